@@ -1,0 +1,78 @@
+#include "driver/prepare_record.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+
+#include "torvek/spectrum.hpp"
+
+namespace torvek {
+namespace {
+
+// An array whose size in bytes does not fit an unsigned 32-bit count is refused, as the size
+// calculation of the original 32-bit allocator would overflow. A length whose exact product
+// e (npts - 1) leaves the 32-bit signed range is refused the same way rather than wrapped to a
+// meaningless length.
+constexpr std::int64_t kMaxArrayBytes = 0xFFFFFFFFll;
+
+std::unique_ptr<double[]> allocate(std::int32_t n) {
+  double* p = new (std::nothrow) double[static_cast<std::size_t>(n)];
+  if (p == nullptr) throw std::bad_alloc();
+  return std::unique_ptr<double[]>(p);
+}
+
+}  // namespace
+
+std::int32_t effective_subdivision(std::int32_t nsub) { return nsub < 0 ? 10 : nsub; }
+
+PreparedRecord PREPARE_RECORD(const double* time, const double* accel, std::int32_t npts,
+                              std::int32_t nsub) {
+  const std::int32_t e = effective_subdivision(nsub);
+  PreparedRecord rec;
+  if (e == 0) return rec;  // nothing created, nothing read
+
+  std::int64_t length = 0;
+  if (e == 1) {
+    length = std::max<std::int64_t>(npts, 0);
+  } else {
+    length = static_cast<std::int64_t>(e) * (static_cast<std::int64_t>(npts) - 1);
+    if (length < 0) length = 0;
+  }
+  if (length > INT32_MAX || length * 8 > kMaxArrayBytes) {
+    throw PreparedRecordTooLarge("prepared record of " + std::to_string(length) +
+                                 " points does not fit a 32-bit array size");
+  }
+  rec.rec_npts = static_cast<std::int32_t>(length);
+  rec.rec_time = allocate(rec.rec_npts);
+  rec.rec_accel = allocate(rec.rec_npts);
+
+  if (e == 1) {
+    std::copy(time, time + rec.rec_npts, rec.rec_time.get());
+    std::copy(accel, accel + rec.rec_npts, rec.rec_accel.get());
+    return rec;
+  }
+  if (npts < 2) return rec;
+
+  const double e_d = static_cast<double>(e);
+  double* out_t = rec.rec_time.get();
+  double* out_a = rec.rec_accel.get();
+  for (std::int32_t k = 0; k + 1 < npts; ++k) {
+    // Each interval is divided on its own: uneven records get uneven sub-steps, and the times are
+    // formed from the interval's start, never accumulated.
+    const double d = time[k + 1] - time[k];
+    const double h = d / e_d;
+    const double s = ((accel[k + 1] - accel[k]) / d) * h;
+    const std::int64_t base = static_cast<std::int64_t>(k) * e;
+    for (std::int32_t j = 1; j < e; ++j) {
+      const double jd = static_cast<double>(j);
+      out_t[base + j - 1] = (h * jd) + time[k];
+      out_a[base + j - 1] = (jd * s) + accel[k];
+    }
+    // The interval ends on the caller's own sample, exactly.
+    out_t[base + e - 1] = time[k + 1];
+    out_a[base + e - 1] = accel[k + 1];
+  }
+  return rec;
+}
+
+}  // namespace torvek

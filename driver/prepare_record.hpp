@@ -1,0 +1,29 @@
+// The prepared record: the caller's record copied, or each sample interval sub-divided into e equal
+// steps by linear interpolation, so that short periods are integrated with a fine enough step.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace torvek {
+
+struct PreparedRecord {
+  std::unique_ptr<double[]> rec_time;   // null when nothing was created (nsub == 0)
+  std::unique_ptr<double[]> rec_accel;
+  std::int32_t rec_npts = 0;
+
+  const double* time() const { return rec_time.get(); }
+  const double* accel() const { return rec_accel.get(); }
+};
+
+// Sub-steps per interval: a negative nsub means 10.
+std::int32_t effective_subdivision(std::int32_t nsub);
+
+// Builds the prepared record. With e >= 2 the caller's first sample is not part of it: the record
+// starts one sub-step later and every caller sample k >= 2 lands unchanged at entry (k - 1) e.
+// Throws PreparedRecordTooLarge when an array would need more than 2^32 - 1 bytes, and std::bad_alloc
+// when the memory cannot be obtained.
+PreparedRecord PREPARE_RECORD(const double* time, const double* accel, std::int32_t npts,
+                              std::int32_t nsub);
+
+}  // namespace torvek

@@ -1,0 +1,58 @@
+// The strength search of one period: scan down and up from the carried centre strength to bracket
+// the target ductility, then bisect until the demand at the centre lies within 1 % of it.
+//
+// The search sees the oscillator only through a TrialEvaluator, so the literal integrator and the
+// fast engine drive exactly the same search logic.
+#pragma once
+
+#include <cstdint>
+
+namespace torvek {
+
+// Thresholds formed once per spectrum from the target ductility mu.
+struct SearchThresholds {
+  double mu;
+  double mu_plus;     // mu + 0.01: the downward scan stops once the demand reaches it
+  double mu_minus;    // mu - 0.01: the upward scan stops once the demand falls to it
+  double band_high;   // 1.01 mu
+};
+
+SearchThresholds make_thresholds(double target_ductility);
+
+// State carried from each period's search to the next.
+struct CarriedSearchState {
+  double centre_strength = 2.0;
+  std::int32_t step_count = 0;
+  // A scan that is skipped in the first period (a target above about 100, below about -0.01, or not
+  // a number) leaves its bracket end unset. Both ends then start at the starting centre strength,
+  // so the refinement begins from a zero-width bracket at 2.0 and its end checks widen it as needed.
+  double low_strength = 2.0;
+  double high_strength = 2.0;
+};
+
+// The oracle the search asks about trial strengths. integrate() is called exactly where the search
+// integrates at a strength; the questions about that trial's demand follow. An evaluator may answer a
+// comparison without finishing the integration, provided the answer is the one the complete
+// integration would give.
+class TrialEvaluator {
+ public:
+  virtual ~TrialEvaluator() = default;
+  virtual void integrate(double strength) = 0;
+  virtual double demand(double strength) = 0;  // the exact demand
+  virtual bool demand_below(double strength, double threshold) = 0;  // demand < threshold
+  virtual bool demand_above(double strength, double threshold) = 0;  // demand > threshold
+};
+
+struct SearchOutcome {
+  bool found = false;
+  double strength = 0;           // the accepted strength (the final centre) when found
+  std::int32_t integrations = 0;
+  double centre_demand = 0;      // demand at the last centre tested
+  std::int32_t centre_moves = 0;
+};
+
+// Runs one period's search, updating the carried state as the search leaves it, found or not.
+SearchOutcome run_strength_search(const SearchThresholds& thresholds, CarriedSearchState& state,
+                                  TrialEvaluator& evaluator);
+
+}  // namespace torvek
