@@ -1,0 +1,79 @@
+// Readers for the ground-motion record formats engineers have: PEER NGA .AT2, COSMOS V2, the
+// California (CSMIP/CDMG) V2 format, USGS SMC, K-NET/KiK-net ASCII, ESM ASCII and plain columns.
+//
+// These are front-end helpers beside the core: the spectrum routines take plain arrays and never
+// depend on this header.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvek::records {
+
+enum class Format {
+  automatic,   // detect from the content
+  peer_at2,    // PEER NGA / PEER strong motion database .AT2 (and the look-alike 4-line headers)
+  cosmos_v2,   // COSMOS V2 / V2c
+  csmip_v2,    // California CSMIP/CDMG V2
+  usgs_smc,    // USGS SMC
+  knet,        // K-NET / KiK-net ASCII
+  esm,         // ESM ASCII
+  columns,     // plain text: time and acceleration columns (or one acceleration column with dt)
+};
+
+enum class Unit { unknown, g, m_s2, cm_s2, in_s2 };
+
+// Standard gravity in each unit, for the strength coefficient Cy = Fy / g.
+double standard_gravity(Unit unit);
+std::string_view unit_name(Unit unit);               // "g", "m/s2", "cm/s2", "in/s2"
+std::optional<Unit> parse_unit(std::string_view);     // accepts those names and common spellings
+std::string_view format_name(Format format);          // "peer", "cosmos", "csmip", "smc", "knet", "esm", "columns"
+std::optional<Format> parse_format(std::string_view);
+
+struct ReadOptions {
+  Format format = Format::automatic;
+  std::optional<Unit> units;     // used where the file does not state its unit; overrides nothing stated
+  std::optional<double> dt;      // for a one-column file
+  std::size_t column = 0;        // plain columns: which acceleration column (0 = the first after time)
+};
+
+struct Record {
+  std::string name;               // file stem, for legends and tables
+  std::string path;               // as given
+  Format format = Format::columns;
+  Unit unit = Unit::unknown;      // of `accel`, as read (not converted)
+  bool unit_from_file = false;    // true where the header stated the unit
+  std::vector<double> time;       // seconds
+  std::vector<double> accel;      // in `unit`
+  std::string description;        // event / station / component where the header gives them
+};
+
+// A read failure, with the file and the 1-based line it happened on (0 when it concerns the whole
+// file). what() reads "FILE:LINE: MESSAGE".
+class ReadError : public std::runtime_error {
+ public:
+  ReadError(std::string file, std::size_t line, std::string message);
+  const std::string& file() const { return file_; }
+  std::size_t line() const { return line_; }
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string file_;
+  std::size_t line_;
+  std::string message_;
+};
+
+Record read_record(const std::filesystem::path& path, const ReadOptions& options = {});
+
+// Parses a record held in memory; `name` stands for the file in messages.
+Record parse_record(std::string_view content, std::string_view name, const ReadOptions& options = {});
+
+// The format the content looks like, or nullopt.
+std::optional<Format> detect_format(std::string_view content);
+
+}  // namespace torvek::records
