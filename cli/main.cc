@@ -1,0 +1,67 @@
+// torvek: constant-ductility strength spectra from the command line.
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include "spectrum_command.hpp"
+
+namespace {
+
+constexpr const char* kExamples = R"(Examples:
+  Elastic and inelastic spectra at 5 % damping, table and plot:
+    torvek spectrum elcentro.txt --ductility 1,2,4,8 --damping 0.05 -o elcentro.csv --plot elcentro.svg
+  Several records and damping ratios, JSON, on 4 threads:
+    torvek spectrum *.AT2 --ductility 1,2,4 --damping 0.02,0.05 -j 4 -o spectra.json
+  A one-column file in cm/s2 sampled at 0.01 s:
+    torvek spectrum accel.txt --input-format columns --dt 0.01 --units cm/s2 --ductility 2
+
+Run 'torvek spectrum --help' for every option.)";
+
+constexpr const char* kSpectrumFooter = R"(
+--nsub, sub-steps per sample interval:
+  N >= 2  every sample interval is split into N equal steps, the acceleration interpolated linearly
+  1       the record is integrated as sampled
+  0       an empty record: the oscillator never moves and every period is abandoned
+  N < 0   the same as 10
+  The default, 10, keeps the step at a fifth of the shortest period (0.01 s) for a record sampled at
+  0.02 s; integrated as sampled, such a record would step twice the period and the short-period end
+  of the spectrum would be meaningless. The cost grows in proportion to N.
+
+Table columns (CSV header, or the keys of JSON "rows"): record, damping, ductility, period (s),
+strength (Fy per unit mass, in the record's unit), unit, cy (Fy/g), dy (Fy/omega^2, omega = 2 pi/period),
+du (ductility * dy), disp_unit, R (only with ductility 1), status (found|abandoned), integrations.
+An abandoned period keeps its row, with empty numbers (null in JSON).
+
+Exit status: 0 all done; 1 bad command line; 2 some records failed, the others were written;
+3 no record could be computed, nothing written; 4 a file could not be written, nothing left behind.
+
+Examples:
+  torvek spectrum elcentro.txt --ductility 1,2,4,8 -o elcentro.csv --plot elcentro.png
+  torvek spectrum a.AT2 b.AT2 --ductility 2,4 --damping 0.02,0.05 --format json -o ab.json -j 4)";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace torvek::cli;
+  CLI::App app{"torvek: constant-ductility strength spectra of an elastic-perfectly-plastic oscillator "
+               "(periods 0.01 to 4.00 s) from ground-acceleration records.",
+               "torvek"};
+  app.set_version_flag("--version", fmt::format("torvek {}", program_version()));
+  app.require_subcommand(1);
+  app.footer(kExamples);
+
+  SpectrumOptions options;
+  CLI::App* spectrum = app.add_subcommand(
+      "spectrum", "Compute strength spectra for every record x damping x ductility");
+  add_spectrum_options(*spectrum, options);
+  spectrum->footer(kSpectrumFooter);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // Help and version exit 0; every other parse error is a usage error, exit 1, whatever CLI11's
+    // own code for it is.
+    const int code = app.exit(e);
+    return code == 0 ? 0 : kExitUsage;
+  }
+  return run_spectrum(options);
+}

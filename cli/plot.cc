@@ -1,0 +1,215 @@
+#include "plot.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+namespace torvek::cli {
+namespace {
+
+// Ten colours that stay apart for colour-blind readers and in greyscale print (the Tableau 10 set).
+constexpr Colour kPalette[] = {
+    {0.122, 0.467, 0.706}, {1.000, 0.498, 0.055}, {0.173, 0.627, 0.173}, {0.839, 0.153, 0.157},
+    {0.580, 0.404, 0.741}, {0.549, 0.337, 0.294}, {0.890, 0.467, 0.761}, {0.498, 0.498, 0.498},
+    {0.737, 0.741, 0.133}, {0.090, 0.745, 0.812},
+};
+constexpr std::size_t kPaletteSize = std::size(kPalette);
+
+// Damping ratios are told apart by the dash pattern, ductilities (and records) by colour.
+const std::vector<double> kDashes[] = {{}, {7, 4}, {2, 3}, {9, 3, 2, 3}, {4, 2, 4, 6}};
+constexpr std::size_t kDashCount = std::size(kDashes);
+
+constexpr Colour kBlack{0, 0, 0};
+constexpr Colour kWhite{1, 1, 1};
+constexpr Colour kGrid{0.88, 0.88, 0.88};
+constexpr Colour kGrey{0.35, 0.35, 0.35};
+
+std::string percent(double ratio) { return fmt::format("{:.4g}", ratio * 100.0); }
+
+// A rough text width for layout: SVG has no text metrics, and DejaVu Sans averages about 0.58 em.
+// Bold runs about 0.66 em.
+double text_width(std::string_view text, double size, bool bold = false) {
+  std::size_t glyphs = 0;
+  for (unsigned char c : text) glyphs += (c & 0xC0) != 0x80;  // count UTF-8 lead bytes only
+  return static_cast<double>(glyphs) * (bold ? 0.66 : 0.58) * size;
+}
+
+std::string tick_label(double value) { return fmt::format("{:.6g}", value); }
+
+}  // namespace
+
+std::vector<double> nice_ticks(double max, int target) {
+  if (!(max > 0) || !std::isfinite(max)) max = 1;
+  const double raw = max / target;
+  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  double step = magnitude;
+  for (double m : {1.0, 2.0, 2.5, 5.0, 10.0}) {
+    step = m * magnitude;
+    if (step >= raw) break;
+  }
+  std::vector<double> ticks;
+  const int count = static_cast<int>(std::ceil(max / step - 1e-9));
+  for (int i = 0; i <= count; ++i) ticks.push_back(i * step);
+  return ticks;
+}
+
+PlotModel make_plot(const SpectrumTable& table) {
+  PlotModel plot;
+  const bool one_record = table.records.size() == 1;
+  plot.title = "Constant-ductility strength spectra";
+  plot.x_label = "Period T (s)";
+  plot.y_label = "Yield strength coefficient Cy = Fy / (m·g)  (–)";
+  if (one_record) {
+    const RecordInfo& rec = table.records.front();
+    plot.legend_title = rec.name;
+    plot.title += fmt::format(" — {}", rec.name);
+  } else {
+    plot.legend_title = fmt::format("{} records", table.records.size());
+  }
+
+  double y_top = 0;
+  const std::size_t nm = std::max<std::size_t>(table.ductility.size(), 1);
+  for (std::size_t i = 0; i < table.rows.size();) {
+    const SpectrumRow& first = table.rows[i];
+    Series s;
+    s.record = table.records[first.record].name;
+    s.damping = first.damping;
+    s.ductility = first.ductility;
+    const auto d = static_cast<std::size_t>(
+        std::find(table.damping.begin(), table.damping.end(), first.damping) - table.damping.begin());
+    const auto m = static_cast<std::size_t>(
+        std::find(table.ductility.begin(), table.ductility.end(), first.ductility) -
+        table.ductility.begin());
+    s.stroke.colour = kPalette[(first.record * nm + m) % kPaletteSize];
+    s.stroke.width = 1.8;
+    s.stroke.dash = kDashes[d % kDashCount];
+    s.label = fmt::format("ξ = {} %, μ = {:g}", percent(first.damping), first.ductility);
+    if (!one_record) s.label = fmt::format("{}: {}", s.record, s.label);
+
+    std::vector<Point> run;
+    for (; i < table.rows.size(); ++i) {
+      const SpectrumRow& row = table.rows[i];
+      if (row.record != first.record || row.damping != first.damping ||
+          row.ductility != first.ductility) {
+        break;
+      }
+      if (row.cy) {
+        run.push_back({row.period, *row.cy});
+        y_top = std::max(y_top, *row.cy);
+      } else {
+        ++plot.abandoned;
+        if (!run.empty()) s.runs.push_back(std::move(run));
+        run.clear();
+      }
+    }
+    if (!run.empty()) s.runs.push_back(std::move(run));
+    plot.series.push_back(std::move(s));
+  }
+
+  plot.x_min = 0;
+  plot.x_max = 4;
+  plot.x_ticks = {0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5, 4};
+  plot.y_ticks = nice_ticks(y_top, 6);
+  plot.y_min = 0;
+  plot.y_max = plot.y_ticks.back();
+  return plot;
+}
+
+void draw_plot(const PlotModel& plot, Canvas& canvas) {
+  constexpr double kFont = 13;
+  constexpr double kLegendRow = 20;
+  constexpr double kSample = 34;
+
+  double legend_text = text_width(plot.legend_title, kFont, true);
+  for (const Series& s : plot.series) legend_text = std::max(legend_text, kSample + 8 + text_width(s.label, kFont));
+  const double legend_w = std::min(std::max(legend_text + 24, 150.0), plot.width * 0.4);
+
+  const double x0 = 78, y0 = 48;
+  const double x1 = plot.width - legend_w - 36, y1 = plot.height - 78;
+  auto px = [&](double x) { return x0 + (x - plot.x_min) / (plot.x_max - plot.x_min) * (x1 - x0); };
+  auto py = [&](double y) { return y1 - (y - plot.y_min) / (plot.y_max - plot.y_min) * (y1 - y0); };
+
+  canvas.rect(0, 0, plot.width, plot.height, &kWhite, nullptr);
+  canvas.text({plot.width / 2, 28}, plot.title, 16, Anchor::middle, false, true, "title");
+
+  // Grid, frame, ticks and axis labels.
+  canvas.begin_group("axes");
+  const Stroke grid{kGrid, 1, {}};
+  const Stroke frame{kBlack, 1.2, {}};
+  for (double t : plot.x_ticks) {
+    canvas.line({px(t), y0}, {px(t), y1}, grid);
+    canvas.line({px(t), y1}, {px(t), y1 + 5}, frame);
+    canvas.text({px(t), y1 + 19}, tick_label(t), kFont - 1, Anchor::middle, false, false, "x-tick");
+  }
+  for (double t : plot.y_ticks) {
+    canvas.line({x0, py(t)}, {x1, py(t)}, grid);
+    canvas.line({x0 - 5, py(t)}, {x0, py(t)}, frame);
+    canvas.text({x0 - 8, py(t) + 4}, tick_label(t), kFont - 1, Anchor::end, false, false, "y-tick");
+  }
+  canvas.rect(x0, y0, x1 - x0, y1 - y0, nullptr, &frame);
+  canvas.text({(x0 + x1) / 2, y1 + 42}, plot.x_label, kFont + 1, Anchor::middle, false, false, "x-label");
+  canvas.text({x0 - 52, (y0 + y1) / 2}, plot.y_label, kFont + 1, Anchor::middle, true, false, "y-label");
+  canvas.end_group();
+
+  // The curves: found periods joined, abandoned ones left as gaps. A found period with abandoned
+  // neighbours on both sides has no line to be part of, so it is drawn as a dot.
+  canvas.begin_group("curves");
+  for (const Series& s : plot.series) {
+    canvas.begin_group("curve", {{"data-record", s.record},
+                                 {"data-damping", fmt::format("{}", s.damping)},
+                                 {"data-ductility", fmt::format("{}", s.ductility)},
+                                 {"data-runs", fmt::format("{}", s.runs.size())}});
+    std::vector<std::vector<Point>> lines;
+    std::vector<Point> dots;
+    for (const auto& run : s.runs) {
+      if (run.size() == 1) {
+        dots.push_back({px(run[0].x), py(run[0].y)});
+        continue;
+      }
+      std::vector<Point> line;
+      line.reserve(run.size());
+      for (const Point& p : run) line.push_back({px(p.x), py(p.y)});
+      lines.push_back(std::move(line));
+    }
+    if (!lines.empty()) canvas.polylines(lines, s.stroke);
+    for (const Point& p : dots) canvas.dot(p, s.stroke.width * 1.4, s.stroke.colour);
+    canvas.end_group();
+  }
+  canvas.end_group();
+
+  // The legend sits outside the plot area, right of it, so it never hides a curve.
+  canvas.begin_group("legend");
+  const double lx = x1 + 18;
+  const std::size_t fit = static_cast<std::size_t>(std::max(1.0, (y1 - y0 - 36) / kLegendRow));
+  const bool truncated = plot.series.size() > fit;
+  const std::size_t shown = truncated ? fit - 1 : plot.series.size();
+  const double legend_h = 34 + kLegendRow * static_cast<double>(shown + (truncated ? 1 : 0));
+  const Stroke box{kGrey, 0.8, {}};
+  canvas.rect(lx, y0, legend_w, legend_h, &kWhite, &box);
+  canvas.text({lx + 10, y0 + 20}, plot.legend_title, kFont, Anchor::start, false, true, "legend-title");
+  for (std::size_t i = 0; i < shown; ++i) {
+    const Series& s = plot.series[i];
+    const double y = y0 + 40 + kLegendRow * static_cast<double>(i);
+    canvas.begin_group("legend-entry");
+    canvas.line({lx + 10, y - 4}, {lx + 10 + kSample, y - 4}, s.stroke);
+    canvas.text({lx + 18 + kSample, y}, s.label, kFont, Anchor::start, false, false, "legend-label");
+    canvas.end_group();
+  }
+  if (truncated) {
+    const double y = y0 + 40 + kLegendRow * static_cast<double>(shown);
+    canvas.text({lx + 10, y}, fmt::format("… and {} more curves", plot.series.size() - shown), kFont,
+                Anchor::start, false, false, "legend-more");
+  }
+  canvas.end_group();
+
+  if (plot.abandoned > 0) {
+    canvas.text({x0, plot.height - 12},
+                fmt::format("Gaps: {} period{} where the strength search gave up before "
+                            "reaching the target ductility.",
+                            plot.abandoned, plot.abandoned == 1 ? "" : "s"),
+                kFont - 2, Anchor::start, false, false, "note");
+  }
+}
+
+}  // namespace torvek::cli

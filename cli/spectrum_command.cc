@@ -1,0 +1,337 @@
+#include "spectrum_command.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "atomic_file.hpp"
+#include "plot.hpp"
+#include "progress.hpp"
+#include "spectrum_table.hpp"
+#include "table_writers.hpp"
+#include "torvek/batch.hpp"
+#include "torvek/records.hpp"
+
+namespace torvek::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A mistake on the command line, reported before anything is read or written.
+struct UsageError {
+  std::string message;
+};
+
+template <typename... Args>
+void say(fmt::format_string<Args...> format, Args&&... args) {
+  fmt::print(stderr, "torvek: {}\n", fmt::format(format, std::forward<Args>(args)...));
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+void check_list(std::string_view name, const std::vector<double>& values, bool zero_allowed, double high,
+                std::string_view what) {
+  if (values.empty()) throw UsageError{fmt::format("{} needs at least one value", name)};
+  std::set<double> seen;
+  for (double v : values) {
+    const bool in_range = std::isfinite(v) && (zero_allowed ? v >= 0 : v > 0) && v < high;
+    if (!in_range) throw UsageError{fmt::format("{}: {} is not {}", name, v, what)};
+    if (!seen.insert(v).second) throw UsageError{fmt::format("{}: {} is given twice", name, v)};
+  }
+}
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+enum class PlotKind { none, svg, png };
+
+struct Plan {
+  OutputFormat format = OutputFormat::csv;
+  bool to_stdout = true;
+  PlotKind plot = PlotKind::none;
+  records::ReadOptions read;
+  bool units_given = false;
+  EngineOptions engine;
+};
+
+Plan make_plan(const SpectrumOptions& o) {
+  Plan plan;
+  check_list("--ductility", o.ductility, false, std::numeric_limits<double>::infinity(),
+             "a target ductility (a finite number above 0)");
+  check_list("--damping", o.damping, true, 1,
+             "a damping ratio from 0 up to, not including, 1 (a fraction of critical: 0.05 is 5 %)");
+
+  plan.to_stdout = o.output.empty() || o.output == "-";
+  if (!o.format.empty()) {
+    plan.format = o.format == "json" ? OutputFormat::json : OutputFormat::csv;
+  } else if (!plan.to_stdout && lower(fs::path(o.output).extension().string()) == ".json") {
+    plan.format = OutputFormat::json;
+  }
+
+  if (!o.plot.empty()) {
+    const std::string ext = lower(fs::path(o.plot).extension().string());
+    if (ext == ".svg") {
+      plan.plot = PlotKind::svg;
+    } else if (ext == ".png") {
+      plan.plot = PlotKind::png;
+    } else {
+      throw UsageError{fmt::format("--plot {}: the plot is written as SVG or PNG, so the name must "
+                                   "end in .svg or .png",
+                                   o.plot)};
+    }
+    if (!plan.to_stdout && same_file(o.plot, o.output)) {
+      throw UsageError{fmt::format("--plot and -o name the same file, {}", o.plot)};
+    }
+  }
+
+  // Never overwrite an input with a result: a typo in -o would destroy the record.
+  std::set<std::string> seen;
+  for (const std::string& file : o.files) {
+    std::error_code ec;
+    const std::string key = fs::weakly_canonical(file, ec).string();
+    if (!seen.insert(ec ? file : key).second) throw UsageError{fmt::format("{} is given twice", file)};
+    if (!plan.to_stdout && same_file(file, o.output)) {
+      throw UsageError{fmt::format("-o {} would overwrite an input record", o.output)};
+    }
+    if (plan.plot != PlotKind::none && same_file(file, o.plot)) {
+      throw UsageError{fmt::format("--plot {} would overwrite an input record", o.plot)};
+    }
+  }
+
+  if (o.input_format != "auto") {
+    const auto f = records::parse_format(o.input_format);
+    if (!f) throw UsageError{fmt::format("--input-format: unknown format {}", o.input_format)};
+    plan.read.format = *f;
+  }
+  plan.units_given = !o.units.empty();
+  if (plan.units_given) {
+    const auto u = records::parse_unit(o.units);
+    if (!u) throw UsageError{fmt::format("--units: unknown unit {}", o.units)};
+    plan.read.units = *u;
+  } else {
+    // A file that states no unit (plain columns, most often) is taken to be in g, the unit in
+    // which strength spectra are usually read; a note on stderr says so.
+    plan.read.units = records::Unit::g;
+  }
+  if (o.dt > 0) plan.read.dt = o.dt;
+  plan.read.column = o.column - 1;
+  plan.engine.engine = o.engine == "reference" ? Engine::reference : Engine::fast;
+  return plan;
+}
+
+// Reads every file; a file that cannot be read is reported and left out.
+std::vector<records::Record> read_all(const SpectrumOptions& o, const Plan& plan, bool& any_failed) {
+  std::vector<records::Record> out;
+  for (const std::string& file : o.files) {
+    try {
+      records::Record rec = records::read_record(file, plan.read);
+      if (rec.unit == records::Unit::unknown) rec.unit = *plan.read.units;
+      if (!o.quiet) {
+        if (!rec.unit_from_file && !plan.units_given) {
+          say("note: {} does not state its unit; read as g (give --units if it is not)", file);
+        } else if (rec.unit_from_file && plan.units_given && rec.unit != *plan.read.units) {
+          say("note: {} states its unit as {}; --units {} does not apply to it", file,
+              records::unit_name(rec.unit), o.units);
+        }
+      }
+      out.push_back(std::move(rec));
+    } catch (const records::ReadError& e) {
+      say("{}", e.what());
+      any_failed = true;
+    } catch (const std::exception& e) {
+      say("{}: {}", file, e.what());
+      any_failed = true;
+    }
+  }
+  return out;
+}
+
+// The record column: the file stem, or the path as given where two files share a stem.
+std::vector<RecordInfo> describe(const std::vector<records::Record>& recs) {
+  std::map<std::string, int> stems;
+  for (const auto& r : recs) ++stems[r.name];
+  std::vector<RecordInfo> out;
+  for (const auto& r : recs) {
+    RecordInfo info;
+    info.name = stems[r.name] > 1 || r.name.empty() ? r.path : r.name;
+    info.path = r.path;
+    info.format = r.format;
+    info.unit = r.unit;
+    info.unit_from_file = r.unit_from_file;
+    info.samples = r.accel.size();
+    info.description = r.description;
+    out.push_back(std::move(info));
+  }
+  return out;
+}
+
+bool write_table(const SpectrumTable& table, const Plan& plan, std::string_view engine, std::FILE* out) {
+  return plan.format == OutputFormat::json ? write_json(table, program_version(), engine, out)
+                                           : write_csv(table, out);
+}
+
+bool write_plot(const SpectrumTable& table, const Plan& plan, std::FILE* out) {
+  const PlotModel model = make_plot(table);
+  if (plan.plot == PlotKind::png) return write_png(model, out);
+  const std::string svg = render_svg(model);
+  return std::fwrite(svg.data(), 1, svg.size(), out) == svg.size();
+}
+
+}  // namespace
+
+std::string_view program_version() { return TORVEK_VERSION; }
+
+void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
+  cmd.add_option("files", o.files, "Ground-acceleration records (any number; each is computed on its own)")
+      ->required()
+      ->type_name("FILE");
+  cmd.add_option("--ductility,-m", o.ductility,
+                 "Target ductilities, comma-separated, e.g. 1,2,4,8 (1 gives the elastic strength and "
+                 "adds the reduction factor R to the table)")
+      ->required()
+      ->delimiter(',')
+      ->type_name("MU,...");
+  cmd.add_option("--damping,-z", o.damping, "Damping ratios, fractions of critical, comma-separated")
+      ->delimiter(',')
+      ->type_name("XI,...")
+      ->capture_default_str();
+  cmd.add_option("--nsub,-n", o.nsub,
+                 "Integration sub-steps per sample interval (see below for 1, 0 and negative values)")
+      ->type_name("N")
+      ->capture_default_str();
+  cmd.add_option("-j,--jobs", o.jobs, "Worker threads (default: all hardware threads)")
+      ->type_name("N")
+      ->check(CLI::Validator(CLI::PositiveNumber).description(""));
+  cmd.add_option("-o,--output", o.output, "Write the table to OUT (default: standard output)")
+      ->type_name("OUT");
+  cmd.add_option("--format", o.format,
+                 "Table format (default: json when OUT ends in .json, csv otherwise)")
+      ->check(CLI::IsMember({"csv", "json"}).description(""))
+      ->type_name("csv|json");
+  cmd.add_option("--plot", o.plot, "Also draw Cy against period, as SVG or PNG by the file's extension")
+      ->type_name("FILE.svg|FILE.png");
+  cmd.add_option("--units", o.units,
+                 "Acceleration unit of records that do not state one (default g); a unit stated in "
+                 "the file wins")
+      ->check(CLI::IsMember({"g", "m/s2", "cm/s2", "in/s2"}).description(""))
+      ->type_name("g|m/s2|cm/s2|in/s2");
+  cmd.add_option("--input-format", o.input_format, "Record format; auto detects it from the content")
+      ->check(CLI::IsMember({"auto", "peer", "cosmos", "csmip", "smc", "knet", "esm", "columns"}).description(""))
+      ->type_name("auto|peer|cosmos|csmip|smc|knet|esm|columns")
+      ->capture_default_str();
+  cmd.add_option("--dt", o.dt, "Sample interval (s) of a plain file with one column, accelerations only")
+      ->check(CLI::Validator(CLI::PositiveNumber).description(""))
+      ->type_name("DT");
+  cmd.add_option("--column", o.column,
+                 "Which acceleration column of a plain column file, counting from 1 = the first after "
+                 "the time column")
+      ->check(CLI::Validator(CLI::PositiveNumber).description(""))
+      ->type_name("N")
+      ->capture_default_str();
+  cmd.add_option("--engine", o.engine,
+                 "Integration engine: fast, or reference (the literal step-by-step integrator, same "
+                 "results, slower; for checking)")
+      ->check(CLI::IsMember({"fast", "reference"}).description(""))
+      ->type_name("fast|reference")
+      ->capture_default_str();
+  cmd.add_flag("-q,--quiet", o.quiet, "No progress line and no notes on stderr (errors still shown)");
+}
+
+int run_spectrum(const SpectrumOptions& o) {
+  Plan plan;
+  try {
+    plan = make_plan(o);
+  } catch (const UsageError& e) {
+    say("{}", e.message);
+    return kExitUsage;
+  }
+
+  // The output files are opened (as temporary files) before the work, so that a wrong directory is
+  // reported at once, not after minutes of computing.
+  std::unique_ptr<AtomicFile> table_file, plot_file;
+  try {
+    if (!plan.to_stdout) table_file = std::make_unique<AtomicFile>(o.output);
+    if (plan.plot != PlotKind::none) plot_file = std::make_unique<AtomicFile>(o.plot);
+  } catch (const OutputError& e) {
+    say("{}", e.what());
+    return kExitOutput;
+  }
+
+  bool any_failed = false;
+  const std::vector<records::Record> recs = read_all(o, plan, any_failed);
+  if (recs.empty()) {
+    say("no record could be read; nothing written");
+    return kExitNoRecord;
+  }
+
+  std::vector<BatchRecord> batch_records;
+  batch_records.reserve(recs.size());
+  for (const auto& r : recs) batch_records.push_back(BatchRecord{r.time, r.accel});
+  const std::vector<BatchJob> jobs = cross_jobs(recs.size(), o.nsub, o.damping, o.ductility);
+
+  Progress progress(!o.quiet);
+  BatchOptions options;
+  options.threads = o.jobs;
+  options.engine = plan.engine;
+  options.progress = [&progress](std::size_t done, std::size_t total) { progress.update(done, total); };
+  const std::vector<BatchResult> results = compute_batch(batch_records, jobs, options);
+  progress.finish();
+
+  const SpectrumTable table = make_table(describe(recs), o.damping, o.ductility, o.nsub, results);
+  for (const FailedJob& f : table.failed) {
+    say("{}: damping {}, ductility {}: {}", table.records[f.record].path, f.damping, f.ductility, f.error);
+    any_failed = true;
+  }
+  if (table.rows.empty()) {
+    say("no spectrum could be computed; nothing written");
+    return kExitNoRecord;
+  }
+
+  const std::string_view engine = o.engine;
+  try {
+    if (table_file) {
+      if (!write_table(table, plan, engine, table_file->stream())) {
+        throw OutputError(fmt::format("{}: write failed: {}", o.output, std::strerror(errno)));
+      }
+    }
+    if (plot_file) {
+      if (!write_plot(table, plan, plot_file->stream())) {
+        throw OutputError(fmt::format("{}: write failed: {}", o.plot, std::strerror(errno)));
+      }
+    }
+    // Both files are complete before either is moved into place.
+    if (table_file) table_file->commit();
+    if (plot_file) plot_file->commit();
+  } catch (const OutputError& e) {
+    say("{}", e.what());
+    return kExitOutput;
+  }
+  if (plan.to_stdout) {
+    if (!write_table(table, plan, engine, stdout) || std::fflush(stdout) != 0) {
+      say("standard output: write failed: {}", std::strerror(errno));
+      return kExitOutput;
+    }
+  }
+  return any_failed ? kExitPartial : kExitOk;
+}
+
+}  // namespace torvek::cli

@@ -1,0 +1,49 @@
+// `torvek spectrum`: records in, strength spectra out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace torvek::cli {
+
+// Exit status of the program. Documented in docs/cli.md; scripts test for them.
+enum ExitCode : int {
+  kExitOk = 0,           // every record computed, every file written
+  kExitUsage = 1,        // bad command line: nothing was read or written
+  kExitPartial = 2,      // some records (or some of their spectra) failed; the rest were written
+  kExitNoRecord = 3,     // no record could be read or computed: no table or plot was written
+  kExitOutput = 4,       // the table or the plot could not be written: nothing was left behind
+};
+
+// Sub-steps per sample interval when --nsub is not given. See docs/cli.md and the --help text.
+inline constexpr std::int32_t kDefaultNsub = 10;
+
+struct SpectrumOptions {
+  std::vector<std::string> files;
+  std::vector<double> ductility;
+  std::vector<double> damping{0.05};
+  std::int32_t nsub = kDefaultNsub;
+  unsigned jobs = 0;              // 0: every hardware thread
+  std::string output;             // empty or "-": standard output
+  std::string format;             // csv or json; empty: from the output's extension, else csv
+  std::string plot;               // .svg or .png
+  std::string units;              // for files that state none; empty: g
+  std::string input_format = "auto";
+  double dt = 0;                  // 0: not given
+  std::size_t column = 1;         // 1-based acceleration column of a plain column file
+  bool quiet = false;
+  std::string engine = "fast";
+};
+
+std::string_view program_version();
+
+void add_spectrum_options(CLI::App& command, SpectrumOptions& options);
+int run_spectrum(const SpectrumOptions& options);
+
+}  // namespace torvek::cli

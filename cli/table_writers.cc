@@ -1,0 +1,147 @@
+#include "table_writers.hpp"
+
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+
+namespace torvek::cli {
+namespace {
+
+// A CSV field is quoted only when it has to be (RFC 4180): a comma, a quote or a line break.
+void append_csv_text(fmt::memory_buffer& buf, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    buf.append(text);
+    return;
+  }
+  buf.push_back('"');
+  for (char c : text) {
+    if (c == '"') buf.push_back('"');
+    buf.push_back(c);
+  }
+  buf.push_back('"');
+}
+
+// fmt's `{}` for a double is the shortest decimal that reads back to the same bits.
+void append_number(fmt::memory_buffer& buf, const std::optional<double>& value) {
+  if (value) fmt::format_to(std::back_inserter(buf), "{}", *value);
+}
+
+nlohmann::json number_or_null(const std::optional<double>& value) {
+  return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
+
+bool put(std::FILE* out, std::string_view text) {
+  return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+}
+
+}  // namespace
+
+std::vector<std::string_view> table_columns(const SpectrumTable& table) {
+  std::vector<std::string_view> columns = {"record", "damping", "ductility", "period", "strength",
+                                           "unit",   "cy",      "dy",        "du",     "disp_unit"};
+  if (table.has_reduction) columns.push_back("R");
+  columns.push_back("status");
+  columns.push_back("integrations");
+  return columns;
+}
+
+bool write_csv(const SpectrumTable& table, std::FILE* out) {
+  fmt::memory_buffer buf;
+  const auto columns = table_columns(table);
+  fmt::format_to(std::back_inserter(buf), "{}\n", fmt::join(columns, ","));
+  for (const SpectrumRow& row : table.rows) {
+    const RecordInfo& rec = table.records[row.record];
+    append_csv_text(buf, rec.name);
+    fmt::format_to(std::back_inserter(buf), ",{},{},{},", row.damping, row.ductility, row.period);
+    append_number(buf, row.strength);
+    fmt::format_to(std::back_inserter(buf), ",{},", records::unit_name(rec.unit));
+    append_number(buf, row.cy);
+    buf.push_back(',');
+    append_number(buf, row.dy);
+    buf.push_back(',');
+    append_number(buf, row.du);
+    fmt::format_to(std::back_inserter(buf), ",{},", displacement_unit_name(rec.unit));
+    if (table.has_reduction) {
+      append_number(buf, row.reduction);
+      buf.push_back(',');
+    }
+    fmt::format_to(std::back_inserter(buf), "{},{}\n", row.found ? "found" : "abandoned",
+                   row.integrations);
+    if (buf.size() > (1u << 16)) {
+      if (!put(out, {buf.data(), buf.size()})) return false;
+      buf.clear();
+    }
+  }
+  return put(out, {buf.data(), buf.size()});
+}
+
+bool write_json(const SpectrumTable& table, std::string_view version, std::string_view engine,
+                std::FILE* out) {
+  // The header is one nlohmann object; the rows are streamed one object at a time so that a large
+  // batch does not have to be held twice in memory.
+  nlohmann::json head;
+  head["program"] = "torvek";
+  head["version"] = version;
+  head["engine"] = engine;
+  head["nsub"] = table.nsub;
+  head["damping"] = table.damping;
+  head["ductility"] = table.ductility;
+  head["columns"] = table_columns(table);
+  nlohmann::json recs = nlohmann::json::array();
+  for (const RecordInfo& rec : table.records) {
+    recs.push_back({{"record", rec.name},
+                    {"path", rec.path},
+                    {"format", records::format_name(rec.format)},
+                    {"unit", records::unit_name(rec.unit)},
+                    {"unit_from_file", rec.unit_from_file},
+                    {"samples", rec.samples},
+                    {"description", rec.description}});
+  }
+  head["records"] = std::move(recs);
+  nlohmann::json failed = nlohmann::json::array();
+  for (const FailedJob& f : table.failed) {
+    failed.push_back({{"record", table.records[f.record].name},
+                      {"damping", f.damping},
+                      {"ductility", f.ductility},
+                      {"error", f.error}});
+  }
+  head["failed"] = std::move(failed);
+
+  // Dump the header without its closing brace, then append "rows": [...] }.
+  std::string text = head.dump(1);
+  text.pop_back();  // '}'
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  text += ",\n \"rows\": [";
+  if (!put(out, text)) return false;
+
+  std::string chunk;
+  bool first = true;
+  for (const SpectrumRow& row : table.rows) {
+    const RecordInfo& rec = table.records[row.record];
+    nlohmann::ordered_json r;
+    r["record"] = rec.name;
+    r["damping"] = row.damping;
+    r["ductility"] = row.ductility;
+    r["period"] = row.period;
+    r["strength"] = number_or_null(row.strength);
+    r["unit"] = records::unit_name(rec.unit);
+    r["cy"] = number_or_null(row.cy);
+    r["dy"] = number_or_null(row.dy);
+    r["du"] = number_or_null(row.du);
+    r["disp_unit"] = displacement_unit_name(rec.unit);
+    if (table.has_reduction) r["R"] = number_or_null(row.reduction);
+    r["status"] = row.found ? "found" : "abandoned";
+    r["integrations"] = row.integrations;
+    chunk += first ? "\n  " : ",\n  ";
+    first = false;
+    chunk += r.dump();
+    if (chunk.size() > (1u << 16)) {
+      if (!put(out, chunk)) return false;
+      chunk.clear();
+    }
+  }
+  chunk += first ? "]\n}\n" : "\n ]\n}\n";
+  return put(out, chunk);
+}
+
+}  // namespace torvek::cli
