@@ -1,0 +1,17 @@
+// torvek._core: the compiled half of the torvek Python package. The public Python API lives in
+// the pure-Python package around it (torvek/__init__.py), which validates arguments, chooses the
+// defaults and wraps the plain dicts returned here into result objects.
+#include <pybind11/pybind11.h>
+
+#include "bindings.hpp"
+
+PYBIND11_MODULE(_core, m) {
+  m.doc() = "Compiled core of the torvek package; use the functions of `torvek` instead.";
+  torvek::python::bind_spectrum(m);
+#if defined(TORVEK_PYTHON_HAVE_RECORDS)
+  torvek::python::bind_records(m);
+  m.attr("have_records") = true;
+#else
+  m.attr("have_records") = false;
+#endif
+}

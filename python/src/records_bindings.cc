@@ -1,0 +1,124 @@
+// The record readers for Python. A ReadError becomes torvek.ReadError (a ValueError) carrying the
+// reader's message, file and line, so a script can report exactly where a file went wrong.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <optional>
+#include <string>
+
+#include "bindings.hpp"
+#include "torvek/records.hpp"
+
+namespace py = pybind11;
+
+namespace torvek::python {
+namespace {
+
+using records::Format;
+using records::Unit;
+
+constexpr Format kFormats[] = {Format::peer_at2, Format::cosmos_v2, Format::csmip_v2, Format::usgs_smc,
+                               Format::knet,     Format::esm,       Format::columns};
+
+std::string format_choices() {
+  std::string s;
+  for (Format f : kFormats) s += (s.empty() ? "" : ", ") + std::string(records::format_name(f));
+  return s;
+}
+
+records::ReadOptions read_options(const std::optional<std::string>& format,
+                                  const std::optional<std::string>& units, std::optional<double> dt,
+                                  std::size_t column) {
+  records::ReadOptions options;
+  if (format && *format != "auto" && *format != "automatic") {
+    const auto f = records::parse_format(*format);
+    if (!f) throw py::value_error("unknown record format '" + *format + "' (one of auto, " + format_choices() + ")");
+    options.format = *f;
+  }
+  if (units) {
+    const auto u = records::parse_unit(*units);
+    if (!u || *u == Unit::unknown) {
+      throw py::value_error("unknown acceleration unit '" + *units + "' (one of g, m/s2, cm/s2, in/s2)");
+    }
+    options.units = *u;
+  }
+  options.dt = dt;
+  options.column = column;
+  return options;
+}
+
+py::array_t<double> to_array(const std::vector<double>& v) {
+  py::array_t<double> out(static_cast<py::ssize_t>(v.size()));
+  std::copy(v.begin(), v.end(), out.mutable_data());
+  return out;
+}
+
+py::dict to_dict(const records::Record& r) {
+  py::dict d;
+  d["name"] = r.name;
+  d["path"] = r.path;
+  d["format"] = std::string(records::format_name(r.format));
+  d["unit"] = r.unit == Unit::unknown ? py::object(py::none()) : py::str(std::string(records::unit_name(r.unit)));
+  d["unit_from_file"] = r.unit_from_file;
+  d["time"] = to_array(r.time);
+  d["accel"] = to_array(r.accel);
+  d["description"] = r.description;
+  return d;
+}
+
+// Raises torvek.ReadError; the class lives in Python (torvek/_errors.py) so that it pickles and
+// can be caught as a ValueError everywhere.
+[[noreturn]] void raise_read_error(const records::ReadError& e) {
+  const py::object cls = py::module_::import("torvek._errors").attr("ReadError");
+  const py::object exc = cls(py::str(e.message()), py::str(e.file()), e.line());
+  PyErr_SetObject(cls.ptr(), exc.ptr());
+  throw py::error_already_set();
+}
+
+template <typename Read>
+py::dict read_with(Read&& read) {
+  std::optional<records::Record> record;
+  std::optional<records::ReadError> error;
+  {
+    py::gil_scoped_release release;
+    try {
+      record = read();
+    } catch (const records::ReadError& e) {
+      error = e;
+    }
+  }
+  if (error) raise_read_error(*error);
+  return to_dict(*record);
+}
+
+}  // namespace
+
+void bind_records(py::module_& m) {
+  m.def(
+      "read_record",
+      [](const std::string& path, const std::optional<std::string>& format,
+         const std::optional<std::string>& units, std::optional<double> dt, std::size_t column) {
+        const records::ReadOptions options = read_options(format, units, dt, column);
+        return read_with([&] { return records::read_record(path, options); });
+      },
+      py::arg("path"), py::arg("format") = py::none(), py::arg("units") = py::none(),
+      py::arg("dt") = py::none(), py::arg("column") = 0);
+  m.def(
+      "parse_record",
+      [](const py::bytes& content, const std::string& name, const std::optional<std::string>& format,
+         const std::optional<std::string>& units, std::optional<double> dt, std::size_t column) {
+        const records::ReadOptions options = read_options(format, units, dt, column);
+        const std::string text = content;
+        return read_with([&] { return records::parse_record(text, name, options); });
+      },
+      py::arg("content"), py::arg("name"), py::arg("format") = py::none(), py::arg("units") = py::none(),
+      py::arg("dt") = py::none(), py::arg("column") = 0);
+  m.def("standard_gravity", [](const std::string& unit) {
+    const auto u = records::parse_unit(unit);
+    if (!u || *u == Unit::unknown) throw py::value_error("unknown acceleration unit '" + unit + "'");
+    return records::standard_gravity(*u);
+  });
+}
+
+}  // namespace torvek::python

@@ -1,0 +1,157 @@
+// compute_spectrum and compute_batch for Python.
+//
+// Records come in as 1-D float64 numpy arrays (the Python layer converts array-likes first; this
+// module checks again so that calling it directly cannot crash). They are copied into vectors
+// before the GIL is released, so another Python thread that writes to or resizes the caller's
+// arrays while a spectrum runs cannot pull memory from under the computation.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bindings.hpp"
+#include "torvek/batch.hpp"
+#include "torvek/spectrum.hpp"
+
+namespace py = pybind11;
+
+namespace torvek::python {
+namespace {
+
+std::vector<double> series(const py::handle& obj, const char* name) {
+  if (!py::isinstance<py::array>(obj)) {
+    throw py::type_error(std::string(name) + " must be a numpy array of float64");
+  }
+  auto array = py::reinterpret_borrow<py::array>(obj);
+  if (!array.dtype().is(py::dtype::of<double>())) {
+    throw py::type_error(std::string(name) + " must have dtype float64, not " +
+                         py::str(array.dtype()).cast<std::string>());
+  }
+  if (array.ndim() != 1) {
+    throw py::value_error(std::string(name) + " must be one-dimensional, not " +
+                          std::to_string(array.ndim()) + "-dimensional");
+  }
+  const auto values = py::reinterpret_borrow<py::array_t<double>>(array).unchecked<1>();
+  std::vector<double> out(static_cast<std::size_t>(values.shape(0)));
+  for (py::ssize_t i = 0; i < values.shape(0); ++i) out[static_cast<std::size_t>(i)] = values(i);
+  return out;
+}
+
+Engine parse_engine(const std::string& name) {
+  if (name == "fast") return Engine::fast;
+  if (name == "reference") return Engine::reference;
+  throw py::value_error("engine must be 'fast' or 'reference', not '" + name + "'");
+}
+
+Kernel parse_kernel(const std::string& name) {
+  for (Kernel k : {Kernel::automatic, Kernel::scalar, Kernel::sse2, Kernel::avx2}) {
+    if (name == kernel_name(k)) return k;
+  }
+  throw py::value_error("kernel must be 'automatic', 'scalar', 'sse2' or 'avx2', not '" + name + "'");
+}
+
+EngineOptions engine_options(const std::string& engine, const std::string& kernel) {
+  return EngineOptions{parse_engine(engine), parse_kernel(kernel)};
+}
+
+template <typename T, typename Field>
+py::array_t<T> column(const Spectrum& s, Field field) {
+  py::array_t<T> out(kPeriodCount);
+  auto view = out.template mutable_unchecked<1>();
+  for (int k = 0; k < kPeriodCount; ++k) view(k) = static_cast<T>(s.periods[k].*field);
+  return out;
+}
+
+py::dict to_dict(const Spectrum& s) {
+  py::dict d;
+  d["period"] = column<double>(s, &PeriodResult::period);
+  d["strength"] = column<double>(s, &PeriodResult::strength);
+  d["found"] = column<bool>(s, &PeriodResult::found);
+  d["integrations"] = column<std::int32_t>(s, &PeriodResult::integrations);
+  d["centre_demand"] = column<double>(s, &PeriodResult::centre_demand);
+  d["final_centre"] = column<double>(s, &PeriodResult::final_centre);
+  d["centre_moves"] = column<std::int32_t>(s, &PeriodResult::centre_moves);
+  d["widening_steps"] = column<std::int32_t>(s, &PeriodResult::widening_steps);
+  d["prepared_points"] = s.prepared_points;
+  py::dict stats;
+  stats["integrations_requested"] = s.stats.integrations_requested;
+  stats["integrations_run"] = s.stats.integrations_run;
+  stats["reused"] = s.stats.reused;
+  stats["settled_early"] = s.stats.settled_early;
+  stats["steps"] = s.stats.steps;
+  stats["kernel"] = std::string(kernel_name(s.stats.kernel));
+  d["stats"] = stats;
+  return d;
+}
+
+py::dict spectrum(const py::object& time, const py::object& accel, std::int32_t nsub,
+                  double damping_ratio, double target_ductility, const std::string& engine,
+                  const std::string& kernel) {
+  const std::vector<double> t = series(time, "time");
+  const std::vector<double> a = series(accel, "accel");
+  const EngineOptions options = engine_options(engine, kernel);
+  Spectrum result;
+  {
+    py::gil_scoped_release release;
+    result = compute_spectrum(t, a, SpectrumParameters{nsub, damping_ratio, target_ductility}, options);
+  }
+  return to_dict(result);
+}
+
+// Every record with every damping and ductility, in cross_jobs order (record, then damping, then
+// ductility). Returns one (dict, "") or (None, error) pair per job.
+py::list spectra(const py::sequence& records, std::int32_t nsub, const std::vector<double>& dampings,
+                 const std::vector<double>& ductilities, const std::string& engine,
+                 const std::string& kernel, unsigned threads) {
+  std::vector<std::pair<std::vector<double>, std::vector<double>>> owned;
+  owned.reserve(records.size());
+  for (const py::handle item : records) {
+    if (!py::isinstance<py::sequence>(item) || py::len(item) != 2) {
+      throw py::type_error("each record must be a (time, accel) pair");
+    }
+    const auto pair = py::reinterpret_borrow<py::sequence>(item);
+    owned.emplace_back(series(pair[0], "time"), series(pair[1], "accel"));
+  }
+  std::vector<BatchRecord> batch;
+  batch.reserve(owned.size());
+  for (const auto& [t, a] : owned) batch.push_back(BatchRecord{t, a});
+
+  const std::vector<BatchJob> jobs = cross_jobs(batch.size(), nsub, dampings, ductilities);
+  BatchOptions options;
+  options.threads = threads;
+  options.engine = engine_options(engine, kernel);
+  std::vector<BatchResult> results;
+  {
+    py::gil_scoped_release release;
+    results = compute_batch(batch, jobs, options);
+  }
+  py::list out;
+  for (const BatchResult& r : results) {
+    if (r.spectrum) {
+      out.append(py::make_tuple(to_dict(*r.spectrum), py::str("")));
+    } else {
+      out.append(py::make_tuple(py::none(), py::str(r.error)));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void bind_spectrum(py::module_& m) {
+  m.attr("period_count") = kPeriodCount;
+  m.def("spectrum", &spectrum, py::arg("time"), py::arg("accel"), py::arg("nsub"),
+        py::arg("damping_ratio"), py::arg("target_ductility"), py::arg("engine") = "fast",
+        py::arg("kernel") = "automatic",
+        "One spectrum through compute_spectrum; returns a dict of numpy columns and scalars.");
+  m.def("spectra", &spectra, py::arg("records"), py::arg("nsub"), py::arg("damping_ratios"),
+        py::arg("target_ductilities"), py::arg("engine") = "fast", py::arg("kernel") = "automatic",
+        py::arg("threads") = 0,
+        "Records x dampings x ductilities through compute_batch; one (dict or None, error) per job.");
+}
+
+}  // namespace torvek::python

@@ -1,0 +1,379 @@
+"""Constant-ductility strength spectra of an elastic-perfectly-plastic oscillator.
+
+For each of 400 periods, 0.01 s to 4.00 s in steps of 0.01 s, torvek searches the yield strength
+per unit mass Fy at which a unit-mass elastic-perfectly-plastic oscillator, shaken by the ground
+acceleration record, reaches the target ductility demand (peak relative displacement over yield
+displacement) within 1 %. Strengths come out in the unit of the record's accelerations; for a
+record in g they are the strength coefficients Cy = Fy / (m g).
+
+    >>> import torvek
+    >>> rec = torvek.read_record("elcentro1940_ns_dt002.txt", units="g")
+    >>> s = torvek.spectrum(rec, ductility=4)
+    >>> s.period[99], s.cy[99]             # T = 1.0 s
+
+Functions: :func:`spectrum` (one record), :func:`spectra` (records x dampings x ductilities on a
+thread pool), :func:`read_record`, :func:`to_table`; :mod:`torvek.plot` draws spectra with
+matplotlib and :mod:`torvek.dask` spreads them over a Dask cluster.
+"""
+
+import dataclasses
+import os
+from dataclasses import dataclass, field
+
+import numpy as np
+
+from . import _core
+from . import _validate as _check
+from ._errors import BatchError, ReadError
+
+__all__ = [
+    "BatchError", "FailedJob", "ReadError", "Record", "Spectrum", "PERIOD_COUNT", "DEFAULT_NSUB",
+    "DEFAULT_DAMPING", "have_record_readers", "read_record", "parse_record", "spectrum", "spectra",
+    "standard_gravity", "to_table",
+]
+
+__version__ = "0.1.0"
+
+PERIOD_COUNT = _core.period_count  # 400 periods, 0.01 s .. 4.00 s
+
+# Ten sub-steps per sample interval: a 0.02 s record is then integrated at 0.002 s, a fiftieth of
+# the shortest period, which keeps the Newmark step accurate where the spectrum is steepest.
+DEFAULT_NSUB = 10
+DEFAULT_DAMPING = 0.05  # 5 % of critical, the usual design value
+
+ENGINES = ("fast", "reference")
+KERNELS = ("automatic", "scalar", "sse2", "avx2")
+
+# Standard gravity in each acceleration unit (9.80665 m/s2 and the inch of 0.0254 m), to turn a
+# strength per unit mass into the strength coefficient Cy.
+_GRAVITY = {"g": 1.0, "m/s2": 9.80665, "cm/s2": 980.665, "in/s2": 9.80665 / 0.0254}
+
+have_record_readers = bool(_core.have_records)
+
+
+def standard_gravity(unit):
+    """Standard gravity expressed in `unit` ("g", "m/s2", "cm/s2" or "in/s2")."""
+    try:
+        return _GRAVITY[unit]
+    except KeyError:
+        raise ValueError(f"unknown acceleration unit {unit!r} (one of {', '.join(_GRAVITY)})") from None
+
+
+def _unit(units):
+    if units is None:
+        return None
+    if not isinstance(units, str):
+        raise TypeError(f"units must be a string such as 'g' or 'm/s2', not {type(units).__name__}")
+    standard_gravity(units)
+    return units
+
+
+@dataclass(frozen=True, eq=False)
+class Record:
+    """A ground-acceleration record: sample times in seconds and accelerations in `unit`."""
+
+    time: np.ndarray
+    accel: np.ndarray
+    unit: str = None            # "g", "m/s2", "cm/s2", "in/s2", or None when not known
+    name: str = ""              # file stem, for legends and tables
+    path: str = ""
+    format: str = "columns"     # reader that produced it
+    unit_from_file: bool = False
+    description: str = ""
+
+    def __post_init__(self):
+        time, accel = _check.record_arrays(self.time, self.accel)
+        object.__setattr__(self, "time", time)
+        object.__setattr__(self, "accel", accel)
+        object.__setattr__(self, "unit", _unit(self.unit))
+
+    @property
+    def dt(self):
+        """The first sample interval, seconds."""
+        return float(self.time[1] - self.time[0])
+
+    def __len__(self):
+        return int(self.time.size)
+
+    def __repr__(self):
+        unit = self.unit or "unknown unit"
+        return (f"Record({self.name!r}, {self.time.size} samples, {self.time[0]:g}..{self.time[-1]:g} s, "
+                f"{unit}, format={self.format!r})")
+
+
+@dataclass(frozen=True, eq=False)
+class Spectrum:
+    """One constant-ductility strength spectrum.
+
+    The arrays have one entry per period of the sweep, shortest first. Where the strength search
+    was abandoned (no strength met the target ductility within 1 % after 21 moves of the bracket
+    centre) ``found`` is False and ``strength`` is NaN.
+    """
+
+    period: np.ndarray          # seconds; the single-precision periods widened to float64
+    strength: np.ndarray        # yield strength per unit mass, unit of the record; NaN if abandoned
+    found: np.ndarray           # bool
+    integrations: np.ndarray    # int32: trial integrations the search ran for the period
+    centre_demand: np.ndarray   # ductility demand at the last tested centre strength
+    final_centre: np.ndarray    # centre strength the search ended with
+    centre_moves: np.ndarray    # int32: bisection moves of the centre
+    widening_steps: np.ndarray  # int32: bracket-widening steps
+    nsub: int
+    damping: float
+    ductility: float
+    engine: str
+    prepared_points: int        # samples of the sub-divided record that was integrated
+    stats: dict = field(default_factory=dict)  # work the engine did (integrations run, reused, ...)
+    unit: str = None            # unit of the record, when known
+    record: str = ""            # record name, when known
+    record_index: int = None    # position of the record in the batch (spectra only)
+
+    @property
+    def cy(self):
+        """Strength coefficient Cy = Fy / (m g); needs the record's unit."""
+        if self.unit is None:
+            raise ValueError("the record's unit is not known, so Cy cannot be formed; pass units= "
+                             "(e.g. units='g') or read the record with read_record")
+        return self.strength / standard_gravity(self.unit)
+
+    @property
+    def abandoned(self):
+        """Number of periods whose search was abandoned."""
+        return int(np.count_nonzero(~self.found))
+
+    def __len__(self):
+        return int(self.period.size)
+
+    def __repr__(self):
+        name = f"{self.record!r}, " if self.record else ""
+        return (f"Spectrum({name}ductility={self.ductility:g}, damping={self.damping:g}, "
+                f"nsub={self.nsub}, {self.found.sum()}/{self.period.size} periods found)")
+
+
+@dataclass(frozen=True)
+class FailedJob:
+    """A job of :func:`spectra` that produced no spectrum, and why."""
+
+    record_index: int
+    record: str
+    damping: float
+    ductility: float
+    nsub: int
+    error: str
+
+    def describe(self):
+        name = f" ({self.record})" if self.record else ""
+        return (f"record {self.record_index}{name}, damping {self.damping:g}, "
+                f"ductility {self.ductility:g}: {self.error}")
+
+    def __bool__(self):
+        return False
+
+
+def _spectrum(result, *, nsub, damping, ductility, engine, unit, record, record_index=None):
+    return Spectrum(nsub=nsub, damping=damping, ductility=ductility, engine=engine, unit=unit,
+                    record=record, record_index=record_index, **result)
+
+
+def _as_record(item, where="", units=None):
+    """(time, accel, unit, name) of a Record, a (time, accel) pair or anything with those fields."""
+    if isinstance(item, Record):
+        return item.time, item.accel, units or item.unit, item.name
+    if hasattr(item, "time") and hasattr(item, "accel"):
+        return (*_check.record_arrays(item.time, item.accel, where), units or getattr(item, "unit", None),
+                str(getattr(item, "name", "") or ""))
+    if isinstance(item, (str, bytes, os.PathLike)):
+        raise TypeError(f"{where}a record must be a Record or a (time, accel) pair, not a path; "
+                        f"read it with torvek.read_record first")
+    try:
+        time, accel = item
+    except (TypeError, ValueError):
+        raise TypeError(f"{where}a record must be a Record or a (time, accel) pair, "
+                        f"not {type(item).__name__}") from None
+    return (*_check.record_arrays(time, accel, where), units, "")
+
+
+def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_DAMPING,
+             engine="fast", kernel="automatic", units=None):
+    """The constant-ductility strength spectrum of one record.
+
+    ``spectrum(time, accel, ductility=4)`` or ``spectrum(record, ductility=4)``.
+
+    time, accel: sample times (s) and ground accelerations, 1-D array-likes of real numbers of
+        equal length (at least two samples); any unit for accel, strengths come out in it.
+    ductility: target ductility demand (required, > 0; 1 gives the elastic strength).
+    nsub: sub-steps per sample interval (default 10; 1 integrates at the record's own step).
+    damping: viscous damping ratio, fraction of critical (default 0.05).
+    engine: "fast" (default) or "reference"; both give the same bits.
+    kernel: lane kernel of the fast engine: "automatic" (widest the CPU runs), "scalar", "sse2",
+        "avx2".
+    units: the unit of accel ("g", "m/s2", "cm/s2", "in/s2") when it is not a Record's, for Cy.
+
+    The GIL is released while the spectrum is computed.
+    """
+    if accel is None:
+        t, a, unit, name = _as_record(time, units=_unit(units))
+    else:
+        t, a = _check.record_arrays(time, accel)
+        unit, name = _unit(units), ""
+    nsub = _check.nsub(nsub)
+    damping = _check.damping(damping)
+    ductility = _check.ductility(ductility)
+    engine = _check.choice(engine, "engine", ENGINES)
+    kernel = _check.choice(kernel, "kernel", KERNELS)
+    result = _core.spectrum(t, a, nsub, damping, ductility, engine, kernel)
+    return _spectrum(result, nsub=nsub, damping=damping, ductility=ductility, engine=engine,
+                     unit=unit, record=name)
+
+
+def spectra(records, *, ductility, damping=DEFAULT_DAMPING, nsub=DEFAULT_NSUB, threads=0,
+            engine="fast", kernel="automatic", errors="raise"):
+    """Spectra of many records for every damping and ductility, on a pool of worker threads.
+
+    records: a sequence of Records and/or (time, accel) pairs.
+    ductility, damping: a number or a sequence of numbers.
+    threads: worker threads; 0 (default) uses one per hardware thread.
+
+    Returns a list with one Spectrum per (record, damping, ductility), in this order: record by
+    record as given; within a record, damping by damping as given; within a damping, ductility by
+    ductility as given. Element ``(r * len(damping) + d) * len(ductility) + u`` is record r,
+    damping d, ductility u, whatever order the threads finished in.
+
+    Bad arguments raise TypeError/ValueError before anything runs. A job that fails while running
+    (a sub-divided record too large to hold, memory exhausted) does not stop the others: with
+    errors="raise" (default) a BatchError is raised once all jobs are done, carrying the failures
+    and the full result list; with errors="keep" the list is returned with a FailedJob (which is
+    falsy) in place of each failed spectrum.
+
+    The GIL is released while the batch runs.
+    """
+    if isinstance(records, (Record, str, bytes, os.PathLike)) or not hasattr(records, "__iter__"):
+        raise TypeError("records must be a sequence of Records and/or (time, accel) pairs")
+    records = list(records)
+    prepared = [_as_record(item, f"record {i}: ") for i, item in enumerate(records)]
+    dampings = _check.values(damping, _check.damping, "damping")
+    ductilities = _check.values(ductility, _check.ductility, "ductility")
+    nsub = _check.nsub(nsub)
+    threads = _check.threads(threads)
+    engine = _check.choice(engine, "engine", ENGINES)
+    kernel = _check.choice(kernel, "kernel", KERNELS)
+    errors = _check.choice(errors, "errors", ("raise", "keep"))
+
+    raw = _core.spectra([(t, a) for t, a, _, _ in prepared], nsub, dampings, ductilities, engine,
+                        kernel, threads)
+    results, failures = [], []
+    jobs = ((r, xi, mu) for r in range(len(prepared)) for xi in dampings for mu in ductilities)
+    for (r, xi, mu), (result, error) in zip(jobs, raw):
+        _, _, unit, name = prepared[r]
+        if result is None:
+            failed = FailedJob(record_index=r, record=name, damping=xi, ductility=mu, nsub=nsub,
+                               error=error)
+            failures.append(failed)
+            results.append(failed)
+        else:
+            results.append(_spectrum(result, nsub=nsub, damping=xi, ductility=mu, engine=engine,
+                                     unit=unit, record=name, record_index=r))
+    if failures and errors == "raise":
+        raise BatchError(failures, results)
+    return results
+
+
+def _record_from(result):
+    return Record(**result)
+
+
+def read_record(path, format=None, units=None, dt=None, column=0):
+    """Reads a ground-motion record file.
+
+    format: None or "auto" to detect it from the content, or one of "peer" (PEER NGA .AT2),
+        "cosmos" (COSMOS V2), "csmip" (CSMIP/CDMG V2), "smc" (USGS SMC), "knet" (K-NET/KiK-net),
+        "esm" (ESM ASCII), "columns" (plain text: time and acceleration columns).
+    units: the acceleration unit where the file does not state one ("g", "m/s2", "cm/s2",
+        "in/s2"); a unit the file states wins.
+    dt: the sample interval for a one-column file.
+    column: for plain columns, which acceleration column (0 = the first after time).
+
+    Returns a Record, its accelerations in the unit of the file (not converted). Raises
+    FileNotFoundError for a missing file and torvek.ReadError (a ValueError) with the reader's
+    message, file and line for a file it cannot read.
+    """
+    _require_readers()
+    path = os.fspath(path)
+    if isinstance(path, bytes):
+        path = os.fsdecode(path)
+    if not os.path.isfile(path):
+        raise FileNotFoundError(2, "no such record file", path)
+    return _record_from(_core.read_record(path, *_read_options(format, units, dt, column)))
+
+
+def parse_record(content, name="<memory>", format=None, units=None, dt=None, column=0):
+    """Like read_record, for the content of a file held in memory (str or bytes)."""
+    _require_readers()
+    if isinstance(content, str):
+        content = content.encode("utf-8")
+    if not isinstance(content, (bytes, bytearray, memoryview)):
+        raise TypeError(f"content must be str or bytes, not {type(content).__name__}")
+    return _record_from(_core.parse_record(bytes(content), str(name),
+                                           *_read_options(format, units, dt, column)))
+
+
+def _read_options(format, units, dt, column):
+    if format is not None and not isinstance(format, str):
+        raise TypeError(f"format must be a string such as 'peer' or 'columns', not {type(format).__name__}")
+    if units is not None and not isinstance(units, str):
+        raise TypeError(f"units must be a string such as 'g' or 'm/s2', not {type(units).__name__}")
+    if dt is not None:
+        dt = _check.real(dt, "dt", minimum=0.0, inclusive=False)
+    if isinstance(column, bool) or not isinstance(column, int) or column < 0:
+        raise ValueError(f"column must be a non-negative integer, not {column!r}")
+    return format, units, dt, column
+
+
+def _require_readers():
+    if not have_record_readers:
+        raise NotImplementedError("this build of torvek has no record readers (the torvek_records "
+                                  "library was not built); load the arrays yourself, e.g. with "
+                                  "numpy.loadtxt, and pass them to torvek.spectrum")
+
+
+_TABLE_FIELDS = ("strength", "found", "integrations", "centre_demand")
+
+
+def to_table(spectra_list):
+    """A long table of spectra: a dict of equal-length numpy columns, one row per spectrum and
+    period, in the order of the list and then by period.
+
+    Columns: record_index (int64, -1 when not known), record (str), damping, ductility, nsub,
+    period, strength, cy (NaN where the unit is not known), found, integrations, centre_demand.
+    ``pandas.DataFrame(to_table(s))`` makes a data frame of it.
+    """
+    items = list(spectra_list)
+    for item in items:
+        if not isinstance(item, Spectrum):
+            raise TypeError(f"to_table takes Spectrum objects, not {type(item).__name__}")
+    n = PERIOD_COUNT
+    rows = len(items) * n
+
+    def repeat(values, dtype):
+        return np.repeat(np.asarray(values, dtype=dtype), n) if items else np.empty(0, dtype)
+
+    def stack(name, dtype):
+        return np.concatenate([getattr(s, name) for s in items]).astype(dtype, copy=False) \
+            if items else np.empty(0, dtype)
+
+    table = {
+        "record_index": repeat([-1 if s.record_index is None else s.record_index for s in items], np.int64),
+        "record": repeat([s.record for s in items], object),
+        "damping": repeat([s.damping for s in items], np.float64),
+        "ductility": repeat([s.ductility for s in items], np.float64),
+        "nsub": repeat([s.nsub for s in items], np.int32),
+        "period": stack("period", np.float64),
+        "strength": stack("strength", np.float64),
+        "cy": np.concatenate([s.cy if s.unit else np.full(n, np.nan) for s in items])
+        if items else np.empty(0),
+        "found": stack("found", bool),
+        "integrations": stack("integrations", np.int32),
+        "centre_demand": stack("centre_demand", np.float64),
+    }
+    assert all(column.shape == (rows,) for column in table.values())
+    return table

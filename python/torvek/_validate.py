@@ -1,0 +1,113 @@
+"""Argument checks shared by the public functions: every bad argument becomes a TypeError or a
+ValueError naming the argument, before anything reaches the compiled core."""
+
+import math
+import numbers
+
+import numpy as np
+
+INT32_MAX = 2**31 - 1
+
+
+def series(value, name):
+    """A 1-D, contiguous float64 copy-or-view of an array-like of real numbers.
+
+    Integer and float arrays of any width are converted; booleans, complex numbers, strings,
+    dates and objects that are not numbers are refused rather than silently reinterpreted, and so
+    is any array that is not one-dimensional (a 2-D table is not a record).
+    """
+    try:
+        array = np.asarray(value)
+    except (TypeError, ValueError) as error:  # ragged nested lists, unconvertible objects
+        raise ValueError(f"{name} is not a one-dimensional array of numbers: {error}") from None
+    kind = array.dtype.kind
+    if kind == "O":
+        try:
+            # numpy would turn None into NaN; a missing sample is not a number to integrate.
+            if any(item is None for item in array.flat):
+                raise TypeError
+            array = array.astype(np.float64)
+        except (TypeError, ValueError):
+            raise TypeError(f"{name} must hold real numbers; it holds Python objects that are "
+                            f"not convertible to float64") from None
+    elif kind not in "iuf":
+        raise TypeError(f"{name} must hold real numbers, not values of dtype {array.dtype}")
+    if array.ndim != 1:
+        raise ValueError(f"{name} must be one-dimensional, not of shape {array.shape}")
+    return np.ascontiguousarray(array, dtype=np.float64)
+
+
+def record_arrays(time, accel, where=""):
+    t = series(time, f"{where}time")
+    a = series(accel, f"{where}accel")
+    if t.shape != a.shape:
+        raise ValueError(f"{where}time and accel differ in length ({t.size} and {a.size} samples)")
+    if t.size < 2:
+        raise ValueError(f"{where}a record needs at least two samples, not {t.size}")
+    if t.size > INT32_MAX:
+        raise ValueError(f"{where}a record holds at most 2**31 - 1 samples")
+    return t, a
+
+
+def nsub(value):
+    if isinstance(value, bool) or not isinstance(value, numbers.Integral):
+        raise TypeError(f"nsub must be an integer, not {type(value).__name__}")
+    value = int(value)
+    if not 1 <= value <= INT32_MAX:
+        raise ValueError(f"nsub must be at least 1 (1 keeps the record's own step), not {value}")
+    return value
+
+
+def real(value, name, *, minimum, inclusive):
+    if isinstance(value, bool) or not isinstance(value, numbers.Real):
+        raise TypeError(f"{name} must be a real number, not {type(value).__name__}")
+    value = float(value)
+    if not math.isfinite(value):
+        raise ValueError(f"{name} must be finite, not {value}")
+    if value < minimum or (value == minimum and not inclusive):
+        bound = ">=" if inclusive else ">"
+        raise ValueError(f"{name} must be {bound} {minimum:g}, not {value:g}")
+    return value
+
+
+def damping(value):
+    return real(value, "damping", minimum=0.0, inclusive=True)
+
+
+def ductility(value):
+    return real(value, "ductility", minimum=0.0, inclusive=False)
+
+
+def values(value, check, name):
+    """A scalar or a non-empty sequence of scalars, each passed through `check`."""
+    if isinstance(value, (numbers.Real, np.generic)) and not isinstance(value, (bool, np.bool_)):
+        return [check(value)]
+    if isinstance(value, (str, bytes)):
+        raise TypeError(f"{name} must be a number or a sequence of numbers, not {type(value).__name__}")
+    if isinstance(value, np.ndarray) and value.ndim != 1:
+        if value.ndim == 0:
+            return [check(value.item())]
+        raise ValueError(f"{name} must be a number or a one-dimensional sequence, "
+                         f"not of shape {value.shape}")
+    try:
+        items = list(value)
+    except TypeError:
+        raise TypeError(f"{name} must be a number or a sequence of numbers, "
+                        f"not {type(value).__name__}") from None
+    if not items:
+        raise ValueError(f"{name} must not be empty")
+    return [check(item) for item in items]
+
+
+def choice(value, name, allowed):
+    if not isinstance(value, str) or value not in allowed:
+        raise ValueError(f"{name} must be one of {', '.join(map(repr, allowed))}, not {value!r}")
+    return value
+
+
+def threads(value):
+    if isinstance(value, bool) or not isinstance(value, numbers.Integral):
+        raise TypeError(f"threads must be an integer, not {type(value).__name__}")
+    if not 0 <= int(value) <= 4096:
+        raise ValueError(f"threads must be 0 (one per hardware thread) or a positive count, not {value}")
+    return int(value)

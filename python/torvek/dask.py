@@ -1,0 +1,67 @@
+"""Spectra of many record files on a Dask cluster.
+
+The records are read here, on the client, and sent to the workers; the workers compute one
+spectrum per (record, damping, ductility) task and send it back. Reading on the client means:
+
+- the workers need no access to the files (a real cluster rarely shares the client's disk);
+- a file that cannot be read fails at once, with torvek.ReadError naming the file and line,
+  before any work is sent;
+- the traffic stays small: a record is some tens of kilobytes, and each is scattered to the
+  cluster once however many dampings and ductilities use it, while a spectrum costs thousands of
+  integrations over the whole record.
+
+Workers must be able to import torvek (the same build as the client's).
+"""
+
+import dataclasses
+
+import torvek
+
+
+def _spectrum_task(record, ductility, damping, nsub, engine, kernel):
+    # One spectrum per task: the cost of a spectrum varies a lot with the ductility, so small tasks
+    # let the scheduler balance the workers.
+    return torvek.spectrum(record, ductility=ductility, damping=damping, nsub=nsub, engine=engine,
+                           kernel=kernel)
+
+
+def spectra(client, files, *, ductility, damping=torvek.DEFAULT_DAMPING, nsub=torvek.DEFAULT_NSUB,
+            engine="fast", kernel="automatic", **read_options):
+    """Spectra of record files on the workers of a distributed.Client; returns a table.
+
+    files: paths of record files (read with torvek.read_record(path, **read_options)), or
+        torvek.Record objects already in memory.
+    ductility, damping: a number or a sequence of numbers.
+    read_options: format=, units=, dt=, column= as for torvek.read_record.
+
+    Returns the same table, in the same row order, as
+    ``torvek.to_table(torvek.spectra(records, ductility=..., damping=..., nsub=...))``: a dict of
+    numpy columns, one row per (record, damping, ductility, period). A failed task raises its
+    error here.
+    """
+    from . import _validate as check
+
+    if isinstance(files, (str, bytes, torvek.Record)) or not hasattr(files, "__iter__"):
+        raise TypeError("files must be a sequence of paths or Records")
+    records = [item if isinstance(item, torvek.Record) else torvek.read_record(item, **read_options)
+               for item in files]
+    dampings = check.values(damping, check.damping, "damping")
+    ductilities = check.values(ductility, check.ductility, "ductility")
+    nsub = check.nsub(nsub)
+    engine = check.choice(engine, "engine", torvek.ENGINES)
+    kernel = check.choice(kernel, "kernel", torvek.KERNELS)
+    if not records:
+        return torvek.to_table([])
+
+    # Each record goes to the cluster once; the tasks refer to it by its future.
+    remote = client.scatter(records)
+    futures, positions = [], []
+    for r, record in enumerate(remote):
+        for xi in dampings:
+            for mu in ductilities:
+                futures.append(client.submit(_spectrum_task, record, mu, xi, nsub, engine, kernel))
+                positions.append(r)
+    results = client.gather(futures)
+    # The workers' spectra know their record's name but not its place in this call.
+    results = [dataclasses.replace(s, record_index=r) for s, r in zip(results, positions)]
+    return torvek.to_table(results)
