@@ -28,33 +28,41 @@ enum class Format {
 
 enum class Unit { unknown, g, m_s2, cm_s2, in_s2 };
 
-// Standard gravity in each unit, for the strength coefficient Cy = Fy / g.
+// Standard gravity in each unit, for the strength coefficient Cy = Fy / g: 1, 9.80665, 980.665 and
+// 9.80665 / 0.0254. Throws std::invalid_argument for Unit::unknown.
 double standard_gravity(Unit unit);
 std::string_view unit_name(Unit unit);               // "g", "m/s2", "cm/s2", "in/s2"
-std::optional<Unit> parse_unit(std::string_view);     // accepts those names and common spellings
+std::optional<Unit> parse_unit(std::string_view);     // those names and common spellings: G, gal,
+                                                      // cm/sec/sec, cm/s^2, m/s**2, in/sec2, ...
 std::string_view format_name(Format format);          // "peer", "cosmos", "csmip", "smc", "knet", "esm", "columns"
-std::optional<Format> parse_format(std::string_view);
+std::optional<Format> parse_format(std::string_view);  // those names (and "auto"), case-insensitive
 
 struct ReadOptions {
   Format format = Format::automatic;
-  std::optional<Unit> units;     // used where the file does not state its unit; overrides nothing stated
-  std::optional<double> dt;      // for a one-column file
+  // The unit of a file that does not state one (plain columns without a unit in their heading, an
+  // ESM file without UNITS). It overrides nothing a file states. Plain columns default to g.
+  std::optional<Unit> units;
+  std::optional<double> dt;      // time step of a one-column file (ignored where the file has a time base)
   std::size_t column = 0;        // plain columns: which acceleration column (0 = the first after time)
+  std::size_t channel = 0;       // COSMOS and CSMIP files holding several channels: which one (0 = first)
 };
 
 struct Record {
   std::string name;               // file stem, for legends and tables
   std::string path;               // as given
   Format format = Format::columns;
-  Unit unit = Unit::unknown;      // of `accel`, as read (not converted)
-  bool unit_from_file = false;    // true where the header stated the unit
-  std::vector<double> time;       // seconds
+  Unit unit = Unit::unknown;      // of `accel`, as read (not converted); always set by the readers
+  bool unit_from_file = false;    // true where the header stated the unit (or the format fixes it:
+                                  // SMC and CSMIP V2 are cm/s/s, K-NET's scale factor is in gal)
+  std::vector<double> time;       // seconds; i * DT where the file gives only NPTS and DT
   std::vector<double> accel;      // in `unit`
   std::string description;        // event / station / component where the header gives them
 };
 
 // A read failure, with the file and the 1-based line it happened on (0 when it concerns the whole
-// file). what() reads "FILE:LINE: MESSAGE".
+// file). what() reads "FILE:LINE: MESSAGE", or "FILE: MESSAGE" for line 0. Every parser failure is
+// a ReadError: bad numbers, truncated data, a sample count that disagrees with the header, a
+// missing time step, an unknown unit, an empty file, a format that cannot be told.
 class ReadError : public std::runtime_error {
  public:
   ReadError(std::string file, std::size_t line, std::string message);
@@ -68,6 +76,8 @@ class ReadError : public std::runtime_error {
   std::string message_;
 };
 
+// Reads a record file. The file's bytes are taken as they are: LF or CR LF line ends, a missing final
+// newline and a DOS end-of-file byte (0x1A) are all fine.
 Record read_record(const std::filesystem::path& path, const ReadOptions& options = {});
 
 // Parses a record held in memory; `name` stands for the file in messages.

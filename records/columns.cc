@@ -1,0 +1,108 @@
+// Plain text columns: `time accel [more accel columns]`, or one acceleration column with a time step
+// given by the caller. Leading text lines (titles, a "Time[s] Accel[g]" heading) are allowed; the
+// data start at the first line that is all numbers, and every line after that must be a data row.
+#include <string>
+
+#include "parsers.hpp"
+
+namespace torvek::records::detail {
+
+namespace {
+
+// A header line may say which unit the acceleration column is in: "Accel[g]", "Acc (cm/s2)",
+// "acceleration [m/s^2]", "units: g". Returns the unit text when such a phrase is found.
+std::optional<std::string_view> header_unit(std::string_view line) {
+  for (std::size_t p = ifind(line, "ACC"); p != std::string_view::npos; p = ifind(line, "ACC", p + 3)) {
+    // The bracket must follow the word directly ("Accel[g]", "Accel [g]"), not a later column.
+    std::size_t q = p + 3;
+    while (q < line.size() && ((line[q] >= 'a' && line[q] <= 'z') || (line[q] >= 'A' && line[q] <= 'Z') ||
+                               line[q] == '.' || line[q] == '_')) {
+      ++q;
+    }
+    while (q < line.size() && line[q] == ' ') ++q;
+    if (q < line.size() && (line[q] == '[' || line[q] == '(')) {
+      const char close = line[q] == '[' ? ']' : ')';
+      const auto e = line.find(close, q);
+      if (e != std::string_view::npos) return trim(line.substr(q + 1, e - q - 1));
+    }
+  }
+  for (std::string_view key : {"UNITS:", "UNITS =", "UNITS=", "UNITS OF", "UNITS ARE"}) {
+    const auto p = ifind(line, key);
+    if (p == std::string_view::npos) continue;
+    const auto toks = tokens(line.substr(p + key.size()));
+    if (!toks.empty()) return toks.front();
+  }
+  return std::nullopt;
+}
+
+std::size_t first_data_row(const Text& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (is_numeric_line(text.line(i), true)) return i;
+  }
+  return text.size();
+}
+
+}  // namespace
+
+// The last resort: any line of numbers. Whatever is wrong with the rest is then reported by the
+// columns reader with its line, rather than as an unknown format.
+bool looks_like_columns(const Text& text) { return first_data_row(text) < text.size(); }
+
+Record parse_columns(const Text& text, const ReadOptions& options) {
+  const std::size_t first = first_data_row(text);
+  if (first >= text.size()) text.fail("no line of numbers found: no data");
+
+  Record record;
+  for (std::size_t i = 0; i < first; ++i) {
+    const std::string_view line = text.line(i);
+    if (record.description.empty() && !is_blank(line)) record.description = std::string(trim(line));
+    if (record.unit_from_file) continue;
+    if (const auto phrase = header_unit(line)) {
+      const auto unit = unit_from_text(*phrase);
+      if (!unit) text.fail_at(i, "unknown unit '" + std::string(*phrase) + "'");
+      record.unit = *unit;
+      record.unit_from_file = true;
+    }
+  }
+  // A bare file says nothing about its unit: the caller's unit, else g, the unit most column files
+  // exchanged between engineers are in.
+  if (!record.unit_from_file) record.unit = options.units.value_or(Unit::g);
+
+  const std::size_t ncol = tokens(text.line(first), true).size();
+  if (ncol == 1) {
+    if (!options.dt) text.fail_at(first, "one column and no time step: give dt");
+    if (options.column != 0) {
+      text.fail_at(first, "acceleration column " + std::to_string(options.column) + " asked for, the file has one column");
+    }
+  } else if (options.column + 1 >= ncol) {
+    text.fail_at(first, "acceleration column " + std::to_string(options.column) + " asked for, the file has " +
+                            std::to_string(ncol - 1) + " after the time column");
+  }
+
+  for (std::size_t i = first; i < text.size(); ++i) {
+    const std::string_view line = text.line(i);
+    if (is_blank(line)) continue;
+    const auto toks = tokens(line, true);
+    if (toks.size() != ncol) {
+      text.fail_at(i, "row has " + std::to_string(toks.size()) + " columns, the first data row has " + std::to_string(ncol));
+    }
+    // Every field must be a number, also those of columns not read: a damaged row is damaged.
+    for (auto tok : toks) {
+      if (!to_double(tok)) text.fail_at(i, "bad number '" + std::string(tok) + "'");
+    }
+    if (ncol == 1) {
+      record.accel.push_back(*to_double(toks[0]));
+      continue;
+    }
+    const double t = *to_double(toks[0]);
+    if (!record.time.empty() && !(t > record.time.back())) {
+      text.fail_at(i, "time " + std::string(toks[0]) + " does not increase");
+    }
+    record.time.push_back(t);
+    record.accel.push_back(*to_double(toks[options.column + 1]));
+  }
+  if (ncol == 1) record.time = uniform_time(text, first, record.accel.size(), *options.dt);
+  return record;
+}
+
+}  // namespace torvek::records::detail

@@ -1,0 +1,191 @@
+#include "torvek/records.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "parsers.hpp"
+#include "text.hpp"
+
+namespace torvek::records {
+
+namespace {
+std::string what_text(const std::string& file, std::size_t line, const std::string& message) {
+  if (line == 0) return file + ": " + message;
+  return file + ":" + std::to_string(line) + ": " + message;
+}
+
+// Lower case, blanks dropped, and the usual ways of writing "squared" and "seconds" folded together,
+// so that "cm/sec/sec", "CM/SEC2", "cm/s^2" and "cm/s²" all read as "cm/s2".
+std::string fold_unit(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == ' ' || c == '\t') continue;
+    if (static_cast<unsigned char>(c) == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xB2) {
+      out += '2';  // UTF-8 superscript two
+      ++i;
+      continue;
+    }
+    out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  auto replace_all = [](const std::string& in, std::string_view from, std::string_view to) {
+    std::string r;
+    for (std::size_t i = 0; i < in.size();) {
+      if (in.compare(i, from.size(), from) == 0) {
+        r += to;
+        i += from.size();
+      } else {
+        r += in[i++];
+      }
+    }
+    return r;
+  };
+  out = replace_all(out, "**2", "2");
+  out = replace_all(out, "^2", "2");
+  out = replace_all(out, "sec", "s");
+  out = replace_all(out, "/s/s", "/s2");
+  return out;
+}
+}  // namespace
+
+ReadError::ReadError(std::string file, std::size_t line, std::string message)
+    : std::runtime_error(what_text(file, line, message)), file_(std::move(file)), line_(line), message_(std::move(message)) {}
+
+double standard_gravity(Unit unit) {
+  switch (unit) {
+    case Unit::g: return 1.0;
+    case Unit::m_s2: return 9.80665;
+    case Unit::cm_s2: return 980.665;
+    case Unit::in_s2: return 9.80665 / 0.0254;  // the inch is exactly 0.0254 m
+    case Unit::unknown: break;
+  }
+  throw std::invalid_argument("standard_gravity: the unit is unknown");
+}
+
+std::string_view unit_name(Unit unit) {
+  switch (unit) {
+    case Unit::g: return "g";
+    case Unit::m_s2: return "m/s2";
+    case Unit::cm_s2: return "cm/s2";
+    case Unit::in_s2: return "in/s2";
+    case Unit::unknown: break;
+  }
+  return "unknown";
+}
+
+std::optional<Unit> parse_unit(std::string_view text) {
+  const std::string u = fold_unit(text);
+  if (u == "g" || u == "gs") return Unit::g;
+  if (u == "m/s2" || u == "mps2" || u == "ms-2") return Unit::m_s2;
+  if (u == "cm/s2" || u == "cmps2" || u == "cms-2" || u == "gal" || u == "gals") return Unit::cm_s2;
+  if (u == "in/s2" || u == "ips2" || u == "ins-2" || u == "inch/s2" || u == "inches/s2") return Unit::in_s2;
+  return std::nullopt;
+}
+
+std::string_view format_name(Format format) {
+  switch (format) {
+    case Format::automatic: return "auto";
+    case Format::peer_at2: return "peer";
+    case Format::cosmos_v2: return "cosmos";
+    case Format::csmip_v2: return "csmip";
+    case Format::usgs_smc: return "smc";
+    case Format::knet: return "knet";
+    case Format::esm: return "esm";
+    case Format::columns: return "columns";
+  }
+  return "unknown";
+}
+
+std::optional<Format> parse_format(std::string_view text) {
+  const std::string f = fold_unit(text);
+  if (f == "auto" || f == "automatic" || f == "detect") return Format::automatic;
+  if (f == "peer" || f == "at2" || f == "peer_at2" || f == "nga") return Format::peer_at2;
+  if (f == "cosmos" || f == "cosmos_v2" || f == "v2c") return Format::cosmos_v2;
+  if (f == "csmip" || f == "csmip_v2" || f == "cdmg" || f == "dmg") return Format::csmip_v2;
+  if (f == "smc" || f == "usgs_smc" || f == "usgs") return Format::usgs_smc;
+  if (f == "knet" || f == "k-net" || f == "kik-net" || f == "kiknet") return Format::knet;
+  if (f == "esm" || f == "esm_ascii") return Format::esm;
+  if (f == "columns" || f == "column" || f == "txt" || f == "plain") return Format::columns;
+  return std::nullopt;
+}
+
+namespace detail {
+std::optional<Unit> unit_from_text(std::string_view s) {
+  s = trim(s);
+  while (!s.empty() && (s.back() == '.' || s.back() == ',' || s.back() == ';' || s.back() == ':' ||
+                        s.back() == ')' || s.back() == ']')) {
+    s.remove_suffix(1);
+  }
+  while (!s.empty() && (s.front() == '(' || s.front() == '[')) s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  return parse_unit(s);
+}
+
+namespace {
+std::optional<Format> detect(const Text& text) {
+  if (looks_like_cosmos(text)) return Format::cosmos_v2;
+  if (looks_like_knet(text)) return Format::knet;
+  if (looks_like_esm(text)) return Format::esm;
+  if (looks_like_smc(text)) return Format::usgs_smc;
+  if (looks_like_csmip(text)) return Format::csmip_v2;
+  if (looks_like_peer(text)) return Format::peer_at2;
+  if (looks_like_columns(text)) return Format::columns;
+  return std::nullopt;
+}
+
+bool all_blank(const Text& text) { return text.next_nonblank(0) == text.size(); }
+}  // namespace
+}  // namespace detail
+
+std::optional<Format> detect_format(std::string_view content) {
+  const detail::Text text(content, "");
+  if (detail::all_blank(text)) return std::nullopt;
+  return detail::detect(text);
+}
+
+Record parse_record(std::string_view content, std::string_view name, const ReadOptions& options) {
+  using namespace detail;
+  const Text text(content, name);
+  if (all_blank(text)) text.fail("empty file");
+  Format format = options.format;
+  if (format == Format::automatic) {
+    const auto found = detect(text);
+    if (!found) {
+      text.fail("cannot tell the record format from the content (PEER, COSMOS, CSMIP, SMC, K-NET, ESM or "
+                "columns); name the format explicitly if it is one of them");
+    }
+    format = *found;
+  }
+  Record record;
+  switch (format) {
+    case Format::peer_at2: record = parse_peer(text, options); break;
+    case Format::cosmos_v2: record = parse_cosmos(text, options); break;
+    case Format::csmip_v2: record = parse_csmip(text, options); break;
+    case Format::usgs_smc: record = parse_smc(text, options); break;
+    case Format::knet: record = parse_knet(text, options); break;
+    case Format::esm: record = parse_esm(text, options); break;
+    case Format::columns: record = parse_columns(text, options); break;
+    case Format::automatic: break;
+  }
+  if (record.accel.empty() || record.time.size() != record.accel.size()) text.fail("no samples");
+  record.format = format;
+  record.path = std::string(name);
+  record.name = std::filesystem::path(std::string(name)).stem().string();
+  return record;
+}
+
+Record read_record(const std::filesystem::path& path, const ReadOptions& options) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw ReadError(path.string(), 0, "is a directory, not a record file");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ReadError(path.string(), 0, std::string("cannot open: ") + std::strerror(errno));
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) throw ReadError(path.string(), 0, "read failed");
+  return parse_record(buffer.str(), path.string(), options);
+}
+
+}  // namespace torvek::records
