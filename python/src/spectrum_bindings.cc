@@ -27,7 +27,9 @@ std::vector<double> series(const py::handle& obj, const char* name) {
     throw py::type_error(std::string(name) + " must be a numpy array of float64");
   }
   auto array = py::reinterpret_borrow<py::array>(obj);
-  if (!array.dtype().is(py::dtype::of<double>())) {
+  // An equivalence test, not identity: an array that crossed a pickle (a Dask worker's) carries a
+  // dtype object of its own. A byte-swapped float64 is not equivalent and is refused.
+  if (!py::isinstance<py::array_t<double>>(array)) {
     throw py::type_error(std::string(name) + " must have dtype float64, not " +
                          py::str(array.dtype()).cast<std::string>());
   }

@@ -208,6 +208,7 @@ def test_the_compiled_core_checks_its_arguments_too():
     cases = [
         ((T.tolist(), A), TypeError, "numpy array"),
         ((T.astype(np.float32), A), TypeError, "float64"),
+        ((T.astype(">f8"), A), TypeError, "float64"),
         ((np.vstack([T, T]), A), ValueError, "one-dimensional"),
         ((T, A[:-2]), ValueError, "differ in length"),
     ]

@@ -1,0 +1,77 @@
+"""torvek.dask on a two-process LocalCluster bound to loopback: same table as the local run."""
+
+import os
+import pathlib
+
+import numpy as np
+import pytest
+
+import torvek
+from conftest import bits
+
+distributed = pytest.importorskip("distributed")
+import torvek.dask  # noqa: E402
+
+
+@pytest.fixture(scope="module")
+def client():
+    # The worker processes must import the same torvek as this one; they inherit the environment,
+    # so its directory goes on PYTHONPATH before the cluster starts.
+    package_parent = str(pathlib.Path(torvek.__file__).resolve().parents[1])
+    path = os.environ.get("PYTHONPATH", "")
+    if package_parent not in path.split(os.pathsep):
+        os.environ["PYTHONPATH"] = os.pathsep.join(p for p in (package_parent, path) if p)
+    cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                       host="127.0.0.1", dashboard_address=None)
+    with cluster, distributed.Client(cluster) as client:
+        yield client
+
+
+@pytest.fixture(scope="module")
+def records(elcentro):
+    time, accel = elcentro
+    return [torvek.Record(time[:200], accel[:200], unit="g", name="first 4 s"),
+            torvek.Record(time[200:450] - time[200], accel[200:450], unit="g", name="next 5 s")]
+
+
+def assert_same_table(got, expected):
+    assert list(got) == list(expected)
+    for name, column in expected.items():
+        if column.dtype == np.float64:
+            assert np.array_equal(bits(got[name]), bits(column)), name
+        else:
+            np.testing.assert_array_equal(got[name], column, err_msg=name)
+
+
+def test_cluster_results_equal_the_local_run(client, records):
+    options = {"ductility": [1.5, 4.0], "damping": [0.02, 0.05], "nsub": 2}
+    got = torvek.dask.spectra(client, records, **options)
+    expected = torvek.to_table(torvek.spectra(records, **options))
+    assert got["period"].size == 2 * 2 * 2 * 400
+    assert_same_table(got, expected)
+    # The work ran on the cluster's processes, each of which imported torvek itself.
+    where = client.run(lambda: __import__("torvek").__file__)
+    assert len(where) == 2 and set(where.values()) == {torvek.__file__}
+
+
+def test_empty_and_bad_requests(client, records):
+    assert all(len(column) == 0 for column in torvek.dask.spectra(client, [], ductility=2).values())
+    with pytest.raises(TypeError, match="sequence"):
+        torvek.dask.spectra(client, "record.txt", ductility=2)
+    with pytest.raises(ValueError, match="ductility"):
+        torvek.dask.spectra(client, records, ductility=-1)
+
+
+@pytest.mark.skipif(not torvek.have_record_readers, reason="built without the record readers")
+def test_files_are_read_on_the_client(client, elcentro_path, tmp_path):
+    options = {"ductility": 2.0, "nsub": 1}
+    got = torvek.dask.spectra(client, [elcentro_path], format="columns", units="g", **options)
+    record = torvek.read_record(elcentro_path, format="columns", units="g")
+    assert_same_table(got, torvek.to_table(torvek.spectra([record], **options)))
+    assert set(got["record"]) == {"elcentro1940_ns_dt002"}
+
+    bad = tmp_path / "bad.txt"
+    bad.write_text("0.00 0.1\n0.02 zero\n")
+    with pytest.raises(torvek.ReadError) as caught:
+        torvek.dask.spectra(client, [elcentro_path, bad], format="columns", units="g", **options)
+    assert caught.value.file.endswith("bad.txt")
