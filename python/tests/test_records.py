@@ -1,0 +1,110 @@
+"""torvek.read_record / parse_record and torvek.ReadError."""
+
+import pathlib
+import pickle
+
+import numpy as np
+import pytest
+
+import torvek
+from torvek import _core
+from conftest import bits
+
+needs_readers = pytest.mark.skipif(not torvek.have_record_readers,
+                                   reason="built without the record readers")
+
+
+def test_read_error_carries_message_file_and_line_and_survives_pickling():
+    error = torvek.ReadError("bad number 'zero'", "records/bad.txt", 7)
+    assert isinstance(error, ValueError)
+    assert str(error) == "records/bad.txt:7: bad number 'zero'"
+    copy = pickle.loads(pickle.dumps(error))
+    assert (type(copy), copy.message, copy.file, copy.line) == (torvek.ReadError, error.message,
+                                                                error.file, 7)
+
+
+@pytest.mark.skipif(torvek.have_record_readers, reason="the record readers are built")
+def test_without_readers_read_record_says_why(elcentro_path):
+    with pytest.raises(NotImplementedError, match="record readers"):
+        torvek.read_record(elcentro_path)
+
+
+@needs_readers
+def test_reads_the_bundled_record_and_runs_it(elcentro_path, elcentro):
+    record = torvek.read_record(pathlib.Path(elcentro_path), format="columns", units="g")
+    assert (record.name, record.format, record.unit) == ("elcentro1940_ns_dt002", "columns", "g")
+    assert record.path == str(elcentro_path) and len(record) == 1559 and record.dt == 0.02
+    assert np.array_equal(bits(record.time), bits(elcentro[0]))
+    assert np.array_equal(bits(record.accel), bits(elcentro[1]))
+    # A Record carries its unit and name into the spectrum, so Cy is at hand.
+    s = torvek.spectrum(record, ductility=2, nsub=1)
+    plain = torvek.spectrum(*elcentro, ductility=2, nsub=1)
+    assert np.array_equal(bits(s.strength), bits(plain.strength))
+    assert (s.record, s.unit) == ("elcentro1940_ns_dt002", "g")
+    assert np.array_equal(bits(s.cy), bits(s.strength))
+    # Automatic detection finds the same record.
+    detected = torvek.read_record(str(elcentro_path))
+    assert np.array_equal(bits(detected.accel), bits(record.accel))
+
+
+@needs_readers
+def test_read_options_reach_the_reader():
+    one_column = torvek.parse_record(b"0.1\n0.2\n-0.3\n", "a.txt", format="columns", units="m/s2",
+                                     dt=0.01)
+    np.testing.assert_array_equal(one_column.time, [0.0, 0.01, 0.02])
+    np.testing.assert_array_equal(one_column.accel, [0.1, 0.2, -0.3])
+    assert (one_column.unit, one_column.unit_from_file) == ("m/s2", False)
+    s = torvek.spectrum(one_column, ductility=1, nsub=1)
+    np.testing.assert_array_equal(s.cy, s.strength / 9.80665)
+
+    table = "0.0 1 10\n0.5 2 20\n1.0 3 30\n"
+    second = torvek.parse_record(table, "b.txt", column=1, units="cm/s2")
+    np.testing.assert_array_equal(second.accel, [10.0, 20.0, 30.0])
+    first = torvek.parse_record(table, "b.txt", column=0, units="cm/s2")
+    np.testing.assert_array_equal(first.accel, [1.0, 2.0, 3.0])
+
+
+@needs_readers
+@pytest.mark.parametrize("content,format,line,text", [
+    (b"0.00 0.1\n0.02 zero\n", "columns", 2, "zero"),
+    (b"", None, 0, "empty"),
+    (b"0 1\n1 2\n", "peer", 0, "NPTS"),
+    (b"0 1\n1 2\n", "knet", 0, "Sampling"),
+])
+def test_unreadable_content_raises_read_error(content, format, line, text):
+    with pytest.raises(torvek.ReadError) as caught:
+        torvek.parse_record(content, "fixture.txt", format=format)
+    error = caught.value
+    assert isinstance(error, ValueError)
+    assert (error.file, error.line) == ("fixture.txt", line)
+    assert text in error.message and str(error).startswith(f"fixture.txt:{line}: ")
+
+
+@needs_readers
+def test_read_error_from_a_file_names_the_file(tmp_path):
+    bad = tmp_path / "bad.txt"
+    bad.write_bytes(b"0.00 0.1\r\n0.02 0.2\r\n0.04 x\r\n")
+    with pytest.raises(torvek.ReadError) as caught:
+        torvek.read_record(bad, format="columns")
+    assert caught.value.file == str(bad) and caught.value.line == 3
+
+
+@needs_readers
+@pytest.mark.parametrize("arguments,error,text", [
+    ({"path": "/nonexistent/record.txt"}, FileNotFoundError, "no such record file"),
+    ({"format": "xml"}, ValueError, "unknown record format"),
+    ({"format": 3}, TypeError, "format"),
+    ({"units": "furlong"}, ValueError, "unknown acceleration unit"),
+    ({"dt": -0.01}, ValueError, "dt"),
+    ({"column": -1}, ValueError, "column"),
+])
+def test_bad_read_arguments(elcentro_path, arguments, error, text):
+    arguments = {"path": elcentro_path, **arguments}
+    with pytest.raises(error, match=text):
+        torvek.read_record(**arguments)
+
+
+@needs_readers
+@pytest.mark.parametrize("unit", ["g", "m/s2", "cm/s2", "in/s2"])
+def test_standard_gravity_matches_the_readers(unit):
+    assert torvek.standard_gravity(unit) == _core.standard_gravity(unit)
