@@ -8,10 +8,5 @@
 PYBIND11_MODULE(_core, m) {
   m.doc() = "Compiled core of the torvek package; use the functions of `torvek` instead.";
   torvek::python::bind_spectrum(m);
-#if defined(TORVEK_PYTHON_HAVE_RECORDS)
   torvek::python::bind_records(m);
-  m.attr("have_records") = true;
-#else
-  m.attr("have_records") = false;
-#endif
 }

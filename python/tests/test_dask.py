@@ -62,7 +62,6 @@ def test_empty_and_bad_requests(client, records):
         torvek.dask.spectra(client, records, ductility=-1)
 
 
-@pytest.mark.skipif(not torvek.have_record_readers, reason="built without the record readers")
 def test_files_are_read_on_the_client(client, elcentro_path, tmp_path):
     options = {"ductility": 2.0, "nsub": 1}
     got = torvek.dask.spectra(client, [elcentro_path], format="columns", units="g", **options)

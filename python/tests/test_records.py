@@ -10,10 +10,6 @@ import torvek
 from torvek import _core
 from conftest import bits
 
-needs_readers = pytest.mark.skipif(not torvek.have_record_readers,
-                                   reason="built without the record readers")
-
-
 def test_read_error_carries_message_file_and_line_and_survives_pickling():
     error = torvek.ReadError("bad number 'zero'", "records/bad.txt", 7)
     assert isinstance(error, ValueError)
@@ -23,13 +19,6 @@ def test_read_error_carries_message_file_and_line_and_survives_pickling():
                                                                 error.file, 7)
 
 
-@pytest.mark.skipif(torvek.have_record_readers, reason="the record readers are built")
-def test_without_readers_read_record_says_why(elcentro_path):
-    with pytest.raises(NotImplementedError, match="record readers"):
-        torvek.read_record(elcentro_path)
-
-
-@needs_readers
 def test_reads_the_bundled_record_and_runs_it(elcentro_path, elcentro):
     record = torvek.read_record(pathlib.Path(elcentro_path), format="columns", units="g")
     assert (record.name, record.format, record.unit) == ("elcentro1940_ns_dt002", "columns", "g")
@@ -47,7 +36,6 @@ def test_reads_the_bundled_record_and_runs_it(elcentro_path, elcentro):
     assert np.array_equal(bits(detected.accel), bits(record.accel))
 
 
-@needs_readers
 def test_read_options_reach_the_reader():
     one_column = torvek.parse_record(b"0.1\n0.2\n-0.3\n", "a.txt", format="columns", units="m/s2",
                                      dt=0.01)
@@ -64,7 +52,6 @@ def test_read_options_reach_the_reader():
     np.testing.assert_array_equal(first.accel, [1.0, 2.0, 3.0])
 
 
-@needs_readers
 @pytest.mark.parametrize("content,format,line,text", [
     (b"0.00 0.1\n0.02 zero\n", "columns", 2, "zero"),
     (b"", None, 0, "empty"),
@@ -80,7 +67,6 @@ def test_unreadable_content_raises_read_error(content, format, line, text):
     assert text in error.message and str(error).startswith(f"fixture.txt:{line}: ")
 
 
-@needs_readers
 def test_read_error_from_a_file_names_the_file(tmp_path):
     bad = tmp_path / "bad.txt"
     bad.write_bytes(b"0.00 0.1\r\n0.02 0.2\r\n0.04 x\r\n")
@@ -89,7 +75,6 @@ def test_read_error_from_a_file_names_the_file(tmp_path):
     assert caught.value.file == str(bad) and caught.value.line == 3
 
 
-@needs_readers
 @pytest.mark.parametrize("arguments,error,text", [
     ({"path": "/nonexistent/record.txt"}, FileNotFoundError, "no such record file"),
     ({"format": "xml"}, ValueError, "unknown record format"),
@@ -104,7 +89,6 @@ def test_bad_read_arguments(elcentro_path, arguments, error, text):
         torvek.read_record(**arguments)
 
 
-@needs_readers
 @pytest.mark.parametrize("unit", ["g", "m/s2", "cm/s2", "in/s2"])
 def test_standard_gravity_matches_the_readers(unit):
     assert torvek.standard_gravity(unit) == _core.standard_gravity(unit)

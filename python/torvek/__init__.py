@@ -28,7 +28,7 @@ from ._errors import BatchError, ReadError
 
 __all__ = [
     "BatchError", "FailedJob", "ReadError", "Record", "Spectrum", "PERIOD_COUNT", "DEFAULT_NSUB",
-    "DEFAULT_DAMPING", "have_record_readers", "read_record", "parse_record", "spectrum", "spectra",
+    "DEFAULT_DAMPING", "read_record", "parse_record", "spectrum", "spectra",
     "standard_gravity", "to_table",
 ]
 
@@ -47,9 +47,6 @@ KERNELS = ("automatic", "scalar", "sse2", "avx2")
 # Standard gravity in each acceleration unit (9.80665 m/s2 and the inch of 0.0254 m), to turn a
 # strength per unit mass into the strength coefficient Cy.
 _GRAVITY = {"g": 1.0, "m/s2": 9.80665, "cm/s2": 980.665, "in/s2": 9.80665 / 0.0254}
-
-have_record_readers = bool(_core.have_records)
-
 
 def standard_gravity(unit):
     """Standard gravity expressed in `unit` ("g", "m/s2", "cm/s2" or "in/s2")."""
@@ -297,7 +294,6 @@ def read_record(path, format=None, units=None, dt=None, column=0):
     FileNotFoundError for a missing file and torvek.ReadError (a ValueError) with the reader's
     message, file and line for a file it cannot read.
     """
-    _require_readers()
     path = os.fspath(path)
     if isinstance(path, bytes):
         path = os.fsdecode(path)
@@ -308,7 +304,6 @@ def read_record(path, format=None, units=None, dt=None, column=0):
 
 def parse_record(content, name="<memory>", format=None, units=None, dt=None, column=0):
     """Like read_record, for the content of a file held in memory (str or bytes)."""
-    _require_readers()
     if isinstance(content, str):
         content = content.encode("utf-8")
     if not isinstance(content, (bytes, bytearray, memoryview)):
@@ -327,16 +322,6 @@ def _read_options(format, units, dt, column):
     if isinstance(column, bool) or not isinstance(column, int) or column < 0:
         raise ValueError(f"column must be a non-negative integer, not {column!r}")
     return format, units, dt, column
-
-
-def _require_readers():
-    if not have_record_readers:
-        raise NotImplementedError("this build of torvek has no record readers (the torvek_records "
-                                  "library was not built); load the arrays yourself, e.g. with "
-                                  "numpy.loadtxt, and pass them to torvek.spectrum")
-
-
-_TABLE_FIELDS = ("strength", "found", "integrations", "centre_demand")
 
 
 def to_table(spectra_list):
