@@ -48,6 +48,9 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", fmt::format("torvek {}", program_version()));
   app.require_subcommand(1);
   app.footer(kExamples);
+  app.failure_message([](const CLI::App*, const CLI::Error& e) {
+    return fmt::format("torvek: {}\nRun 'torvek spectrum --help' for the options.\n", e.what());
+  });
 
   SpectrumOptions options;
   CLI::App* spectrum = app.add_subcommand(

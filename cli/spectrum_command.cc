@@ -155,7 +155,12 @@ std::vector<records::Record> read_all(const SpectrumOptions& o, const Plan& plan
       }
       out.push_back(std::move(rec));
     } catch (const records::ReadError& e) {
-      say("{}", e.what());
+      // "FILE:LINE: MESSAGE", the form editors jump to; line 0 is about the whole file.
+      if (e.line() == 0) {
+        say("{}: {}", e.file(), e.message());
+      } else {
+        say("{}", e.what());
+      }
       any_failed = true;
     } catch (const std::exception& e) {
       say("{}: {}", file, e.what());
@@ -220,7 +225,7 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
       ->capture_default_str();
   cmd.add_option("-j,--jobs", o.jobs, "Worker threads (default: all hardware threads)")
       ->type_name("N")
-      ->check(CLI::Validator(CLI::PositiveNumber).description(""));
+      ->check(CLI::Range(1, 1 << 16).description(""));
   cmd.add_option("-o,--output", o.output, "Write the table to OUT (default: standard output)")
       ->type_name("OUT");
   cmd.add_option("--format", o.format,

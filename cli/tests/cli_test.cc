@@ -1,2 +1,661 @@
+// The command line, driven through its process interface: arguments in; exit status, messages and
+// files out. Most runs use a 3 s synthetic pulse (cli/tests/data/pulse_g.txt) at --nsub 1, which
+// takes a fraction of a second and still has periods whose search is abandoned.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <numbers>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
-TEST(Cli, Placeholder) {}
+#include <nlohmann/json.hpp>
+
+#include "torvek/spectrum.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kProgram = TORVEK_CLI;
+const fs::path kData = TORVEK_CLI_TEST_DATA;
+const fs::path kPulse = kData / "pulse_g.txt";
+const fs::path kElCentro = fs::path(TORVEK_RECORDS_DIR) / "elcentro1940_ns_dt002.txt";
+constexpr double kGravity = 9.80665;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+struct Outcome {
+  int status = -1;       // exit status, or -1 when killed by a signal
+  int signal = 0;
+  std::string out, err;
+};
+
+// A scratch directory per test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "torvek-cli-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+  // Names of the entries, sorted, leaving out the captured stdout/stderr of runs.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(path_)) {
+      const std::string n = e.path().filename().string();
+      if (n.rfind(".run-", 0) != 0) names.push_back(n);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  fs::path path_;
+};
+
+pid_t spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err,
+            const fs::path& cwd) {
+  std::vector<char*> argv;
+  std::vector<std::string> storage;
+  storage.push_back(kProgram.string());
+  storage.insert(storage.end(), args.begin(), args.end());
+  for (auto& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(in, 0);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+Outcome finish(pid_t pid, const fs::path& out, const fs::path& err) {
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  Outcome r;
+  if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
+  r.out = slurp(out);
+  r.err = slurp(err);
+  return r;
+}
+
+// Runs the program in `dir` (stdin from /dev/null, stderr not a terminal).
+Outcome run(const TempDir& dir, const std::vector<std::string>& args) {
+  const fs::path out = dir / ".run-stdout", err = dir / ".run-stderr";
+  return finish(spawn(args, out, err, dir.path()), out, err);
+}
+
+// A small RFC 4180 reader: quoted fields may hold commas and doubled quotes.
+std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> row;
+  std::string field;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      row.push_back(std::move(field));
+      field.clear();
+    } else if (c == '\n') {
+      row.push_back(std::move(field));
+      field.clear();
+      rows.push_back(std::move(row));
+      row.clear();
+    } else {
+      field += c;
+    }
+  }
+  EXPECT_TRUE(field.empty() && row.empty()) << "the CSV does not end with a line break";
+  return rows;
+}
+
+// The table as a list of maps column -> cell.
+struct Table {
+  std::vector<std::string> header;
+  std::vector<std::map<std::string, std::string>> rows;
+};
+
+Table read_table(const std::string& csv) {
+  auto cells = parse_csv(csv);
+  Table t;
+  if (cells.empty()) return t;
+  t.header = cells.front();
+  for (std::size_t i = 1; i < cells.size(); ++i) {
+    EXPECT_EQ(cells[i].size(), t.header.size()) << "row " << i;
+    std::map<std::string, std::string> m;
+    for (std::size_t c = 0; c < t.header.size() && c < cells[i].size(); ++c) m[t.header[c]] = cells[i][c];
+    t.rows.push_back(std::move(m));
+  }
+  return t;
+}
+
+double number(const std::string& cell) {
+  char* end = nullptr;
+  const double v = std::strtod(cell.c_str(), &end);
+  EXPECT_TRUE(!cell.empty() && *end == '\0') << "not a number: '" << cell << "'";
+  return v;
+}
+
+// Reads one of this test's own two-column fixtures.
+void read_columns(const fs::path& p, std::vector<double>& t, std::vector<double>& a) {
+  std::ifstream in(p);
+  double x, y;
+  while (in >> x >> y) {
+    t.push_back(x);
+    a.push_back(y);
+  }
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + what.size())) ++n;
+  return n;
+}
+
+const std::vector<std::string> kNumeric = {"strength", "cy", "dy", "du"};
+
+// --- Help and version -------------------------------------------------------------------------
+
+TEST(CliInfo, VersionIsTheProjectVersion) {
+  TempDir dir;
+  const Outcome r = run(dir, {"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("torvek ") + TORVEK_CLI_VERSION + "\n");
+}
+
+TEST(CliInfo, HelpExplainsNsubExitCodesAndGivesExamples) {
+  TempDir dir;
+  const Outcome top = run(dir, {"--help"});
+  EXPECT_EQ(top.status, 0);
+  EXPECT_NE(top.out.find("torvek spectrum "), std::string::npos) << top.out;
+
+  const Outcome r = run(dir, {"spectrum", "--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* needle : {"--ductility", "--damping", "--nsub", "--input-format", "--format", "--plot",
+                             "--units", "--quiet", "every period is abandoned", "the same as 10",
+                             "integrated as sampled", "Exit status", "Examples"}) {
+    EXPECT_NE(r.out.find(needle), std::string::npos) << needle;
+  }
+}
+
+// --- Command-line mistakes: exit 1, a message, and nothing written -----------------------------
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;  // "PULSE" stands for the fixture's path
+  const char* message;            // part of the message on stderr
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
+class CliUsage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(CliUsage, ExitsOneWithAMessageAndWritesNothing) {
+  TempDir dir;
+  std::vector<std::string> args;
+  for (const auto& a : GetParam().args) args.push_back(a == "PULSE" ? kPulse.string() : a);
+  const Outcome r = run(dir, args);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.empty()) << r.out;
+  EXPECT_TRUE(dir.entries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliUsage,
+    testing::Values(
+        UsageCase{"no_subcommand", {}, "subcommand"},
+        UsageCase{"no_file", {"spectrum", "--ductility", "2"}, "files"},
+        UsageCase{"no_ductility", {"spectrum", "PULSE", "-o", "t.csv"}, "--ductility"},
+        UsageCase{"ductility_zero", {"spectrum", "PULSE", "--ductility", "2,0", "-o", "t.csv"}, "--ductility: 0"},
+        UsageCase{"ductility_nan", {"spectrum", "PULSE", "--ductility", "nan", "-o", "t.csv"}, "--ductility"},
+        UsageCase{"ductility_twice", {"spectrum", "PULSE", "--ductility", "2,4,2", "-o", "t.csv"}, "given twice"},
+        UsageCase{"ductility_text", {"spectrum", "PULSE", "--ductility", "two", "-o", "t.csv"}, "--ductility"},
+        UsageCase{"damping_in_percent", {"spectrum", "PULSE", "-m", "2", "--damping", "5", "-o", "t.csv"}, "0.05 is 5 %"},
+        UsageCase{"damping_negative", {"spectrum", "PULSE", "-m", "2", "--damping", "-0.01", "-o", "t.csv"}, "--damping"},
+        UsageCase{"nsub_text", {"spectrum", "PULSE", "-m", "2", "--nsub", "ten", "-o", "t.csv"}, "--nsub"},
+        UsageCase{"nsub_too_big", {"spectrum", "PULSE", "-m", "2", "--nsub", "3000000000", "-o", "t.csv"}, "--nsub"},
+        UsageCase{"format", {"spectrum", "PULSE", "-m", "2", "--format", "xml", "-o", "t.csv"}, "--format"},
+        UsageCase{"plot_extension", {"spectrum", "PULSE", "-m", "2", "--plot", "p.pdf", "-o", "t.csv"}, ".svg or .png"},
+        UsageCase{"plot_is_output", {"spectrum", "PULSE", "-m", "2", "--plot", "t.svg", "-o", "t.svg"}, "same file"},
+        UsageCase{"output_is_input", {"spectrum", "PULSE", "-m", "2", "-o", "PULSE"}, "overwrite an input"},
+        UsageCase{"file_twice", {"spectrum", "PULSE", "PULSE", "-m", "2", "-o", "t.csv"}, "given twice"},
+        UsageCase{"units", {"spectrum", "PULSE", "-m", "2", "--units", "furlong/s2", "-o", "t.csv"}, "--units"},
+        UsageCase{"input_format", {"spectrum", "PULSE", "-m", "2", "--input-format", "sac", "-o", "t.csv"}, "--input-format"},
+        UsageCase{"jobs_zero", {"spectrum", "PULSE", "-m", "2", "-j", "0", "-o", "t.csv"}, "--jobs"},
+        UsageCase{"unknown_option", {"spectrum", "PULSE", "-m", "2", "--ductilty", "2", "-o", "t.csv"}, "--ductilty"}),
+    [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+
+// --- The table -------------------------------------------------------------------------------
+
+// Every row of the CSV against the engine itself, bit for bit, and the derived columns against
+// their definitions.
+TEST(CliTable, CsvRowsAreTheEngineResultsWithDerivedColumns) {
+  TempDir dir;
+  const std::vector<double> damping = {0.02, 0.05};
+  const std::vector<double> ductility = {1, 2, 4, 8};
+  const Outcome r = run(dir, {"spectrum", kPulse.string(), "--ductility", "1,2,4,8", "--damping", "0.02,0.05",
+                          "--nsub", "1", "-q", "-o", "t.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.err.empty()) << r.err;
+  const Table t = read_table(slurp(dir / "t.csv"));
+  const std::vector<std::string> header = {"record", "damping", "ductility", "period", "strength",
+                                           "unit",   "cy",      "dy",        "du",     "disp_unit",
+                                           "R",      "status",  "integrations"};
+  EXPECT_EQ(t.header, header);
+  ASSERT_EQ(t.rows.size(), damping.size() * ductility.size() * torvek::kPeriodCount);
+
+  std::vector<double> time, accel;
+  read_columns(kPulse, time, accel);
+  std::map<std::pair<double, double>, torvek::Spectrum> expected;  // (damping, ductility)
+  for (double xi : damping) {
+    for (double mu : ductility) {
+      expected[{xi, mu}] = torvek::compute_spectrum(time, accel, {1, xi, mu}, {torvek::Engine::reference});
+    }
+  }
+
+  std::size_t i = 0, abandoned = 0;
+  for (double xi : damping) {
+    for (double mu : ductility) {
+      const auto& spectrum = expected[{xi, mu}];
+      const auto& elastic = expected[{xi, 1.0}];
+      for (int p = 0; p < torvek::kPeriodCount; ++p, ++i) {
+        const auto& row = t.rows[i];
+        const auto& want = spectrum.periods[p];
+        SCOPED_TRACE(testing::Message() << "row " << i + 1);
+        EXPECT_EQ(row.at("record"), "pulse_g");
+        EXPECT_EQ(number(row.at("damping")), xi);
+        EXPECT_EQ(number(row.at("ductility")), mu);
+        EXPECT_EQ(number(row.at("period")), want.period);
+        EXPECT_EQ(row.at("unit"), "g");
+        EXPECT_EQ(row.at("disp_unit"), "m");
+        EXPECT_EQ(row.at("integrations"), std::to_string(want.integrations));
+        if (!want.found) {
+          ++abandoned;
+          EXPECT_EQ(row.at("status"), "abandoned");
+          for (const auto& c : kNumeric) EXPECT_EQ(row.at(c), "") << c;
+          EXPECT_EQ(row.at("R"), "");
+          continue;
+        }
+        EXPECT_EQ(row.at("status"), "found");
+        const double fy = number(row.at("strength"));
+        EXPECT_EQ(fy, want.strength);  // shortest round-trip text reads back to the same bits
+        EXPECT_EQ(number(row.at("cy")), fy);  // a record in g: Cy is Fy in g
+        const double omega = 2 * std::numbers::pi / want.period;
+        EXPECT_DOUBLE_EQ(number(row.at("dy")), fy * kGravity / (omega * omega));
+        EXPECT_DOUBLE_EQ(number(row.at("du")), mu * number(row.at("dy")));
+        if (elastic.periods[p].found) {
+          EXPECT_DOUBLE_EQ(number(row.at("R")), elastic.periods[p].strength / fy);
+        } else {
+          EXPECT_EQ(row.at("R"), "");
+        }
+      }
+    }
+  }
+  EXPECT_GT(abandoned, 0u) << "the fixture no longer exercises abandoned periods";
+}
+
+TEST(CliTable, NoReductionColumnWithoutDuctilityOne) {
+  TempDir dir;
+  const Outcome r = run(dir, {"spectrum", kPulse.string(), "-m", "2,4", "--nsub", "1", "-q"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Table t = read_table(r.out);  // no -o: the table goes to standard output
+  EXPECT_EQ(std::count(t.header.begin(), t.header.end(), "R"), 0);
+  EXPECT_EQ(t.rows.size(), 2u * torvek::kPeriodCount);
+  EXPECT_EQ(t.rows.front().at("damping"), "0.05");  // the default damping
+}
+
+// JSON holds the same cells as CSV, null where CSV leaves a cell empty.
+TEST(CliTable, JsonCarriesTheSameRowsAsCsv) {
+  TempDir dir;
+  const std::vector<std::string> common = {"spectrum", kPulse.string(), "-m", "1,3", "-z", "0.05,0.1",
+                                           "--nsub", "1", "-q"};
+  auto args = common;
+  args.insert(args.end(), {"-o", "t.csv"});
+  ASSERT_EQ(run(dir, args).status, 0);
+  args = common;
+  args.insert(args.end(), {"-o", "t.json"});  // json chosen from the extension
+  ASSERT_EQ(run(dir, args).status, 0);
+
+  const Table csv = read_table(slurp(dir / "t.csv"));
+  const auto json = nlohmann::json::parse(slurp(dir / "t.json"));
+  EXPECT_EQ(json["program"], "torvek");
+  EXPECT_EQ(json["version"], TORVEK_CLI_VERSION);
+  EXPECT_EQ(json["nsub"], 1);
+  EXPECT_EQ(json["damping"], nlohmann::json({0.05, 0.1}));
+  EXPECT_EQ(json["ductility"], nlohmann::json({1.0, 3.0}));
+  EXPECT_EQ(json["columns"].get<std::vector<std::string>>(), csv.header);
+  ASSERT_EQ(json["records"].size(), 1u);
+  EXPECT_EQ(json["records"][0]["record"], "pulse_g");
+  EXPECT_EQ(json["records"][0]["samples"], 301);
+  EXPECT_EQ(json["records"][0]["unit"], "g");
+
+  const auto& rows = json["rows"];
+  ASSERT_EQ(rows.size(), csv.rows.size());
+  std::size_t nulls = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "row " << i + 1);
+    EXPECT_EQ(rows[i].size(), csv.header.size());
+    for (const auto& column : csv.header) {
+      const auto& cell = csv.rows[i].at(column);
+      const auto& value = rows[i].at(column);
+      if (value.is_null()) {
+        ++nulls;
+        EXPECT_EQ(cell, "") << column;
+      } else if (value.is_string()) {
+        EXPECT_EQ(value.get<std::string>(), cell) << column;
+      } else {
+        EXPECT_EQ(value.get<double>(), number(cell)) << column;  // the same bits both ways
+      }
+    }
+  }
+  EXPECT_GT(nulls, 0u);
+}
+
+TEST(CliTable, NsubZeroAbandonsEveryPeriodAndKeepsEveryRow) {
+  TempDir dir;
+  const Outcome r = run(dir, {"spectrum", kPulse.string(), "-m", "1,2", "--nsub", "0", "-q", "-o", "t.csv",
+                          "--plot", "p.svg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Table t = read_table(slurp(dir / "t.csv"));
+  ASSERT_EQ(t.rows.size(), 2u * torvek::kPeriodCount);
+  for (const auto& row : t.rows) {
+    EXPECT_EQ(row.at("status"), "abandoned");
+    EXPECT_FALSE(row.at("period").empty());
+    for (const auto& c : kNumeric) EXPECT_EQ(row.at(c), "");
+  }
+  const std::string svg = slurp(dir / "p.svg");
+  EXPECT_EQ(count(svg, "<g class=\"curve\""), 2u);
+  EXPECT_EQ(count(svg, "<path"), 0u);
+}
+
+// Results do not depend on the number of threads, and the fast engine gives the reference's bits.
+TEST(CliTable, ThreadsAndEngineDoNotChangeTheTable) {
+  TempDir dir;
+  const std::vector<std::string> common = {"spectrum", kPulse.string(), "-m", "1,2,4,8", "-z", "0,0.05",
+                                           "--nsub", "1", "-q"};
+  std::vector<std::string> outputs;
+  for (const auto& extra : std::vector<std::vector<std::string>>{
+           {"-j", "1"}, {"-j", "3"}, {}, {"--engine", "reference", "-j", "2"}}) {
+    auto args = common;
+    args.insert(args.end(), extra.begin(), extra.end());
+    const Outcome r = run(dir, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    outputs.push_back(r.out);
+  }
+  for (std::size_t i = 1; i < outputs.size(); ++i) EXPECT_EQ(outputs[i], outputs[0]) << "variant " << i;
+}
+
+TEST(CliTable, UnitsGivenForAPlainFileScaleCyAndDisplacements) {
+  TempDir dir;
+  const Outcome g = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-q"});
+  const Outcome cm = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "--units", "cm/s2", "-q"});
+  ASSERT_EQ(g.status, 0);
+  ASSERT_EQ(cm.status, 0);
+  const Table tg = read_table(g.out), tc = read_table(cm.out);
+  ASSERT_EQ(tg.rows.size(), tc.rows.size());
+  for (std::size_t i = 0; i < tg.rows.size(); ++i) {
+    const auto &a = tg.rows[i], &b = tc.rows[i];
+    EXPECT_EQ(b.at("unit"), "cm/s2");
+    EXPECT_EQ(b.at("disp_unit"), "cm");
+    EXPECT_EQ(a.at("strength"), b.at("strength"));  // the numbers are read as they are
+    if (b.at("status") != "found") continue;
+    const double fy = number(b.at("strength"));
+    const double omega = 2 * std::numbers::pi / number(b.at("period"));
+    EXPECT_DOUBLE_EQ(number(b.at("cy")), fy / 980.665);
+    EXPECT_DOUBLE_EQ(number(b.at("dy")), fy / (omega * omega));
+  }
+}
+
+TEST(CliTable, UnstatedUnitIsNotedUnlessQuiet) {
+  TempDir dir;
+  const Outcome loud = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-o", "t.csv"});
+  ASSERT_EQ(loud.status, 0);
+  EXPECT_NE(loud.err.find("pulse_g.txt does not state its unit; read as g"), std::string::npos) << loud.err;
+  // stderr is not a terminal here, so there is no progress line either.
+  EXPECT_EQ(loud.err.find('\r'), std::string::npos);
+  const Outcome given = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "--units", "g", "-o", "t.csv"});
+  EXPECT_EQ(given.status, 0);
+  EXPECT_TRUE(given.err.empty()) << given.err;
+  const Outcome quiet = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-q", "-o", "t.csv"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_TRUE(quiet.err.empty()) << quiet.err;
+}
+
+// Two files with one stem are told apart by their paths; a name with a comma is quoted.
+TEST(CliTable, RecordNamesStayDistinctAndQuoted) {
+  TempDir dir;
+  fs::create_directories(dir / "a");
+  fs::create_directories(dir / "b");
+  fs::copy_file(kPulse, dir / "a" / "rec.txt");
+  fs::copy_file(kPulse, dir / "b" / "rec.txt");
+  fs::copy_file(kPulse, dir / "x,\"y\".txt");
+  const Outcome r = run(dir, {"spectrum", "a/rec.txt", "b/rec.txt", "x,\"y\".txt", "-m", "2", "--nsub", "1", "-q"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Table t = read_table(r.out);
+  ASSERT_EQ(t.rows.size(), 3u * torvek::kPeriodCount);
+  EXPECT_EQ(t.rows[0].at("record"), "a/rec.txt");
+  EXPECT_EQ(t.rows[torvek::kPeriodCount].at("record"), "b/rec.txt");
+  EXPECT_EQ(t.rows[2 * torvek::kPeriodCount].at("record"), "x,\"y\"");
+  EXPECT_EQ(t.rows[0].at("strength"), t.rows[torvek::kPeriodCount].at("strength"));
+}
+
+// --- Bad records in a batch ------------------------------------------------------------------
+
+TEST(CliBatch, BadFilesAreReportedAndTheOthersComplete) {
+  TempDir dir;
+  const fs::path bad = kData / "bad_line5.txt";
+  const Outcome r = run(dir, {"spectrum", bad.string(), kPulse.string(), "missing.txt", "-m", "2", "--nsub", "1",
+                          "-q", "-o", "t.csv", "--plot", "p.svg"});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find(bad.string() + ":5: "), std::string::npos) << r.err;  // file, line, problem
+  EXPECT_NE(r.err.find("missing.txt"), std::string::npos) << r.err;
+  const Table t = read_table(slurp(dir / "t.csv"));
+  ASSERT_EQ(t.rows.size(), static_cast<std::size_t>(torvek::kPeriodCount));
+  EXPECT_EQ(t.rows.front().at("record"), "pulse_g");
+  EXPECT_EQ(count(slurp(dir / "p.svg"), "<g class=\"curve\""), 1u);
+}
+
+TEST(CliBatch, NoReadableRecordWritesNothingAndKeepsAnOldOutput) {
+  TempDir dir;
+  { std::ofstream(dir / "t.csv") << "previous results\n"; }
+  const Outcome r = run(dir, {"spectrum", (kData / "bad_line5.txt").string(), "missing.txt", "-m", "2", "-o",
+                          "t.csv", "--plot", "p.png"});
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(dir / "t.csv"), "previous results\n");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"t.csv"});  // no plot, no temporary file
+}
+
+// --- Output files ----------------------------------------------------------------------------
+
+TEST(CliOutput, UnwritableTargetFailsBeforeTheWorkAndLeavesNothing) {
+  TempDir dir;
+  const Outcome r = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-o", "t.csv", "--plot",
+                          "no/such/dir/p.svg"});
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_NE(r.err.find("no/such/dir/p.svg"), std::string::npos) << r.err;
+  EXPECT_TRUE(dir.entries().empty());
+
+  fs::create_directories(dir / "t.csv");  // a directory where the table should go
+  const Outcome d = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-o", "t.csv"});
+  EXPECT_EQ(d.status, 4) << d.err;
+  EXPECT_NE(d.err.find("t.csv: is a directory"), std::string::npos) << d.err;
+}
+
+// An interrupted run leaves neither its output nor its temporary files behind.
+TEST(CliOutput, InterruptedRunLeavesNoFile) {
+  TempDir dir;
+  const fs::path out = dir / ".run-stdout", err = dir / ".run-stderr";
+  // El Centro at 200 sub-steps on one thread takes minutes: it is still computing when stopped.
+  const pid_t pid = spawn({"spectrum", kElCentro.string(), "-m", "1,2,4,8", "--nsub", "200", "-j", "1", "-q",
+                           "-o", "t.csv", "--plot", "p.svg"},
+                          out, err, dir.path());
+  // The temporary files are made before the work starts; wait until both are there.
+  for (int i = 0; i < 500 && dir.entries().size() < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(dir.entries().size(), 2u);
+  ::kill(pid, SIGTERM);
+  const Outcome r = finish(pid, out, err);
+  EXPECT_EQ(r.signal, SIGTERM) << r.err;
+  EXPECT_TRUE(dir.entries().empty()) << testing::PrintToString(dir.entries());
+}
+
+TEST(CliOutput, FileModeFollowsTheUmask) {
+  TempDir dir;
+  ASSERT_EQ(run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-q", "-o", "t.csv"}).status, 0);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  const auto perms = fs::status(dir / "t.csv").permissions();
+  EXPECT_EQ(static_cast<mode_t>(perms) & 0777, 0666 & ~mask);
+}
+
+// --- Plots -----------------------------------------------------------------------------------
+
+struct SvgCurve {
+  std::map<std::string, std::string> attributes;
+  std::size_t subpaths = 0;
+  std::size_t dots = 0;
+};
+
+std::vector<SvgCurve> svg_curves(const std::string& svg) {
+  std::vector<SvgCurve> curves;
+  const std::regex group(R"(<g class="curve"([^>]*)>([\s\S]*?)</g>)");
+  const std::regex attribute(R"re(([\w-]+)="([^"]*)")re");
+  const std::regex path_d(R"re(<path d="([^"]*)")re");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), group); it != std::sregex_iterator(); ++it) {
+    SvgCurve c;
+    const std::string attrs = (*it)[1], body = (*it)[2];
+    for (auto a = std::sregex_iterator(attrs.begin(), attrs.end(), attribute); a != std::sregex_iterator(); ++a) {
+      c.attributes[(*a)[1]] = (*a)[2];
+    }
+    for (auto p = std::sregex_iterator(body.begin(), body.end(), path_d); p != std::sregex_iterator(); ++p) {
+      c.subpaths += count((*p)[1], "M");
+    }
+    c.dots = count(body, "<circle");
+    curves.push_back(std::move(c));
+  }
+  return curves;
+}
+
+// One curve per damping and ductility, named in the legend, with one drawn piece per run of found
+// periods: the abandoned periods are gaps in the drawing, as they are in the table.
+TEST(CliPlot, SvgHasACurvePerSpectrumWithGapsWhereTheTableHasThem) {
+  TempDir dir;
+  const Outcome r = run(dir, {"spectrum", kPulse.string(), "-m", "1,2,4,8", "-z", "0.02,0.05", "--nsub", "1",
+                          "-q", "-o", "t.csv", "--plot", "p.svg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string svg = slurp(dir / "p.svg");
+  const Table t = read_table(slurp(dir / "t.csv"));
+
+  EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+  EXPECT_NE(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
+  EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(svg, m, std::regex(R"(class="x-label">([^<]*)<)")));
+  EXPECT_EQ(m[1], "Period T (s)");
+  ASSERT_TRUE(std::regex_search(svg, m, std::regex(R"(class="y-label">([^<]*)<)")));
+  EXPECT_NE(m[1].str().find("Cy = Fy / (m·g)"), std::string::npos);
+  ASSERT_TRUE(std::regex_search(svg, m, std::regex(R"(class="legend-title">([^<]*)<)")));
+  EXPECT_EQ(m[1], "pulse_g");
+  EXPECT_EQ(count(svg, "class=\"legend-entry\""), 8u);
+  EXPECT_NE(svg.find("ξ = 2 %, μ = 8"), std::string::npos);
+
+  // Runs of consecutive found periods per (damping, ductility), from the table.
+  std::map<std::pair<std::string, std::string>, std::size_t> runs;
+  std::map<std::pair<std::string, std::string>, bool> in_run;
+  for (const auto& row : t.rows) {
+    const auto key = std::make_pair(row.at("damping"), row.at("ductility"));
+    const bool found = row.at("status") == "found";
+    if (found && !in_run[key]) ++runs[key];
+    in_run[key] = found;
+  }
+  const auto curves = svg_curves(svg);
+  ASSERT_EQ(curves.size(), 8u);
+  std::size_t gapped = 0;
+  for (const auto& c : curves) {
+    const auto key = std::make_pair(c.attributes.at("data-damping"), c.attributes.at("data-ductility"));
+    SCOPED_TRACE(key.first + " " + key.second);
+    EXPECT_EQ(c.attributes.at("data-record"), "pulse_g");
+    EXPECT_EQ(c.subpaths + c.dots, runs[key]);
+    gapped += runs[key] > 1;
+  }
+  EXPECT_GT(gapped, 0u) << "the fixture no longer has a curve with a gap";
+}
+
+TEST(CliPlot, SeveralRecordsAreNamedInTheLegend) {
+  TempDir dir;
+  const Outcome r = run(dir, {"spectrum", kPulse.string(), kElCentro.string(), "-m", "2", "--nsub", "1", "-q",
+                          "-o", "t.csv", "--plot", "p.svg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string svg = slurp(dir / "p.svg");
+  EXPECT_NE(svg.find(">pulse_g: ξ = 5 %, μ = 2<"), std::string::npos);
+  EXPECT_NE(svg.find(">elcentro1940_ns_dt002: ξ = 5 %, μ = 2<"), std::string::npos);
+  const auto curves = svg_curves(svg);
+  ASSERT_EQ(curves.size(), 2u);
+  EXPECT_EQ(curves[1].attributes.at("data-record"), "elcentro1940_ns_dt002");
+}
+
+TEST(CliPlot, PngIsAPngOfTheExpectedSize) {
+  TempDir dir;
+  const Outcome r = run(dir, {"spectrum", kPulse.string(), "-m", "1,4", "--nsub", "1", "-q", "-o", "t.csv",
+                          "--plot", "p.PNG"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string png = slurp(dir / "p.PNG");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  auto be32 = [&](std::size_t at) {
+    return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+           (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+  };
+  EXPECT_EQ(png.substr(12, 4), "IHDR");
+  EXPECT_EQ(be32(16), 1500u);
+  EXPECT_EQ(be32(20), 930u);
+}
+
+}  // namespace
