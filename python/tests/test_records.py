@@ -92,3 +92,15 @@ def test_bad_read_arguments(elcentro_path, arguments, error, text):
 @pytest.mark.parametrize("unit", ["g", "m/s2", "cm/s2", "in/s2"])
 def test_standard_gravity_matches_the_readers(unit):
     assert torvek.standard_gravity(unit) == _core.standard_gravity(unit)
+
+
+@pytest.mark.parametrize("time,accel,error,text", [
+    (np.zeros((2, 3)), np.zeros((2, 3)), ValueError, "one-dimensional"),
+    ([0.0, 0.02], [0.0], ValueError, "differ in length"),
+    ([0.0, 0.02], ["a", "b"], TypeError, "real numbers"),
+])
+def test_records_made_by_hand_are_checked(time, accel, error, text):
+    with pytest.raises(error, match=text):
+        torvek.Record(time, accel)
+    with pytest.raises(ValueError, match="unit"):
+        torvek.Record([0.0, 0.02], [0.0, 1.0], unit="furlong/s2")
