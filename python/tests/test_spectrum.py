@@ -26,20 +26,37 @@ def torvek_c(lib, time, accel, nsub, damping, ductility):
     return period, strength
 
 
-# (record, slice, nsub, damping, ductility): the full El Centro record at the default nsub, at
-# nsub=1 where several short periods are abandoned, an undamped and a sub-divided short record.
+def nan_sample(time, accel):
+    accel = accel.copy()
+    accel[50] = np.nan
+    return time, accel
+
+
+def repeated_time(time, accel):
+    time = time.copy()
+    time[10] = time[9]  # a zero-length interval, divided by when the record is sub-divided
+    return time, accel
+
+
+# (slice of El Centro, nsub, damping, ductility, edit): the full record at the default nsub, at
+# nsub=1 where several short periods are abandoned, an undamped and a sub-divided short record,
+# and degenerate samples that the core lets flow through its arithmetic.
 BIT_EXACT_CASES = [
-    ("elcentro", slice(None), 10, 0.05, 4.0),
-    ("elcentro", slice(None), 1, 0.05, 2.0),
-    ("elcentro", slice(None), 1, 0.02, 8.0),
-    ("elcentro", slice(0, 200), 3, 0.0, 1.0),
-    ("elcentro", slice(300, 700), 2, 0.10, 1.5),
+    (slice(None), 10, 0.05, 4.0, None),
+    (slice(None), 1, 0.05, 2.0, None),
+    (slice(None), 1, 0.02, 8.0, None),
+    (slice(0, 200), 3, 0.0, 1.0, None),
+    (slice(300, 700), 2, 0.10, 1.5, None),
+    (slice(0, 200), 1, 0.05, 2.0, nan_sample),
+    (slice(0, 200), 2, 0.05, 2.0, repeated_time),
 ]
 
 
-@pytest.mark.parametrize("name,part,nsub,damping,ductility", BIT_EXACT_CASES)
-def test_matches_the_c_routine_bit_for_bit(libtorvek, elcentro, name, part, nsub, damping, ductility):
+@pytest.mark.parametrize("part,nsub,damping,ductility,edit", BIT_EXACT_CASES)
+def test_matches_the_c_routine_bit_for_bit(libtorvek, elcentro, part, nsub, damping, ductility, edit):
     time, accel = (a[part] for a in elcentro)
+    if edit is not None:
+        time, accel = edit(time, accel)
     s = torvek.spectrum(time, accel, nsub=nsub, damping=damping, ductility=ductility)
     period, strength = torvek_c(libtorvek, time, accel, nsub, damping, ductility)
 
