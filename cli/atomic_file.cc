@@ -81,7 +81,11 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
   if (std::filesystem::is_directory(target_, ec)) {
     throw OutputError(fmt::format("{}: is a directory", target_.string()));
   }
-  std::string pattern = (dir / ("." + target_.filename().string() + ".tmp-XXXXXX")).string();
+  // A hidden name beside the target, so that directory listings and globs do not pick it up.
+  std::string name(1, '.');
+  name += target_.filename().string();
+  name += ".tmp-XXXXXX";
+  std::string pattern = (dir / name).string();
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) {
     throw OutputError(fmt::format("{}: cannot create a file in {}: {}", target_.string(), dir.string(),

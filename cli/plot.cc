@@ -35,6 +35,20 @@ double text_width(std::string_view text, double size, bool bold = false) {
   return static_cast<double>(glyphs) * (bold ? 0.66 : 0.58) * size;
 }
 
+// Cuts a legend line that would not fit, with an ellipsis: long file names are common.
+std::string fit_text(const std::string& text, double size, bool bold, double room) {
+  if (text_width(text, size, bold) <= room) return text;
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t len = 1;
+    while (i + len < text.size() && (static_cast<unsigned char>(text[i + len]) & 0xC0) == 0x80) ++len;
+    if (text_width(out + text.substr(i, len) + "…", size, bold) > room) break;
+    out += text.substr(i, len);
+    i += len;
+  }
+  return out + "…";
+}
+
 std::string tick_label(double value) { return fmt::format("{:.6g}", value); }
 
 }  // namespace
@@ -56,17 +70,10 @@ std::vector<double> nice_ticks(double max, int target) {
 
 PlotModel make_plot(const SpectrumTable& table) {
   PlotModel plot;
-  const bool one_record = table.records.size() == 1;
   plot.title = "Constant-ductility strength spectra";
+  if (table.records.size() == 1) plot.title += fmt::format(" — {}", table.records.front().name);
   plot.x_label = "Period T (s)";
   plot.y_label = "Yield strength coefficient Cy = Fy / (m·g)  (–)";
-  if (one_record) {
-    const RecordInfo& rec = table.records.front();
-    plot.legend_title = rec.name;
-    plot.title += fmt::format(" — {}", rec.name);
-  } else {
-    plot.legend_title = fmt::format("{} records", table.records.size());
-  }
 
   double y_top = 0;
   const std::size_t nm = std::max<std::size_t>(table.ductility.size(), 1);
@@ -85,7 +92,8 @@ PlotModel make_plot(const SpectrumTable& table) {
     s.stroke.width = 1.8;
     s.stroke.dash = kDashes[d % kDashCount];
     s.label = fmt::format("ξ = {} %, μ = {:g}", percent(first.damping), first.ductility);
-    if (!one_record) s.label = fmt::format("{}: {}", s.record, s.label);
+    if (plot.series.empty() || plot.series.back().record != s.record) plot.legend.push_back({s.record, -1});
+    plot.legend.push_back({s.label, static_cast<int>(plot.series.size())});
 
     std::vector<Point> run;
     for (; i < table.rows.size(); ++i) {
@@ -110,7 +118,7 @@ PlotModel make_plot(const SpectrumTable& table) {
   plot.x_min = 0;
   plot.x_max = 4;
   plot.x_ticks = {0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5, 4};
-  plot.y_ticks = nice_ticks(y_top, 6);
+  plot.y_ticks = nice_ticks(y_top * 1.03, 6);  // headroom: a peak does not run along the frame
   plot.y_min = 0;
   plot.y_max = plot.y_ticks.back();
   return plot;
@@ -121,9 +129,13 @@ void draw_plot(const PlotModel& plot, Canvas& canvas) {
   constexpr double kLegendRow = 20;
   constexpr double kSample = 34;
 
-  double legend_text = text_width(plot.legend_title, kFont, true);
-  for (const Series& s : plot.series) legend_text = std::max(legend_text, kSample + 8 + text_width(s.label, kFont));
-  const double legend_w = std::min(std::max(legend_text + 24, 150.0), plot.width * 0.4);
+  double legend_text = 0;
+  for (const LegendRow& row : plot.legend) {
+    legend_text = std::max(legend_text, row.series < 0 ? text_width(row.text, kFont, true)
+                                                       : kSample + 8 + text_width(row.text, kFont));
+  }
+  const double legend_w = std::min(std::max(legend_text + 24, 150.0), plot.width * 0.32);
+  const double legend_room = legend_w - 20;  // for text, inside the box
 
   const double x0 = 78, y0 = 48;
   const double x1 = plot.width - legend_w - 36, y1 = plot.height - 78;
@@ -181,25 +193,33 @@ void draw_plot(const PlotModel& plot, Canvas& canvas) {
   // The legend sits outside the plot area, right of it, so it never hides a curve.
   canvas.begin_group("legend");
   const double lx = x1 + 18;
-  const std::size_t fit = static_cast<std::size_t>(std::max(1.0, (y1 - y0 - 36) / kLegendRow));
-  const bool truncated = plot.series.size() > fit;
-  const std::size_t shown = truncated ? fit - 1 : plot.series.size();
-  const double legend_h = 34 + kLegendRow * static_cast<double>(shown + (truncated ? 1 : 0));
+  const std::size_t fit = static_cast<std::size_t>(std::max(2.0, (y1 - y0 - 16) / kLegendRow));
+  const bool truncated = plot.legend.size() > fit;
+  const std::size_t shown = truncated ? fit - 1 : plot.legend.size();
+  const double legend_h = 14 + kLegendRow * static_cast<double>(shown + (truncated ? 1 : 0));
   const Stroke box{kGrey, 0.8, {}};
   canvas.rect(lx, y0, legend_w, legend_h, &kWhite, &box);
-  canvas.text({lx + 10, y0 + 20}, plot.legend_title, kFont, Anchor::start, false, true, "legend-title");
   for (std::size_t i = 0; i < shown; ++i) {
-    const Series& s = plot.series[i];
-    const double y = y0 + 40 + kLegendRow * static_cast<double>(i);
+    const LegendRow& row = plot.legend[i];
+    const double y = y0 + 22 + kLegendRow * static_cast<double>(i);
+    if (row.series < 0) {
+      canvas.text({lx + 10, y}, fit_text(row.text, kFont, true, legend_room), kFont, Anchor::start, false,
+                  true, "legend-title");
+      continue;
+    }
+    const Series& s = plot.series[static_cast<std::size_t>(row.series)];
     canvas.begin_group("legend-entry");
     canvas.line({lx + 10, y - 4}, {lx + 10 + kSample, y - 4}, s.stroke);
-    canvas.text({lx + 18 + kSample, y}, s.label, kFont, Anchor::start, false, false, "legend-label");
+    canvas.text({lx + 18 + kSample, y}, fit_text(row.text, kFont, false, legend_room - kSample - 8), kFont,
+                Anchor::start, false, false, "legend-label");
     canvas.end_group();
   }
   if (truncated) {
-    const double y = y0 + 40 + kLegendRow * static_cast<double>(shown);
-    canvas.text({lx + 10, y}, fmt::format("… and {} more curves", plot.series.size() - shown), kFont,
-                Anchor::start, false, false, "legend-more");
+    std::size_t hidden = 0;
+    for (std::size_t i = shown; i < plot.legend.size(); ++i) hidden += plot.legend[i].series >= 0;
+    const double y = y0 + 22 + kLegendRow * static_cast<double>(shown);
+    canvas.text({lx + 10, y}, fmt::format("… and {} more curves", hidden), kFont, Anchor::start, false,
+                false, "legend-more");
   }
   canvas.end_group();
 

@@ -57,11 +57,17 @@ struct Series {
   std::vector<std::vector<Point>> runs;
 };
 
+// One line of the legend: a record's name (series < 0) or one curve of it.
+struct LegendRow {
+  std::string text;
+  int series = -1;
+};
+
 struct PlotModel {
   double width = 1000, height = 620;
   std::string title;
   std::string x_label, y_label;
-  std::string legend_title;
+  std::vector<LegendRow> legend;  // every record's name, each followed by its curves
   double x_min = 0, x_max = 4, y_min = 0, y_max = 1;
   std::vector<double> x_ticks, y_ticks;
   std::vector<Series> series;

@@ -634,8 +634,14 @@ TEST(CliPlot, SeveralRecordsAreNamedInTheLegend) {
                           "-o", "t.csv", "--plot", "p.svg"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string svg = slurp(dir / "p.svg");
-  EXPECT_NE(svg.find(">pulse_g: ξ = 5 %, μ = 2<"), std::string::npos);
-  EXPECT_NE(svg.find(">elcentro1940_ns_dt002: ξ = 5 %, μ = 2<"), std::string::npos);
+  // Each record's name heads its own curves.
+  std::vector<std::string> lines;
+  const std::regex legend_text(R"re(class="(legend-title|legend-label)">([^<]*)<)re");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), legend_text); it != std::sregex_iterator(); ++it) {
+    lines.push_back((*it)[2]);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"pulse_g", "ξ = 5 %, μ = 2", "elcentro1940_ns_dt002",
+                                             "ξ = 5 %, μ = 2"}));
   const auto curves = svg_curves(svg);
   ASSERT_EQ(curves.size(), 2u);
   EXPECT_EQ(curves[1].attributes.at("data-record"), "elcentro1940_ns_dt002");
