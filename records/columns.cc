@@ -1,6 +1,7 @@
 // Plain text columns: `time accel [more accel columns]`, or one acceleration column with a time step
 // given by the caller. Leading text lines (titles, a "Time[s] Accel[g]" heading) are allowed; the
-// data start at the first line that is all numbers, and every line after that must be a data row.
+// data start at the first line that is all numbers, and every line after that must be a data row
+// (or blank, or a comment starting with '#' or '%').
 #include <string>
 
 #include "parsers.hpp"
@@ -33,6 +34,12 @@ std::optional<std::string_view> header_unit(std::string_view line) {
     if (!toks.empty()) return toks.front();
   }
   return std::nullopt;
+}
+
+// Comment lines ('#' as in shell and Python tools, '%' as in MATLAB) may stand among the data.
+bool is_comment(std::string_view line) {
+  line = trim(line);
+  return !line.empty() && (line.front() == '#' || line.front() == '%');
 }
 
 std::size_t first_data_row(const Text& text) {
@@ -81,7 +88,7 @@ Record parse_columns(const Text& text, const ReadOptions& options) {
 
   for (std::size_t i = first; i < text.size(); ++i) {
     const std::string_view line = text.line(i);
-    if (is_blank(line)) continue;
+    if (is_blank(line) || is_comment(line)) continue;
     const auto toks = tokens(line, true);
     if (toks.size() != ncol) {
       text.fail_at(i, "row has " + std::to_string(toks.size()) + " columns, the first data row has " + std::to_string(ncol));

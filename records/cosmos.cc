@@ -89,7 +89,8 @@ std::vector<double> header_values(const Text& text, std::size_t first, const Blo
 bool looks_like_cosmos(const Text& text) {
   if (text.size() == 0 || !text_line_count(text.line(0))) return false;
   const auto n = text_line_count(text.line(0));
-  const std::size_t k = static_cast<std::size_t>(std::min(*n, 1e6));
+  if (!(*n >= 1.0 && *n < 1e6)) return false;
+  const std::size_t k = static_cast<std::size_t>(*n);
   return k < text.size() && ifind(text.line(k), "INTEGER-HEADER") != std::string_view::npos;
 }
 

@@ -3,6 +3,7 @@
 // the factor as "7845(gal)/8223790". The counts carry the recorder's offset, so the record mean is
 // removed, as NIED's own processing does.
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "parsers.hpp"
@@ -102,10 +103,13 @@ Record parse_knet(const Text& text, const ReadOptions&) {
   // means samples are missing.
   if (const auto duration = field(text, "Duration Time")) {
     const auto seconds = leading_double(duration->first);
-    if (seconds && std::fabs(static_cast<double>(counts.size()) - *seconds * *hz) > *hz) {
+    const double expected = seconds ? *seconds * *hz : 0.0;
+    if (seconds && !(std::fabs(static_cast<double>(counts.size()) - expected) <= *hz)) {
+      char about[32];
+      std::snprintf(about, sizeof about, "%.0f", expected);
       text.fail_at(duration->second, "the data hold " + std::to_string(counts.size()) + " samples, but " +
                                          std::string(duration->first) + " s at " + std::string(freq->first) +
-                                         " needs about " + std::to_string(static_cast<long long>(*seconds * *hz)));
+                                         " needs about " + about);
     }
   }
 

@@ -90,6 +90,10 @@ TEST(ColumnsUnits, HeadingThenCallerThenG) {
     EXPECT_EQ(r.time, (std::vector<double>{0.0, 0.5}));
   }
   {
+    const Record r = parse_record("# t a\n0 1\n# gap in the log\n0.5 2\n", "commented.txt");
+    EXPECT_EQ(r.accel, (std::vector<double>{1, 2}));
+  }
+  {
     ReadOptions o;
     o.dt = 0.25;
     const Record r = parse_record("1\n-2\n3\n", "one.txt", o);

@@ -104,6 +104,7 @@ const Malformed kCases[] = {
     {"knet_bad_count", nullptr, "knet_small.EW", {{"1010", "10x0"}}, {}, 18, "bad number"},
     {"knet_short_line_before_end", nullptr, "knet_small.EW", {{"    1000     1010      990", "    1000      990"}}, {}, 18, "truncated"},
     {"knet_duration_disagrees", nullptr, "knet_small.EW", {{"Duration Time(s)  2", "Duration Time(s)  9"}}, {}, 12, "samples"},
+    {"knet_absurd_duration", nullptr, "knet_small.EW", {{"Duration Time(s)  2", "Duration Time(s)  2e300"}}, {}, 12, "samples"},
     {"knet_bad_frequency", nullptr, "knet_small.EW", {{"Sampling Freq(Hz) 8Hz", "Sampling Freq(Hz) fast"}}, {}, 11, "sampling frequency"},
     {"knet_zero_scale_divisor", nullptr, "knet_small.EW", {{"2000(gal)/1000", "2000(gal)/0"}}, {}, 14, "scale factor"},
     {"knet_unknown_unit", nullptr, "knet_small.EW", {{"(gal)", "(kine)"}}, {}, 14, "unknown unit"},
