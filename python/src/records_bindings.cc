@@ -27,22 +27,24 @@ std::string format_choices() {
   return s;
 }
 
+Unit parse_unit_or_raise(const std::string& text) {
+  const auto u = records::parse_unit(text);
+  if (!u || *u == Unit::unknown) {
+    throw py::value_error("unknown acceleration unit '" + text + "' (one of g, m/s2, cm/s2, in/s2)");
+  }
+  return *u;
+}
+
 records::ReadOptions read_options(const std::optional<std::string>& format,
                                   const std::optional<std::string>& units, std::optional<double> dt,
                                   std::size_t column) {
   records::ReadOptions options;
-  if (format && *format != "auto" && *format != "automatic") {
+  if (format) {
     const auto f = records::parse_format(*format);
     if (!f) throw py::value_error("unknown record format '" + *format + "' (one of auto, " + format_choices() + ")");
     options.format = *f;
   }
-  if (units) {
-    const auto u = records::parse_unit(*units);
-    if (!u || *u == Unit::unknown) {
-      throw py::value_error("unknown acceleration unit '" + *units + "' (one of g, m/s2, cm/s2, in/s2)");
-    }
-    options.units = *u;
-  }
+  if (units) options.units = parse_unit_or_raise(*units);
   options.dt = dt;
   options.column = column;
   return options;
@@ -114,10 +116,13 @@ void bind_records(py::module_& m) {
       },
       py::arg("content"), py::arg("name"), py::arg("format") = py::none(), py::arg("units") = py::none(),
       py::arg("dt") = py::none(), py::arg("column") = 0);
+  // Units are spelled many ways ("gal", "cm/s/s", "m/s^2"); the package keeps the readers' one
+  // canonical name, so spectra of records and of bare arrays compare and tabulate alike.
+  m.def("unit_name", [](const std::string& unit) {
+    return std::string(records::unit_name(parse_unit_or_raise(unit)));
+  });
   m.def("standard_gravity", [](const std::string& unit) {
-    const auto u = records::parse_unit(unit);
-    if (!u || *u == Unit::unknown) throw py::value_error("unknown acceleration unit '" + unit + "'");
-    return records::standard_gravity(*u);
+    return records::standard_gravity(parse_unit_or_raise(unit));
   });
 }
 

@@ -7,7 +7,6 @@ import numpy as np
 import pytest
 
 import torvek
-from torvek import _core
 from conftest import bits
 
 def test_read_error_carries_message_file_and_line_and_survives_pickling():
@@ -89,9 +88,17 @@ def test_bad_read_arguments(elcentro_path, arguments, error, text):
         torvek.read_record(**arguments)
 
 
-@pytest.mark.parametrize("unit", ["g", "m/s2", "cm/s2", "in/s2"])
-def test_standard_gravity_matches_the_readers(unit):
-    assert torvek.standard_gravity(unit) == _core.standard_gravity(unit)
+@pytest.mark.parametrize("spelling,unit,gravity", [
+    ("g", "g", 1.0),
+    ("m/s2", "m/s2", 9.80665),
+    ("gal", "cm/s2", 980.665),
+    ("in/s2", "in/s2", 9.80665 / 0.0254),
+])
+def test_units_are_named_as_the_readers_name_them_and_give_cy(short_record, spelling, unit, gravity):
+    s = torvek.spectrum(*short_record, ductility=2, nsub=1, units=spelling)
+    assert s.unit == unit
+    assert torvek.standard_gravity(spelling) == gravity
+    assert np.array_equal(bits(s.cy), bits(s.strength / gravity))
 
 
 @pytest.mark.parametrize("time,accel,error,text", [

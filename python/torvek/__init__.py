@@ -16,7 +16,6 @@ thread pool), :func:`read_record`, :func:`to_table`; :mod:`torvek.plot` draws sp
 matplotlib and :mod:`torvek.dask` spreads them over a Dask cluster.
 """
 
-import dataclasses
 import os
 from dataclasses import dataclass, field
 
@@ -44,25 +43,21 @@ DEFAULT_DAMPING = 0.05  # 5 % of critical, the usual design value
 ENGINES = ("fast", "reference")
 KERNELS = ("automatic", "scalar", "sse2", "avx2")
 
-# Standard gravity in each acceleration unit (9.80665 m/s2 and the inch of 0.0254 m), to turn a
-# strength per unit mass into the strength coefficient Cy.
-_GRAVITY = {"g": 1.0, "m/s2": 9.80665, "cm/s2": 980.665, "in/s2": 9.80665 / 0.0254}
-
 def standard_gravity(unit):
-    """Standard gravity expressed in `unit` ("g", "m/s2", "cm/s2" or "in/s2")."""
-    try:
-        return _GRAVITY[unit]
-    except KeyError:
-        raise ValueError(f"unknown acceleration unit {unit!r} (one of {', '.join(_GRAVITY)})") from None
+    """Standard gravity (9.80665 m/s2) expressed in `unit` ("g", "m/s2", "cm/s2", "in/s2" or a
+    common spelling of one of them, such as "gal"), to turn a strength per unit mass into Cy."""
+    if not isinstance(unit, str):
+        raise TypeError(f"a unit is a string such as 'g' or 'm/s2', not {type(unit).__name__}")
+    return _core.standard_gravity(unit)
 
 
 def _unit(units):
+    """The canonical name of an acceleration unit ("gal" -> "cm/s2"), or None."""
     if units is None:
         return None
     if not isinstance(units, str):
         raise TypeError(f"units must be a string such as 'g' or 'm/s2', not {type(units).__name__}")
-    standard_gravity(units)
-    return units
+    return _core.unit_name(units)
 
 
 @dataclass(frozen=True, eq=False)
