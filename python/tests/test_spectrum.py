@@ -9,7 +9,7 @@ import pytest
 
 import torvek
 from torvek import _core
-from conftest import bits
+from conftest import DATA_DIR, bits
 
 MARKER = -12345.5  # what TORVEK's result arrays hold where it writes nothing
 
@@ -67,6 +67,22 @@ def test_matches_the_c_routine_bit_for_bit(libtorvek, elcentro, part, nsub, damp
     assert np.array_equal(bits(period[1:][s.found]), bits(s.period[s.found]))
     assert np.array_equal(bits(strength[1:][s.found]), bits(s.strength[s.found]))
     assert np.array_equal(bits(strength[1:][~s.found]), bits(np.full(s.abandoned, MARKER)))
+
+
+BUNDLED = sorted(p for p in DATA_DIR.glob("**/*") if p.is_file() and not p.name.endswith(".md"))
+
+
+@pytest.mark.parametrize("path", BUNDLED, ids=lambda p: str(p.relative_to(DATA_DIR)))
+def test_bundled_records_match_the_c_routine(libtorvek, path):
+    # Every bundled record, in every format, read by the package's reader: the first 1000 samples
+    # at nsub=1 keep the sweep quick while exercising each record's own amplitudes and step.
+    record = torvek.read_record(path)
+    time, accel = record.time[:1000], record.accel[:1000]
+    s = torvek.spectrum(time, accel, nsub=1, damping=0.05, ductility=3.0)
+    period, strength = torvek_c(libtorvek, time, accel, 1, 0.05, 3.0)
+    np.testing.assert_array_equal(bits(period[1:]) != bits(np.full(400, MARKER)), s.found)
+    assert np.array_equal(bits(strength[1:][s.found]), bits(s.strength[s.found]))
+    assert np.array_equal(bits(period[1:][s.found]), bits(s.period[s.found]))
 
 
 def test_result_layout(elcentro):
