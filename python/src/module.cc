@@ -7,6 +7,7 @@
 
 PYBIND11_MODULE(_core, m) {
   m.doc() = "Compiled core of the torvek package; use the functions of `torvek` instead.";
+  m.attr("version") = TORVEK_VERSION;  // the project's version, from CMake
   torvek::python::bind_spectrum(m);
   torvek::python::bind_records(m);
 }

@@ -31,7 +31,7 @@ __all__ = [
     "standard_gravity", "to_table",
 ]
 
-__version__ = "0.1.0"
+__version__ = _core.version
 
 PERIOD_COUNT = _core.period_count  # 400 periods, 0.01 s .. 4.00 s
 
