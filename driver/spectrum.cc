@@ -9,16 +9,6 @@
 
 namespace torvek {
 
-std::string_view kernel_name(Kernel kernel) {
-  switch (kernel) {
-    case Kernel::automatic: return "automatic";
-    case Kernel::scalar: return "scalar";
-    case Kernel::sse2: return "sse2";
-    case Kernel::avx2: return "avx2";
-  }
-  return "unknown";
-}
-
 Spectrum compute_spectrum(std::span<const double> time, std::span<const double> accel,
                           const SpectrumParameters& parameters, const EngineOptions& options) {
   if (time.size() != accel.size()) {

@@ -1,0 +1,257 @@
+#include "driver/fast_solver.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <queue>
+#include <unordered_set>
+
+#include "driver/reference_evaluator.hpp"
+
+namespace torvek {
+namespace {
+
+using Ask = FastSolver::Ask;
+using Query = FastSolver::Query;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+// Exit ratio of a lane whose exact demand is wanted: no ratio compares at least equal to NaN.
+constexpr double kRunToEnd = std::numeric_limits<double>::quiet_NaN();
+// Speculation stops at lines of assumptions less likely than this.
+constexpr double kMinLikelihood = 0.2;
+// Exit ratio of a padding lane.
+constexpr double kIdleLane = -std::numeric_limits<double>::infinity();
+
+std::uint64_t key(double x) {
+  std::uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+enum class Answer { no, yes, unknown };
+
+// What the knowledge of one strength settles about a question.
+Answer settle(const DemandKnowledge& k, Ask ask, double threshold) {
+  if (k.complete) {
+    switch (ask) {
+      case Ask::below: return k.demand < threshold ? Answer::yes : Answer::no;
+      case Ask::above: return k.demand > threshold ? Answer::yes : Answer::no;
+      case Ask::exact: return Answer::yes;
+    }
+  }
+  // A positive partial ratio L bounds the final demand from below (D >= L): the peak only grows and
+  // division by a positive yield displacement is monotone.
+  const double L = k.ratio_bound;
+  if (ask == Ask::below && L > 0.0 && L >= threshold) return Answer::no;
+  if (ask == Ask::above && L > 0.0 && L > threshold) return Answer::yes;
+  return Answer::unknown;
+}
+
+// Thrown out of the search when it asks something that is not known yet.
+struct Unanswered {
+  Query query;
+};
+
+// Answers the search from what is known and stops it at the first question that is not, unless an
+// exploration supplies an assumed outcome for it.
+class KnowledgeEvaluator final : public TrialEvaluator {
+ public:
+  KnowledgeEvaluator(const std::unordered_map<std::uint64_t, DemandKnowledge>& known,
+                     const std::vector<bool>* assumptions)
+      : known_(known), assumptions_(assumptions) {}
+
+  void integrate(double strength) override {
+    if (!seen_.insert(key(strength)).second) ++repeated_;
+  }
+  double demand(double x) override {
+    const auto it = known_.find(key(x));
+    if (it != known_.end() && it->second.complete) return it->second.demand;
+    // An assumed centre demand lies far above or below the band, so that the search moves on.
+    return assume({x, Ask::exact, 0.0}) ? kInf : 0.0;
+  }
+  bool demand_below(double x, double t) override { return ask({x, Ask::below, t}); }
+  bool demand_above(double x, double t) override { return ask({x, Ask::above, t}); }
+
+  std::uint64_t repeated() const { return repeated_; }
+
+ private:
+  bool ask(const Query& q) {
+    const auto it = known_.find(key(q.strength));
+    if (it != known_.end()) {
+      const Answer a = settle(it->second, q.ask, q.threshold);
+      if (a != Answer::unknown) return a == Answer::yes;
+    }
+    return assume(q);
+  }
+  bool assume(const Query& q) {
+    if (assumptions_ == nullptr || used_ >= assumptions_->size()) throw Unanswered{q};
+    return (*assumptions_)[used_++];
+  }
+
+  const std::unordered_map<std::uint64_t, DemandKnowledge>& known_;
+  const std::vector<bool>* assumptions_;
+  std::size_t used_ = 0;
+  std::unordered_set<std::uint64_t> seen_;
+  std::uint64_t repeated_ = 0;
+};
+
+// How likely the answer to a question is yes. This only steers which strengths are integrated
+// ahead of time; a wrong guess costs a lane, never a result.
+//
+// Certain-looking evidence first: the demand normally falls as the strength rises, so a weaker
+// strength already below a threshold, or a stronger one already above it, decides the guess. Then a
+// local power-law model D ~ x^p through the two known strengths nearest the question, taken from
+// this period or, failing that, from the previous one (neighbouring periods have similar curves).
+double likely_yes(const std::unordered_map<std::uint64_t, DemandKnowledge>& known,
+                  const std::vector<std::pair<double, double>>& previous, const Query& q, double mu) {
+  const Ask ask = q.ask == Ask::exact ? Ask::above : q.ask;
+  const double t = q.ask == Ask::exact ? mu : q.threshold;
+  const double x = q.strength;
+  std::vector<std::pair<double, double>> points;
+  for (const auto& [bits, k] : known) {
+    double y;
+    std::memcpy(&y, &bits, sizeof y);
+    const double low = k.complete ? k.demand : (k.ratio_bound > 0.0 ? k.ratio_bound : 0.0);
+    if (ask == Ask::below) {
+      if (y <= x && k.complete && k.demand < t) return 0.95;
+      if (y >= x && low >= t && low > 0.0) return 0.05;
+    } else {
+      if (y >= x && low > t) return 0.95;
+      if (y <= x && k.complete && k.demand <= t) return 0.05;
+    }
+    if (k.complete && k.demand > 0.0 && y > 0.0) points.emplace_back(y, k.demand);
+  }
+  if (points.size() < 2) points.insert(points.end(), previous.begin(), previous.end());
+  if (points.size() < 2 || !(x > 0.0) || !(t > 0.0)) return 0.5;
+
+  // The two known strengths nearest x (in log strength).
+  const double lx = std::log(x);
+  std::partial_sort(points.begin(), points.begin() + 2, points.end(), [lx](const auto& a, const auto& b) {
+    return std::fabs(std::log(a.first) - lx) < std::fabs(std::log(b.first) - lx);
+  });
+  const double l1 = std::log(points[0].first), l2 = std::log(points[1].first);
+  const double d1 = std::log(points[0].second), d2 = std::log(points[1].second);
+  if (!(std::fabs(l2 - l1) > 0.0)) return 0.5;
+  const double predicted = d1 + (d2 - d1) * (lx - l1) / (l2 - l1);
+  const double margin = (predicted - std::log(t)) / 0.02;  // in units of a 2 % demand difference
+  if (!std::isfinite(margin)) return 0.5;
+  const double above = 0.5 + 0.45 * std::clamp(margin, -1.0, 1.0);
+  return ask == Ask::above ? above : 1.0 - above;
+}
+
+}  // namespace
+
+FastSolver::FastSolver(const PreparedRecord& record, Kernel kernel)
+    : kernel_(select_lane_kernel(kernel)), coefficients_(record.time(), record.accel(), record.rec_npts) {
+  stats_.kernel = kernel_.kind;
+}
+
+SearchOutcome FastSolver::solve(const PeriodOscillator& oscillator, const SearchThresholds& thresholds,
+                                CarriedSearchState& state) {
+  coefficients_.set_damping(oscillator.damping_coefficient);
+  period_ = LanePeriod{oscillator.omega_squared, oscillator.damping_coefficient};
+  // What the previous period learnt guides this period's guesses (never its answers).
+  previous_.clear();
+  for (const auto& [bits, k] : known_) {
+    double y;
+    std::memcpy(&y, &bits, sizeof y);
+    if (k.complete && k.demand > 0.0 && y > 0.0) previous_.emplace_back(y, k.demand);
+  }
+  known_.clear();
+
+  std::vector<LaneRequest> batch;
+  for (;;) {
+    CarriedSearchState attempt = state;
+    KnowledgeEvaluator evaluator(known_, nullptr);
+    try {
+      const SearchOutcome outcome = run_strength_search(thresholds, attempt, evaluator);
+      state = attempt;
+      stats_.reused += evaluator.repeated();
+      return outcome;
+    } catch (const Unanswered&) {
+      batch.clear();
+      speculate(thresholds, state, batch);
+      integrate(batch);
+    }
+  }
+}
+
+// Collects up to one kernel's width of strengths to integrate: the question the search is stuck
+// on, then the questions it would ask next under the most likely answers (best first).
+void FastSolver::speculate(const SearchThresholds& thresholds, const CarriedSearchState& state,
+                           std::vector<LaneRequest>& batch) {
+  struct Path {
+    double likelihood;
+    std::vector<bool> assumptions;
+    bool operator<(const Path& o) const { return likelihood < o.likelihood; }
+  };
+  std::priority_queue<Path> paths;
+  paths.push(Path{1.0, {}});
+  const std::size_t width = static_cast<std::size_t>(kernel_.width);
+  const int max_replays = 8 * kernel_.width;
+
+  for (int replay = 0; replay < max_replays && !paths.empty() && batch.size() < width; ++replay) {
+    // Unlikely lines of assumptions are not worth a lane.
+    if (!batch.empty() && paths.top().likelihood < kMinLikelihood) break;
+    Path path = paths.top();
+    paths.pop();
+    CarriedSearchState attempt = state;
+    KnowledgeEvaluator explorer(known_, &path.assumptions);
+    try {
+      run_strength_search(thresholds, attempt, explorer);
+      continue;  // this line of assumptions ends the search without a new question
+    } catch (const Unanswered& u) {
+      const Query& q = u.query;
+      const double exit = q.ask == Ask::exact || std::isnan(q.threshold) ? kRunToEnd : q.threshold;
+      bool merged = false;
+      for (LaneRequest& r : batch) {
+        if (key(r.strength) != key(q.strength)) continue;
+        if (std::isnan(exit) || exit > r.exit_ratio) r.exit_ratio = exit;
+        merged = true;
+        break;
+      }
+      if (!merged) batch.push_back(LaneRequest{q.strength, exit});
+      if (width == 1) break;  // nothing to speculate into
+      const double p = likely_yes(known_, previous_, q, thresholds.mu);
+      Path yes{path.likelihood * p, path.assumptions};
+      yes.assumptions.push_back(true);
+      Path no{path.likelihood * (1.0 - p), std::move(path.assumptions)};
+      no.assumptions.push_back(false);
+      paths.push(std::move(yes));
+      paths.push(std::move(no));
+    }
+  }
+}
+
+void FastSolver::integrate(const std::vector<LaneRequest>& batch) {
+  const std::int32_t step_count = coefficients_.step_count();
+  for (std::size_t first = 0; first < batch.size(); first += kernel_.width) {
+    const int used = static_cast<int>(std::min<std::size_t>(kernel_.width, batch.size() - first));
+    const int variant = kernel_.pick(used);
+    const int width = kernel_.widths[variant];
+    std::vector<double> strength(width), exit(width), peak(width);
+    for (int l = 0; l < width; ++l) {
+      const bool live = l < used;
+      strength[l] = batch[first + (live ? l : 0)].strength;
+      exit[l] = live ? batch[first + l].exit_ratio : kIdleLane;
+    }
+    const std::int32_t done =
+        kernel_.runs[variant](coefficients_.steps(), step_count, period_, strength.data(), exit.data(), peak.data());
+    ++stats_.kernel_passes;
+    stats_.integrations_run += used;
+    stats_.steps += static_cast<std::uint64_t>(done) * used;
+    if (done < step_count) stats_.settled_early += used;
+    for (int l = 0; l < used; ++l) {
+      DemandKnowledge& k = known_[key(strength[l])];
+      if (done == step_count) {
+        k.complete = true;
+        k.demand = ductility_demand(peak[l], strength[l], period_.k);
+      } else if (!k.complete) {
+        k.ratio_bound = peak[l] / (strength[l] / period_.k);
+      }
+    }
+  }
+}
+
+}  // namespace torvek

@@ -1,0 +1,66 @@
+// The fast engine's period solver: the same strength search, fed by lane-parallel integrations,
+// exact reuse of strengths already integrated, early exits and speculation on the search's next trials.
+//
+// The search itself is not touched. It runs against a cache of what is known about each strength's
+// demand; when it asks something the cache cannot answer, the solver integrates that strength
+// together with the strengths the search is likely to ask about next, found by replaying the search
+// under assumed answers, and then runs the search again from the start of the period. Every
+// answer the search finally receives comes from a real integration, so the results are those of
+// the literal engine, bit for bit.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "driver/period_sweep.hpp"
+#include "driver/prepare_record.hpp"
+#include "driver/strength_search.hpp"
+#include "oscillator/lane_kernels.hpp"
+#include "oscillator/step_coefficients.hpp"
+#include "torvek/spectrum.hpp"
+
+namespace torvek {
+
+// What one period knows about the demand at one strength.
+struct DemandKnowledge {
+  bool complete = false;  // integrated over the whole record: `demand` is exact
+  double demand = 0;      // exact demand when complete
+  double ratio_bound = 0; // when not complete: fl(peak / dy) of a partial run, a lower bound of the ratio
+};
+
+class FastSolver final : public PeriodSolver {
+ public:
+  FastSolver(const PreparedRecord& record, Kernel kernel);
+
+  SearchOutcome solve(const PeriodOscillator& oscillator, const SearchThresholds& thresholds,
+                      CarriedSearchState& state) override;
+
+  const EngineStats& stats() const { return stats_; }
+
+  // A question the search asked of one strength.
+  enum class Ask { below, above, exact };
+  struct Query {
+    double strength;
+    Ask ask;
+    double threshold;
+  };
+
+ private:
+  struct LaneRequest {
+    double strength;
+    double exit_ratio;
+  };
+  void speculate(const SearchThresholds& thresholds, const CarriedSearchState& state,
+                 std::vector<LaneRequest>& batch);
+  void integrate(const std::vector<LaneRequest>& batch);
+
+  LaneKernel kernel_;
+  RecordCoefficients coefficients_;
+  LanePeriod period_{};
+  std::unordered_map<std::uint64_t, DemandKnowledge> known_;
+  std::vector<std::pair<double, double>> previous_;  // (strength, demand) known in the previous period
+  EngineStats stats_{};
+};
+
+}  // namespace torvek

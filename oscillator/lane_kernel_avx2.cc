@@ -1,0 +1,28 @@
+// The lane kernel built for avx2 (16 lane(s)).
+#include <cstdint>
+
+#include "oscillator/epp_force.hpp"
+#include "oscillator/lane_kernels.hpp"
+#include "oscillator/newmark_epp.hpp"
+
+namespace torvek {
+namespace {
+#include "oscillator/lane_kernel.inc"
+}  // namespace
+
+std::int32_t lane_kernel_avx2_x12(const StepCoefficients* steps, std::int32_t step_count, const LanePeriod& period,
+                               const double* strength, const double* exit_ratio, double* peak) {
+  return KernelBody<VectorLanes<4, 3>>::run(steps, step_count, period, strength, exit_ratio, peak);
+}
+
+std::int32_t lane_kernel_avx2_x8(const StepCoefficients* steps, std::int32_t step_count, const LanePeriod& period,
+                               const double* strength, const double* exit_ratio, double* peak) {
+  return KernelBody<VectorLanes<4, 2>>::run(steps, step_count, period, strength, exit_ratio, peak);
+}
+
+std::int32_t lane_kernel_avx2_x16(const StepCoefficients* steps, std::int32_t step_count, const LanePeriod& period,
+                               const double* strength, const double* exit_ratio, double* peak) {
+  return KernelBody<VectorLanes<4, 4>>::run(steps, step_count, period, strength, exit_ratio, peak);
+}
+
+}  // namespace torvek

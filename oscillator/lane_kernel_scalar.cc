@@ -1,0 +1,18 @@
+// The lane kernel built for scalar (1 lane(s)).
+#include <cstdint>
+
+#include "oscillator/epp_force.hpp"
+#include "oscillator/lane_kernels.hpp"
+#include "oscillator/newmark_epp.hpp"
+
+namespace torvek {
+namespace {
+#include "oscillator/lane_kernel.inc"
+}  // namespace
+
+std::int32_t lane_kernel_scalar_x1(const StepCoefficients* steps, std::int32_t step_count, const LanePeriod& period,
+                          const double* strength, const double* exit_ratio, double* peak) {
+  return KernelBody<ScalarLanes>::run(steps, step_count, period, strength, exit_ratio, peak);
+}
+
+}  // namespace torvek

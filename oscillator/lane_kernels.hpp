@@ -1,0 +1,56 @@
+// Lane-parallel integrators: several trial strengths of one period integrated at once, one per SIMD
+// lane, each lane bit-identical to the literal integrator NEWMARK_EPP.
+//
+// Vector add, subtract, multiply, divide and absolute value round exactly like their scalar forms;
+// only fused multiply-add would not, and it is never generated (no -mfma, -ffp-contract=off). The
+// kernels differ from the literal routine only in reading hoisted step coefficients and in skipping
+// the yield-point intersections in steps where no lane starts to yield; neither changes a bit.
+#pragma once
+
+#include <cstdint>
+
+#include "oscillator/step_coefficients.hpp"
+#include "torvek/spectrum.hpp"
+
+namespace torvek {
+
+// Per-period constants the kernels need.
+struct LanePeriod {
+  double k;  // elastic stiffness omega^2
+  double c;  // damping coefficient
+};
+
+// Integrates `width` lanes (the kernel's own width) over the steps. strength[l] is lane l's yield
+// strength. A lane may stop early once its partial ductility ratio fl(peak / (Fy / k)) is positive
+// and at least exit_ratio[l] (+inf: run to the end; -inf: an unused lane, never waited for); all
+// lanes stop together when every lane may. peak[l] receives the peak |u| reached. Returns the number
+// of steps integrated: step_count for a complete run.
+using LaneKernelFn = std::int32_t (*)(const StepCoefficients* steps, std::int32_t step_count,
+                                      const LanePeriod& period, const double* strength,
+                                      const double* exit_ratio, double* peak);
+
+// One instruction set's kernels, built for up to three lane counts (narrow batches run cheaper on
+// a narrower kernel; the widest hides the most latency).
+struct LaneKernel {
+  Kernel kind;
+  int width;             // the widest
+  int widths[3];         // ascending; unused entries repeat the widest
+  LaneKernelFn runs[3];
+
+  // The narrowest kernel that holds `lanes` lanes (the widest if none does).
+  int pick(int lanes) const {
+    for (int j = 0; j < 3; ++j)
+      if (widths[j] >= lanes) return j;
+    return 2;
+  }
+};
+
+// The kernel for a request; `automatic` is the widest the CPU supports. Throws std::invalid_argument
+// for a kernel this CPU cannot run.
+LaneKernel select_lane_kernel(Kernel requested);
+bool kernel_supported(Kernel kernel);
+
+// Steps between the checks for an early exit.
+inline constexpr std::int32_t kExitCheckInterval = 64;
+
+}  // namespace torvek
