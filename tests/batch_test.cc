@@ -1,0 +1,104 @@
+#include "torvek/batch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "tests/tools/record_io.hpp"
+
+namespace torvek {
+namespace {
+
+using testing::bits;
+
+struct Owned {
+  std::vector<double> time, accel;
+};
+
+Owned motion(int n, double f) {
+  Owned r;
+  for (int i = 0; i < n; ++i) {
+    r.time.push_back(0.01 * i);
+    r.accel.push_back(0.3 * std::sin(f * 0.01 * i) * std::exp(-0.3 * 0.01 * i));
+  }
+  return r;
+}
+
+TEST(Batch, CrossJobsAreRecordMajorThenDampingThenDuctility) {
+  const double dampings[] = {0.02, 0.05};
+  const double ductilities[] = {1.0, 2.0, 4.0};
+  const auto jobs = cross_jobs(2, 3, dampings, ductilities);
+  ASSERT_EQ(jobs.size(), 12u);
+  EXPECT_EQ(jobs[0].record, 0u);
+  EXPECT_EQ(jobs[1].parameters.target_ductility, 2.0);
+  EXPECT_EQ(jobs[3].parameters.damping_ratio, 0.05);
+  EXPECT_EQ(jobs[6].record, 1u);
+  for (const BatchJob& j : jobs) EXPECT_EQ(j.parameters.nsub, 3);
+}
+
+TEST(Batch, ResultsComeInJobOrderAndMatchSingleCalls) {
+  const std::vector<Owned> owned = {motion(200, 9.0), motion(150, 4.0), motion(260, 15.0)};
+  std::vector<BatchRecord> records;
+  for (const Owned& o : owned) records.push_back({o.time, o.accel});
+  const double dampings[] = {0.0, 0.05};
+  const double ductilities[] = {1.0, 4.0};
+  const auto jobs = cross_jobs(records.size(), 2, dampings, ductilities);
+
+  for (const unsigned threads : {1u, 4u, 0u}) {
+    BatchOptions options;
+    options.threads = threads;
+    std::size_t calls = 0, last_done = 0;
+    options.progress = [&](std::size_t done, std::size_t total) {
+      ++calls;
+      EXPECT_EQ(total, jobs.size());
+      EXPECT_GT(done, last_done);
+      last_done = done;
+    };
+    const auto results = compute_batch(records, jobs, options);
+    ASSERT_EQ(results.size(), jobs.size());
+    EXPECT_EQ(calls, jobs.size());
+    EXPECT_EQ(last_done, jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      ASSERT_TRUE(results[i].spectrum.has_value()) << results[i].error;
+      const Owned& o = owned[jobs[i].record];
+      const Spectrum single = compute_spectrum(o.time, o.accel, jobs[i].parameters);
+      for (int k = 0; k < kPeriodCount; ++k) {
+        ASSERT_EQ(bits(results[i].spectrum->periods[k].strength), bits(single.periods[k].strength))
+            << "job " << i << " period " << k + 1 << " threads " << threads;
+      }
+    }
+  }
+}
+
+TEST(Batch, AFailingJobIsReportedAndTheOthersComplete) {
+  const Owned good = motion(120, 7.0);
+  const std::vector<double> short_accel = {0.0, 0.1};
+  const std::vector<BatchRecord> records = {{good.time, good.accel}, {good.time, short_accel}};
+  const std::vector<BatchJob> jobs = {
+      {0, {1, 0.05, 2.0}},
+      {1, {1, 0.05, 2.0}},          // time and accel differ in length
+      {7, {1, 0.05, 2.0}},          // no such record
+      {0, {1 << 30, 0.05, 2.0}},    // prepared record too large
+      {0, {1, 0.05, 4.0}},
+  };
+  BatchOptions options;
+  options.threads = 3;
+  const auto results = compute_batch(records, jobs, options);
+  ASSERT_EQ(results.size(), 5u);
+  EXPECT_TRUE(results[0].spectrum.has_value());
+  EXPECT_FALSE(results[1].spectrum.has_value());
+  EXPECT_NE(results[1].error.find("differ in length"), std::string::npos) << results[1].error;
+  EXPECT_FALSE(results[2].spectrum.has_value());
+  EXPECT_NE(results[2].error.find("record index 7"), std::string::npos) << results[2].error;
+  EXPECT_FALSE(results[3].spectrum.has_value());
+  EXPECT_NE(results[3].error.find("32-bit"), std::string::npos) << results[3].error;
+  EXPECT_TRUE(results[4].spectrum.has_value());
+}
+
+TEST(Batch, NoJobsNoResults) {
+  EXPECT_TRUE(compute_batch({}, {}).empty());
+}
+
+}  // namespace
+}  // namespace torvek
