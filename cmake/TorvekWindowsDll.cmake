@@ -20,6 +20,10 @@ else()
   target_link_options(torvek PRIVATE -Wl,--kill-at)
 endif()
 
+# A release DLL carries no symbol table: it is linked stripped, so that the file tested is the
+# file shipped.
+target_link_options(torvek PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
+
 # After every link: fail the build if anything but TORVEK ever leaks into the export table (one
 # more dllexport, or none, makes ld export other symbols) or if the DLL needs a DLL that Windows
 # does not ship (a runtime that was not linked statically).

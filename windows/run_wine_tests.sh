@@ -168,6 +168,48 @@ for bits in 64 32; do
   done
 done
 
+# ---------------------------------------------------------------------------------------------
+# The .zip packages: what a Windows user unpacks. A C program compiled against the unpacked header
+# and import library (the link-time route, next to LoadLibrary) must run with the unpacked DLL.
+for bits in 64 32; do
+  dir=$root/build/mingw$bits
+  triplet=$([ $bits = 64 ] && echo x86_64-w64-mingw32 || echo i686-w64-mingw32)
+  rm -rf "$dir/package" "$dir/unpacked"
+  run_logged "$dir/cpack.log" cpack --config "$dir/CPackConfig.cmake" -G ZIP -B "$dir/package"
+  zip=$(ls "$dir"/package/torvek-*.zip)
+  mkdir -p "$dir/unpacked"
+  (cd "$dir/unpacked" && cmake -E tar xf "$zip")
+  top=$(ls -d "$dir"/unpacked/*/)
+  missing=""
+  for f in bin/torvek.dll lib/libtorvek.dll.a include/torvek/torvek.h share/torvek/windows/torvek.def \
+           share/torvek/windows/distribution.md lib/cmake/torvek/torvekConfig.cmake lib/pkgconfig/torvek.pc; do
+    [ -e "$top/$f" ] || missing="$missing $f"
+  done
+  if [ -z "$missing" ] && cmp -s "$top/bin/torvek.dll" "$dir/driver/torvek.dll"; then
+    pass "$bits-bit: $(basename "$zip") holds the DLL, import library, header and .def file"
+  else
+    fail "$bits-bit: $(basename "$zip") lacks:${missing:- (the DLL differs from the build)}"
+    continue
+  fi
+  run_dir=$dir/wine-linked
+  rm -rf "$run_dir" && mkdir -p "$run_dir"
+  if "$triplet-gcc-posix" -O2 -static -I"$top/include" -o "$run_dir/c_consumer.exe" \
+       "$root/packaging/consumer/c_consumer.c" "$top/lib/libtorvek.dll.a" > "$run_dir/build.log" 2>&1; then
+    cp "$top/bin/torvek.dll" "$run_dir/"
+    status=0
+    (cd "$run_dir" && timeout 300 wine c_consumer.exe > c_consumer.out 2> c_consumer.err) || status=$?
+    if [ $status = 0 ]; then
+      pass "$bits-bit: a program linked with the zip's import library calls TORVEK ($(cat "$run_dir/c_consumer.err"))"
+    else
+      sed 's/^/   /' "$run_dir/c_consumer.err"
+      fail "$bits-bit: c_consumer.exe linked with the zip's import library exited with $status"
+    fi
+  else
+    sed 's/^/   /' "$run_dir/build.log"
+    fail "$bits-bit: c_consumer.c does not link against the zip's import library"
+  fi
+done
+
 timeout 300 wineserver -w || true
 echo "wine: $passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -44,7 +44,9 @@ int main(void) {
   for (int k = 1; k <= 400; ++k) {
     if (strength[k] == marker) continue;  /* an abandoned period */
     ++found;
-    if (period[k] != (double)((float)(10 * k) / 1000.0f)) {
+    /* The single-precision period, rounded to float even where float arithmetic runs wider (x87). */
+    volatile float expected = (float)(10 * k) / 1000.0f;
+    if (period[k] != (double)expected) {
       printf("FAIL period %d is %.17g\n", k, period[k]);
       ++failures;
     }
