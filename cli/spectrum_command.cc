@@ -293,11 +293,11 @@ int run_spectrum(const SpectrumOptions& o) {
   for (const auto& r : recs) batch_records.push_back(BatchRecord{r.time, r.accel});
   const std::vector<BatchJob> jobs = cross_jobs(recs.size(), o.nsub, o.damping, o.ductility);
 
-  Progress progress(!o.quiet);
+  Progress progress(!o.quiet, jobs.size());
   BatchOptions options;
   options.threads = o.jobs;
   options.engine = plan.engine;
-  options.progress = [&progress](std::size_t done, std::size_t total) { progress.update(done, total); };
+  options.progress = [&progress](std::size_t done, std::size_t) { progress.update(done); };
   const std::vector<BatchResult> results = compute_batch(batch_records, jobs, options);
   progress.finish();
 

@@ -2,6 +2,7 @@
 // files out. Most runs use a 3 s synthetic pulse (cli/tests/data/pulse_g.txt) at --nsub 1, which
 // takes a fraction of a second and still has periods whose search is abandoned.
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -553,6 +554,42 @@ TEST(CliOutput, FileModeFollowsTheUmask) {
   ::umask(mask);
   const auto perms = fs::status(dir / "t.csv").permissions();
   EXPECT_EQ(static_cast<mode_t>(perms) & 0777, 0666 & ~mask);
+}
+
+// At a terminal a long run keeps a progress line on stderr, and erases it at the end; -q keeps the
+// terminal silent.
+TEST(CliOutput, ProgressLineAtATerminalOnly) {
+  TempDir dir;
+  // The reference engine at 15 sub-steps takes seconds on El Centro, well past the half
+  // second before which no progress is drawn.
+  auto at_terminal = [&](std::vector<std::string> extra) {
+    std::vector<std::string> storage = {kProgram.string(), "spectrum", kElCentro.string(), "-m", "1",
+                                        "--nsub", "15", "--engine", "reference", "-j", "1", "--units",
+                                        "g", "-o", (dir / "t.csv").string()};
+    storage.insert(storage.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (auto& a : storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    std::string seen;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) seen.append(buf, static_cast<std::size_t>(n));
+    ::close(master);
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << seen;
+    return seen;
+  };
+  const std::string loud = at_terminal({});
+  EXPECT_NE(loud.find("\rtorvek: 0/1 spectra, "), std::string::npos) << loud;
+  EXPECT_EQ(loud.substr(loud.size() - 4), "\r\x1b[K") << loud;
+  EXPECT_EQ(read_table(slurp(dir / "t.csv")).rows.size(), static_cast<std::size_t>(torvek::kPeriodCount));
+  EXPECT_EQ(at_terminal({"-q"}), "");
 }
 
 // --- Plots -----------------------------------------------------------------------------------
