@@ -90,7 +90,9 @@ Record parse_csmip(const Text& text, const ReadOptions& options) {
     record.unit = *unit;
     record.unit_from_file = true;
   } else {
-    record.unit = options.units.value_or(Unit::cm_s2);  // Volume 2 accelerations are in cm/s/s
+    // Volume 2 accelerations are in cm/s/s: the format fixes it even where a line omits it.
+    record.unit = Unit::cm_s2;
+    record.unit_from_file = true;
   }
 
   std::size_t width = kDefaultWidth;

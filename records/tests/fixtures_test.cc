@@ -69,6 +69,19 @@ TEST(CsmipFixture, MixedCaseLayoutWithTouchingFields) {
   EXPECT_NE(second.description.find("Up"), std::string::npos) << second.description;
 }
 
+// A block line without a unit is still cm/s/s, whatever unit the caller offers for unstated ones.
+TEST(CsmipFixture, UnstatedUnitIsTheFormats) {
+  std::string content = slurp(kFixtureDir / "csmip_mixed_case_two_channels.V2");
+  const std::string stated = " sec, in cm/sec2. (8f10.6)";
+  content.replace(content.find(stated), stated.size(), " sec. (8f10.6)");
+  ReadOptions o;
+  o.units = Unit::g;
+  const Record r = parse_record(content, "no-unit.V2", o);
+  EXPECT_EQ(r.unit, Unit::cm_s2);
+  EXPECT_TRUE(r.unit_from_file);
+  EXPECT_EQ(r.accel.size(), 10u);
+}
+
 // Plain columns: the unit comes from the heading, else the caller, else g; one column takes dt.
 TEST(ColumnsUnits, HeadingThenCallerThenG) {
   ReadOptions cm;
