@@ -19,7 +19,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // Exit ratio of a lane whose exact demand is wanted: no ratio compares at least equal to NaN.
 constexpr double kRunToEnd = std::numeric_limits<double>::quiet_NaN();
 // Speculation stops at lines of assumptions less likely than this.
-constexpr double kMinLikelihood = 0.2;
+constexpr double kMinLikelihood = 0.3;
 // Exit ratio of a padding lane.
 constexpr double kIdleLane = -std::numeric_limits<double>::infinity();
 
@@ -48,10 +48,15 @@ Answer settle(const DemandKnowledge& k, Ask ask, double threshold) {
   return Answer::unknown;
 }
 
-// Thrown out of the search when it asks something that is not known yet.
+// Thrown out of the search when it asks something that is not known yet. `hint` is the likelihood of
+// yes implied by what this line of assumptions already assumed about a nearly equal strength, or
+// negative when there is none.
 struct Unanswered {
   Query query;
+  double hint = -1.0;
 };
+
+bool nearly_equal(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::fabs(a); }
 
 // Answers the search from what is known and stops it at the first question that is not, unless an
 // exploration supplies an assumed outcome for it.
@@ -85,8 +90,29 @@ class KnowledgeEvaluator final : public TrialEvaluator {
     return assume(q);
   }
   bool assume(const Query& q) {
-    if (assumptions_ == nullptr || used_ >= assumptions_->size()) throw Unanswered{q};
-    return (*assumptions_)[used_++];
+    if (assumptions_ == nullptr || used_ >= assumptions_->size()) throw Unanswered{q, hint(q)};
+    const bool answer = (*assumptions_)[used_++];
+    assumed_.push_back({q, answer});
+    return answer;
+  }
+  // A bracket end re-derived a few units in the last place from a strength assumed earlier on this
+  // line answers as that strength would: an assumed centre demand stands for "far above" (yes) or
+  // "far below" (no) the target.
+  double hint(const Query& q) const {
+    for (const auto& [earlier, answer] : assumed_) {
+      if (!nearly_equal(earlier.strength, q.strength)) continue;
+      bool yes;
+      if (earlier.ask == Ask::exact) {
+        if (q.ask == Ask::exact) yes = answer;
+        else yes = (q.ask == Ask::above) == answer;
+      } else if (earlier.ask == q.ask && earlier.threshold == q.threshold) {
+        yes = answer;
+      } else {
+        continue;
+      }
+      return yes ? 0.98 : 0.02;
+    }
+    return -1.0;
   }
 
   const std::unordered_map<std::uint64_t, DemandKnowledge>& known_;
@@ -94,6 +120,7 @@ class KnowledgeEvaluator final : public TrialEvaluator {
   std::size_t used_ = 0;
   std::unordered_set<std::uint64_t> seen_;
   std::uint64_t repeated_ = 0;
+  std::vector<std::pair<Query, bool>> assumed_;
 };
 
 // How likely the answer to a question is yes. This only steers which strengths are integrated
@@ -113,6 +140,12 @@ double likely_yes(const std::unordered_map<std::uint64_t, DemandKnowledge>& know
     double y;
     std::memcpy(&y, &bits, sizeof y);
     const double low = k.complete ? k.demand : (k.ratio_bound > 0.0 ? k.ratio_bound : 0.0);
+    // The bracket ends are re-derived from the centre and the half width, and often land a few
+    // units in the last place away from a strength already integrated: almost surely the same answer.
+    if (k.complete && nearly_equal(y, x)) {
+      const bool yes = ask == Ask::below ? k.demand < t : k.demand > t;
+      return yes ? 0.98 : 0.02;
+    }
     if (ask == Ask::below) {
       if (y <= x && k.complete && k.demand < t) return 0.95;
       if (y >= x && low >= t && low > 0.0) return 0.05;
@@ -134,7 +167,7 @@ double likely_yes(const std::unordered_map<std::uint64_t, DemandKnowledge>& know
   const double d1 = std::log(points[0].second), d2 = std::log(points[1].second);
   if (!(std::fabs(l2 - l1) > 0.0)) return 0.5;
   const double predicted = d1 + (d2 - d1) * (lx - l1) / (l2 - l1);
-  const double margin = (predicted - std::log(t)) / 0.02;  // in units of a 2 % demand difference
+  const double margin = (predicted - std::log(t)) / 0.01;  // in units of a 2 % demand difference
   if (!std::isfinite(margin)) return 0.5;
   const double above = 0.5 + 0.45 * std::clamp(margin, -1.0, 1.0);
   return ask == Ask::above ? above : 1.0 - above;
@@ -188,12 +221,18 @@ void FastSolver::speculate(const SearchThresholds& thresholds, const CarriedSear
   };
   std::priority_queue<Path> paths;
   paths.push(Path{1.0, {}});
-  const std::size_t width = static_cast<std::size_t>(kernel_.width);
+  // Lanes are added while their line of assumptions is likely enough; once that is no longer so,
+  // the batch is still topped up to the width of the kernel it needs, since those lanes come free.
+  std::size_t width = static_cast<std::size_t>(kernel_.width);
+  bool topping_up = false;
   const int max_replays = 8 * kernel_.width;
 
   for (int replay = 0; replay < max_replays && !paths.empty() && batch.size() < width; ++replay) {
-    // Unlikely lines of assumptions are not worth a lane.
-    if (!batch.empty() && paths.top().likelihood < kMinLikelihood) break;
+    if (!topping_up && !batch.empty() && paths.top().likelihood < kMinLikelihood) {
+      topping_up = true;
+      width = static_cast<std::size_t>(kernel_.widths[kernel_.pick(static_cast<int>(batch.size()))]);
+      if (batch.size() >= width) break;
+    }
     Path path = paths.top();
     paths.pop();
     CarriedSearchState attempt = state;
@@ -213,7 +252,7 @@ void FastSolver::speculate(const SearchThresholds& thresholds, const CarriedSear
       }
       if (!merged) batch.push_back(LaneRequest{q.strength, exit});
       if (width == 1) break;  // nothing to speculate into
-      const double p = likely_yes(known_, previous_, q, thresholds.mu);
+      const double p = u.hint >= 0.0 ? u.hint : likely_yes(known_, previous_, q, thresholds.mu);
       Path yes{path.likelihood * p, path.assumptions};
       yes.assumptions.push_back(true);
       Path no{path.likelihood * (1.0 - p), std::move(path.assumptions)};

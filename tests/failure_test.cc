@@ -17,7 +17,9 @@ struct ChildResult {
 };
 
 ChildResult run(const std::string& args) {
-  const std::string err = ::testing::TempDir() + "/failure_host_stderr.txt";
+  // One file per test: ctest runs the cases in parallel processes.
+  const std::string err = ::testing::TempDir() + "/failure_host_" +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
   const std::string cmd = std::string(TORVEK_FAILURE_HOST) + " " + args + " >/dev/null 2>" + err;
   const int status = std::system(cmd.c_str());
   ChildResult r;
