@@ -66,5 +66,11 @@ int main(int argc, char** argv) {
     const int code = app.exit(e);
     return code == 0 ? 0 : kExitUsage;
   }
-  return run_spectrum(options);
+  try {
+    return run_spectrum(options);
+  } catch (const std::exception& e) {
+    // Unwinding has removed any temporary output file by now.
+    fmt::print(stderr, "torvek: {}\n", e.what());
+    return kExitOutput;
+  }
 }

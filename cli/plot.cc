@@ -51,7 +51,50 @@ std::string fit_text(const std::string& text, double size, bool bold, double roo
 
 std::string tick_label(double value) { return fmt::format("{:.6g}", value); }
 
+// The length of the well-formed UTF-8 sequence at the start of `s`, or 0.
+std::size_t utf8_sequence(std::string_view s) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = b(0);
+  if (lead < 0x80) return 1;
+  std::size_t n = 0;
+  unsigned lo = 0x80, hi = 0xBF;  // the range of the second byte (no overlong forms, no surrogates)
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3;
+    if (lead == 0xE0) lo = 0xA0;
+    if (lead == 0xED) hi = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4;
+    if (lead == 0xF0) lo = 0x90;
+    if (lead == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (s.size() < n || b(1) < lo || b(1) > hi) return 0;
+  for (std::size_t i = 2; i < n; ++i) {
+    if (b(i) < 0x80 || b(i) > 0xBF) return 0;
+  }
+  return n;
+}
+
 }  // namespace
+
+std::string valid_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = utf8_sequence(text.substr(i));
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";  // U+FFFD REPLACEMENT CHARACTER
+      ++i;
+    } else {
+      out.append(text.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
 
 std::vector<double> nice_ticks(double max, int target) {
   if (!(max > 0) || !std::isfinite(max)) max = 1;
@@ -71,7 +114,7 @@ std::vector<double> nice_ticks(double max, int target) {
 PlotModel make_plot(const SpectrumTable& table) {
   PlotModel plot;
   plot.title = "Constant-ductility strength spectra";
-  if (table.records.size() == 1) plot.title += fmt::format(" — {}", table.records.front().name);
+  if (table.records.size() == 1) plot.title += fmt::format(" — {}", valid_utf8(table.records.front().name));
   plot.x_label = "Period T (s)";
   plot.y_label = "Yield strength coefficient Cy = Fy / (m·g)  (–)";
 
@@ -80,7 +123,7 @@ PlotModel make_plot(const SpectrumTable& table) {
   for (std::size_t i = 0; i < table.rows.size();) {
     const SpectrumRow& first = table.rows[i];
     Series s;
-    s.record = table.records[first.record].name;
+    s.record = valid_utf8(table.records[first.record].name);
     s.damping = first.damping;
     s.ductility = first.ductility;
     const auto d = static_cast<std::size_t>(

@@ -81,6 +81,10 @@ std::string render_svg(const PlotModel& plot);
 // Writes the PNG to `out`; false when a write failed.
 bool write_png(const PlotModel& plot, std::FILE* out);
 
+// Record names come from file names and headers, which are often Latin-1. SVG and cairo both need
+// well-formed UTF-8: every byte that is not part of it becomes U+FFFD.
+std::string valid_utf8(std::string_view text);
+
 // Tick positions at 1, 2 or 5 times a power of ten, about `target` of them across [0, max].
 std::vector<double> nice_ticks(double max, int target);
 

@@ -9,6 +9,8 @@
 namespace torvek::cli {
 namespace {
 
+// Text reaches the canvas as well-formed UTF-8 (make_plot sees to it); only XML's own characters
+// need escaping.
 void escape_xml(std::string& out, std::string_view text) {
   for (char c : text) {
     switch (c) {

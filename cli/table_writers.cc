@@ -108,7 +108,9 @@ bool write_json(const SpectrumTable& table, std::string_view version, std::strin
   head["failed"] = std::move(failed);
 
   // Dump the header without its closing brace, then append "rows": [...] }.
-  std::string text = head.dump(1);
+  // Headers of record files are often Latin-1; JSON must be UTF-8, so bad bytes become U+FFFD.
+  constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
+  std::string text = head.dump(1, ' ', false, kReplace);
   text.pop_back();  // '}'
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   text += ",\n \"rows\": [";
@@ -134,7 +136,7 @@ bool write_json(const SpectrumTable& table, std::string_view version, std::strin
     r["integrations"] = row.integrations;
     chunk += first ? "\n  " : ",\n  ";
     first = false;
-    chunk += r.dump();
+    chunk += r.dump(-1, ' ', false, kReplace);
     if (chunk.size() > (1u << 16)) {
       if (!put(out, chunk)) return false;
       chunk.clear();

@@ -485,6 +485,21 @@ TEST(CliTable, RecordNamesStayDistinctAndQuoted) {
   EXPECT_EQ(t.rows[0].at("strength"), t.rows[torvek::kPeriodCount].at("strength"));
 }
 
+// A Latin-1 file name (common on old archives) must not break the UTF-8 of JSON, SVG or PNG text.
+TEST(CliTable, NamesThatAreNotUtf8StayReadableEverywhere) {
+  TempDir dir;
+  const std::string latin1 = "caf\xe9";
+  fs::copy_file(kPulse, dir / (latin1 + ".txt"));
+  for (const char* plot : {"p.svg", "p.png"}) {
+    const Outcome r = run(dir, {"spectrum", latin1 + ".txt", "-m", "2", "--nsub", "1", "-q", "-o", "t.json",
+                                "--plot", plot});
+    ASSERT_EQ(r.status, 0) << plot << ": " << r.err;
+  }
+  const auto json = nlohmann::json::parse(slurp(dir / "t.json"));  // throws on bad UTF-8
+  EXPECT_EQ(json["rows"][0]["record"], "caf\uFFFD");
+  EXPECT_NE(slurp(dir / "p.svg").find(">caf\uFFFD<"), std::string::npos);
+}
+
 // --- Bad records in a batch ------------------------------------------------------------------
 
 TEST(CliBatch, BadFilesAreReportedAndTheOthersComplete) {
