@@ -39,10 +39,39 @@ else()
   # record readers); consumers get their objects in one file and one imported target instead, so
   # the internal split can change without touching anyone's link line. The objects are the ones
   # the three libraries compile, each with its own flags (the per-kernel instruction sets too).
-  set(_torvek_cpp_objects $<TARGET_OBJECTS:torvek_cpp> $<TARGET_OBJECTS:torvek_oscillator>)
+  # The parts: torvek_cpp, the record readers, and every static library of this project that they
+  # link (found by walking their link libraries, so that a new internal library, a kernel library
+  # say, is taken in without a change here).
+  set(_torvek_cpp_parts)
+  set(_torvek_pending torvek_cpp)
   if(TARGET torvek_records)
-    list(APPEND _torvek_cpp_objects $<TARGET_OBJECTS:torvek_records>)
+    list(APPEND _torvek_pending torvek_records)
   endif()
+  while(_torvek_pending)
+    list(POP_FRONT _torvek_pending _part)
+    if(NOT TARGET ${_part} OR _part IN_LIST _torvek_cpp_parts)
+      continue()
+    endif()
+    get_target_property(_aliased ${_part} ALIASED_TARGET)
+    if(_aliased)
+      list(APPEND _torvek_pending ${_aliased})
+      continue()
+    endif()
+    get_target_property(_imported ${_part} IMPORTED)
+    get_target_property(_type ${_part} TYPE)
+    if(_imported OR NOT _type MATCHES "^(STATIC|OBJECT)_LIBRARY$")
+      continue()
+    endif()
+    list(APPEND _torvek_cpp_parts ${_part})
+    get_target_property(_links ${_part} LINK_LIBRARIES)
+    if(_links)
+      list(APPEND _torvek_pending ${_links})
+    endif()
+  endwhile()
+  set(_torvek_cpp_objects)
+  foreach(_part IN LISTS _torvek_cpp_parts)
+    list(APPEND _torvek_cpp_objects $<TARGET_OBJECTS:${_part}>)
+  endforeach()
   add_library(torvek_cpp_package STATIC ${_torvek_cpp_objects})
   set_target_properties(torvek_cpp_package PROPERTIES
     OUTPUT_NAME torvek_cpp EXPORT_NAME cpp LINKER_LANGUAGE CXX
