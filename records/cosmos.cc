@@ -73,7 +73,7 @@ std::vector<double> header_values(const Text& text, std::size_t first, const Blo
   for (std::size_t i = first; i < first + nlines; ++i) {
     if (i >= text.size()) text.fail_at(text.size() - 1, "file ends inside a header block");
     const std::string_view line = text.line(i);
-    for (std::size_t pos = 0; pos < line.size() && values.size() < b.count; pos += b.format.width) {
+    for (std::size_t pos = 0; pos < line.size() && static_cast<double>(values.size()) < b.count; pos += b.format.width) {
       const auto v = to_double(trim(line.substr(pos, b.format.width)));
       if (!v && !is_blank(line.substr(pos, b.format.width))) {
         text.fail_at(i, "bad number '" + std::string(trim(line.substr(pos, b.format.width))) + "' in the header");
