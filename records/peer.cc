@@ -114,8 +114,7 @@ Record parse_peer(const Text& text, const ReadOptions& options) {
   if (!record.unit_from_file) record.unit = options.units.value_or(Unit::g);  // AT2 files are in g
 
   // Line 2 of a PEER header is "event, date, station, component"; other files start with a title.
-  if (k >= 2 && (ifind(text.line(0), "PEER") != std::string_view::npos ||
-                 ifind(text.line(0), "PACIFIC ENGINEERING") != std::string_view::npos)) {
+  if (k >= 2 && (istarts_with(trim(text.line(0)), "PEER") || istarts_with(trim(text.line(0)), "PACIFIC ENGINEERING"))) {
     record.description = std::string(trim(text.line(1)));
   } else if (k >= 1) {
     record.description = std::string(trim(text.line(0)));

@@ -172,6 +172,15 @@ Record parse_record(std::string_view content, std::string_view name, const ReadO
   }
   if (record.accel.empty() || record.time.size() != record.accel.size()) text.fail("no samples");
   record.format = format;
+  // Fixed-width headers pad with runs of blanks; one blank reads better in legends and tables.
+  std::string description;
+  for (char c : record.description) {
+    const bool blank = c == ' ' || c == '\t';
+    if (blank && (description.empty() || description.back() == ' ')) continue;
+    description += blank ? ' ' : c;
+  }
+  while (!description.empty() && description.back() == ' ') description.pop_back();
+  record.description = std::move(description);
   record.path = std::string(name);
   record.name = std::filesystem::path(std::string(name)).stem().string();
   return record;

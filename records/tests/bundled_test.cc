@@ -102,6 +102,9 @@ TEST(BundledDescription, NamesEventAndStation) {
       {"0111a.smc", "1295 Shafter"},
       {"ce36456p_CE36456.V2", "PARKFIELD FAULT ZONE 14"},
       {"us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c", "Point MacKenzie"},
+      // Runs of padding blanks in fixed-width headers are read as one.
+      {"us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c", "Code:AK-BMR UAF Bremner River"},
+      {"Oak_2_50_5_FN.AT2", "Scale factor = 2.4072"},
       {"Northridge.dat", "Northridge"},
   };
   for (const auto& c : cases) {
