@@ -9,6 +9,9 @@
  *                                             process must end with status 179
  *   host_test <torvek.dll> --fatal memory     2 GiB per prepared array, more than a 32-bit process
  *                                             can map: the process must end with status 41
+ *   host_test <torvek.dll> --fatal-gui ...    the same, after giving up the console and the standard
+ *                                             error handle, as a program with a graphical interface
+ *                                             runs: the diagnostic must come as a message window
  *
  * Prints one line per case and "N passed, N failed"; exits 1 on any failure.
  */
@@ -62,8 +65,13 @@ static uint64_t read_hex(FILE* in) {
   return value;
 }
 
-static int run_fatal(const char* which) {
+static int run_fatal(const char* which, int as_gui_program) {
   static double period[kResultEntries], strength[kResultEntries];
+  if (as_gui_program) {
+    /* What a GUI-subsystem program started from Explorer has: no console, no stderr handle. */
+    FreeConsole();
+    SetStdHandle(STD_ERROR_HANDLE, NULL);
+  }
   const double time[2] = {0.0, 0.02};
   const double accel[2] = {0.0, 0.1};
   if (strcmp(which, "overflow") == 0) {
@@ -80,8 +88,10 @@ static int run_fatal(const char* which) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 3 && !(argc == 4 && strcmp(argv[2], "--fatal") == 0)) {
-    fprintf(stderr, "usage: %s <torvek.dll> <cases file> | <torvek.dll> --fatal overflow|memory\n",
+  const int fatal = argc == 4 && strcmp(argv[2], "--fatal") == 0;
+  const int fatal_gui = argc == 4 && strcmp(argv[2], "--fatal-gui") == 0;
+  if (argc != 3 && !fatal && !fatal_gui) {
+    fprintf(stderr, "usage: %s <torvek.dll> <cases file> | <torvek.dll> --fatal|--fatal-gui overflow|memory\n",
             argv[0]);
     return 2;
   }
@@ -95,7 +105,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "host_test: %s has no export named TORVEK\n", argv[1]);
     return 2;
   }
-  if (argc == 4) return run_fatal(argv[3]);
+  if (fatal || fatal_gui) return run_fatal(argv[3], fatal_gui);
 
   FILE* in = fopen(argv[2], "r");
   if (in == NULL) fail_setup("cannot open", argv[2]);

@@ -119,6 +119,9 @@ timeout 300 wine wineboot --init > "$root/build/mingw64/wineboot.log" 2>&1 || {
   die "wineboot failed"
 }
 timeout 300 wineserver -w || true
+# Calls of MessageBoxA are traced (with +relay, below) to see which way a diagnostic went.
+timeout 120 wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /d user32.MessageBoxA /f \
+  > "$root/build/mingw64/wine-reg.log" 2>&1 || die "cannot set up the MessageBoxA trace"
 
 # run_host BITS NAME EXPECTED_STATUS ARGS...: runs host_test.exe from a folder holding it, the DLL
 # and the cases file, so that LoadLibrary("torvek.dll") finds this build's DLL beside the program.
@@ -147,8 +150,9 @@ for bits in 64 32; do
     fail "$bits-bit: host_test exited with $host_status"
   fi
 
-  # The fatal memory failures end the host process with their code as exit status and the
-  # diagnostic on stderr (the host is a console program).
+  # The fatal memory failures end the host process with their code as exit status, and show the
+  # diagnostic on stderr in a console program, in a message window in a program without console
+  # and stderr. (There is no display here: the window fails to open and the process still ends.)
   fatal_cases="overflow:179:Cannot allocate array - overflow on array size calculation."
   # Only a 32-bit process is sure to fail two 2 GiB allocations; a 64-bit one might get them.
   [ $bits = 32 ] && fatal_cases="$fatal_cases|memory:41:insufficient virtual memory"
@@ -158,12 +162,20 @@ for bits in 64 32; do
     rest=${entry#*:}
     code=${rest%%:*}
     text=${rest#*:}
-    if run_host $bits "fatal-$which" "$code" torvek.dll --fatal "$which" &&
-        grep -qF "severe ($code): $text" "$host_err"; then
-      pass "$bits-bit: $which ends the process with status $code and \"$text\""
+    if WINEDEBUG=-all,+relay run_host $bits "fatal-$which" "$code" torvek.dll --fatal "$which" &&
+        grep -qF "torvek: severe ($code): $text" "$host_err" && ! grep -q 'user32\.MessageBoxA(' "$host_err"; then
+      pass "$bits-bit: $which ends the process with status $code and \"$text\" on stderr"
     else
       sed 's/^/   /' "$host_out" "$host_err"
       fail "$bits-bit: $which: exit status $host_status, wanted $code with \"$text\" on stderr"
+    fi
+    if WINEDEBUG=-all,+relay run_host $bits "fatal-gui-$which" "$code" torvek.dll --fatal-gui "$which" &&
+        grep -qF "\"severe ($code): $text\"" "$host_err" && grep -q 'user32\.MessageBoxA(' "$host_err" &&
+        ! grep -qF "torvek: severe" "$host_err"; then
+      pass "$bits-bit: $which without console or stderr: status $code, \"$text\" in a message window"
+    else
+      sed 's/^/   /' "$host_out" "$host_err"
+      fail "$bits-bit: $which without console or stderr: exit status $host_status, wanted $code and a MessageBoxA call"
     fi
   done
 done
