@@ -500,6 +500,48 @@ TEST(CliTable, NamesThatAreNotUtf8StayReadableEverywhere) {
   EXPECT_NE(slurp(dir / "p.svg").find(">caf\uFFFD<"), std::string::npos);
 }
 
+// --column, --dt and --input-format reach the reader.
+TEST(CliTable, ReaderOptionsArePassedThrough) {
+  TempDir dir;
+  {
+    // time, a decoy column, the pulse; and the pulse alone, without its time column
+    std::ifstream in(kPulse);
+    std::ofstream three(dir / "three.txt"), one(dir / "one.txt");
+    std::string t, a;
+    while (in >> t >> a) {
+      three << t << " 9.5 " << a << "\n";
+      one << a << "\n";
+    }
+  }
+  const std::vector<std::string> common = {"-m", "2", "--nsub", "1", "-q"};
+  auto with = [&](std::vector<std::string> args) {
+    args.insert(args.end(), common.begin(), common.end());
+    return run(dir, args);
+  };
+  const Outcome pulse = with({"spectrum", kPulse.string()});
+  const Outcome second = with({"spectrum", "three.txt", "--column", "2"});
+  ASSERT_EQ(pulse.status, 0) << pulse.err;
+  ASSERT_EQ(second.status, 0) << second.err;
+  const Table a = read_table(pulse.out), b = read_table(second.out);
+  ASSERT_EQ(a.rows.size(), b.rows.size());
+  for (std::size_t i = 0; i < a.rows.size(); ++i) EXPECT_EQ(a.rows[i].at("strength"), b.rows[i].at("strength"));
+
+  const Outcome past = with({"spectrum", "three.txt", "--column", "3"});
+  EXPECT_EQ(past.status, 3);
+  EXPECT_NE(past.err.find("three.txt:1: "), std::string::npos) << past.err;
+
+  const Outcome sampled = with({"spectrum", "one.txt", "--dt", "0.01"});
+  EXPECT_EQ(sampled.status, 0) << sampled.err;
+  EXPECT_EQ(read_table(sampled.out).rows.size(), static_cast<std::size_t>(torvek::kPeriodCount));
+  const Outcome no_dt = with({"spectrum", "one.txt"});
+  EXPECT_EQ(no_dt.status, 3);
+  EXPECT_NE(no_dt.err.find("one.txt:1: "), std::string::npos) << no_dt.err;
+
+  const Outcome forced = with({"spectrum", kPulse.string(), "--input-format", "peer"});
+  EXPECT_EQ(forced.status, 3);
+  EXPECT_NE(forced.err.find(kPulse.string()), std::string::npos) << forced.err;
+}
+
 // --- Bad records in a batch ------------------------------------------------------------------
 
 TEST(CliBatch, BadFilesAreReportedAndTheOthersComplete) {
