@@ -26,3 +26,16 @@ foreach(dll IN LISTS imports)
     message(FATAL_ERROR "${DLL} imports ${dll}, which is not part of Windows")
   endif()
 endforeach()
+
+# No aligned 32-byte vector move may remain in the code: GCC cannot keep a Windows stack frame
+# 32-byte aligned, so such a move on a spilled AVX value faults at random. The toolchain files
+# have the assembler turn them into unaligned moves; a build without them stops here.
+execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${DLL} OUTPUT_VARIABLE code RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -d ${DLL} failed")
+endif()
+string(REGEX MATCH "vmova(ps|pd|dqa|dqa32|dqa64)[ \t]+[^\n]*%ymm[^\n]*" aligned "${code}")
+if(aligned)
+  message(FATAL_ERROR "${DLL} has an aligned 32-byte move (${aligned}); build with the toolchain "
+                      "files in cmake/ (-Wa,-muse-unaligned-vector-move)")
+endif()
