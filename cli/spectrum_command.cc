@@ -139,7 +139,8 @@ Plan make_plan(const SpectrumOptions& o) {
 }
 
 // Reads every file; a file that cannot be read is reported and left out.
-std::vector<records::Record> read_all(const SpectrumOptions& o, const Plan& plan, bool& any_failed) {
+std::vector<records::Record> read_all(const SpectrumOptions& o, const Plan& plan,
+                                      std::vector<UnreadFile>& unread) {
   std::vector<records::Record> out;
   for (const std::string& file : o.files) {
     try {
@@ -156,15 +157,13 @@ std::vector<records::Record> read_all(const SpectrumOptions& o, const Plan& plan
       out.push_back(std::move(rec));
     } catch (const records::ReadError& e) {
       // "FILE:LINE: MESSAGE", the form editors jump to; line 0 is about the whole file.
-      if (e.line() == 0) {
-        say("{}: {}", e.file(), e.message());
-      } else {
-        say("{}", e.what());
-      }
-      any_failed = true;
+      const std::string message =
+          e.line() == 0 ? fmt::format("{}: {}", e.file(), e.message()) : std::string(e.what());
+      say("{}", message);
+      unread.push_back({file, message});
     } catch (const std::exception& e) {
       say("{}: {}", file, e.what());
-      any_failed = true;
+      unread.push_back({file, fmt::format("{}: {}", file, e.what())});
     }
   }
   return out;
@@ -281,8 +280,9 @@ int run_spectrum(const SpectrumOptions& o) {
     return kExitOutput;
   }
 
-  bool any_failed = false;
-  const std::vector<records::Record> recs = read_all(o, plan, any_failed);
+  std::vector<UnreadFile> unread;
+  const std::vector<records::Record> recs = read_all(o, plan, unread);
+  bool any_failed = !unread.empty();
   if (recs.empty()) {
     say("no record could be read; nothing written");
     return kExitNoRecord;
@@ -301,7 +301,8 @@ int run_spectrum(const SpectrumOptions& o) {
   const std::vector<BatchResult> results = compute_batch(batch_records, jobs, options);
   progress.finish();
 
-  const SpectrumTable table = make_table(describe(recs), o.damping, o.ductility, o.nsub, results);
+  SpectrumTable table = make_table(describe(recs), o.damping, o.ductility, o.nsub, results);
+  table.unread = std::move(unread);
   for (const FailedJob& f : table.failed) {
     say("{}: damping {}, ductility {}: {}", table.records[f.record].path, f.damping, f.ductility, f.error);
     any_failed = true;

@@ -54,6 +54,12 @@ struct FailedJob {
   std::string error;
 };
 
+// A file that could not be read, left out of the table.
+struct UnreadFile {
+  std::string path;
+  std::string error;
+};
+
 struct SpectrumTable {
   std::vector<RecordInfo> records;
   std::vector<double> damping;
@@ -62,6 +68,7 @@ struct SpectrumTable {
   bool has_reduction = false;  // ductility 1 is in the set, so R has a reference strength
   std::vector<SpectrumRow> rows;
   std::vector<FailedJob> failed;
+  std::vector<UnreadFile> unread;
 };
 
 // Builds the table from the jobs made by cross_jobs(records.size(), nsub, damping, ductility) and

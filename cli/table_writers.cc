@@ -106,6 +106,9 @@ bool write_json(const SpectrumTable& table, std::string_view version, std::strin
                       {"error", f.error}});
   }
   head["failed"] = std::move(failed);
+  nlohmann::json unread = nlohmann::json::array();
+  for (const UnreadFile& u : table.unread) unread.push_back({{"path", u.path}, {"error", u.error}});
+  head["unread"] = std::move(unread);
 
   // Dump the header without its closing brace, then append "rows": [...] }.
   // Headers of record files are often Latin-1; JSON must be UTF-8, so bad bytes become U+FFFD.

@@ -556,6 +556,17 @@ TEST(CliBatch, BadFilesAreReportedAndTheOthersComplete) {
   ASSERT_EQ(t.rows.size(), static_cast<std::size_t>(torvek::kPeriodCount));
   EXPECT_EQ(t.rows.front().at("record"), "pulse_g");
   EXPECT_EQ(count(slurp(dir / "p.svg"), "<g class=\"curve\""), 1u);
+
+  // The JSON form names what was left out.
+  const Outcome j = run(dir, {"spectrum", bad.string(), kPulse.string(), "missing.txt", "-m", "2", "--nsub",
+                              "1", "-q", "-o", "t.json"});
+  EXPECT_EQ(j.status, 2) << j.err;
+  const auto json = nlohmann::json::parse(slurp(dir / "t.json"));
+  ASSERT_EQ(json["unread"].size(), 2u);
+  EXPECT_EQ(json["unread"][0]["path"], bad.string());
+  EXPECT_EQ(json["unread"][1]["path"], "missing.txt");
+  EXPECT_EQ(json["records"].size(), 1u);
+  EXPECT_EQ(json["rows"].size(), static_cast<std::size_t>(torvek::kPeriodCount));
 }
 
 TEST(CliBatch, NoReadableRecordWritesNothingAndKeepsAnOldOutput) {
