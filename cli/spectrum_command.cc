@@ -228,7 +228,8 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
   cmd.add_option("-o,--output", o.output, "Write the table to OUT (default: standard output)")
       ->type_name("OUT");
   cmd.add_option("--format", o.format,
-                 "Table format (default: json when OUT ends in .json, csv otherwise)")
+                 "Format of the table written (default: json when OUT ends in .json, csv otherwise); "
+                 "the records' format is --input-format")
       ->check(CLI::IsMember({"csv", "json"}).description(""))
       ->type_name("csv|json");
   cmd.add_option("--plot", o.plot, "Also draw Cy against period, as SVG or PNG by the file's extension")
@@ -238,7 +239,7 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
                  "the file wins")
       ->check(CLI::IsMember({"g", "m/s2", "cm/s2", "in/s2"}).description(""))
       ->type_name("g|m/s2|cm/s2|in/s2");
-  cmd.add_option("--input-format", o.input_format, "Record format; auto detects it from the content")
+  cmd.add_option("--input-format", o.input_format, "Format of the records read; auto detects it from the content")
       ->check(CLI::IsMember({"auto", "peer", "cosmos", "csmip", "smc", "knet", "esm", "columns"}).description(""))
       ->type_name("auto|peer|cosmos|csmip|smc|knet|esm|columns")
       ->capture_default_str();
