@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <queue>
 #include <unordered_set>
@@ -18,6 +19,10 @@ using Query = FastSolver::Query;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 // Exit ratio of a lane whose exact demand is wanted: no ratio compares at least equal to NaN.
 constexpr double kRunToEnd = std::numeric_limits<double>::quiet_NaN();
+// Records shorter than this many steps are integrated one question at a time, without speculation.
+constexpr std::int32_t kSpeculationMinSteps = 1000;
+// Kernel passes a period may spend speculating before it goes on question by question.
+constexpr int kMaxSpeculativePasses = 8;
 // Speculation stops at lines of assumptions less likely than this.
 constexpr double kMinLikelihood = 0.3;
 // Exit ratio of a padding lane.
@@ -62,15 +67,23 @@ bool nearly_equal(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::f
 // exploration supplies an assumed outcome for it.
 class KnowledgeEvaluator final : public TrialEvaluator {
  public:
+  // With `integrate_now`, an unknown question is answered by integrating its strength on the spot
+  // instead of stopping the search.
+  using Integrator = std::function<void(const Query&)>;
   KnowledgeEvaluator(const std::unordered_map<std::uint64_t, DemandKnowledge>& known,
-                     const std::vector<bool>* assumptions)
-      : known_(known), assumptions_(assumptions) {}
+                     const std::vector<bool>* assumptions, Integrator integrate_now = {})
+      : known_(known), assumptions_(assumptions), integrate_now_(std::move(integrate_now)) {}
 
   void integrate(double strength) override {
     if (!seen_.insert(key(strength)).second) ++repeated_;
   }
   double demand(double x) override {
-    const auto it = known_.find(key(x));
+    ++queries_;
+    auto it = known_.find(key(x));
+    if (integrate_now_ && (it == known_.end() || !it->second.complete)) {
+      integrate_now_({x, Ask::exact, 0.0});
+      it = known_.find(key(x));
+    }
     if (it != known_.end() && it->second.complete) return it->second.demand;
     // An assumed centre demand lies far above or below the band, so that the search moves on.
     return assume({x, Ask::exact, 0.0}) ? kInf : 0.0;
@@ -79,14 +92,27 @@ class KnowledgeEvaluator final : public TrialEvaluator {
   bool demand_above(double x, double t) override { return ask({x, Ask::above, t}); }
 
   std::uint64_t repeated() const { return repeated_; }
+  std::size_t queries() const { return queries_; }
 
  private:
-  bool ask(const Query& q) {
+  Answer lookup(const Query& q) const {
     const auto it = known_.find(key(q.strength));
-    if (it != known_.end()) {
-      const Answer a = settle(it->second, q.ask, q.threshold);
-      if (a != Answer::unknown) return a == Answer::yes;
+    return it == known_.end() ? Answer::unknown : settle(it->second, q.ask, q.threshold);
+  }
+  bool ask(const Query& q) {
+    ++queries_;
+    Answer a = lookup(q);
+    // Integrated on the spot: first only as far as the comparison needs, then, in the rare case
+    // that the partial ratio landed exactly on the threshold, to the end.
+    if (a == Answer::unknown && integrate_now_) {
+      integrate_now_(q);
+      a = lookup(q);
+      if (a == Answer::unknown) {
+        integrate_now_({q.strength, Ask::exact, 0.0});
+        a = lookup(q);
+      }
     }
+    if (a != Answer::unknown) return a == Answer::yes;
     return assume(q);
   }
   bool assume(const Query& q) {
@@ -117,7 +143,9 @@ class KnowledgeEvaluator final : public TrialEvaluator {
 
   const std::unordered_map<std::uint64_t, DemandKnowledge>& known_;
   const std::vector<bool>* assumptions_;
+  Integrator integrate_now_;
   std::size_t used_ = 0;
+  std::size_t queries_ = 0;
   std::unordered_set<std::uint64_t> seen_;
   std::uint64_t repeated_ = 0;
   std::vector<std::pair<Query, bool>> assumed_;
@@ -173,10 +201,17 @@ double likely_yes(const std::unordered_map<std::uint64_t, DemandKnowledge>& know
   return ask == Ask::above ? above : 1.0 - above;
 }
 
+// The partial ratio at which a lane integrating for this question may stop.
+double exit_ratio_for(const Query& q) {
+  return q.ask == Ask::exact || std::isnan(q.threshold) ? kRunToEnd : q.threshold;
+}
+
 }  // namespace
 
 FastSolver::FastSolver(const PreparedRecord& record, Kernel kernel)
-    : kernel_(select_lane_kernel(kernel)), coefficients_(record.time(), record.accel(), record.rec_npts) {
+    : kernel_(select_lane_kernel(kernel)),
+      coefficients_(record.time(), record.accel(), record.rec_npts),
+      speculative_(coefficients_.step_count() >= kSpeculationMinSteps) {
   stats_.kernel = kernel_.kind;
 }
 
@@ -194,7 +229,11 @@ SearchOutcome FastSolver::solve(const PeriodOscillator& oscillator, const Search
   known_.clear();
 
   std::vector<LaneRequest> batch;
-  for (;;) {
+  // Speculation pays while the search asks few, hard questions. A search that goes on scanning or
+  // widening asks many easy ones: comparisons that a lane of its own settles long before the end of
+  // the record, which a batch mixed with full integrations cannot do. Such a period, like every
+  // period of a short record, is finished question by question.
+  for (int pass = 0; speculative_ && pass < kMaxSpeculativePasses; ++pass) {
     CarriedSearchState attempt = state;
     KnowledgeEvaluator evaluator(known_, nullptr);
     try {
@@ -204,16 +243,23 @@ SearchOutcome FastSolver::solve(const PeriodOscillator& oscillator, const Search
       return outcome;
     } catch (const Unanswered&) {
       batch.clear();
-      speculate(thresholds, state, batch);
+      speculate(thresholds, state, batch, evaluator.queries());
       integrate(batch);
     }
   }
+  KnowledgeEvaluator evaluator(known_, nullptr, [&](const Query& q) {
+    batch.assign(1, LaneRequest{q.strength, exit_ratio_for(q)});
+    integrate(batch);
+  });
+  const SearchOutcome outcome = run_strength_search(thresholds, state, evaluator);
+  stats_.reused += evaluator.repeated();
+  return outcome;
 }
 
 // Collects up to one kernel's width of strengths to integrate: the question the search is stuck
 // on, then the questions it would ask next under the most likely answers (best first).
 void FastSolver::speculate(const SearchThresholds& thresholds, const CarriedSearchState& state,
-                           std::vector<LaneRequest>& batch) {
+                           std::vector<LaneRequest>& batch, std::size_t replay_queries) {
   struct Path {
     double likelihood;
     std::vector<bool> assumptions;
@@ -225,7 +271,10 @@ void FastSolver::speculate(const SearchThresholds& thresholds, const CarriedSear
   // the batch is still topped up to the width of the kernel it needs, since those lanes come free.
   std::size_t width = static_cast<std::size_t>(kernel_.width);
   bool topping_up = false;
-  const int max_replays = 8 * kernel_.width;
+  // A replay costs some tens of nanoseconds a question; a kernel pass about as much a step. Replays
+  // beyond what one pass costs would spend more on guessing than the guesses can save.
+  const std::size_t affordable = 1 + static_cast<std::size_t>(coefficients_.step_count()) / (2 * replay_queries + 1);
+  const int max_replays = static_cast<int>(std::min<std::size_t>(8 * kernel_.width, affordable));
 
   for (int replay = 0; replay < max_replays && !paths.empty() && batch.size() < width; ++replay) {
     if (!topping_up && !batch.empty() && paths.top().likelihood < kMinLikelihood) {
@@ -242,7 +291,7 @@ void FastSolver::speculate(const SearchThresholds& thresholds, const CarriedSear
       continue;  // this line of assumptions ends the search without a new question
     } catch (const Unanswered& u) {
       const Query& q = u.query;
-      const double exit = q.ask == Ask::exact || std::isnan(q.threshold) ? kRunToEnd : q.threshold;
+      const double exit = exit_ratio_for(q);
       bool merged = false;
       for (LaneRequest& r : batch) {
         if (key(r.strength) != key(q.strength)) continue;

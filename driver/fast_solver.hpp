@@ -52,11 +52,12 @@ class FastSolver final : public PeriodSolver {
     double exit_ratio;
   };
   void speculate(const SearchThresholds& thresholds, const CarriedSearchState& state,
-                 std::vector<LaneRequest>& batch);
+                 std::vector<LaneRequest>& batch, std::size_t replay_queries);
   void integrate(const std::vector<LaneRequest>& batch);
 
   LaneKernel kernel_;
   RecordCoefficients coefficients_;
+  bool speculative_;  // speculate on long records; integrate question by question on short ones
   LanePeriod period_{};
   std::unordered_map<std::uint64_t, DemandKnowledge> known_;
   std::vector<std::pair<double, double>> previous_;  // (strength, demand) known in the previous period
