@@ -208,10 +208,11 @@ double exit_ratio_for(const Query& q) {
 
 }  // namespace
 
-FastSolver::FastSolver(const PreparedRecord& record, Kernel kernel)
+FastSolver::FastSolver(const PreparedRecord& record, Kernel kernel, Speculation speculation)
     : kernel_(select_lane_kernel(kernel)),
       coefficients_(record.time(), record.accel(), record.rec_npts),
-      speculative_(coefficients_.step_count() >= kSpeculationMinSteps) {
+      speculative_(speculation == Speculation::always ||
+                   (speculation == Speculation::automatic && coefficients_.step_count() >= kSpeculationMinSteps)) {
   stats_.kernel = kernel_.kind;
 }
 

@@ -29,9 +29,13 @@ struct DemandKnowledge {
   double ratio_bound = 0; // when not complete: fl(peak / dy) of a partial run, a lower bound of the ratio
 };
 
+// When to speculate. `automatic` speculates on records of 1000 steps or more; the others force one
+// way, so that tests can drive both on any record.
+enum class Speculation { automatic, always, never };
+
 class FastSolver final : public PeriodSolver {
  public:
-  FastSolver(const PreparedRecord& record, Kernel kernel);
+  FastSolver(const PreparedRecord& record, Kernel kernel, Speculation speculation = Speculation::automatic);
 
   SearchOutcome solve(const PeriodOscillator& oscillator, const SearchThresholds& thresholds,
                       CarriedSearchState& state) override;

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/fast_solver.hpp"
+#include "driver/period_sweep.hpp"
+#include "driver/prepare_record.hpp"
 #include "oscillator/lane_kernels.hpp"
 #include "tests/tools/record_io.hpp"
 #include "torvek/spectrum.hpp"
@@ -51,6 +54,20 @@ std::string describe(const SpectrumParameters& p, Kernel k) {
   return ::testing::AssertionSuccess();
 }
 
+// The fast solver driven the way the engine does, with its speculation forced on or off.
+Spectrum fast_spectrum(const std::vector<double>& time, const std::vector<double>& accel,
+                       const SpectrumParameters& p, Kernel kernel, Speculation speculation) {
+  const PreparedRecord record =
+      PREPARE_RECORD(time.data(), accel.data(), static_cast<std::int32_t>(time.size()), p.nsub);
+  FastSolver solver(record, kernel, speculation);
+  Spectrum s;
+  s.prepared_points = record.rec_npts;
+  s.periods = sweep_periods(p.damping_ratio, p.target_ductility, solver);
+  s.stats = solver.stats();
+  for (const PeriodResult& r : s.periods) s.stats.integrations_requested += r.integrations;
+  return s;
+}
+
 void expect_engines_agree(const std::vector<double>& time, const std::vector<double>& accel,
                           const SpectrumParameters& p, const std::string& what) {
   const Spectrum ref = compute_spectrum(time, accel, p, {Engine::reference});
@@ -58,6 +75,11 @@ void expect_engines_agree(const std::vector<double>& time, const std::vector<dou
     const Spectrum fast = compute_spectrum(time, accel, p, {Engine::fast, kernel});
     ASSERT_EQ(fast.stats.kernel, kernel) << "the forced kernel must be the one that ran";
     EXPECT_TRUE(same_spectrum(ref, fast)) << what << ", " << describe(p, kernel);
+    // Both ways of feeding the search, whatever the record's length would choose.
+    EXPECT_TRUE(same_spectrum(ref, fast_spectrum(time, accel, p, kernel, Speculation::always)))
+        << what << ", speculating, " << describe(p, kernel);
+    EXPECT_TRUE(same_spectrum(ref, fast_spectrum(time, accel, p, kernel, Speculation::never)))
+        << what << ", question by question, " << describe(p, kernel);
   }
 }
 
