@@ -6,6 +6,7 @@
 // The reference runs first; the fast engine's row then carries its speed-up over it.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -106,11 +107,13 @@ void BM_Batch(benchmark::State& state) {
   const unsigned threads = static_cast<unsigned>(state.range(0));
   const auto& rec = el_centro();
   const std::vector<BatchRecord> records = {{rec.time, rec.accel}};
+  // Four jobs per hardware thread, cycling through four ductilities, so that the pool is not left
+  // waiting on one long job at the end.
   std::vector<double> ductilities;
-  const unsigned job_count = 2 * std::max(1u, std::thread::hardware_concurrency());
-  for (unsigned j = 0; j < job_count; ++j) ductilities.push_back(1.0 + 0.25 * j);
+  const unsigned job_count = 4 * std::max(1u, std::thread::hardware_concurrency());
+  for (unsigned j = 0; j < job_count; ++j) ductilities.push_back(std::array<double, 4>{1.5, 2.0, 4.0, 8.0}[j % 4]);
   const double dampings[] = {0.05};
-  const auto jobs = cross_jobs(1, 5, dampings, ductilities);
+  const auto jobs = cross_jobs(1, static_cast<std::int32_t>(state.range(1)), dampings, ductilities);
   BatchOptions options;
   options.threads = threads;
   double seconds = 0;
@@ -129,7 +132,7 @@ void BM_Batch(benchmark::State& state) {
     state.counters["efficiency"] = rate / (single_thread_rate * threads);
   }
 }
-BENCHMARK(BM_Batch)->Arg(1)->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
+BENCHMARK(BM_Batch)->Args({1, 1})->Args({static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 1})->Args({1, 5})->Args({static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 5})
     ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
