@@ -78,17 +78,17 @@ void BM_LaneKernel(benchmark::State& state, Kernel kernel) {
                                                  static_cast<std::int32_t>(rec.time.size()), 10);
   RecordCoefficients coefficients(prepared.time(), prepared.accel(), prepared.rec_npts);
   const double omega = 6.283184051513672 / 0.5;
-  coefficients.set_damping(0.1 * omega);
-  const LanePeriod period{omega * omega, 0.1 * omega};
   const LaneKernel k = select_lane_kernel(kernel);
   const int variant = static_cast<int>(state.range(0));
   const int width = k.widths[variant];
   std::vector<double> strength(width), exit(width, std::nan("")), peak(width);
+  const std::vector<double> stiffness(width, omega * omega), damping(width, 0.1 * omega);
   for (int l = 0; l < width; ++l) strength[l] = 0.05 + 0.01 * l;
   double seconds = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    k.runs[variant](coefficients.steps(), coefficients.step_count(), period, strength.data(), exit.data(), peak.data());
+    k.runs[variant](coefficients.steps(), coefficients.step_count(), stiffness.data(), damping.data(), strength.data(),
+                    exit.data(), peak.data());
     benchmark::DoNotOptimize(peak.data());
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }

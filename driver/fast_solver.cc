@@ -218,8 +218,7 @@ FastSolver::FastSolver(const PreparedRecord& record, Kernel kernel, Speculation 
 
 SearchOutcome FastSolver::solve(const PeriodOscillator& oscillator, const SearchThresholds& thresholds,
                                 CarriedSearchState& state) {
-  coefficients_.set_damping(oscillator.damping_coefficient);
-  period_ = LanePeriod{oscillator.omega_squared, oscillator.damping_coefficient};
+  period_ = oscillator;
   // What the previous period learnt guides this period's guesses (never its answers).
   previous_.clear();
   for (const auto& [bits, k] : known_) {
@@ -320,13 +319,15 @@ void FastSolver::integrate(const std::vector<LaneRequest>& batch) {
     const int variant = kernel_.pick(used);
     const int width = kernel_.widths[variant];
     std::vector<double> strength(width), exit(width), peak(width);
+    const std::vector<double> stiffness(width, period_.omega_squared), damping(width, period_.damping_coefficient);
     for (int l = 0; l < width; ++l) {
       const bool live = l < used;
       strength[l] = batch[first + (live ? l : 0)].strength;
       exit[l] = live ? batch[first + l].exit_ratio : kIdleLane;
     }
     const std::int32_t done =
-        kernel_.runs[variant](coefficients_.steps(), step_count, period_, strength.data(), exit.data(), peak.data());
+        kernel_.runs[variant](coefficients_.steps(), step_count, stiffness.data(), damping.data(), strength.data(),
+                              exit.data(), peak.data());
     ++stats_.kernel_passes;
     stats_.integrations_run += used;
     stats_.steps += static_cast<std::uint64_t>(done) * used;
@@ -335,9 +336,9 @@ void FastSolver::integrate(const std::vector<LaneRequest>& batch) {
       DemandKnowledge& k = known_[key(strength[l])];
       if (done == step_count) {
         k.complete = true;
-        k.demand = ductility_demand(peak[l], strength[l], period_.k);
+        k.demand = ductility_demand(peak[l], strength[l], period_.omega_squared);
       } else if (!k.complete) {
-        k.ratio_bound = peak[l] / (strength[l] / period_.k);
+        k.ratio_bound = peak[l] / (strength[l] / period_.omega_squared);
       }
     }
   }

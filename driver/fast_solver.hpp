@@ -62,7 +62,7 @@ class FastSolver final : public PeriodSolver {
   LaneKernel kernel_;
   RecordCoefficients coefficients_;
   bool speculative_;  // speculate on long records; integrate question by question on short ones
-  LanePeriod period_{};
+  PeriodOscillator period_{};
   std::unordered_map<std::uint64_t, DemandKnowledge> known_;
   std::vector<std::pair<double, double>> previous_;  // (strength, demand) known in the previous period
   EngineStats stats_{};

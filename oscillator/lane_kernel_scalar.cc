@@ -10,9 +10,9 @@ namespace {
 #include "oscillator/lane_kernel.inc"
 }  // namespace
 
-std::int32_t lane_kernel_scalar_x1(const StepCoefficients* steps, std::int32_t step_count, const LanePeriod& period,
-                          const double* strength, const double* exit_ratio, double* peak) {
-  return KernelBody<ScalarLanes>::run(steps, step_count, period, strength, exit_ratio, peak);
+std::int32_t lane_kernel_scalar_x1(const StepCoefficients* steps, std::int32_t step_count, const double* stiffness,
+                      const double* damping, const double* strength, const double* exit_ratio, double* peak) {
+  return KernelBody<ScalarLanes>::run(steps, step_count, stiffness, damping, strength, exit_ratio, peak);
 }
 
 }  // namespace torvek

@@ -10,19 +10,19 @@ namespace {
 #include "oscillator/lane_kernel.inc"
 }  // namespace
 
-std::int32_t lane_kernel_sse2_x4(const StepCoefficients* steps, std::int32_t step_count, const LanePeriod& period,
-                               const double* strength, const double* exit_ratio, double* peak) {
-  return KernelBody<VectorLanes<2, 2>>::run(steps, step_count, period, strength, exit_ratio, peak);
+std::int32_t lane_kernel_sse2_x4(const StepCoefficients* steps, std::int32_t step_count, const double* stiffness,
+                      const double* damping, const double* strength, const double* exit_ratio, double* peak) {
+  return KernelBody<VectorLanes<2, 2>>::run(steps, step_count, stiffness, damping, strength, exit_ratio, peak);
 }
 
-std::int32_t lane_kernel_sse2_x6(const StepCoefficients* steps, std::int32_t step_count, const LanePeriod& period,
-                               const double* strength, const double* exit_ratio, double* peak) {
-  return KernelBody<VectorLanes<2, 3>>::run(steps, step_count, period, strength, exit_ratio, peak);
+std::int32_t lane_kernel_sse2_x6(const StepCoefficients* steps, std::int32_t step_count, const double* stiffness,
+                      const double* damping, const double* strength, const double* exit_ratio, double* peak) {
+  return KernelBody<VectorLanes<2, 3>>::run(steps, step_count, stiffness, damping, strength, exit_ratio, peak);
 }
 
-std::int32_t lane_kernel_sse2_x8(const StepCoefficients* steps, std::int32_t step_count, const LanePeriod& period,
-                               const double* strength, const double* exit_ratio, double* peak) {
-  return KernelBody<VectorLanes<2, 4>>::run(steps, step_count, period, strength, exit_ratio, peak);
+std::int32_t lane_kernel_sse2_x8(const StepCoefficients* steps, std::int32_t step_count, const double* stiffness,
+                      const double* damping, const double* strength, const double* exit_ratio, double* peak) {
+  return KernelBody<VectorLanes<2, 4>>::run(steps, step_count, stiffness, damping, strength, exit_ratio, peak);
 }
 
 }  // namespace torvek

@@ -6,8 +6,8 @@
 namespace torvek {
 
 #define TORVEK_DECLARE_KERNEL(name)                                                                 \
-  std::int32_t name(const StepCoefficients*, std::int32_t, const LanePeriod&, const double*, const double*, \
-                    double*);
+  std::int32_t name(const StepCoefficients*, std::int32_t, const double*, const double*, const double*, \
+                    const double*, double*);
 TORVEK_DECLARE_KERNEL(lane_kernel_scalar_x1)
 TORVEK_DECLARE_KERNEL(lane_kernel_sse2_x4)
 TORVEK_DECLARE_KERNEL(lane_kernel_sse2_x6)

@@ -14,20 +14,15 @@
 
 namespace torvek {
 
-// Per-period constants the kernels need.
-struct LanePeriod {
-  double k;  // elastic stiffness omega^2
-  double c;  // damping coefficient
-};
-
-// Integrates `width` lanes (the kernel's own width) over the steps. strength[l] is lane l's yield
-// strength. A lane may stop early once its partial ductility ratio fl(peak / (Fy / k)) is positive
+// Integrates `width` lanes (the kernel's own width) over the steps. Lane l integrates the
+// oscillator of stiffness stiffness[l] (omega^2) and damping coefficient damping[l] with the yield
+// strength strength[l]; lanes may come from different periods. A lane may stop early once its partial ductility ratio fl(peak / (Fy / k)) is positive
 // and at least exit_ratio[l] (+inf: run to the end; -inf: an unused lane, never waited for); all
 // lanes stop together when every lane may. peak[l] receives the peak |u| reached. Returns the number
 // of steps integrated: step_count for a complete run.
 using LaneKernelFn = std::int32_t (*)(const StepCoefficients* steps, std::int32_t step_count,
-                                      const LanePeriod& period, const double* strength,
-                                      const double* exit_ratio, double* peak);
+                                      const double* stiffness, const double* damping,
+                                      const double* strength, const double* exit_ratio, double* peak);
 
 // One instruction set's kernels, built for up to three lane counts (narrow batches run cheaper on
 // a narrower kernel; the widest hides the most latency).

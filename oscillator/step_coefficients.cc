@@ -9,7 +9,6 @@ RecordCoefficients::RecordCoefficients(const double* time, const double* ground_
   const double gamma = kNewmarkGamma;
   const double beta = kNewmarkBeta;
   steps_.resize(static_cast<std::size_t>(npts) - 1);
-  inv_beta_dt_.resize(steps_.size());
   for (std::int32_t i = 1; i < npts; ++i) {
     StepCoefficients& s = steps_[i - 1];
     const double dt = time[i] - time[i - 1];
@@ -20,18 +19,7 @@ RecordCoefficients::RecordCoefficients(const double* time, const double* ground_
     s.r2 = r1 / dt;
     s.h = (r3 - 1.0) * dt;
     s.stiff = (1.0 / beta) / (dt * dt);
-    inv_beta_dt_[i - 1] = 1.0 / (beta * dt);
-  }
-}
-
-void RecordCoefficients::set_damping(double c) {
-  const double r1 = kNewmarkGamma / kNewmarkBeta;
-  const double half_inv_beta = 1.0 / (kNewmarkBeta * 2.0);
-  for (std::size_t i = 0; i < steps_.size(); ++i) {
-    StepCoefficients& s = steps_[i];
-    s.ca = half_inv_beta + (c * s.h);
-    s.cv = inv_beta_dt_[i] + (c * r1);
-    s.cr2 = c * s.r2;
+    s.inv_beta_dt = 1.0 / (beta * dt);
   }
 }
 

@@ -1,9 +1,9 @@
 // Newmark step coefficients formed once instead of at every step of every integration.
 //
 // The literal integrator recomputes about a dozen divisions per step from the step length. Those
-// values depend only on the record (and, for three of them, on the period's damping coefficient),
-// so the fast kernels read them from here. Each is formed by exactly the expression, in exactly the
-// order, that the literal integrator uses, so the kernels see the same bits.
+// values depend only on the record, so the fast kernels read them from here and form the few terms
+// that involve the damping coefficient per lane. Each is formed by exactly the expression, in
+// exactly the order, that the literal integrator uses, so the kernels see the same bits.
 #pragma once
 
 #include <cstdint>
@@ -11,16 +11,14 @@
 
 namespace torvek {
 
-// One time step from point i to point i + 1 of the prepared record. 64 bytes: one cache line.
+// One time step from point i to point i + 1 of the prepared record.
 struct StepCoefficients {
-  double dag;    // ag_i - ag_{i+1}: the load increment's ground term
-  double ag;     // ag_{i+1}
-  double r2;     // (gamma / beta) / dt
-  double h;      // ((gamma / (beta 2)) - 1) dt
-  double ca;     // (1 / (beta 2)) + (c h)          per period
-  double cv;     // (1 / (beta dt)) + (c (gamma / beta))   per period
-  double stiff;  // (1 / beta) / (dt dt)
-  double cr2;    // c r2                            per period
+  double dag;          // ag_i - ag_{i+1}: the load increment's ground term
+  double ag;           // ag_{i+1}
+  double r2;           // (gamma / beta) / dt
+  double h;            // ((gamma / (beta 2)) - 1) dt
+  double inv_beta_dt;  // 1 / (beta dt)
+  double stiff;        // (1 / beta) / (dt dt)
 };
 
 class RecordCoefficients {
@@ -28,15 +26,11 @@ class RecordCoefficients {
   // time and ground_accel hold npts entries; fewer than two points give no step.
   RecordCoefficients(const double* time, const double* ground_accel, std::int32_t npts);
 
-  // Fills the per-period terms for the damping coefficient c.
-  void set_damping(double c);
-
   const StepCoefficients* steps() const { return steps_.data(); }
   std::int32_t step_count() const { return static_cast<std::int32_t>(steps_.size()); }
 
  private:
   std::vector<StepCoefficients> steps_;
-  std::vector<double> inv_beta_dt_;  // 1 / (beta dt), kept to refresh cv per period
 };
 
 }  // namespace torvek
