@@ -42,7 +42,8 @@ Answer settle(const DemandKnowledge& k, Ask ask, double threshold) {
     switch (ask) {
       case Ask::below: return k.demand < threshold ? Answer::yes : Answer::no;
       case Ask::above: return k.demand > threshold ? Answer::yes : Answer::no;
-      case Ask::exact: return Answer::yes;
+      case Ask::exact:
+      case Ask::in_band: return Answer::yes;
     }
   }
   // A positive partial ratio L bounds the final demand from below (D >= L): the peak only grows and
@@ -59,6 +60,7 @@ Answer settle(const DemandKnowledge& k, Ask ask, double threshold) {
 struct Unanswered {
   Query query;
   double hint = -1.0;
+  bool next_period = false;  // asked by the search of the following period
 };
 
 bool nearly_equal(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::fabs(a); }
@@ -73,6 +75,10 @@ class KnowledgeEvaluator final : public TrialEvaluator {
   KnowledgeEvaluator(const std::unordered_map<std::uint64_t, DemandKnowledge>& known,
                      const std::vector<bool>* assumptions, Integrator integrate_now = {})
       : known_(known), assumptions_(assumptions), integrate_now_(std::move(integrate_now)) {}
+  // An exploration that goes on into the following period, with the assumptions left over.
+  KnowledgeEvaluator(const std::unordered_map<std::uint64_t, DemandKnowledge>& known,
+                     const std::vector<bool>* assumptions, std::size_t assumptions_used)
+      : known_(known), assumptions_(assumptions), used_(assumptions_used), next_period_(true) {}
 
   void integrate(double strength) override {
     if (!seen_.insert(key(strength)).second) ++repeated_;
@@ -85,14 +91,20 @@ class KnowledgeEvaluator final : public TrialEvaluator {
       it = known_.find(key(x));
     }
     if (it != known_.end() && it->second.complete) return it->second.demand;
-    // An assumed centre demand lies far above or below the band, so that the search moves on.
-    return assume({x, Ask::exact, 0.0}) ? kInf : 0.0;
+    // An assumed centre demand: above or below mu, and inside or outside the 1 % band, so that an
+    // exploration can both move on and end the period.
+    const bool above = assume({x, Ask::exact, 0.0});
+    const bool inside = assume({x, Ask::in_band, 0.0});
+    if (above) return inside ? mu_ * 1.005 : kInf;
+    return inside ? mu_ * 0.995 : 0.0;
   }
   bool demand_below(double x, double t) override { return ask({x, Ask::below, t}); }
   bool demand_above(double x, double t) override { return ask({x, Ask::above, t}); }
 
   std::uint64_t repeated() const { return repeated_; }
   std::size_t queries() const { return queries_; }
+  std::size_t assumptions_used() const { return used_; }
+  void set_target(double mu) { mu_ = mu; }  // for assumed centre demands inside the band
 
  private:
   Answer lookup(const Query& q) const {
@@ -116,7 +128,7 @@ class KnowledgeEvaluator final : public TrialEvaluator {
     return assume(q);
   }
   bool assume(const Query& q) {
-    if (assumptions_ == nullptr || used_ >= assumptions_->size()) throw Unanswered{q, hint(q)};
+    if (assumptions_ == nullptr || used_ >= assumptions_->size()) throw Unanswered{q, hint(q), next_period_};
     const bool answer = (*assumptions_)[used_++];
     assumed_.push_back({q, answer});
     return answer;
@@ -145,6 +157,8 @@ class KnowledgeEvaluator final : public TrialEvaluator {
   const std::vector<bool>* assumptions_;
   Integrator integrate_now_;
   std::size_t used_ = 0;
+  bool next_period_ = false;
+  double mu_ = 0.0;
   std::size_t queries_ = 0;
   std::unordered_set<std::uint64_t> seen_;
   std::uint64_t repeated_ = 0;
@@ -160,7 +174,8 @@ class KnowledgeEvaluator final : public TrialEvaluator {
 // this period or, failing that, from the previous one (neighbouring periods have similar curves).
 double likely_yes(const std::unordered_map<std::uint64_t, DemandKnowledge>& known,
                   const std::vector<std::pair<double, double>>& previous, const Query& q, double mu) {
-  const Ask ask = q.ask == Ask::exact ? Ask::above : q.ask;
+  const bool band = q.ask == Ask::in_band;
+  const Ask ask = q.ask == Ask::exact || band ? Ask::above : q.ask;
   const double t = q.ask == Ask::exact ? mu : q.threshold;
   const double x = q.strength;
   std::vector<std::pair<double, double>> points;
@@ -170,11 +185,13 @@ double likely_yes(const std::unordered_map<std::uint64_t, DemandKnowledge>& know
     const double low = k.complete ? k.demand : (k.ratio_bound > 0.0 ? k.ratio_bound : 0.0);
     // The bracket ends are re-derived from the centre and the half width, and often land a few
     // units in the last place away from a strength already integrated: almost surely the same answer.
-    if (k.complete && nearly_equal(y, x)) {
+    if (k.complete && nearly_equal(y, x) && !band) {
       const bool yes = ask == Ask::below ? k.demand < t : k.demand > t;
       return yes ? 0.98 : 0.02;
     }
-    if (ask == Ask::below) {
+    if (band) {
+      // no monotone shortcut for "within 1 %"
+    } else if (ask == Ask::below) {
       if (y <= x && k.complete && k.demand < t) return 0.95;
       if (y >= x && low >= t && low > 0.0) return 0.05;
     } else {
@@ -195,21 +212,41 @@ double likely_yes(const std::unordered_map<std::uint64_t, DemandKnowledge>& know
   const double d1 = std::log(points[0].second), d2 = std::log(points[1].second);
   if (!(std::fabs(l2 - l1) > 0.0)) return 0.5;
   const double predicted = d1 + (d2 - d1) * (lx - l1) / (l2 - l1);
-  const double margin = (predicted - std::log(t)) / 0.01;  // in units of a 2 % demand difference
+  if (band) {
+    // Inside the band when the predicted demand is within 1 % of mu, by how far, in 0.5 % units.
+    const double inside = (0.01 - std::fabs(predicted - std::log(t))) / 0.005;
+    return std::isfinite(inside) ? 0.5 + 0.45 * std::clamp(inside, -1.0, 1.0) : 0.5;
+  }
+  const double margin = (predicted - std::log(t)) / 0.01;  // in units of a 1 % demand difference
   if (!std::isfinite(margin)) return 0.5;
   const double above = 0.5 + 0.45 * std::clamp(margin, -1.0, 1.0);
   return ask == Ask::above ? above : 1.0 - above;
 }
 
+std::vector<std::pair<double, double>> complete_points(const std::unordered_map<std::uint64_t, DemandKnowledge>& known) {
+  std::vector<std::pair<double, double>> points;
+  for (const auto& [bits, k] : known) {
+    double y;
+    std::memcpy(&y, &bits, sizeof y);
+    if (k.complete && k.demand > 0.0 && y > 0.0) points.emplace_back(y, k.demand);
+  }
+  return points;
+}
+
+bool same_oscillator(const PeriodOscillator& a, const PeriodOscillator& b) {
+  return key(a.omega_squared) == key(b.omega_squared) && key(a.damping_coefficient) == key(b.damping_coefficient);
+}
+
 // The partial ratio at which a lane integrating for this question may stop.
 double exit_ratio_for(const Query& q) {
-  return q.ask == Ask::exact || std::isnan(q.threshold) ? kRunToEnd : q.threshold;
+  return q.ask == Ask::exact || q.ask == Ask::in_band || std::isnan(q.threshold) ? kRunToEnd : q.threshold;
 }
 
 }  // namespace
 
-FastSolver::FastSolver(const PreparedRecord& record, Kernel kernel, Speculation speculation)
-    : kernel_(select_lane_kernel(kernel)),
+FastSolver::FastSolver(const PreparedRecord& record, double damping_ratio, Kernel kernel, Speculation speculation)
+    : damping_ratio_(damping_ratio),
+      kernel_(select_lane_kernel(kernel)),
       coefficients_(record.time(), record.accel(), record.rec_npts),
       speculative_(speculation == Speculation::always ||
                    (speculation == Speculation::automatic && coefficients_.step_count() >= kSpeculationMinSteps)) {
@@ -218,15 +255,20 @@ FastSolver::FastSolver(const PreparedRecord& record, Kernel kernel, Speculation 
 
 SearchOutcome FastSolver::solve(const PeriodOscillator& oscillator, const SearchThresholds& thresholds,
                                 CarriedSearchState& state) {
-  period_ = oscillator;
   // What the previous period learnt guides this period's guesses (never its answers).
-  previous_.clear();
-  for (const auto& [bits, k] : known_) {
-    double y;
-    std::memcpy(&y, &bits, sizeof y);
-    if (k.complete && k.demand > 0.0 && y > 0.0) previous_.emplace_back(y, k.demand);
-  }
+  previous_ = complete_points(known_);
+  // What was integrated ahead for this very oscillator is knowledge of this period.
+  const bool expected = has_next_ && same_oscillator(next_, oscillator);
   known_.clear();
+  if (expected) known_.swap(known_next_);
+  known_next_.clear();
+  period_ = oscillator;
+  // The following period's oscillator, formed as the sweep will form it, so that the last passes of
+  // this period can also integrate the first trials of the next.
+  const auto period_ms = static_cast<std::int32_t>(std::lround(static_cast<double>(oscillator.period) * 1000.0));
+  has_next_ = speculative_ && period_ms + 10 <= 4000 &&
+              same_oscillator(period_oscillator(period_ms, damping_ratio_), oscillator);
+  if (has_next_) next_ = period_oscillator(period_ms + 10, damping_ratio_);
 
   std::vector<LaneRequest> batch;
   // Speculation pays while the search asks few, hard questions. A search that goes on scanning or
@@ -248,7 +290,7 @@ SearchOutcome FastSolver::solve(const PeriodOscillator& oscillator, const Search
     }
   }
   KnowledgeEvaluator evaluator(known_, nullptr, [&](const Query& q) {
-    batch.assign(1, LaneRequest{q.strength, exit_ratio_for(q)});
+    batch.assign(1, LaneRequest{q.strength, exit_ratio_for(q), false});
     integrate(batch);
   });
   const SearchOutcome outcome = run_strength_search(thresholds, state, evaluator);
@@ -267,6 +309,7 @@ void FastSolver::speculate(const SearchThresholds& thresholds, const CarriedSear
   };
   std::priority_queue<Path> paths;
   paths.push(Path{1.0, {}});
+  std::vector<std::pair<double, double>> current_points;  // guides guesses about the next period
   // Lanes are added while their line of assumptions is likely enough; once that is no longer so,
   // the batch is still topped up to the width of the kernel it needs, since those lanes come free.
   std::size_t width = static_cast<std::size_t>(kernel_.width);
@@ -286,22 +329,32 @@ void FastSolver::speculate(const SearchThresholds& thresholds, const CarriedSear
     paths.pop();
     CarriedSearchState attempt = state;
     KnowledgeEvaluator explorer(known_, &path.assumptions);
+    explorer.set_target(thresholds.mu);
     try {
       run_strength_search(thresholds, attempt, explorer);
-      continue;  // this line of assumptions ends the search without a new question
+      // This line of assumptions ends the period; follow it into the next one, which starts from
+      // the state this period would leave.
+      if (!has_next_) continue;
+      KnowledgeEvaluator next_explorer(known_next_, &path.assumptions, explorer.assumptions_used());
+      next_explorer.set_target(thresholds.mu);
+      run_strength_search(thresholds, attempt, next_explorer);
+      continue;
     } catch (const Unanswered& u) {
       const Query& q = u.query;
       const double exit = exit_ratio_for(q);
       bool merged = false;
       for (LaneRequest& r : batch) {
-        if (key(r.strength) != key(q.strength)) continue;
+        if (key(r.strength) != key(q.strength) || r.next_period != u.next_period) continue;
         if (std::isnan(exit) || exit > r.exit_ratio) r.exit_ratio = exit;
         merged = true;
         break;
       }
-      if (!merged) batch.push_back(LaneRequest{q.strength, exit});
+      if (!merged) batch.push_back(LaneRequest{q.strength, exit, u.next_period});
       if (width == 1) break;  // nothing to speculate into
-      const double p = u.hint >= 0.0 ? u.hint : likely_yes(known_, previous_, q, thresholds.mu);
+      if (u.next_period && current_points.empty()) current_points = complete_points(known_);
+      const double p = u.hint >= 0.0                ? u.hint
+                       : u.next_period ? likely_yes(known_next_, current_points, q, thresholds.mu)
+                                       : likely_yes(known_, previous_, q, thresholds.mu);
       Path yes{path.likelihood * p, path.assumptions};
       yes.assumptions.push_back(true);
       Path no{path.likelihood * (1.0 - p), std::move(path.assumptions)};
@@ -318,12 +371,15 @@ void FastSolver::integrate(const std::vector<LaneRequest>& batch) {
     const int used = static_cast<int>(std::min<std::size_t>(kernel_.width, batch.size() - first));
     const int variant = kernel_.pick(used);
     const int width = kernel_.widths[variant];
-    std::vector<double> strength(width), exit(width), peak(width);
-    const std::vector<double> stiffness(width, period_.omega_squared), damping(width, period_.damping_coefficient);
+    std::vector<double> strength(width), exit(width), peak(width), stiffness(width), damping(width);
     for (int l = 0; l < width; ++l) {
       const bool live = l < used;
-      strength[l] = batch[first + (live ? l : 0)].strength;
-      exit[l] = live ? batch[first + l].exit_ratio : kIdleLane;
+      const LaneRequest& r = batch[first + (live ? l : 0)];
+      const PeriodOscillator& osc = r.next_period ? next_ : period_;
+      strength[l] = r.strength;
+      exit[l] = live ? r.exit_ratio : kIdleLane;
+      stiffness[l] = osc.omega_squared;
+      damping[l] = osc.damping_coefficient;
     }
     const std::int32_t done =
         kernel_.runs[variant](coefficients_.steps(), step_count, stiffness.data(), damping.data(), strength.data(),
@@ -333,12 +389,13 @@ void FastSolver::integrate(const std::vector<LaneRequest>& batch) {
     stats_.steps += static_cast<std::uint64_t>(done) * used;
     if (done < step_count) stats_.settled_early += used;
     for (int l = 0; l < used; ++l) {
-      DemandKnowledge& k = known_[key(strength[l])];
+      const bool next = batch[first + l].next_period;
+      DemandKnowledge& k = (next ? known_next_ : known_)[key(strength[l])];
       if (done == step_count) {
         k.complete = true;
-        k.demand = ductility_demand(peak[l], strength[l], period_.omega_squared);
+        k.demand = ductility_demand(peak[l], strength[l], stiffness[l]);
       } else if (!k.complete) {
-        k.ratio_bound = peak[l] / (strength[l] / period_.omega_squared);
+        k.ratio_bound = peak[l] / (strength[l] / stiffness[l]);
       }
     }
   }

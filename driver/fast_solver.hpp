@@ -35,7 +35,9 @@ enum class Speculation { automatic, always, never };
 
 class FastSolver final : public PeriodSolver {
  public:
-  FastSolver(const PreparedRecord& record, Kernel kernel, Speculation speculation = Speculation::automatic);
+  // damping_ratio is the sweep's, so that the solver can form the next period's oscillator.
+  FastSolver(const PreparedRecord& record, double damping_ratio, Kernel kernel,
+             Speculation speculation = Speculation::automatic);
 
   SearchOutcome solve(const PeriodOscillator& oscillator, const SearchThresholds& thresholds,
                       CarriedSearchState& state) override;
@@ -43,7 +45,8 @@ class FastSolver final : public PeriodSolver {
   const EngineStats& stats() const { return stats_; }
 
   // A question the search asked of one strength.
-  enum class Ask { below, above, exact };
+  // in_band is asked only by explorations: whether an assumed centre demand lies within 1 % of mu.
+  enum class Ask { below, above, exact, in_band };
   struct Query {
     double strength;
     Ask ask;
@@ -54,16 +57,21 @@ class FastSolver final : public PeriodSolver {
   struct LaneRequest {
     double strength;
     double exit_ratio;
+    bool next_period;  // for the following period's oscillator
   };
   void speculate(const SearchThresholds& thresholds, const CarriedSearchState& state,
                  std::vector<LaneRequest>& batch, std::size_t replay_queries);
   void integrate(const std::vector<LaneRequest>& batch);
 
+  double damping_ratio_;
   LaneKernel kernel_;
   RecordCoefficients coefficients_;
   bool speculative_;  // speculate on long records; integrate question by question on short ones
   PeriodOscillator period_{};
+  PeriodOscillator next_{};
+  bool has_next_ = false;
   std::unordered_map<std::uint64_t, DemandKnowledge> known_;
+  std::unordered_map<std::uint64_t, DemandKnowledge> known_next_;  // integrated ahead for next_
   std::vector<std::pair<double, double>> previous_;  // (strength, demand) known in the previous period
   EngineStats stats_{};
 };

@@ -59,7 +59,7 @@ Spectrum fast_spectrum(const std::vector<double>& time, const std::vector<double
                        const SpectrumParameters& p, Kernel kernel, Speculation speculation) {
   const PreparedRecord record =
       PREPARE_RECORD(time.data(), accel.data(), static_cast<std::int32_t>(time.size()), p.nsub);
-  FastSolver solver(record, kernel, speculation);
+  FastSolver solver(record, p.damping_ratio, kernel, speculation);
   Spectrum s;
   s.prepared_points = record.rec_npts;
   s.periods = sweep_periods(p.damping_ratio, p.target_ductility, solver);
