@@ -238,8 +238,11 @@ bool same_oscillator(const PeriodOscillator& a, const PeriodOscillator& b) {
 }
 
 // The partial ratio at which a lane integrating for this question may stop.
+// Lanes stop once the ratio is at least the exit ratio. "Below t" is settled (no) from a ratio of t
+// on; "above t" needs a ratio strictly above t, which is at least the next double after t.
 double exit_ratio_for(const Query& q) {
-  return q.ask == Ask::exact || q.ask == Ask::in_band || std::isnan(q.threshold) ? kRunToEnd : q.threshold;
+  if (q.ask == Ask::exact || q.ask == Ask::in_band || std::isnan(q.threshold)) return kRunToEnd;
+  return q.ask == Ask::above ? std::nextafter(q.threshold, kInf) : q.threshold;
 }
 
 }  // namespace
