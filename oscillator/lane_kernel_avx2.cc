@@ -1,4 +1,4 @@
-// The lane kernel built for avx2 (16 lane(s)).
+// The lane kernel built for AVX2: 8, 12 and 16 lanes in 4-wide registers.
 #include <cstdint>
 
 #include "oscillator/epp_force.hpp"
@@ -10,19 +10,8 @@ namespace {
 #include "oscillator/lane_kernel.inc"
 }  // namespace
 
-std::int32_t lane_kernel_avx2_x12(const StepCoefficients* steps, std::int32_t step_count, const double* stiffness,
-                      const double* damping, const double* strength, const double* exit_ratio, double* peak) {
-  return KernelBody<VectorLanes<4, 3>>::run(steps, step_count, stiffness, damping, strength, exit_ratio, peak);
-}
-
-std::int32_t lane_kernel_avx2_x8(const StepCoefficients* steps, std::int32_t step_count, const double* stiffness,
-                      const double* damping, const double* strength, const double* exit_ratio, double* peak) {
-  return KernelBody<VectorLanes<4, 2>>::run(steps, step_count, stiffness, damping, strength, exit_ratio, peak);
-}
-
-std::int32_t lane_kernel_avx2_x16(const StepCoefficients* steps, std::int32_t step_count, const double* stiffness,
-                      const double* damping, const double* strength, const double* exit_ratio, double* peak) {
-  return KernelBody<VectorLanes<4, 4>>::run(steps, step_count, stiffness, damping, strength, exit_ratio, peak);
-}
+TORVEK_LANE_KERNEL(lane_kernel_avx2_x8, VectorLanes<4, 2>)
+TORVEK_LANE_KERNEL(lane_kernel_avx2_x12, VectorLanes<4, 3>)
+TORVEK_LANE_KERNEL(lane_kernel_avx2_x16, VectorLanes<4, 4>)
 
 }  // namespace torvek

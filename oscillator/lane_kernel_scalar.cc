@@ -1,4 +1,4 @@
-// The lane kernel built for scalar (1 lane(s)).
+// The lane kernel built for width 1, plain doubles.
 #include <cstdint>
 
 #include "oscillator/epp_force.hpp"
@@ -10,9 +10,6 @@ namespace {
 #include "oscillator/lane_kernel.inc"
 }  // namespace
 
-std::int32_t lane_kernel_scalar_x1(const StepCoefficients* steps, std::int32_t step_count, const double* stiffness,
-                      const double* damping, const double* strength, const double* exit_ratio, double* peak) {
-  return KernelBody<ScalarLanes>::run(steps, step_count, stiffness, damping, strength, exit_ratio, peak);
-}
+TORVEK_LANE_KERNEL(lane_kernel_scalar_x1, ScalarLanes)
 
 }  // namespace torvek

@@ -1,4 +1,4 @@
-// The lane kernel built for sse2 (8 lane(s)).
+// The lane kernel built for SSE2: 4, 6 and 8 lanes in 2-wide registers.
 #include <cstdint>
 
 #include "oscillator/epp_force.hpp"
@@ -10,19 +10,8 @@ namespace {
 #include "oscillator/lane_kernel.inc"
 }  // namespace
 
-std::int32_t lane_kernel_sse2_x4(const StepCoefficients* steps, std::int32_t step_count, const double* stiffness,
-                      const double* damping, const double* strength, const double* exit_ratio, double* peak) {
-  return KernelBody<VectorLanes<2, 2>>::run(steps, step_count, stiffness, damping, strength, exit_ratio, peak);
-}
-
-std::int32_t lane_kernel_sse2_x6(const StepCoefficients* steps, std::int32_t step_count, const double* stiffness,
-                      const double* damping, const double* strength, const double* exit_ratio, double* peak) {
-  return KernelBody<VectorLanes<2, 3>>::run(steps, step_count, stiffness, damping, strength, exit_ratio, peak);
-}
-
-std::int32_t lane_kernel_sse2_x8(const StepCoefficients* steps, std::int32_t step_count, const double* stiffness,
-                      const double* damping, const double* strength, const double* exit_ratio, double* peak) {
-  return KernelBody<VectorLanes<2, 4>>::run(steps, step_count, stiffness, damping, strength, exit_ratio, peak);
-}
+TORVEK_LANE_KERNEL(lane_kernel_sse2_x4, VectorLanes<2, 2>)
+TORVEK_LANE_KERNEL(lane_kernel_sse2_x6, VectorLanes<2, 3>)
+TORVEK_LANE_KERNEL(lane_kernel_sse2_x8, VectorLanes<2, 4>)
 
 }  // namespace torvek
