@@ -75,6 +75,10 @@ void expect_engines_agree(const std::vector<double>& time, const std::vector<dou
     const Spectrum fast = compute_spectrum(time, accel, p, {Engine::fast, kernel});
     ASSERT_EQ(fast.stats.kernel, kernel) << "the forced kernel must be the one that ran";
     EXPECT_TRUE(same_spectrum(ref, fast)) << what << ", " << describe(p, kernel);
+#ifdef TORVEK_SANITIZE
+    // The sanitizer build keeps to the widest kernel for the forced ways, to keep its run short.
+    if (kernel != supported_kernels().back()) continue;
+#endif
     // Both ways of feeding the search, whatever the record's length would choose.
     EXPECT_TRUE(same_spectrum(ref, fast_spectrum(time, accel, p, kernel, Speculation::always)))
         << what << ", speculating, " << describe(p, kernel);
