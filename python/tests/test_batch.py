@@ -135,7 +135,9 @@ def test_to_table_is_long_and_ordered(three_records):
 
 def test_the_gil_is_released_while_a_batch_runs(elcentro):
     worker = threading.Thread(target=torvek.spectra, args=([elcentro],),
-                              kwargs={"nsub": 10, "ductility": [2.0], "threads": 1})
+                              # The literal engine, so the batch outlasts the wait by far even on
+                              # a busy machine.
+                              kwargs={"nsub": 10, "ductility": [2.0], "threads": 1, "engine": "reference"})
     worker.start()
     try:
         threading.Event().wait(0.05)

@@ -264,7 +264,9 @@ def test_a_record_too_large_to_sub_divide_is_a_value_error():
 def test_the_gil_is_released_while_a_spectrum_runs(elcentro):
     # If the call held the GIL, this thread could not run again until the spectrum had finished.
     worker = threading.Thread(target=torvek.spectrum, args=elcentro,
-                              kwargs={"nsub": 10, "ductility": 2.0})
+                              # The literal engine, so the call outlasts the wait by far even on
+                              # a busy machine.
+                              kwargs={"nsub": 10, "ductility": 2.0, "engine": "reference"})
     worker.start()
     try:
         threading.Event().wait(0.05)
