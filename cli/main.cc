@@ -2,7 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
-#include "spectrum_command.hpp"
+#include "compute_command.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "spectrum_table.hpp"
+#include "result_table.hpp"
 
 namespace torvek::cli {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "spectrum_table.hpp"
+#include "result_table.hpp"
 
 namespace torvek::cli {
 

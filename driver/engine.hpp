@@ -3,7 +3,7 @@
 
 #include "driver/prepare_record.hpp"
 #include "oscillator/oscillator_record.hpp"
-#include "torvek/spectrum.hpp"
+#include "torvek/torvek.hpp"
 
 namespace torvek {
 

@@ -18,7 +18,7 @@
 #include "driver/strength_search.hpp"
 #include "oscillator/lane_kernels.hpp"
 #include "oscillator/step_coefficients.hpp"
-#include "torvek/spectrum.hpp"
+#include "torvek/torvek.hpp"
 
 namespace torvek {
 

@@ -6,7 +6,7 @@
 
 #include "driver/prepare_record.hpp"
 #include "driver/strength_search.hpp"
-#include "torvek/spectrum.hpp"
+#include "torvek/torvek.hpp"
 
 namespace torvek {
 

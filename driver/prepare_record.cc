@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <new>
 
-#include "torvek/spectrum.hpp"
+#include "torvek/torvek.hpp"
 
 namespace torvek {
 namespace {

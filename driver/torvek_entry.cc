@@ -5,7 +5,7 @@
 #include "driver/fatal_error.hpp"
 #include "driver/prepare_record.hpp"
 #include "oscillator/oscillator_record.hpp"
-#include "torvek/spectrum.hpp"
+#include "torvek/torvek.hpp"
 #include "torvek/torvek.h"
 
 extern "C" TORVEK_API void TORVEK_CALL TORVEK(const double* time, const double* accel,

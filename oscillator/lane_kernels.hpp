@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "oscillator/step_coefficients.hpp"
-#include "torvek/spectrum.hpp"
+#include "torvek/torvek.hpp"
 
 namespace torvek {
 

@@ -39,7 +39,7 @@ libdir=$(cd "$prefix" && ls -d lib*/pkgconfig | head -n 1 | xargs dirname)
 
 expect_files() {
   local missing=0
-  for f in include/torvek/torvek.h include/torvek/spectrum.hpp include/torvek/batch.hpp \
+  for f in include/torvek/torvek.h include/torvek/torvek.hpp include/torvek/batch.hpp \
            include/torvek/records.hpp "$libdir/libtorvek.so" "$libdir/libtorvek_cpp.a" \
            "$libdir/cmake/torvek/torvekConfig.cmake" "$libdir/cmake/torvek/torvekConfigVersion.cmake" \
            "$libdir/pkgconfig/torvek.pc" "$libdir/pkgconfig/torvek-cpp.pc"; do

@@ -18,7 +18,7 @@ tgz=$(ls "$work"/out/torvek-*.tar.gz)
 dpkg-deb -c "$deb" | awk '{ print $NF }' | sed 's|^\./|/|' > "$work/deb.list"
 tar -tzf "$tgz" | sed 's|^[^/]*/|/|' > "$work/tgz.list"
 
-for f in include/torvek/torvek.h include/torvek/spectrum.hpp lib/libtorvek_cpp.a \
+for f in include/torvek/torvek.h include/torvek/torvek.hpp lib/libtorvek_cpp.a \
          lib/cmake/torvek/torvekConfig.cmake lib/pkgconfig/torvek.pc lib/pkgconfig/torvek-cpp.pc; do
   grep -q "/$f\$" "$work/deb.list" || { echo "FAIL $(basename "$deb") lacks $f"; failures=$((failures + 1)); }
   grep -q "/$f\$" "$work/tgz.list" || { echo "FAIL $(basename "$tgz") lacks $f"; failures=$((failures + 1)); }

@@ -14,7 +14,7 @@
 #include "driver/prepare_record.hpp"
 #include "oscillator/lane_kernels.hpp"
 #include "tests/tools/record_io.hpp"
-#include "torvek/spectrum.hpp"
+#include "torvek/torvek.hpp"
 
 namespace torvek {
 namespace {

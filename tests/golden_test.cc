@@ -13,7 +13,7 @@
 
 #include "tests/tools/golden_cases.hpp"
 #include "tests/tools/record_io.hpp"
-#include "torvek/spectrum.hpp"
+#include "torvek/torvek.hpp"
 #include "torvek/torvek.h"
 
 namespace torvek {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/tools/record_io.hpp"
-#include "torvek/spectrum.hpp"
+#include "torvek/torvek.hpp"
 
 namespace torvek {
 namespace {

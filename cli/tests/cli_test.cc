@@ -25,7 +25,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "torvek/spectrum.hpp"
+#include "torvek/torvek.hpp"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "torvek/spectrum.hpp"
+#include "torvek/torvek.hpp"
 
 namespace torvek {
 

@@ -11,7 +11,7 @@
 
 #include <torvek/batch.hpp>
 #include <torvek/records.hpp>
-#include <torvek/spectrum.hpp>
+#include <torvek/torvek.hpp>
 #include <torvek/torvek.h>
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "tests/tools/golden_cases.hpp"
 #include "tests/tools/record_io.hpp"
-#include "torvek/spectrum.hpp"
+#include "torvek/torvek.hpp"
 
 int main(int argc, char** argv) {
   using namespace torvek;

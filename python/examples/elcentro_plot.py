@@ -1,6 +1,6 @@
 """Constant-ductility spectra of the El Centro 1940 NS record, drawn with torvek.plot.
 
-    PYTHONPATH=build/release/python /usr/bin/python3 python/examples/elcentro_spectra.py docs/python_example.png
+    PYTHONPATH=build/release/python /usr/bin/python3 python/examples/elcentro_plot.py docs/python_example.png
 
 This is the script that makes the picture in docs/python.md.
 """

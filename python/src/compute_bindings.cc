@@ -15,7 +15,7 @@
 
 #include "bindings.hpp"
 #include "torvek/batch.hpp"
-#include "torvek/spectrum.hpp"
+#include "torvek/torvek.hpp"
 
 namespace py = pybind11;
 

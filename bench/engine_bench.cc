@@ -17,7 +17,7 @@
 #include "oscillator/lane_kernels.hpp"
 #include "tests/tools/record_io.hpp"
 #include "torvek/batch.hpp"
-#include "torvek/spectrum.hpp"
+#include "torvek/torvek.hpp"
 
 namespace {
 

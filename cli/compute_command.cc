@@ -1,4 +1,4 @@
-#include "spectrum_command.hpp"
+#include "compute_command.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -19,7 +19,7 @@
 #include "atomic_file.hpp"
 #include "plot.hpp"
 #include "progress.hpp"
-#include "spectrum_table.hpp"
+#include "result_table.hpp"
 #include "table_writers.hpp"
 #include "torvek/batch.hpp"
 #include "torvek/records.hpp"

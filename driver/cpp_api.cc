@@ -1,4 +1,4 @@
-#include "torvek/spectrum.hpp"
+#include "torvek/torvek.hpp"
 
 #include <cstdint>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "spectrum_table.hpp"
+#include "result_table.hpp"
 
 #include <algorithm>
 #include <numbers>
