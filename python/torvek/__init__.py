@@ -35,8 +35,8 @@ __version__ = _core.version
 
 PERIOD_COUNT = _core.period_count  # 400 periods, 0.01 s .. 4.00 s
 
-# Ten sub-steps per sample interval: a 0.02 s record is then integrated at 0.002 s, a fiftieth of
-# the shortest period, which keeps the Newmark step accurate where the spectrum is steepest.
+# Ten sub-steps per sample interval: a 0.02 s record is then integrated at 0.002 s, a fifth of
+# the shortest period (0.01 s), which keeps the Newmark step accurate where the spectrum is steepest.
 DEFAULT_NSUB = 10
 DEFAULT_DAMPING = 0.05  # 5 % of critical, the usual design value
 
