@@ -107,15 +107,9 @@ Plan make_plan(const SpectrumOptions& o) {
 
   plan.to_stdout = o.output.empty() || o.output == "-";
   if (!plan.to_stdout) refuse_spreadsheet(o.output, "-o");
-  if (!o.format.empty()) {
-    plan.format = o.format == "json" ? OutputFormat::json : OutputFormat::csv;
-  } else if (!plan.to_stdout) {
-    plan.format = table_format_of(o.output, "-o");
-  }
   plan.summary = !o.summary.empty();
   if (plan.summary) {
     refuse_spreadsheet(o.summary, "--summary");
-    plan.summary_format = table_format_of(o.summary, "--summary");
     if (!plan.to_stdout && same_file(o.summary, o.output)) {
       throw UsageError{fmt::format("--summary and -o name the same file, {}", o.summary)};
     }
@@ -156,6 +150,14 @@ Plan make_plan(const SpectrumOptions& o) {
       throw UsageError{fmt::format("--summary {} would overwrite an input record", o.summary)};
     }
   }
+
+  // After the checks above, which say more about a clash of names than the extension would.
+  if (!o.format.empty()) {
+    plan.format = o.format == "json" ? OutputFormat::json : OutputFormat::csv;
+  } else if (!plan.to_stdout) {
+    plan.format = table_format_of(o.output, "-o");
+  }
+  if (plan.summary) plan.summary_format = table_format_of(o.summary, "--summary");
 
   if (o.input_format != "auto") {
     const auto f = records::parse_format(o.input_format);
