@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <new>
+#include <stdexcept>
+#include <string>
 
 #include "torvek/torvek.hpp"
 
@@ -74,6 +77,18 @@ PreparedRecord PREPARE_RECORD(const double* time, const double* accel, std::int3
     out_a[base + e - 1] = accel[k + 1];
   }
   return rec;
+}
+
+PreparedRecord prepare_caller_record(std::span<const double> time, std::span<const double> accel,
+                                     std::int32_t nsub) {
+  if (time.size() != accel.size()) {
+    throw std::invalid_argument("time and accel differ in length (" + std::to_string(time.size()) + " and " +
+                                std::to_string(accel.size()) + " samples)");
+  }
+  if (time.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    throw std::length_error("a record holds at most 2^31 - 1 samples");
+  }
+  return PREPARE_RECORD(time.data(), accel.data(), static_cast<std::int32_t>(time.size()), nsub);
 }
 
 }  // namespace torvek

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace torvek {
 
@@ -25,5 +26,11 @@ std::int32_t effective_subdivision(std::int32_t nsub);
 // when the memory cannot be obtained.
 PreparedRecord PREPARE_RECORD(const double* time, const double* accel, std::int32_t npts,
                               std::int32_t nsub);
+
+// The C++ API's entry to PREPARE_RECORD: checks the caller's arrays first. Throws
+// std::invalid_argument when they differ in length, std::length_error beyond 2^31 - 1 samples, and
+// what PREPARE_RECORD throws.
+PreparedRecord prepare_caller_record(std::span<const double> time, std::span<const double> accel,
+                                     std::int32_t nsub);
 
 }  // namespace torvek

@@ -45,6 +45,9 @@ struct LaneKernel {
 LaneKernel select_lane_kernel(Kernel requested);
 bool kernel_supported(Kernel kernel);
 
+// The most lanes any kernel integrates in one pass.
+inline constexpr int kMaxLanes = 16;
+
 // Steps between the checks for an early exit.
 inline constexpr std::int32_t kExitCheckInterval = 64;
 

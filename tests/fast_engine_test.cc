@@ -14,19 +14,14 @@
 #include "driver/prepare_record.hpp"
 #include "oscillator/lane_kernels.hpp"
 #include "tests/tools/record_io.hpp"
+#include "tests/tools/supported_kernels.hpp"
 #include "torvek/torvek.hpp"
 
 namespace torvek {
 namespace {
 
 using testing::bits;
-
-std::vector<Kernel> supported_kernels() {
-  std::vector<Kernel> out;
-  for (const Kernel k : {Kernel::scalar, Kernel::sse2, Kernel::avx2})
-    if (kernel_supported(k)) out.push_back(k);
-  return out;
-}
+using testing::supported_kernels;
 
 std::string describe(const SpectrumParameters& p, Kernel k) {
   return "nsub " + std::to_string(p.nsub) + " damping " + std::to_string(p.damping_ratio) + " ductility " +

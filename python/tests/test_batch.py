@@ -116,7 +116,8 @@ def test_to_table_is_long_and_ordered(three_records):
     results = torvek.spectra(three_records[:2], ductility=[2, 4], nsub=1)
     table = torvek.to_table(results)
     assert set(table) == {"record_index", "record", "damping", "ductility", "nsub", "period",
-                          "strength", "cy", "found", "integrations", "centre_demand"}
+                          "nominal_period", "strength", "unit", "cy", "dy", "du", "disp_unit", "R",
+                          "found", "integrations", "centre_demand"}
     assert all(column.shape == (4 * 400,) for column in table.values())
     np.testing.assert_array_equal(table["record_index"][::400], [0, 0, 1, 1])
     np.testing.assert_array_equal(table["ductility"][::400], [2, 4, 2, 4])

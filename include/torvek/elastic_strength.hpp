@@ -1,0 +1,57 @@
+// The elastic strength Fe of an oscillator: the yield strength per unit mass it would need to stay
+// elastic under a record, Fe = omega^2 x its peak elastic displacement.
+//
+// Fe comes from the same Newmark integrator (average acceleration, gamma 0.5, beta 0.25) on the same
+// prepared record as every strength search, run with a spring that never yields. A strength Fy is
+// therefore comparable with Fe to rounding: Fy = Fe is the strength at which the oscillator just
+// reaches its yield displacement, the reduction factor is R = Fe / Fy, and eta = Fy / Fe does not
+// depend on the record's unit or scale.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "torvek/torvek.hpp"
+
+namespace torvek {
+
+// A linear oscillator of unit mass at one period.
+struct OscillatorProperties {
+  double period = 0;               // seconds
+  double omega_squared = 0;        // elastic stiffness per unit mass, 1/s^2
+  double damping_coefficient = 0;  // 2 xi omega, 1/s
+};
+
+// The oscillator at any period: omega = 2 pi / T in double precision. Used by the verified search
+// and by analyses on a period grid of their own. Throws std::invalid_argument unless the period is
+// positive and finite.
+OscillatorProperties oscillator_at_period(double period, double damping_ratio);
+
+// The oscillator the routine integrates at its grid period number k (1 .. 400, period k / 100 s):
+// the single-precision period and reciprocal, omega = 6.283184051513672 x (1 / T). Use it where a
+// result must be measured on exactly the routine's oscillator, as when re-integrating its strengths.
+OscillatorProperties routine_oscillator(int k, double damping_ratio);
+
+// Fe for each oscillator, in the unit of accel: omega^2 x the peak |u| of the elastic oscillator on
+// the record prepared with nsub. 0 for a record without motion (or of fewer than two prepared
+// points); infinite when the response overflows. The fast engine runs the lane kernels, the
+// reference the literal integrator; both give the same bits. Throws std::invalid_argument when
+// time and accel differ in length.
+std::vector<double> elastic_strengths(std::span<const double> time, std::span<const double> accel,
+                                      std::int32_t nsub, std::span<const OscillatorProperties> oscillators,
+                                      const EngineOptions& options = {});
+
+// The same at periods (seconds) with one damping ratio, using oscillator_at_period.
+std::vector<double> elastic_strengths(std::span<const double> time, std::span<const double> accel,
+                                      std::int32_t nsub, double damping_ratio, std::span<const double> periods,
+                                      const EngineOptions& options = {});
+
+// The ductility demand at given strengths (one per oscillator), each integrated over the whole
+// prepared record: the peak |u| over the yield displacement Fy / omega^2, 0 where that is not
+// positive. Used to measure what a reported strength actually achieves.
+std::vector<double> ductility_demands(std::span<const double> time, std::span<const double> accel,
+                                      std::int32_t nsub, std::span<const OscillatorProperties> oscillators,
+                                      std::span<const double> strengths, const EngineOptions& options = {});
+
+}  // namespace torvek

@@ -1,0 +1,84 @@
+#include "torvek/elastic_strength.hpp"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+
+#include "driver/period_sweep.hpp"
+#include "verified/elastic_on_record.hpp"
+#include "verified/trial_batch.hpp"
+
+namespace torvek {
+
+OscillatorProperties oscillator_at_period(double period, double damping_ratio) {
+  if (!(period > 0) || !std::isfinite(period)) {
+    throw std::invalid_argument("a period must be positive and finite (got " + std::to_string(period) + ")");
+  }
+  const double omega = (2.0 * std::numbers::pi) / period;
+  return {period, omega * omega, (damping_ratio + damping_ratio) * omega};
+}
+
+OscillatorProperties routine_oscillator(int k, double damping_ratio) {
+  if (k < 1 || k > kPeriodCount) {
+    throw std::invalid_argument("the routine's periods are numbered 1 to 400 (got " + std::to_string(k) + ")");
+  }
+  const PeriodOscillator p = period_oscillator(10 * k, damping_ratio);
+  return {static_cast<double>(p.period), p.omega_squared, p.damping_coefficient};
+}
+
+std::vector<double> elastic_strengths(std::span<const OscillatorProperties> oscillators, TrialBatch& batch) {
+  std::vector<TrialRequest> requests;
+  requests.reserve(oscillators.size());
+  // An infinite strength keeps the spring elastic for the whole record: its range [-inf, inf] holds
+  // every displacement, so the integrator runs its linear branch and nothing else.
+  for (const OscillatorProperties& o : oscillators)
+    requests.push_back({o.omega_squared, o.damping_coefficient, std::numeric_limits<double>::infinity(),
+                        std::numeric_limits<double>::infinity()});
+  std::vector<TrialAnswer> answers(requests.size());
+  batch.run(requests, answers);
+  std::vector<double> fe(oscillators.size());
+  for (std::size_t i = 0; i < fe.size(); ++i) fe[i] = oscillators[i].omega_squared * answers[i].peak;
+  return fe;
+}
+
+std::vector<double> elastic_strengths(std::span<const double> time, std::span<const double> accel, std::int32_t nsub,
+                                      std::span<const OscillatorProperties> oscillators, const EngineOptions& options) {
+  const PreparedRecord record = prepare_caller_record(time, accel, nsub);
+  const auto batch = make_trial_batch(record, options);
+  return elastic_strengths(oscillators, *batch);
+}
+
+std::vector<double> elastic_strengths(std::span<const double> time, std::span<const double> accel, std::int32_t nsub,
+                                      double damping_ratio, std::span<const double> periods,
+                                      const EngineOptions& options) {
+  std::vector<OscillatorProperties> oscillators;
+  oscillators.reserve(periods.size());
+  for (const double t : periods) oscillators.push_back(oscillator_at_period(t, damping_ratio));
+  return elastic_strengths(time, accel, nsub, oscillators, options);
+}
+
+std::vector<double> ductility_demands(std::span<const double> time, std::span<const double> accel, std::int32_t nsub,
+                                      std::span<const OscillatorProperties> oscillators,
+                                      std::span<const double> strengths, const EngineOptions& options) {
+  if (oscillators.size() != strengths.size()) {
+    throw std::invalid_argument("one strength per oscillator is needed (" + std::to_string(oscillators.size()) +
+                                " oscillators, " + std::to_string(strengths.size()) + " strengths)");
+  }
+  const PreparedRecord record = prepare_caller_record(time, accel, nsub);
+  const auto batch = make_trial_batch(record, options);
+  std::vector<TrialRequest> requests;
+  requests.reserve(oscillators.size());
+  for (std::size_t i = 0; i < oscillators.size(); ++i)
+    requests.push_back({oscillators[i].omega_squared, oscillators[i].damping_coefficient, strengths[i],
+                        std::numeric_limits<double>::infinity()});
+  std::vector<TrialAnswer> answers(requests.size());
+  batch->run(requests, answers);
+  std::vector<double> demands(requests.size());
+  for (std::size_t i = 0; i < demands.size(); ++i)
+    demands[i] = answers[i].complete ? trial_demand(requests[i], answers[i]) : std::numeric_limits<double>::infinity();
+  return demands;
+}
+
+}  // namespace torvek
