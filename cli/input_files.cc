@@ -30,17 +30,19 @@ bool is_other_document(const fs::path& path) {
   return kOthers.count(ext) != 0;
 }
 
-// Whether a file in a directory is a record the readers know: its content is detected as one of
-// the formats, or it is compressed (the reader looks inside and reports what it finds).
+// Why a file in a directory is not taken as a record, or "" when it is: its content (the first
+// 16 MiB are plenty to tell) must be detected as one of the readers' formats.
 std::string unsupported_reason(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return "cannot be opened";
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string content(std::size_t{16} << 20, '\0');
+  in.read(content.data(), static_cast<std::streamsize>(content.size()));
+  content.resize(static_cast<std::size_t>(in.gcount()));
+  if (content.empty()) return "empty";
   if (content.size() >= 2 && static_cast<unsigned char>(content[0]) == 0x1f &&
       static_cast<unsigned char>(content[1]) == 0x8b) {
-    return {};
+    return "gzip-compressed (decompress it first)";
   }
-  if (content.empty()) return "empty";
   if (!records::detect_format(content)) return "format not recognised";
   return {};
 }
