@@ -4,6 +4,8 @@
 #   lib/libtorvek.so* | bin/torvek.dll  the library hosts load (with lib/libtorvek.dll.a on Windows)
 #   lib/libtorvek_cpp.a                 the C++ API: spectrum, batch and record readers, one archive
 #   bin/torvek                          the command line, when it is built
+#   lib/python3/dist-packages/torvek/   the Python package, when the module is built (component
+#                                       python; python/CMakeLists.txt)
 #   lib/cmake/torvek/                   find_package(torvek): torvek::torvek (C), torvek::cpp (C++)
 #   lib/pkgconfig/torvek.pc             the C library; torvek-cpp.pc for the C++ API
 #   share/torvek/windows/torvek.def     (Windows) the export list, for hosts that make import libraries
@@ -47,6 +49,10 @@ else()
   if(TARGET torvek_records)
     list(APPEND _torvek_pending torvek_records)
   endif()
+  if(TARGET torvek_elastic)
+    list(APPEND _torvek_pending torvek_elastic)
+  endif()
+  list(APPEND _torvek_pending torvek_response torvek_ductility)
   while(_torvek_pending)
     list(POP_FRONT _torvek_pending _part)
     if(NOT TARGET ${_part} OR _part IN_LIST _torvek_cpp_parts)

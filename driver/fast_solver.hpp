@@ -1,20 +1,23 @@
 // The fast engine's period solver: the same strength search, fed by lane-parallel integrations,
 // exact reuse of strengths already integrated, early exits and speculation on the search's next trials.
 //
-// The search itself is not touched. It runs against a cache of what is known about each strength's
-// demand; when it asks something the cache cannot answer, the solver integrates that strength
-// together with the strengths the search is likely to ask about next, found by replaying the search
-// under assumed answers, and then runs the search again from the start of the period. Every
-// answer the search finally receives comes from a real integration, so the results are those of
-// the literal engine, bit for bit.
+// The search itself is not touched. It is replayed against a table of what is known about each
+// strength's demand (driver/search_replay.hpp); when a replay reports a question the table cannot
+// answer, the solver integrates that strength together with the strengths the search is likely to
+// ask about next, found by replaying the search under assumed answers, and replays again from the
+// start of the period. Every answer the search finally receives comes from a real integration, so
+// the results are those of the literal engine, bit for bit.
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
+#include "driver/answer_guess.hpp"
+#include "driver/demand_knowledge.hpp"
+#include "driver/lane_batch.hpp"
 #include "driver/period_sweep.hpp"
 #include "driver/prepare_record.hpp"
+#include "driver/search_replay.hpp"
 #include "driver/strength_search.hpp"
 #include "oscillator/lane_kernels.hpp"
 #include "oscillator/step_coefficients.hpp"
@@ -22,18 +25,11 @@
 
 namespace torvek {
 
-// What one period knows about the demand at one strength.
-struct DemandKnowledge {
-  bool complete = false;  // integrated over the whole record: `demand` is exact
-  double demand = 0;      // exact demand when complete
-  double ratio_bound = 0; // when not complete: fl(peak / dy) of a partial run, a lower bound of the ratio
-};
-
-// When to speculate. `automatic` speculates on records of 1000 steps or more; the others force one
-// way, so that tests can drive both on any record.
+// When to speculate. `automatic` speculates on records of kSpeculationMinSteps steps or more; the
+// others force one way, so that tests can drive both on any record.
 enum class Speculation { automatic, always, never };
 
-class FastSolver final : public PeriodSolver {
+class FastSolver final : public PeriodSolver, private LaneIntegrator {
  public:
   // damping_ratio is the sweep's, so that the solver can form the next period's oscillator.
   FastSolver(const PreparedRecord& record, double damping_ratio, Kernel kernel,
@@ -44,24 +40,19 @@ class FastSolver final : public PeriodSolver {
 
   const EngineStats& stats() const { return stats_; }
 
-  // A question the search asked of one strength.
-  // in_band is asked only by explorations: whether an assumed centre demand lies within 1 % of mu.
-  enum class Ask { below, above, exact, in_band };
-  struct Query {
-    double strength;
-    Ask ask;
-    double threshold;
+ private:
+  // A line of assumed answers, kept as a node of a tree: its last answer and its parent line.
+  struct PathNode {
+    double likelihood;
+    std::int32_t parent;  // -1 for the empty line
+    std::int32_t depth;
+    bool answer;
   };
 
- private:
-  struct LaneRequest {
-    double strength;
-    double exit_ratio;
-    bool next_period;  // for the following period's oscillator
-  };
-  void speculate(const SearchThresholds& thresholds, const CarriedSearchState& state,
-                 std::vector<LaneRequest>& batch, std::size_t replay_queries);
-  void integrate(const std::vector<LaneRequest>& batch);
+  void integrate_now(const Query& q) override;
+  void speculate(const SearchThresholds& thresholds, const CarriedSearchState& state, std::size_t replay_queries);
+  void assumptions_of(std::int32_t node);
+  void request(const StuckQuestion& u, bool next_period);
 
   double damping_ratio_;
   LaneKernel kernel_;
@@ -70,10 +61,19 @@ class FastSolver final : public PeriodSolver {
   PeriodOscillator period_{};
   PeriodOscillator next_{};
   bool has_next_ = false;
-  std::unordered_map<std::uint64_t, DemandKnowledge> known_;
-  std::unordered_map<std::uint64_t, DemandKnowledge> known_next_;  // integrated ahead for next_
-  std::vector<std::pair<double, double>> previous_;  // (strength, demand) known in the previous period
+  KnowledgeTable known_;
+  KnowledgeTable known_next_;  // integrated ahead for next_
+  DemandPoints previous_;      // complete points of the previous period
   EngineStats stats_{};
+  LaneBatcher batcher_;
+
+  // Working storage, kept between periods so that a period allocates nothing once it has grown.
+  SearchReplay replay_, next_replay_;
+  std::vector<LaneRequest> batch_;
+  std::vector<PathNode> nodes_;
+  std::vector<std::int32_t> heap_;
+  std::vector<unsigned char> assumptions_;
+  DemandPoints current_points_, scratch_;
 };
 
 }  // namespace torvek

@@ -63,6 +63,20 @@ if [ -f "$build/CMakeCache.txt" ] && grep -q '^TORVEK_BUILD_CLI:BOOL=ON' "$build
   check "installed command line runs (torvek --help)" "$prefix/bin/torvek" --help
 fi
 
+# The Python package, imported from the moved tree by the interpreter it was built for, away from
+# the build tree, and giving the same strengths as the C++ consumer's spectrum below.
+if [ -f "$build/CMakeCache.txt" ] && grep -q '^TORVEK_BUILD_PYTHON:BOOL=ON' "$build/CMakeCache.txt"; then
+  python=$(sed -n 's/^Python_EXECUTABLE:[A-Z]*=//p' "$build/CMakeCache.txt")
+  pythondir=$(sed -n 's/^TORVEK_INSTALL_PYTHONDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+  check "installed Python package imports from $pythondir and computes a spectrum" \
+        env -u PYTHONPATH PYTHONPATH="$prefix/$pythondir" PYTHONDONTWRITEBYTECODE=1 "$python" -c "
+import os, sys, torvek
+assert torvek.__file__.startswith('$prefix/'), torvek.__file__
+s = torvek.spectrum(torvek.read_record('$record'), ductility=4, nsub=1)
+assert s.found.sum() > 300 and abs(s.period[99] - 1.0) < 1e-6, s
+print(torvek.__version__, s)"
+fi
+
 # find_package: the C routine through torvek::torvek and the C++ API through torvek::cpp.
 consumer_build() {
   cmake -S "$here/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" \

@@ -14,6 +14,7 @@ trap 'rm -rf "$work"' EXIT
 
 failures=0
 deb=$(ls "$work"/out/torvek_*.deb)
+python_deb=$(ls "$work"/out/python3-torvek_*.deb 2>/dev/null || true)
 tgz=$(ls "$work"/out/torvek-*.tar.gz)
 dpkg-deb -c "$deb" | awk '{ print $NF }' | sed 's|^\./|/|' > "$work/deb.list"
 tar -tzf "$tgz" | sed 's|^[^/]*/|/|' > "$work/tgz.list"
@@ -36,6 +37,29 @@ depends=$(dpkg-deb -f "$deb" Depends)
 case $depends in *libc6*) ;; *) echo "FAIL the .deb does not depend on libc6: '$depends'"; failures=$((failures + 1)) ;; esac
 echo "$(basename "$deb"): Depends: $depends"
 echo "$(basename "$tgz"): $(wc -l < "$work/tgz.list") entries"
+
+# The Python package is a .deb of its own, for the Python it was built for, and in the tarball.
+if grep -q '^TORVEK_BUILD_PYTHON:BOOL=ON' "$build/CMakeCache.txt"; then
+  if [ -z "$python_deb" ]; then
+    echo "FAIL no python3-torvek .deb was made"; failures=$((failures + 1))
+  else
+    dpkg-deb -c "$python_deb" | awk '{ print $NF }' | sed 's|^\./|/|' > "$work/python_deb.list"
+    for f in __init__.py _errors.py _table.py _validate.py plot.py dask.py summary.py '_core\.cpython-[0-9]*-.*\.so'; do
+      grep -q "^/usr/lib/python3/dist-packages/torvek/$f\$" "$work/python_deb.list" ||
+        { echo "FAIL $(basename "$python_deb") lacks torvek/$f"; failures=$((failures + 1)); }
+      grep -q "/lib/python3/dist-packages/torvek/$f\$" "$work/tgz.list" ||
+        { echo "FAIL $(basename "$tgz") lacks torvek/$f"; failures=$((failures + 1)); }
+    done
+    if grep -q 'dist-packages' "$work/deb.list"; then
+      echo "FAIL the Python package is also in $(basename "$deb")"; failures=$((failures + 1))
+    fi
+    python_depends=$(dpkg-deb -f "$python_deb" Depends)
+    case $python_depends in *python3-numpy*"python3 (<< "*|*"python3 (<< "*python3-numpy*) ;;
+      *) echo "FAIL python3-torvek does not depend on python3-numpy and one Python minor version: '$python_depends'"; failures=$((failures + 1)) ;;
+    esac
+    echo "$(basename "$python_deb"): Depends: $python_depends"
+  fi
+fi
 
 [ "$failures" = 0 ] && echo "test_packages: all checks passed"
 [ "$failures" = 0 ]

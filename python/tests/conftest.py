@@ -49,3 +49,12 @@ def bits(array):
     """The IEEE-754 bit patterns of a float64 array, for comparisons where NaN == NaN and
     -0.0 != 0.0."""
     return np.ascontiguousarray(array, dtype=np.float64).view(np.uint64)
+
+
+@pytest.fixture(scope="session")
+def torvek_cli():
+    """The built command line, or a skip when the build did not say where (ctest sets it)."""
+    path = os.environ.get("TORVEK_CLI")
+    if not path or not os.path.exists(path):
+        pytest.skip("TORVEK_CLI does not name the built torvek program (ctest sets it)")
+    return path

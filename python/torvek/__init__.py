@@ -12,31 +12,34 @@ record in g they are the strength coefficients Cy = Fy / (m g).
     >>> s.period[99], s.cy[99]             # T = 1.0 s
 
 Functions: :func:`spectrum` (one record), :func:`spectra` (records x dampings x ductilities on a
-thread pool), :func:`read_record`, :func:`to_table`; :mod:`torvek.plot` draws spectra with
+thread pool), :func:`read_record`, :func:`to_table` and :func:`to_pandas` (long tables), :func:`summarize` (suite statistics); :mod:`torvek.plot` draws spectra with
 matplotlib and :mod:`torvek.dask` spreads them over a Dask cluster.
 """
 
-import os
-from dataclasses import dataclass, field
+# Private aliases: the package namespace holds the API (__all__) and nothing else.
+import os as _os
+from dataclasses import dataclass as _dataclass, field as _field
 
-import numpy as np
+import numpy as _np
 
 from . import _core
 from . import _validate as _check
 from ._errors import BatchError, ReadError
+from ._table import to_pandas, to_table
+from .summary import summarize
 
 __all__ = [
     "BatchError", "FailedJob", "ReadError", "Record", "Spectrum", "PERIOD_COUNT", "DEFAULT_NSUB",
     "DEFAULT_DAMPING", "read_record", "parse_record", "spectrum", "spectra",
-    "standard_gravity", "to_table",
+    "standard_gravity", "to_table", "to_pandas", "summarize", "ENGINES", "KERNELS",
 ]
 
 __version__ = _core.version
 
 PERIOD_COUNT = _core.period_count  # 400 periods, 0.01 s .. 4.00 s
 
-# Ten sub-steps per sample interval: a 0.02 s record is then integrated at 0.002 s, a fiftieth of
-# the shortest period, which keeps the Newmark step accurate where the spectrum is steepest.
+# Ten sub-steps per sample interval: a 0.02 s record is then integrated at 0.002 s, a fifth of
+# the shortest period (0.01 s), which keeps the Newmark step accurate where the spectrum is steepest.
 DEFAULT_NSUB = 10
 DEFAULT_DAMPING = 0.05  # 5 % of critical, the usual design value
 
@@ -60,12 +63,12 @@ def _unit(units):
     return _core.unit_name(units)
 
 
-@dataclass(frozen=True, eq=False)
+@_dataclass(frozen=True, eq=False)
 class Record:
     """A ground-acceleration record: sample times in seconds and accelerations in `unit`."""
 
-    time: np.ndarray
-    accel: np.ndarray
+    time: _np.ndarray
+    accel: _np.ndarray
     unit: str = None            # "g", "m/s2", "cm/s2", "in/s2", or None when not known
     name: str = ""              # file stem, for legends and tables
     path: str = ""
@@ -93,7 +96,7 @@ class Record:
                 f"{unit}, format={self.format!r})")
 
 
-@dataclass(frozen=True, eq=False)
+@_dataclass(frozen=True, eq=False)
 class Spectrum:
     """One constant-ductility strength spectrum.
 
@@ -102,20 +105,20 @@ class Spectrum:
     centre) ``found`` is False and ``strength`` is NaN.
     """
 
-    period: np.ndarray          # seconds; the single-precision periods widened to float64
-    strength: np.ndarray        # yield strength per unit mass, unit of the record; NaN if abandoned
-    found: np.ndarray           # bool
-    integrations: np.ndarray    # int32: trial integrations the search ran for the period
-    centre_demand: np.ndarray   # ductility demand at the last tested centre strength
-    final_centre: np.ndarray    # centre strength the search ended with
-    centre_moves: np.ndarray    # int32: bisection moves of the centre
-    widening_steps: np.ndarray  # int32: bracket-widening steps
+    period: _np.ndarray          # seconds; the single-precision periods widened to float64
+    strength: _np.ndarray        # yield strength per unit mass, unit of the record; NaN if abandoned
+    found: _np.ndarray           # bool
+    integrations: _np.ndarray    # int32: trial integrations the search ran for the period
+    centre_demand: _np.ndarray   # ductility demand at the last tested centre strength
+    final_centre: _np.ndarray    # centre strength the search ended with
+    centre_moves: _np.ndarray    # int32: bisection moves of the centre
+    widening_steps: _np.ndarray  # int32: bracket-widening steps
     nsub: int
     damping: float
     ductility: float
     engine: str
     prepared_points: int        # samples of the sub-divided record that was integrated
-    stats: dict = field(default_factory=dict)  # work the engine did (integrations run, reused, ...)
+    stats: dict = _field(default_factory=dict)  # work the engine did (integrations run, reused, ...)
     unit: str = None            # unit of the record, when known
     record: str = ""            # record name, when known
     record_index: int = None    # position of the record in the batch (spectra only)
@@ -131,7 +134,7 @@ class Spectrum:
     @property
     def abandoned(self):
         """Number of periods whose search was abandoned."""
-        return int(np.count_nonzero(~self.found))
+        return int(_np.count_nonzero(~self.found))
 
     def __len__(self):
         return int(self.period.size)
@@ -142,7 +145,7 @@ class Spectrum:
                 f"nsub={self.nsub}, {self.found.sum()}/{self.period.size} periods found)")
 
 
-@dataclass(frozen=True)
+@_dataclass(frozen=True)
 class FailedJob:
     """A job of :func:`spectra` that produced no spectrum, and why."""
 
@@ -174,7 +177,7 @@ def _as_record(item, where="", units=None):
     if hasattr(item, "time") and hasattr(item, "accel"):
         return (*_check.record_arrays(item.time, item.accel, where), units or getattr(item, "unit", None),
                 str(getattr(item, "name", "") or ""))
-    if isinstance(item, (str, bytes, os.PathLike)):
+    if isinstance(item, (str, bytes, _os.PathLike)):
         raise TypeError(f"{where}a record must be a Record or a (time, accel) pair, not a path; "
                         f"read it with torvek.read_record first")
     try:
@@ -239,7 +242,7 @@ def spectra(records, *, ductility, damping=DEFAULT_DAMPING, nsub=DEFAULT_NSUB, t
 
     The GIL is released while the batch runs.
     """
-    if isinstance(records, (Record, str, bytes, os.PathLike)) or not hasattr(records, "__iter__"):
+    if isinstance(records, (Record, str, bytes, _os.PathLike)) or not hasattr(records, "__iter__"):
         raise TypeError("records must be a sequence of Records and/or (time, accel) pairs")
     records = list(records)
     prepared = [_as_record(item, f"record {i}: ") for i, item in enumerate(records)]
@@ -274,7 +277,7 @@ def _record_from(result):
     return Record(**result)
 
 
-def read_record(path, format=None, units=None, dt=None, column=0):
+def read_record(path, format=None, units=None, dt=None, column=1):
     """Reads a ground-motion record file.
 
     format: None or "auto" to detect it from the content, or one of "peer" (PEER NGA .AT2),
@@ -283,21 +286,26 @@ def read_record(path, format=None, units=None, dt=None, column=0):
     units: the acceleration unit where the file does not state one ("g", "m/s2", "cm/s2",
         "in/s2"); a unit the file states wins.
     dt: the sample interval for a one-column file.
-    column: for plain columns, which acceleration column (0 = the first after time).
+    column: for plain columns, which acceleration column, counting from 1 = the first after the
+        time column (as --column on the command line).
 
     Returns a Record, its accelerations in the unit of the file (not converted). Raises
-    FileNotFoundError for a missing file and torvek.ReadError (a ValueError) with the reader's
-    message, file and line for a file it cannot read.
+    FileNotFoundError for a missing file, IsADirectoryError for a directory and torvek.ReadError
+    (a ValueError) with the reader's message, file and line for a file it cannot read (among them
+    files beyond the 256 MiB input limit, compressed or UTF-16 files). A FIFO or a device is read
+    as a stream, giving up after 30 s without data.
     """
-    path = os.fspath(path)
+    path = _os.fspath(path)
     if isinstance(path, bytes):
-        path = os.fsdecode(path)
-    if not os.path.isfile(path):
+        path = _os.fsdecode(path)
+    if _os.path.isdir(path):
+        raise IsADirectoryError(21, "is a directory, not a record file", path)
+    if not _os.path.exists(path):
         raise FileNotFoundError(2, "no such record file", path)
     return _record_from(_core.read_record(path, *_read_options(format, units, dt, column)))
 
 
-def parse_record(content, name="<memory>", format=None, units=None, dt=None, column=0):
+def parse_record(content, name="<memory>", format=None, units=None, dt=None, column=1):
     """Like read_record, for the content of a file held in memory (str or bytes)."""
     if isinstance(content, str):
         content = content.encode("utf-8")
@@ -314,46 +322,4 @@ def _read_options(format, units, dt, column):
         raise TypeError(f"units must be a string such as 'g' or 'm/s2', not {type(units).__name__}")
     if dt is not None:
         dt = _check.real(dt, "dt", minimum=0.0, inclusive=False)
-    if isinstance(column, bool) or not isinstance(column, int) or column < 0:
-        raise ValueError(f"column must be a non-negative integer, not {column!r}")
-    return format, units, dt, column
-
-
-def to_table(spectra_list):
-    """A long table of spectra: a dict of equal-length numpy columns, one row per spectrum and
-    period, in the order of the list and then by period.
-
-    Columns: record_index (int64, -1 when not known), record (str), damping, ductility, nsub,
-    period, strength, cy (NaN where the unit is not known), found, integrations, centre_demand.
-    ``pandas.DataFrame(to_table(s))`` makes a data frame of it.
-    """
-    items = list(spectra_list)
-    for item in items:
-        if not isinstance(item, Spectrum):
-            raise TypeError(f"to_table takes Spectrum objects, not {type(item).__name__}")
-    n = PERIOD_COUNT
-    rows = len(items) * n
-
-    def repeat(values, dtype):
-        return np.repeat(np.asarray(values, dtype=dtype), n) if items else np.empty(0, dtype)
-
-    def stack(name, dtype):
-        return np.concatenate([getattr(s, name) for s in items]).astype(dtype, copy=False) \
-            if items else np.empty(0, dtype)
-
-    table = {
-        "record_index": repeat([-1 if s.record_index is None else s.record_index for s in items], np.int64),
-        "record": repeat([s.record for s in items], object),
-        "damping": repeat([s.damping for s in items], np.float64),
-        "ductility": repeat([s.ductility for s in items], np.float64),
-        "nsub": repeat([s.nsub for s in items], np.int32),
-        "period": stack("period", np.float64),
-        "strength": stack("strength", np.float64),
-        "cy": np.concatenate([s.cy if s.unit else np.full(n, np.nan) for s in items])
-        if items else np.empty(0),
-        "found": stack("found", bool),
-        "integrations": stack("integrations", np.int32),
-        "centre_demand": stack("centre_demand", np.float64),
-    }
-    assert all(column.shape == (rows,) for column in table.values())
-    return table
+    return format, units, dt, _check.column(column)

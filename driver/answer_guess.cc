@@ -1,0 +1,70 @@
+#include "driver/answer_guess.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace torvek {
+namespace {
+bool nearly_equal(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::fabs(a); }
+}  // namespace
+
+void complete_points(const KnowledgeTable& known, DemandPoints& out) {
+  out.clear();
+  for (const auto& [y, k] : known.entries())
+    if (k.complete && k.demand > 0.0 && y > 0.0) out.emplace_back(y, k.demand);
+}
+
+// Certain-looking evidence first: the demand normally falls as the strength rises, so a weaker
+// strength already below a threshold, or a stronger one already above it, decides the guess. Then a
+// local power-law model D ~ x^p through the two known strengths nearest the question, taken from
+// this period or, failing that, from the previous one (neighbouring periods have similar curves).
+double likely_yes(const KnowledgeTable& known, const DemandPoints& previous, const Query& q, double mu,
+                  DemandPoints& points) {
+  const bool band = q.ask == Ask::in_band;
+  const Ask ask = q.ask == Ask::exact || band ? Ask::above : q.ask;
+  const double t = q.ask == Ask::exact ? mu : q.threshold;
+  const double x = q.strength;
+  points.clear();
+  for (const auto& [y, k] : known.entries()) {
+    const double low = k.complete ? k.demand : (k.ratio_bound > 0.0 ? k.ratio_bound : 0.0);
+    // The bracket ends are re-derived from the centre and the half width, and often land a few
+    // units in the last place away from a strength already integrated: almost surely the same answer.
+    if (k.complete && nearly_equal(y, x) && !band) {
+      const bool yes = ask == Ask::below ? k.demand < t : k.demand > t;
+      return yes ? 0.98 : 0.02;
+    }
+    if (band) {
+      // no monotone shortcut for "within 1 %"
+    } else if (ask == Ask::below) {
+      if (y <= x && k.complete && k.demand < t) return 0.95;
+      if (y >= x && low >= t && low > 0.0) return 0.05;
+    } else {
+      if (y >= x && low > t) return 0.95;
+      if (y <= x && k.complete && k.demand <= t) return 0.05;
+    }
+    if (k.complete && k.demand > 0.0 && y > 0.0) points.emplace_back(y, k.demand);
+  }
+  if (points.size() < 2) points.insert(points.end(), previous.begin(), previous.end());
+  if (points.size() < 2 || !(x > 0.0) || !(t > 0.0)) return 0.5;
+
+  // The two known strengths nearest x (in log strength).
+  const double lx = std::log(x);
+  std::partial_sort(points.begin(), points.begin() + 2, points.end(), [lx](const auto& a, const auto& b) {
+    return std::fabs(std::log(a.first) - lx) < std::fabs(std::log(b.first) - lx);
+  });
+  const double l1 = std::log(points[0].first), l2 = std::log(points[1].first);
+  const double d1 = std::log(points[0].second), d2 = std::log(points[1].second);
+  if (!(std::fabs(l2 - l1) > 0.0)) return 0.5;
+  const double predicted = d1 + (d2 - d1) * (lx - l1) / (l2 - l1);
+  if (band) {
+    // Inside the band when the predicted demand is within 1 % of mu, by how far, in 0.5 % units.
+    const double inside = (0.01 - std::fabs(predicted - std::log(t))) / 0.005;
+    return std::isfinite(inside) ? 0.5 + 0.45 * std::clamp(inside, -1.0, 1.0) : 0.5;
+  }
+  const double margin = (predicted - std::log(t)) / 0.01;  // in units of a 1 % demand difference
+  if (!std::isfinite(margin)) return 0.5;
+  const double above = 0.5 + 0.45 * std::clamp(margin, -1.0, 1.0);
+  return ask == Ask::above ? above : 1.0 - above;
+}
+
+}  // namespace torvek

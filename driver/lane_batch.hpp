@@ -1,0 +1,46 @@
+// Lane batching: trial integrations of any periods (and of any jobs on the same record) packed into
+// lane-kernel passes, their results written into the knowledge tables that asked for them.
+#pragma once
+
+#include <cstddef>
+#include <limits>
+
+#include "driver/demand_knowledge.hpp"
+#include "oscillator/lane_kernels.hpp"
+#include "oscillator/step_coefficients.hpp"
+#include "torvek/torvek.hpp"
+
+namespace torvek {
+
+// Exit ratio of a lane whose exact demand is wanted: no ratio compares at least equal to NaN.
+inline constexpr double kRunToEnd = std::numeric_limits<double>::quiet_NaN();
+
+// The partial ratio at which a lane integrating for this question may stop. Lanes stop once the
+// ratio is at least the exit ratio: "below t" is settled (no) from a ratio of t on; "above t" needs a
+// ratio strictly above t, which is at least the next double after t.
+double exit_ratio_for(const Query& q);
+
+struct LaneRequest {
+  double strength;
+  double exit_ratio;
+  double stiffness;  // omega^2 of the lane's oscillator
+  double damping;    // its damping coefficient 2 xi omega
+  KnowledgeTable* into;  // where the result goes
+};
+
+class LaneBatcher {
+ public:
+  LaneBatcher(const LaneKernel& kernel, const RecordCoefficients& coefficients, EngineStats& stats)
+      : kernel_(kernel), coefficients_(coefficients), stats_(stats) {}
+
+  // Integrates the requests, up to one widest kernel's lanes per pass, each pass on the narrowest
+  // kernel that holds its lanes.
+  void run(const LaneRequest* requests, std::size_t count);
+
+ private:
+  const LaneKernel& kernel_;
+  const RecordCoefficients& coefficients_;
+  EngineStats& stats_;
+};
+
+}  // namespace torvek

@@ -1,0 +1,143 @@
+"""torvek.to_table and torvek.to_pandas: nominal periods, displacements, reduction factors, dtypes,
+and agreement with the command line's table, which computes the same columns in C++."""
+
+import csv
+import subprocess
+import types
+
+import numpy as np
+import pytest
+
+import torvek
+from conftest import bits
+
+
+def read_csv(path):
+    with open(path, newline="") as f:
+        rows = list(csv.DictReader(f))
+    def column(name):
+        return np.array([float(r[name]) if r[name] != "" else np.nan for r in rows])
+    return rows, column
+
+
+@pytest.fixture(scope="module")
+def elcentro_g(elcentro_path):
+    return torvek.read_record(elcentro_path, units="g")
+
+
+def test_table_agrees_with_the_command_line(torvek_cli, elcentro_path, elcentro_g, tmp_path):
+    out = tmp_path / "cli.csv"
+    subprocess.run([torvek_cli, "spectrum", str(elcentro_path), "--ductility", "1,4", "--damping",
+                    "0.02,0.05", "--nsub", "1", "-q", "-o", str(out)], check=True)
+    rows, cli = read_csv(out)
+    table = torvek.to_table(torvek.spectra([elcentro_g], ductility=[1, 4], damping=[0.02, 0.05], nsub=1))
+    assert len(rows) == table["period"].size == 4 * 400
+    np.testing.assert_array_equal(cli("damping"), table["damping"])
+    np.testing.assert_array_equal(cli("ductility"), table["ductility"])
+    # The command line may print either the period used or its nominal value; both name the same
+    # single-precision period.
+    assert np.array_equal(cli("period").astype(np.float32), table["period"].astype(np.float32))
+    for name in ("strength", "cy", "dy", "du", "R"):
+        assert np.array_equal(bits(cli(name)), bits(table[name])), name
+    assert {r["disp_unit"] for r in rows} == set(table["disp_unit"]) == {"m"}
+    assert [r["status"] == "found" for r in rows] == list(table["found"])
+
+
+def test_nominal_period_is_the_decimal_a_user_types(elcentro_g):
+    s = torvek.spectrum(elcentro_g, ductility=2, nsub=1)
+    table = torvek.to_table([s, s])
+    # The routine's grid is 0.01 s to 4.00 s in steps of 0.01 s.
+    expected = np.tile(np.arange(1, 401) / 100.0, 2)
+    np.testing.assert_array_equal(table["nominal_period"], expected)
+    assert not np.array_equal(table["period"], expected)  # the used periods are singles, widened
+    selected = table["nominal_period"] == 0.2
+    assert selected.sum() == 2
+    assert np.all(table["period"][selected] == np.float32(0.2))
+
+
+@pytest.mark.parametrize("period,nominal", [
+    (float(np.float32(0.19)), 0.19),
+    (float(np.float32(2.5)), 2.5),
+    (float(np.float32(0.007)), 0.007),
+    (0.123456789012, 0.123456789012),   # not a widened single: kept as given
+])
+def test_nominal_periods(period, nominal):
+    from torvek._table import nominal_periods
+    assert nominal_periods([period])[0] == nominal
+
+
+UNITS = [("g", "m", 9.80665), ("m/s2", "m", 1.0), ("cm/s2", "cm", 1.0), ("in/s2", "in", 1.0)]
+
+
+@pytest.mark.parametrize("unit,length,to_length", UNITS)
+def test_displacements_and_their_unit(short_record, unit, length, to_length):
+    time, accel = short_record
+    s = torvek.spectrum(time, accel * 3.0, ductility=3, nsub=1, units=unit)
+    table = torvek.to_table([s])
+    assert set(table["disp_unit"]) == {length} and set(table["unit"]) == {unit}
+    found = table["found"]
+    # Fy = k dy for a unit mass, k = (2 pi / T)^2; du = mu dy.
+    k = (2 * np.pi / table["period"][found]) ** 2
+    np.testing.assert_allclose(k * table["dy"][found] / to_length, table["strength"][found], rtol=1e-13)
+    np.testing.assert_allclose(table["du"][found], 3 * table["dy"][found], rtol=1e-15)
+    assert np.isnan(table["dy"][~found]).all() and np.isnan(table["du"][~found]).all()
+
+
+def test_without_a_unit_there_is_no_cy_or_displacement(short_record):
+    table = torvek.to_table([torvek.spectrum(*short_record, ductility=2, nsub=1)])
+    for name in ("cy", "dy", "du"):
+        assert np.isnan(table[name]).all(), name
+    assert set(table["unit"]) == set(table["disp_unit"]) == {""}
+
+
+def test_reduction_factor_needs_one_elastic_spectrum_of_the_same_record(short_record, elcentro_g):
+    time, accel = short_record
+    results = torvek.spectra([elcentro_g, (time, accel)], ductility=[1, 2, 4], nsub=1)
+    table = torvek.to_table(results)
+    for i, s in enumerate(results):
+        rows = slice(400 * i, 400 * (i + 1))
+        elastic = results[3 * (i // 3)]
+        both = s.found & elastic.found
+        R = table["R"][rows]
+        np.testing.assert_array_equal(R[both], elastic.strength[both] / s.strength[both])
+        assert np.isnan(R[~both]).all()
+        if s.ductility == 1:
+            assert np.all(R[both] == 1.0)
+    # Without the elastic spectrum in the list there is no R.
+    assert np.isnan(torvek.to_table(results[1:3])["R"]).all()
+    # Two anonymous elastic spectra of different records cannot be told apart: no R rather than
+    # a wrong one.
+    a = torvek.spectrum(time, accel, ductility=1, nsub=1)
+    b = torvek.spectrum(time, accel * 2, ductility=1, nsub=1)
+    c = torvek.spectrum(time, accel, ductility=2, nsub=1)
+    assert np.isnan(torvek.to_table([a, b, c])["R"]).all()
+    assert not np.isnan(torvek.to_table([a, c])["R"]).all()
+
+
+def test_to_pandas_has_typed_columns(elcentro_g, short_record):
+    pd = pytest.importorskip("pandas")
+    results = [torvek.spectrum(elcentro_g, ductility=2, nsub=1),
+               torvek.spectrum(*short_record, ductility=2, nsub=1)]
+    table = torvek.to_table(results)
+    frame = torvek.to_pandas(results)
+    assert list(frame.columns) == list(table)
+    assert frame["record"].dtype == "string" and frame["unit"].dtype == "string"
+    assert frame["found"].dtype == bool and frame["integrations"].dtype == np.int32
+    assert frame["record_index"].dtype == np.int64 and frame["period"].dtype == np.float64
+    assert frame["unit"].iloc[0] == "g" and frame["unit"].iloc[400:].isna().all()
+    assert frame["disp_unit"].iloc[0] == "m" and frame["disp_unit"].iloc[400:].isna().all()
+    for name, column in table.items():
+        if column.dtype != object:
+            assert np.array_equal(frame[name].to_numpy(), column, equal_nan=column.dtype.kind == "f"), name
+    assert len(frame[frame.nominal_period == 0.2]) == 2
+    # A table is taken as it is.
+    assert torvek.to_pandas(table).equals(frame)
+
+
+def test_namespace_holds_the_api_only():
+    public = {name for name, value in vars(torvek).items()
+              if not name.startswith("_") and not isinstance(value, types.ModuleType)}
+    assert public == set(torvek.__all__)
+    namespace = {}
+    exec("from torvek import *", namespace)
+    assert set(namespace) - {"__builtins__"} == set(torvek.__all__)

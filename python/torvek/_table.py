@@ -1,0 +1,155 @@
+"""Long tables of spectra: one row per spectrum and period, as numpy columns or a pandas DataFrame."""
+
+import math
+
+import numpy as np
+
+# The length unit of yield displacements for each acceleration unit, and the factor that takes
+# Fy / omega^2 into it: a record in g gives metres through the standard gravity, because "g s^2" is
+# no length anyone works in. The command line's table uses the same convention.
+_DISPLACEMENT = {"g": ("m", 9.80665), "m/s2": ("m", 1.0), "cm/s2": ("cm", 1.0), "in/s2": ("in", 1.0)}
+
+COLUMNS = ("record_index", "record", "damping", "ductility", "nsub", "period", "nominal_period",
+           "strength", "unit", "cy", "dy", "du", "disp_unit", "R", "found", "integrations",
+           "centre_demand")
+
+
+def nominal_periods(period):
+    """The shortest decimal that names each period: the periods are held in single precision, so
+    0.2 s is 0.19999999552965164 as a double; its nominal value is the double nearest 0.2, the
+    number a user types to select it. A period that is not a widened single is kept as it is."""
+    period = np.asarray(period, dtype=np.float64)
+    values, inverse = np.unique(period, return_inverse=True)
+    named = np.empty_like(values)
+    for i, p in enumerate(values):
+        single = np.float32(p)
+        if math.isfinite(p) and float(single) == p:
+            named[i] = float(np.format_float_positional(single, unique=True, trim="-"))
+        else:
+            named[i] = p
+    return named[inverse].reshape(period.shape)
+
+
+def _elastic_references(items):
+    """For each spectrum, the ductility-1 spectrum of the same record, damping and sub-steps in the
+    list (None when there is none, or more than one that could be it)."""
+    def key(s):
+        return (s.record_index, s.record, s.damping, s.nsub, s.prepared_points, len(s.period))
+
+    candidates = {}
+    for s in items:
+        if s.ductility == 1.0:
+            candidates.setdefault(key(s), []).append(s)
+    out = []
+    for s in items:
+        found = candidates.get(key(s), [])
+        out.append(found[0] if len(found) == 1 else None)
+    return out
+
+
+def to_table(spectra_list):
+    """A long table of spectra: a dict of equal-length numpy columns, one row per spectrum and
+    period, in the order of the list and then by period.
+
+    Columns:
+      record_index (int64, -1 when not known), record (str), damping, ductility, nsub (int32);
+      period: the period the oscillator used (s, a single-precision value widened);
+      nominal_period: its shortest decimal (0.2, not 0.19999999552965164): filter on this one;
+      strength: Fy per unit mass in the record's unit (NaN where abandoned); unit (str, "" when
+        not known);
+      cy: Fy / (m g); dy: yield displacement Fy / omega^2 (omega = 2 pi / period) and du: peak
+        displacement ductility * dy, both in disp_unit (m for records in g or m/s2, cm for cm/s2,
+        in for in/s2); all three NaN where the unit is not known;
+      R: strength reduction factor Fy(ductility 1) / Fy, where the list holds the ductility-1
+        spectrum of the same record, damping and nsub (NaN otherwise);
+      found (bool), integrations (int32), centre_demand.
+
+    ``torvek.to_pandas`` turns it into a DataFrame.
+    """
+    from . import Spectrum, standard_gravity
+
+    items = list(spectra_list)
+    for item in items:
+        if not isinstance(item, Spectrum):
+            raise TypeError(f"to_table takes Spectrum objects, not {type(item).__name__}")
+    references = _elastic_references(items)
+
+    def per_row(values, dtype):
+        counts = [len(s.period) for s in items]
+        return np.repeat(np.asarray(values, dtype=dtype), counts) if items else np.empty(0, dtype)
+
+    def stack(parts, dtype):
+        return np.concatenate(parts).astype(dtype, copy=False) if items else np.empty(0, dtype)
+
+    cy, dy, du, reduction = [], [], [], []
+    for s, reference in zip(items, references):
+        n = len(s.period)
+        strength = np.where(s.found, s.strength, np.nan)
+        if s.unit:
+            length_unit, to_length = _DISPLACEMENT[s.unit]
+            omega = 2.0 * np.pi / s.period
+            cy.append(strength / standard_gravity(s.unit))
+            dy.append(strength / (omega * omega) * to_length)
+            du.append(s.ductility * dy[-1])
+        else:
+            cy.append(np.full(n, np.nan))
+            dy.append(np.full(n, np.nan))
+            du.append(np.full(n, np.nan))
+        if reference is not None:
+            elastic = np.where(reference.found, reference.strength, np.nan)
+            with np.errstate(divide="ignore", invalid="ignore"):
+                reduction.append(np.where(strength > 0, elastic / strength, np.nan))
+        else:
+            reduction.append(np.full(n, np.nan))
+
+    period = stack([s.period for s in items], np.float64)
+    table = {
+        "record_index": per_row([-1 if s.record_index is None else s.record_index for s in items], np.int64),
+        "record": per_row([s.record for s in items], object),
+        "damping": per_row([s.damping for s in items], np.float64),
+        "ductility": per_row([s.ductility for s in items], np.float64),
+        "nsub": per_row([s.nsub for s in items], np.int32),
+        "period": period,
+        "nominal_period": nominal_periods(period),
+        "strength": stack([s.strength for s in items], np.float64),
+        "unit": per_row([s.unit or "" for s in items], object),
+        "cy": stack(cy, np.float64),
+        "dy": stack(dy, np.float64),
+        "du": stack(du, np.float64),
+        "disp_unit": per_row([_DISPLACEMENT[s.unit][0] if s.unit else "" for s in items], object),
+        "R": stack(reduction, np.float64),
+        "found": stack([s.found for s in items], bool),
+        "integrations": stack([s.integrations for s in items], np.int32),
+        "centre_demand": stack([s.centre_demand for s in items], np.float64),
+    }
+    assert tuple(table) == COLUMNS
+    return table
+
+
+def to_pandas(data):
+    """A pandas DataFrame of spectra (a list of Spectrum objects, or a table from :func:`to_table`
+    or :func:`torvek.summarize`), with typed columns: text columns are pandas strings (missing
+    units are <NA>), counts and flags keep their integer and bool dtypes, numbers are float64.
+
+    pandas is imported here, so the package works without it until this is called.
+    """
+    try:
+        import pandas as pd
+    except ImportError as error:
+        raise ImportError("to_pandas needs pandas, which is not installed (Debian: apt install "
+                          "python3-pandas; pip: the 'pandas' extra)") from error
+    if isinstance(data, dict):
+        table = data
+    else:
+        table = to_table(data)
+    columns = {}
+    for name, values in table.items():
+        values = np.asarray(values)
+        if values.dtype == object:
+            text = pd.array(values.tolist(), dtype="string")
+            if name in ("unit", "disp_unit"):
+                text[text == ""] = pd.NA
+            columns[name] = text
+        else:
+            columns[name] = values
+    return pd.DataFrame(columns)
