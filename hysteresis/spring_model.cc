@@ -25,6 +25,32 @@ std::optional<SpringModel> parse_model(std::string_view name) {
   return std::nullopt;
 }
 
+std::string_view measure_name(StrengthMeasure measure) {
+  switch (measure) {
+    case StrengthMeasure::yield_coefficient: return "cy";
+    case StrengthMeasure::reduction_factor: return "R";
+    case StrengthMeasure::yield_strength: break;
+  }
+  return "strength";
+}
+
+double resolve_strength(StrengthMeasure measure, double value, double elastic_strength, double gravity) {
+  if (!(std::isfinite(value) && value > 0.0)) {
+    throw std::invalid_argument(std::string(measure_name(measure)) + ": " + std::to_string(value) +
+                                " is not a number above 0");
+  }
+  switch (measure) {
+    case StrengthMeasure::yield_coefficient:
+      if (!(std::isfinite(gravity) && gravity > 0.0)) {
+        throw std::invalid_argument("gravity: " + std::to_string(gravity) + " is not a positive acceleration");
+      }
+      return value * gravity;
+    case StrengthMeasure::reduction_factor: return elastic_strength / value;
+    case StrengthMeasure::yield_strength: break;
+  }
+  return value;
+}
+
 void check_spring(const SpringParameters& spring) {
   if (spring.model == SpringModel::epp) {
     if (spring.alpha != 0.0) {
