@@ -19,6 +19,7 @@
 #include "atomic_file.hpp"
 #include "plot.hpp"
 #include "progress.hpp"
+#include "record_input.hpp"
 #include "result_table.hpp"
 #include "table_writers.hpp"
 #include "torvek/batch.hpp"
@@ -234,24 +235,7 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
       ->type_name("csv|json");
   cmd.add_option("--plot", o.plot, "Also draw Cy against period, as SVG or PNG by the file's extension")
       ->type_name("FILE.svg|FILE.png");
-  cmd.add_option("--units", o.units,
-                 "Acceleration unit of records that do not state one (default g); a unit stated in "
-                 "the file wins")
-      ->check(CLI::IsMember({"g", "m/s2", "cm/s2", "in/s2"}).description(""))
-      ->type_name("g|m/s2|cm/s2|in/s2");
-  cmd.add_option("--input-format", o.input_format, "Format of the records read; auto detects it from the content")
-      ->check(CLI::IsMember({"auto", "peer", "cosmos", "csmip", "smc", "knet", "esm", "columns"}).description(""))
-      ->type_name("auto|peer|cosmos|csmip|smc|knet|esm|columns")
-      ->capture_default_str();
-  cmd.add_option("--dt", o.dt, "Sample interval (s) of a plain file with one column, accelerations only")
-      ->check(CLI::Validator(CLI::PositiveNumber).description(""))
-      ->type_name("DT");
-  cmd.add_option("--column", o.column,
-                 "Which acceleration column of a plain column file, counting from 1 = the first after "
-                 "the time column")
-      ->check(CLI::Validator(CLI::PositiveNumber).description(""))
-      ->type_name("N")
-      ->capture_default_str();
+  add_record_input_options(cmd, o.units, o.input_format, o.dt, o.column);
   cmd.add_option("--engine", o.engine,
                  "Integration engine: fast, or reference (the literal step-by-step integrator, same "
                  "results, slower; for checking)")

@@ -31,7 +31,7 @@ void check_parameters(std::span<const double> time, std::span<const double> acce
   for (double v : p.values) resolve_strength(p.measure, v, 1.0, p.gravity);
   for (double t : p.periods) {
     if (!(std::isfinite(t) && t > 0.0)) {
-      throw std::invalid_argument("periods: " + std::to_string(t) + " s is not a positive number of seconds");
+      throw std::invalid_argument("periods: " + hysteresis::decimal(t) + " s is not a positive number of seconds");
     }
   }
 }
