@@ -17,12 +17,16 @@
 #include <fmt/ranges.h>
 
 #include "atomic_file.hpp"
+#include "diagnostics.hpp"
+#include "input_files.hpp"
+#include "strict_options.hpp"
 #include "plot.hpp"
 #include "progress.hpp"
-#include "record_input.hpp"
 #include "result_table.hpp"
+#include "suite_summary.hpp"
 #include "table_writers.hpp"
 #include "torvek/batch.hpp"
+#include "torvek/parameters.hpp"
 #include "torvek/records.hpp"
 
 namespace torvek::cli {
@@ -35,9 +39,11 @@ struct UsageError {
   std::string message;
 };
 
+// A note or an error on stderr. It never throws: a diagnostic stream that cannot be written must
+// not stop the work (see diagnostics.hpp).
 template <typename... Args>
 void say(fmt::format_string<Args...> format, Args&&... args) {
-  fmt::print(stderr, "torvek: {}\n", fmt::format(format, std::forward<Args>(args)...));
+  diagnose(fmt::format(format, std::forward<Args>(args)...));
 }
 
 std::string lower(std::string_view s) {
@@ -46,13 +52,12 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-void check_list(std::string_view name, const std::vector<double>& values, bool zero_allowed, double high,
-                std::string_view what) {
+// Each value against the front ends' common policy (torvek/parameters.hpp), and no value twice.
+void check_list(std::string_view name, const std::vector<double>& values, std::string (*check)(double)) {
   if (values.empty()) throw UsageError{fmt::format("{} needs at least one value", name)};
   std::set<double> seen;
   for (double v : values) {
-    const bool in_range = std::isfinite(v) && (zero_allowed ? v >= 0 : v > 0) && v < high;
-    if (!in_range) throw UsageError{fmt::format("{}: {} is not {}", name, v, what)};
+    if (const std::string problem = check(v); !problem.empty()) throw UsageError{fmt::format("{}: {}", name, problem)};
     if (!seen.insert(v).second) throw UsageError{fmt::format("{}: {} is given twice", name, v)};
   }
 }
@@ -69,23 +74,56 @@ struct Plan {
   OutputFormat format = OutputFormat::csv;
   bool to_stdout = true;
   PlotKind plot = PlotKind::none;
+  bool summary = false;
+  OutputFormat summary_format = OutputFormat::csv;
   records::ReadOptions read;
   bool units_given = false;
   EngineOptions engine;
 };
 
+// A table file is CSV or JSON, told by its extension: a name ending in anything else (x.xlsx, say)
+// would get a CSV under a name that promises something else, so it is refused.
+OutputFormat table_format_of(const std::string& file, std::string_view option) {
+  const std::string ext = lower(fs::path(file).extension().string());
+  if (ext == ".json") return OutputFormat::json;
+  if (ext == ".csv" || ext == ".txt") return OutputFormat::csv;
+  throw UsageError{fmt::format("{} {}: unknown extension '{}'; tables are written as CSV (.csv, .txt) or "
+                               "JSON (.json){}",
+                               option, file, ext, option == "-o" ? ", or give --format csv|json" : "")};
+}
+
+// Even with --format, a spreadsheet's name is not given to a text file.
+void refuse_spreadsheet(const std::string& file, std::string_view option) {
+  const std::string ext = lower(fs::path(file).extension().string());
+  if (ext == ".xlsx" || ext == ".xls" || ext == ".xlsm" || ext == ".ods") {
+    throw UsageError{fmt::format("{} {}: torvek does not write spreadsheets; write .csv (which every "
+                                 "spreadsheet opens) or .json",
+                                 option, file)};
+  }
+}
+
 Plan make_plan(const SpectrumOptions& o) {
   Plan plan;
-  check_list("--ductility", o.ductility, false, std::numeric_limits<double>::infinity(),
-             "a target ductility (a finite number above 0)");
-  check_list("--damping", o.damping, true, 1,
-             "a damping ratio from 0 up to, not including, 1 (a fraction of critical: 0.05 is 5 %)");
+  check_list("--ductility", o.ductility, parameters::check_ductility);
+  check_list("--damping", o.damping, parameters::check_damping);
+  if (const std::string problem = parameters::check_nsub(o.nsub); !problem.empty()) {
+    throw UsageError{fmt::format("--nsub: {}", problem)};
+  }
+  if (const std::string problem = parameters::check_column(o.column); !problem.empty()) {
+    throw UsageError{fmt::format("--column: {}", problem)};
+  }
 
   plan.to_stdout = o.output.empty() || o.output == "-";
-  if (!o.format.empty()) {
-    plan.format = o.format == "json" ? OutputFormat::json : OutputFormat::csv;
-  } else if (!plan.to_stdout && lower(fs::path(o.output).extension().string()) == ".json") {
-    plan.format = OutputFormat::json;
+  if (!plan.to_stdout) refuse_spreadsheet(o.output, "-o");
+  plan.summary = !o.summary.empty();
+  if (plan.summary) {
+    refuse_spreadsheet(o.summary, "--summary");
+    if (!plan.to_stdout && same_file(o.summary, o.output)) {
+      throw UsageError{fmt::format("--summary and -o name the same file, {}", o.summary)};
+    }
+    if (!o.plot.empty() && same_file(o.summary, o.plot)) {
+      throw UsageError{fmt::format("--summary and --plot name the same file, {}", o.summary)};
+    }
   }
 
   if (!o.plot.empty()) {
@@ -116,7 +154,18 @@ Plan make_plan(const SpectrumOptions& o) {
     if (plan.plot != PlotKind::none && same_file(file, o.plot)) {
       throw UsageError{fmt::format("--plot {} would overwrite an input record", o.plot)};
     }
+    if (plan.summary && same_file(file, o.summary)) {
+      throw UsageError{fmt::format("--summary {} would overwrite an input record", o.summary)};
+    }
   }
+
+  // After the checks above, which say more about a clash of names than the extension would.
+  if (!o.format.empty()) {
+    plan.format = o.format == "json" ? OutputFormat::json : OutputFormat::csv;
+  } else if (!plan.to_stdout) {
+    plan.format = table_format_of(o.output, "-o");
+  }
+  if (plan.summary) plan.summary_format = table_format_of(o.summary, "--summary");
 
   if (o.input_format != "auto") {
     const auto f = records::parse_format(o.input_format);
@@ -134,7 +183,9 @@ Plan make_plan(const SpectrumOptions& o) {
     plan.read.units = records::Unit::g;
   }
   if (o.dt > 0) plan.read.dt = o.dt;
-  plan.read.column = o.column - 1;
+  plan.read.column = parameters::column_index(o.column);
+  plan.read.max_bytes = o.max_input_mib > (UINT64_MAX >> 20) ? UINT64_MAX : o.max_input_mib << 20;
+  plan.read.wait_seconds = o.input_wait;
   plan.engine.engine = o.engine == "reference" ? Engine::reference : Engine::fast;
   return plan;
 }
@@ -146,6 +197,10 @@ std::vector<records::Record> read_all(const SpectrumOptions& o, const Plan& plan
   for (const std::string& file : o.files) {
     try {
       records::Record rec = records::read_record(file, plan.read);
+      // A record the readers accept may still be no record to compute a spectrum of.
+      if (const std::string problem = parameters::check_record(rec.time, rec.accel); !problem.empty()) {
+        throw records::ReadError(file, 0, problem);
+      }
       if (rec.unit == records::Unit::unknown) rec.unit = *plan.read.units;
       if (!o.quiet) {
         if (!rec.unit_from_file && !plan.units_given) {
@@ -201,6 +256,16 @@ bool write_plot(const SpectrumTable& table, const Plan& plan, std::FILE* out) {
   return std::fwrite(svg.data(), 1, svg.size(), out) == svg.size();
 }
 
+bool write_summary(const SpectrumTable& table, const Plan& plan, std::FILE* out, bool quiet) {
+  const SummaryTable summary = summarize(table);
+  if (!summary.has_strength && !quiet) {
+    say("note: the records are in different units, so the summary has no strength columns (Cy and R "
+        "are there)");
+  }
+  return plan.summary_format == OutputFormat::json ? write_summary_json(summary, table, program_version(), out)
+                                                   : write_summary_csv(summary, out);
+}
+
 }  // namespace
 
 std::string_view program_version() { return TORVEK_VERSION; }
@@ -209,20 +274,17 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
   cmd.add_option("files", o.files, "Ground-acceleration records (any number; each is computed on its own)")
       ->required()
       ->type_name("FILE");
-  cmd.add_option("--ductility,-m", o.ductility,
-                 "Target ductilities, comma-separated, e.g. 1,2,4,8 (1 gives the elastic strength and "
-                 "adds the reduction factor R to the table)")
+  add_decimal_list_option(cmd, "--ductility,-m", o.ductility,
+                          "Target ductilities, comma-separated, e.g. 1,2,4,8 (1 gives the elastic strength and "
+                          "adds the reduction factor R to the table)")
       ->required()
-      ->delimiter(',')
       ->type_name("MU,...");
-  cmd.add_option("--damping,-z", o.damping, "Damping ratios, fractions of critical, comma-separated")
-      ->delimiter(',')
+  add_decimal_list_option(cmd, "--damping,-z", o.damping, "Damping ratios, fractions of critical, comma-separated")
       ->type_name("XI,...")
-      ->capture_default_str();
-  cmd.add_option("--nsub,-n", o.nsub,
-                 "Integration sub-steps per sample interval (see below for 1, 0 and negative values)")
+      ->default_str("0.05");
+  add_whole_option(cmd, "--nsub,-n", o.nsub, parameters::check_nsub, "Integration sub-steps per sample interval, 1 or more (see below)")
       ->type_name("N")
-      ->capture_default_str();
+      ->default_str(std::to_string(kDefaultNsub));
   cmd.add_option("-j,--jobs", o.jobs, "Worker threads (default: all hardware threads)")
       ->type_name("N")
       ->check(CLI::Range(1, 1 << 16).description(""));
@@ -233,9 +295,38 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
                  "the records' format is --input-format")
       ->check(CLI::IsMember({"csv", "json"}).description(""))
       ->type_name("csv|json");
+  cmd.add_option("--summary", o.summary,
+                 "Also write statistics over the records per damping, ductility and period (count, mean, "
+                 "median, geometric mean, log standard deviation, 16th/84th percentiles of strength, Cy "
+                 "and R), CSV or JSON by the file's extension")
+      ->type_name("FILE.csv|FILE.json");
   cmd.add_option("--plot", o.plot, "Also draw Cy against period, as SVG or PNG by the file's extension")
       ->type_name("FILE.svg|FILE.png");
-  add_record_input_options(cmd, o.units, o.input_format, o.dt, o.column);
+  cmd.add_option("--units", o.units,
+                 "Acceleration unit of records that do not state one (default g); a unit stated in "
+                 "the file wins")
+      ->check(CLI::IsMember({"g", "m/s2", "cm/s2", "in/s2"}).description(""))
+      ->type_name("g|m/s2|cm/s2|in/s2");
+  cmd.add_option("--input-format", o.input_format, "Format of the records read; auto detects it from the content")
+      ->check(CLI::IsMember({"auto", "peer", "cosmos", "csmip", "smc", "knet", "esm", "columns"}).description(""))
+      ->type_name("auto|peer|cosmos|csmip|smc|knet|esm|columns")
+      ->capture_default_str();
+  add_positive_decimal_option(cmd, "--dt", o.dt, "Sample interval (s) of a plain file with one column, accelerations only")
+      ->type_name("DT");
+  add_whole_option(cmd, "--column", o.column, parameters::check_column,
+                   "Which acceleration column of a plain column file, counting from 1 = the first after "
+                   "the time column")
+      ->type_name("N")
+      ->default_str("1");
+  add_whole_option(cmd, "--max-input-size", o.max_input_mib,
+                   [](std::int64_t mib) { return mib >= 1 ? std::string() : std::to_string(mib) + " is not a size of 1 MiB or more"; },
+                   "Largest record file read, in MiB; a larger file (or an endless device) is refused")
+      ->type_name("MIB")
+      ->default_str(std::to_string(o.max_input_mib));
+  add_positive_decimal_option(cmd, "--input-wait", o.input_wait,
+                              "Seconds a FIFO or device may give no data before its read is given up")
+      ->type_name("SECONDS")
+      ->default_str(parameters::number_text(o.input_wait));
   cmd.add_option("--engine", o.engine,
                  "Integration engine: fast, or reference (the literal step-by-step integrator, same "
                  "results, slower; for checking)")
@@ -245,7 +336,19 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
   cmd.add_flag("-q,--quiet", o.quiet, "No progress line and no notes on stderr (errors still shown)");
 }
 
-int run_spectrum(const SpectrumOptions& o) {
+int run_spectrum(const SpectrumOptions& given) {
+  // Directories and quoted patterns become the files they stand for (cli/input_files.hpp).
+  SpectrumOptions o = given;
+  try {
+    ExpandedInputs inputs = expand_inputs(given.files);
+    o.files = std::move(inputs.files);
+    if (!o.quiet) {
+      for (const std::string& note : inputs.notes) say("note: {}", note);
+    }
+  } catch (const std::invalid_argument& e) {
+    say("{}", e.what());
+    return kExitUsage;
+  }
   Plan plan;
   try {
     plan = make_plan(o);
@@ -256,10 +359,11 @@ int run_spectrum(const SpectrumOptions& o) {
 
   // The output files are opened (as temporary files) before the work, so that a wrong directory is
   // reported at once, not after minutes of computing.
-  std::unique_ptr<AtomicFile> table_file, plot_file;
+  std::unique_ptr<AtomicFile> table_file, plot_file, summary_file;
   try {
     if (!plan.to_stdout) table_file = std::make_unique<AtomicFile>(o.output);
     if (plan.plot != PlotKind::none) plot_file = std::make_unique<AtomicFile>(o.plot);
+    if (plan.summary) summary_file = std::make_unique<AtomicFile>(o.summary);
   } catch (const OutputError& e) {
     say("{}", e.what());
     return kExitOutput;
@@ -309,9 +413,13 @@ int run_spectrum(const SpectrumOptions& o) {
         throw OutputError(fmt::format("{}: write failed: {}", o.plot, std::strerror(errno)));
       }
     }
-    // Both files are complete before either is moved into place.
+    if (summary_file && !write_summary(table, plan, summary_file->stream(), o.quiet)) {
+      throw OutputError(fmt::format("{}: write failed: {}", o.summary, std::strerror(errno)));
+    }
+    // Every file is complete before any is moved into place.
     if (table_file) table_file->commit();
     if (plot_file) plot_file->commit();
+    if (summary_file) summary_file->commit();
   } catch (const OutputError& e) {
     say("{}", e.what());
     return kExitOutput;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "torvek/records.hpp"
+
 namespace CLI {
 class App;
 }
@@ -33,10 +35,13 @@ struct SpectrumOptions {
   std::string output;             // empty or "-": standard output
   std::string format;             // csv or json; empty: from the output's extension, else csv
   std::string plot;               // .svg or .png
+  std::string summary;            // statistics over the records (cli/suite_summary.hpp), .csv or .json
   std::string units;              // for files that state none; empty: g
   std::string input_format = "auto";
   double dt = 0;                  // 0: not given
   std::size_t column = 1;         // 1-based acceleration column of a plain column file
+  std::size_t max_input_mib = records::kDefaultMaxInputBytes >> 20;  // larger record files are refused
+  double input_wait = records::kDefaultInputWaitSeconds;  // seconds a FIFO or device may stay silent
   bool quiet = false;
   std::string engine = "fast";
 };

@@ -15,6 +15,8 @@
 #include "compute_command.hpp"
 #include "periods_option.hpp"
 #include "result_table.hpp"
+#include "strict_options.hpp"
+#include "torvek/parameters.hpp"
 #include "torvek/ductility.hpp"
 #include "torvek/periods.hpp"
 
@@ -119,21 +121,16 @@ Examples:
 
 void add_ductility_options(CLI::App& cmd, DuctilityOptions& o) {
   cmd.add_option("files", o.files, "Ground-acceleration records")->required()->type_name("FILE");
-  auto* r = cmd.add_option("--R", o.reduction, "Strength reduction factors R (Fy = Fe / R), comma-separated")
-                ->delimiter(',')
+  auto* r = add_decimal_list_option(cmd, "--R", o.reduction, "Strength reduction factors R (Fy = Fe / R), comma-separated")
                 ->type_name("R,...");
-  auto* cy = cmd.add_option("--cy", o.cy, "Yield strength coefficients Cy (Fy = Cy g), comma-separated")
-                 ->delimiter(',')
+  auto* cy = add_decimal_list_option(cmd, "--cy", o.cy, "Yield strength coefficients Cy (Fy = Cy g), comma-separated")
                  ->type_name("CY,...");
-  auto* fy = cmd.add_option("--strength", o.strength, "Yield strengths Fy per unit mass, record's unit")
-                 ->delimiter(',')
+  auto* fy = add_decimal_list_option(cmd, "--strength", o.strength, "Yield strengths Fy per unit mass, record's unit")
                  ->type_name("FY,...");
   r->excludes(cy)->excludes(fy);
   cy->excludes(fy);
-  cmd.add_option("--damping,-z", o.damping, "Damping ratios, fractions of critical, comma-separated")
-      ->delimiter(',')
-      ->type_name("XI,...")
-      ->capture_default_str();
+  add_decimal_list_option(cmd, "--damping,-z", o.damping, "Damping ratios, fractions of critical, comma-separated (default 0.05)")
+      ->type_name("XI,...");
   add_periods_option(cmd, o.periods);
   add_spring_options(cmd, o.model, o.alpha, o.nsub);
   cmd.add_option("-j,--jobs", o.jobs, "Worker threads (default: all hardware threads)")->type_name("N");
@@ -167,8 +164,8 @@ int run_ductility(const DuctilityOptions& o) {
     }
     std::set<double> seen_damping;
     for (double xi : o.damping) {
-      if (!(xi >= 0.0 && xi < 1.0)) {
-        throw std::invalid_argument(fmt::format("damping: {} is not a damping ratio from 0 up to, not including, 1", xi));
+      if (const std::string problem = parameters::check_damping(xi); !problem.empty()) {
+        throw std::invalid_argument(fmt::format("damping: {}", problem));
       }
       if (!seen_damping.insert(xi).second) throw std::invalid_argument(fmt::format("damping: {} is given twice", xi));
     }

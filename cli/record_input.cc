@@ -1,9 +1,14 @@
 #include "record_input.hpp"
 
+#include <string>
+
 #include <stdexcept>
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
+
+#include "strict_options.hpp"
+#include "torvek/parameters.hpp"
 
 namespace torvek::cli {
 
@@ -22,15 +27,13 @@ void add_record_input_options(CLI::App& cmd, std::string& units, std::string& in
       ->check(CLI::IsMember({"auto", "peer", "cosmos", "csmip", "smc", "knet", "esm", "columns"}).description(""))
       ->type_name("auto|peer|cosmos|csmip|smc|knet|esm|columns")
       ->capture_default_str();
-  cmd.add_option("--dt", dt, "Sample interval (s) of a plain file with one column, accelerations only")
-      ->check(CLI::Validator(CLI::PositiveNumber).description(""))
+  add_positive_decimal_option(cmd, "--dt", dt, "Sample interval (s) of a plain file with one column, accelerations only")
       ->type_name("DT");
-  cmd.add_option("--column", column,
-                 "Which acceleration column of a plain column file, counting from 1 = the first after "
-                 "the time column")
-      ->check(CLI::Validator(CLI::PositiveNumber).description(""))
+  add_whole_option(cmd, "--column", column, parameters::check_column,
+                   "Which acceleration column of a plain column file, counting from 1 = the first after "
+                   "the time column")
       ->type_name("N")
-      ->capture_default_str();
+      ->default_str("1");
 }
 
 void add_spring_options(CLI::App& cmd, std::string& model, double& alpha, std::int32_t& nsub) {
@@ -41,9 +44,10 @@ void add_spring_options(CLI::App& cmd, std::string& model, double& alpha, std::i
   cmd.add_option("--alpha", alpha, "Post-yield stiffness over elastic stiffness, bilinear and clough")
       ->type_name("ALPHA")
       ->capture_default_str();
-  cmd.add_option("--nsub,-n", nsub, "Sub-steps per sample interval (as for spectra; negative means 10)")
+  add_whole_option(cmd, "--nsub,-n", nsub, parameters::check_nsub,
+                   "Integration sub-steps per sample interval, 1 or more (as for spectra)")
       ->type_name("N")
-      ->capture_default_str();
+      ->default_str(std::to_string(nsub));
 }
 
 records::Record read_input_record(const std::string& file, const RecordInputOptions& o, bool quiet) {
@@ -64,6 +68,10 @@ records::Record read_input_record(const std::string& file, const RecordInputOpti
   read.column = o.column - 1;
   records::Record rec = records::read_record(file, read);
   if (rec.unit == records::Unit::unknown) rec.unit = *read.units;
+  // The same record checks as every front end: samples, spacing and some motion.
+  if (const std::string problem = parameters::check_record(rec.time, rec.accel); !problem.empty()) {
+    throw std::invalid_argument(problem);
+  }
   if (!quiet) {
     if (!rec.unit_from_file && !units_given) {
       fmt::print(stderr, "torvek: note: {} does not state its unit; read as g (give --units if it is not)\n", file);

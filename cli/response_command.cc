@@ -12,6 +12,8 @@
 #include "compute_command.hpp"
 #include "history_plot.hpp"
 #include "result_table.hpp"
+#include "strict_options.hpp"
+#include "torvek/parameters.hpp"
 #include "torvek/response.hpp"
 
 namespace torvek::cli {
@@ -89,22 +91,17 @@ Example:
 
 void add_response_options(CLI::App& cmd, ResponseOptions& o) {
   cmd.add_option("file", o.file, "Ground-acceleration record")->required()->type_name("FILE");
-  cmd.add_option("--period,-T", o.period, "Natural period of the oscillator (s)")
+  add_positive_decimal_option(cmd, "--period,-T", o.period, "Natural period of the oscillator (s)")
       ->required()
-      ->check(CLI::PositiveNumber.description(""))
       ->type_name("T");
   cmd.add_option("--damping,-z", o.damping, "Damping ratio, fraction of critical")
-      ->check(CLI::Range(0.0, 0.999999).description(""))
       ->type_name("XI")
       ->capture_default_str();
-  auto* fy = cmd.add_option("--strength", o.strength, "Yield strength Fy per unit mass, in the record's unit")
-                 ->check(CLI::PositiveNumber.description(""))
+  auto* fy = add_positive_decimal_option(cmd, "--strength", o.strength,
+                                         "Yield strength Fy per unit mass, in the record's unit")
                  ->type_name("FY");
-  auto* cy = cmd.add_option("--cy", o.cy, "Yield strength coefficient: Fy = Cy g")
-                 ->check(CLI::PositiveNumber.description(""))
-                 ->type_name("CY");
-  auto* r = cmd.add_option("--R", o.reduction, "Strength reduction factor: Fy = Fe / R")
-                ->check(CLI::PositiveNumber.description(""))
+  auto* cy = add_positive_decimal_option(cmd, "--cy", o.cy, "Yield strength coefficient: Fy = Cy g")->type_name("CY");
+  auto* r = add_positive_decimal_option(cmd, "--R", o.reduction, "Strength reduction factor: Fy = Fe / R")
                 ->type_name("R");
   fy->excludes(cy)->excludes(r);
   cy->excludes(r);
@@ -128,6 +125,10 @@ int run_response(const ResponseOptions& o) {
   if (o.reduction > 0) { p.measure = StrengthMeasure::reduction_factor; p.value = o.reduction; ++given; }
   if (given != 1) {
     say("give the strength one way: --strength FY, --cy CY or --R R");
+    return kExitUsage;
+  }
+  if (const std::string problem = parameters::check_damping(o.damping); !problem.empty()) {
+    say(fmt::format("--damping: {}", problem));
     return kExitUsage;
   }
   p.spring.model = *parse_model(o.model);
