@@ -344,8 +344,7 @@ int run_spectrum(const SpectrumOptions& o) {
       }
     }
     // Both files are complete before either is moved into place.
-    if (table_file) table_file->commit();
-    if (plot_file) plot_file->commit();
+    commit_together({table_file.get(), plot_file.get()});
   } catch (const OutputError& e) {
     say("{}", e.what());
     return kExitOutput;
