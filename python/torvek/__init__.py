@@ -12,7 +12,7 @@ record in g they are the strength coefficients Cy = Fy / (m g).
     >>> s.period[99], s.cy[99]             # T = 1.0 s
 
 Functions: :func:`spectrum` (one record), :func:`spectra` (records x dampings x ductilities on a
-thread pool), :func:`read_record`, :func:`to_table` and :func:`to_pandas` (long tables); :mod:`torvek.plot` draws spectra with
+thread pool), :func:`read_record`, :func:`to_table` and :func:`to_pandas` (long tables), :func:`summarize` (suite statistics); :mod:`torvek.plot` draws spectra with
 matplotlib and :mod:`torvek.dask` spreads them over a Dask cluster.
 """
 
@@ -26,11 +26,12 @@ from . import _core
 from . import _validate as _check
 from ._errors import BatchError, ReadError
 from ._table import to_pandas, to_table
+from .summary import summarize
 
 __all__ = [
     "BatchError", "FailedJob", "ReadError", "Record", "Spectrum", "PERIOD_COUNT", "DEFAULT_NSUB",
     "DEFAULT_DAMPING", "read_record", "parse_record", "spectrum", "spectra",
-    "standard_gravity", "to_table", "to_pandas", "ENGINES", "KERNELS",
+    "standard_gravity", "to_table", "to_pandas", "summarize", "ENGINES", "KERNELS",
 ]
 
 __version__ = _core.version
