@@ -995,7 +995,9 @@ TEST(CliOutputTarget, AFifoIsWrittenAsAStreamAndStaysAFifo) {
     ss << in.rdbuf();
     received = ss.str();
   });
-  const Outcome r = run(dir, quick_run({"-o", "pipe"}));
+  const Outcome r = run(dir, quick_run({"-o", "pipe", "--format", "csv"}));
+  // Should the run have failed before opening the FIFO, a writer of our own releases the reader.
+  if (const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); w >= 0) ::close(w);
   reader.join();
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(received, quick_table());
@@ -1021,7 +1023,8 @@ TEST_P(CliOutputDevice, IsWrittenDirectlyAndStaysADevice) {
   if (::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, GetParam().minor)) != 0) GTEST_SKIP() << std::strerror(errno);
   for (const char* option : {"-o", "--plot"}) {
     const std::vector<std::string> args =
-        std::string(option) == "-o" ? quick_run({"-o", "dev"}) : quick_run({"-o", "t.csv", "--plot", "dev.svg"});
+        std::string(option) == "-o" ? quick_run({"-o", "dev", "--format", "csv"})
+                                    : quick_run({"-o", "t.csv", "--plot", "dev.svg"});
     if (std::string(option) == "--plot") fs::create_symlink("dev", dir / "dev.svg");  // a link to the device
     const Outcome r = run(dir, args);
     EXPECT_EQ(r.status, GetParam().status) << option << ": " << r.err;
