@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include "compute_command.hpp"
+#include "elastic_command.hpp"
+#include "periods_option.hpp"
 
 namespace {
 
@@ -58,6 +60,12 @@ int main(int argc, char** argv) {
   add_spectrum_options(*spectrum, options);
   spectrum->footer(kSpectrumFooter);
 
+  ElasticOptions elastic_options;
+  CLI::App* elastic = app.add_subcommand(
+      "elastic", "Compute elastic response spectra (Sd, PSV, PSA, Sa, Sv) for every record x damping");
+  add_elastic_options(*elastic, elastic_options);
+  elastic->footer(std::string(kElasticFooter) + kPeriodsHelp);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -67,6 +75,7 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : kExitUsage;
   }
   try {
+    if (elastic->parsed()) return run_elastic(elastic_options);
     return run_spectrum(options);
   } catch (const std::exception& e) {
     // Unwinding has removed any temporary output file by now.

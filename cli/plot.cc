@@ -111,6 +111,9 @@ std::vector<double> nice_ticks(double max, int target) {
   return ticks;
 }
 
+Colour series_colour(std::size_t index) { return kPalette[index % kPaletteSize]; }
+const std::vector<double>& series_dash(std::size_t index) { return kDashes[index % kDashCount]; }
+
 PlotModel make_plot(const SpectrumTable& table) {
   PlotModel plot;
   plot.title = "Constant-ductility strength spectra";

@@ -88,4 +88,9 @@ std::string valid_utf8(std::string_view text);
 // Tick positions at 1, 2 or 5 times a power of ten, about `target` of them across [0, max].
 std::vector<double> nice_ticks(double max, int target);
 
+// The plots' colours (ten that stay apart for colour-blind readers) and dash patterns, by index,
+// for other plots drawn with the same look.
+Colour series_colour(std::size_t index);
+const std::vector<double>& series_dash(std::size_t index);
+
 }  // namespace torvek::cli

@@ -10,4 +10,5 @@ PYBIND11_MODULE(_core, m) {
   m.attr("version") = TORVEK_VERSION;  // the project's version, from CMake
   torvek::python::bind_spectrum(m);
   torvek::python::bind_records(m);
+  torvek::python::bind_elastic(m);
 }

@@ -26,11 +26,14 @@ from . import _core
 from . import _validate as _check
 from ._errors import BatchError, ReadError
 from ._table import to_pandas, to_table
+from ._elastic import ElasticSpectrum, format_period, period_grid
+from ._elastic import elastic as _elastic
 
 __all__ = [
     "BatchError", "FailedJob", "ReadError", "Record", "Spectrum", "PERIOD_COUNT", "DEFAULT_NSUB",
     "DEFAULT_DAMPING", "read_record", "parse_record", "spectrum", "spectra",
     "standard_gravity", "to_table", "to_pandas", "ENGINES", "KERNELS",
+    "elastic", "ElasticSpectrum", "period_grid", "format_period",
 ]
 
 __version__ = _core.version
@@ -270,6 +273,16 @@ def spectra(records, *, ductility, damping=DEFAULT_DAMPING, nsub=DEFAULT_NSUB, t
     if failures and errors == "raise":
         raise BatchError(failures, results)
     return results
+
+
+def elastic(time, accel=None, *, damping=DEFAULT_DAMPING, periods=None, points_per_interval=1,
+            units=None):
+    return _elastic(time, accel, damping=damping, periods=periods,
+                    points_per_interval=points_per_interval, units=units, as_record=_as_record,
+                    unit_name=_unit)
+
+
+elastic.__doc__ = _elastic.__doc__
 
 
 def _record_from(result):
