@@ -24,6 +24,8 @@
 #include "bench/literal_loop.hpp"
 #include "driver/prepare_record.hpp"
 #include "oscillator/lane_kernels.hpp"
+#include "oscillator/newmark_epp.hpp"
+#include "oscillator/oscillator_record.hpp"
 #include "tests/tools/record_io.hpp"
 #include "torvek/batch.hpp"
 #include "torvek/torvek.hpp"
@@ -210,9 +212,10 @@ void BM_MainJobProcess(benchmark::State& state) {
 BENCHMARK(BM_MainJobProcess)->Name("MainJob/torvek_spectrum_j1_process")->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)->UseRealTime();
 
-// One kernel pass over the prepared record with every lane integrated to the end.
-void BM_LaneKernel(benchmark::State& state, Kernel kernel) {
-  if (!kernel_supported(kernel)) {
+// One kernel pass over the prepared record with every lane integrated to the end, for every build
+// of every compiled instruction set, plus the literal integrator for scale.
+void BM_LaneKernel(benchmark::State& state, const LaneKernelTarget* target, int variant) {
+  if (!kernel_supported(target->kind)) {
     state.SkipWithError("kernel not supported on this CPU");
     return;
   }
@@ -221,27 +224,51 @@ void BM_LaneKernel(benchmark::State& state, Kernel kernel) {
                                                  static_cast<std::int32_t>(rec.time.size()), 10);
   RecordCoefficients coefficients(prepared.time(), prepared.accel(), prepared.rec_npts);
   const double omega = 6.283184051513672 / 0.5;
-  const LaneKernel k = select_lane_kernel(kernel);
-  const int variant = static_cast<int>(state.range(0));
-  const int width = k.widths[variant];
+  const LaneKernelVariant& k = target->variants[variant];
+  const int width = k.width;
   std::vector<double> strength(width), exit(width, std::nan("")), peak(width);
   const std::vector<double> stiffness(width, omega * omega), damping(width, 0.1 * omega);
   for (int l = 0; l < width; ++l) strength[l] = 0.05 + 0.01 * l;
   double seconds = 0;
   for (auto _ : state) {
     seconds += seconds_of([&] {
-      k.runs[variant](coefficients.steps(), coefficients.step_count(), stiffness.data(), damping.data(),
-                      strength.data(), exit.data(), peak.data());
+      k.run(coefficients.steps(), coefficients.step_count(), stiffness.data(), damping.data(), strength.data(),
+            exit.data(), peak.data());
     });
     benchmark::DoNotOptimize(peak.data());
   }
-  state.SetLabel(std::string(kernel_name(kernel)) + " x" + std::to_string(width));
   const double lane_steps = static_cast<double>(coefficients.step_count()) * width * static_cast<double>(state.iterations());
   state.counters["ns_per_step_lane"] = seconds * 1e9 / lane_steps;
 }
-BENCHMARK_CAPTURE(BM_LaneKernel, scalar, Kernel::scalar)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LaneKernel, sse2, Kernel::sse2)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LaneKernel, avx2, Kernel::avx2)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void BM_LiteralIntegrator(benchmark::State& state) {
+  const auto& rec = load("northridge1994_castaic_090");
+  const PreparedRecord prepared = PREPARE_RECORD(rec.time.data(), rec.accel.data(),
+                                                 static_cast<std::int32_t>(rec.time.size()), 10);
+  const double omega = 6.283184051513672 / 0.5;
+  OscillatorRecord oscillator{omega * omega};
+  double seconds = 0, peak = 0;
+  for (auto _ : state) {
+    seconds += seconds_of([&] {
+      NEWMARK_EPP(prepared.rec_npts, prepared.time(), kNewmarkGamma, kNewmarkBeta, prepared.accel(), 0.1 * omega,
+                  oscillator, peak, 0.05);
+    });
+    benchmark::DoNotOptimize(peak);
+  }
+  state.counters["ns_per_step_lane"] =
+      seconds * 1e9 / (static_cast<double>(prepared.rec_npts - 1) * static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_LiteralIntegrator)->Name("LaneKernel/literal_NEWMARK_EPP/x1")->Unit(benchmark::kMillisecond);
+
+void register_kernel_benchmarks() {
+  for (const LaneKernelTarget* target : lane_kernel_targets()) {
+    for (int v = 0; v < target->count; ++v) {
+      const std::string name = "LaneKernel/" + std::string(kernel_name(target->kind)) + "/x" +
+                               std::to_string(target->variants[v].width);
+      benchmark::RegisterBenchmark(name.c_str(), BM_LaneKernel, target, v)->Unit(benchmark::kMillisecond);
+    }
+  }
+}
 
 // Batch throughput: the same jobs on one worker and on every hardware thread.
 double single_thread_rate = 0;
@@ -278,6 +305,7 @@ BENCHMARK(BM_Batch)->Args({1, 1})->Args({static_cast<int>(std::max(1u, std::thre
 
 int main(int argc, char** argv) {
   register_engine_benchmarks();
+  register_kernel_benchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

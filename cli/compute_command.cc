@@ -17,11 +17,14 @@
 #include <fmt/ranges.h>
 
 #include "atomic_file.hpp"
+#include "diagnostics.hpp"
+#include "strict_options.hpp"
 #include "plot.hpp"
 #include "progress.hpp"
 #include "result_table.hpp"
 #include "table_writers.hpp"
 #include "torvek/batch.hpp"
+#include "torvek/parameters.hpp"
 #include "torvek/records.hpp"
 
 namespace torvek::cli {
@@ -34,9 +37,11 @@ struct UsageError {
   std::string message;
 };
 
+// A note or an error on stderr. It never throws: a diagnostic stream that cannot be written must
+// not stop the work (see diagnostics.hpp).
 template <typename... Args>
 void say(fmt::format_string<Args...> format, Args&&... args) {
-  fmt::print(stderr, "torvek: {}\n", fmt::format(format, std::forward<Args>(args)...));
+  diagnose(fmt::format(format, std::forward<Args>(args)...));
 }
 
 std::string lower(std::string_view s) {
@@ -45,13 +50,12 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-void check_list(std::string_view name, const std::vector<double>& values, bool zero_allowed, double high,
-                std::string_view what) {
+// Each value against the front ends' common policy (torvek/parameters.hpp), and no value twice.
+void check_list(std::string_view name, const std::vector<double>& values, std::string (*check)(double)) {
   if (values.empty()) throw UsageError{fmt::format("{} needs at least one value", name)};
   std::set<double> seen;
   for (double v : values) {
-    const bool in_range = std::isfinite(v) && (zero_allowed ? v >= 0 : v > 0) && v < high;
-    if (!in_range) throw UsageError{fmt::format("{}: {} is not {}", name, v, what)};
+    if (const std::string problem = check(v); !problem.empty()) throw UsageError{fmt::format("{}: {}", name, problem)};
     if (!seen.insert(v).second) throw UsageError{fmt::format("{}: {} is given twice", name, v)};
   }
 }
@@ -75,10 +79,14 @@ struct Plan {
 
 Plan make_plan(const SpectrumOptions& o) {
   Plan plan;
-  check_list("--ductility", o.ductility, false, std::numeric_limits<double>::infinity(),
-             "a target ductility (a finite number above 0)");
-  check_list("--damping", o.damping, true, 1,
-             "a damping ratio from 0 up to, not including, 1 (a fraction of critical: 0.05 is 5 %)");
+  check_list("--ductility", o.ductility, parameters::check_ductility);
+  check_list("--damping", o.damping, parameters::check_damping);
+  if (const std::string problem = parameters::check_nsub(o.nsub); !problem.empty()) {
+    throw UsageError{fmt::format("--nsub: {}", problem)};
+  }
+  if (const std::string problem = parameters::check_column(o.column); !problem.empty()) {
+    throw UsageError{fmt::format("--column: {}", problem)};
+  }
 
   plan.to_stdout = o.output.empty() || o.output == "-";
   if (!o.format.empty()) {
@@ -133,7 +141,9 @@ Plan make_plan(const SpectrumOptions& o) {
     plan.read.units = records::Unit::g;
   }
   if (o.dt > 0) plan.read.dt = o.dt;
-  plan.read.column = o.column - 1;
+  plan.read.column = parameters::column_index(o.column);
+  plan.read.max_bytes = o.max_input_mib > (UINT64_MAX >> 20) ? UINT64_MAX : o.max_input_mib << 20;
+  plan.read.wait_seconds = o.input_wait;
   plan.engine.engine = o.engine == "reference" ? Engine::reference : Engine::fast;
   return plan;
 }
@@ -145,6 +155,10 @@ std::vector<records::Record> read_all(const SpectrumOptions& o, const Plan& plan
   for (const std::string& file : o.files) {
     try {
       records::Record rec = records::read_record(file, plan.read);
+      // A record the readers accept may still be no record to compute a spectrum of.
+      if (const std::string problem = parameters::check_record(rec.time, rec.accel); !problem.empty()) {
+        throw records::ReadError(file, 0, problem);
+      }
       if (rec.unit == records::Unit::unknown) rec.unit = *plan.read.units;
       if (!o.quiet) {
         if (!rec.unit_from_file && !plan.units_given) {
@@ -208,20 +222,17 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
   cmd.add_option("files", o.files, "Ground-acceleration records (any number; each is computed on its own)")
       ->required()
       ->type_name("FILE");
-  cmd.add_option("--ductility,-m", o.ductility,
-                 "Target ductilities, comma-separated, e.g. 1,2,4,8 (1 gives the elastic strength and "
-                 "adds the reduction factor R to the table)")
+  add_decimal_list_option(cmd, "--ductility,-m", o.ductility,
+                          "Target ductilities, comma-separated, e.g. 1,2,4,8 (1 gives the elastic strength and "
+                          "adds the reduction factor R to the table)")
       ->required()
-      ->delimiter(',')
       ->type_name("MU,...");
-  cmd.add_option("--damping,-z", o.damping, "Damping ratios, fractions of critical, comma-separated")
-      ->delimiter(',')
+  add_decimal_list_option(cmd, "--damping,-z", o.damping, "Damping ratios, fractions of critical, comma-separated")
       ->type_name("XI,...")
-      ->capture_default_str();
-  cmd.add_option("--nsub,-n", o.nsub,
-                 "Integration sub-steps per sample interval (see below for 1, 0 and negative values)")
+      ->default_str("0.05");
+  add_whole_option(cmd, "--nsub,-n", o.nsub, parameters::check_nsub, "Integration sub-steps per sample interval, 1 or more (see below)")
       ->type_name("N")
-      ->capture_default_str();
+      ->default_str(std::to_string(kDefaultNsub));
   cmd.add_option("-j,--jobs", o.jobs, "Worker threads (default: all hardware threads)")
       ->type_name("N")
       ->check(CLI::Range(1, 1 << 16).description(""));
@@ -243,15 +254,22 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
       ->check(CLI::IsMember({"auto", "peer", "cosmos", "csmip", "smc", "knet", "esm", "columns"}).description(""))
       ->type_name("auto|peer|cosmos|csmip|smc|knet|esm|columns")
       ->capture_default_str();
-  cmd.add_option("--dt", o.dt, "Sample interval (s) of a plain file with one column, accelerations only")
-      ->check(CLI::Validator(CLI::PositiveNumber).description(""))
+  add_positive_decimal_option(cmd, "--dt", o.dt, "Sample interval (s) of a plain file with one column, accelerations only")
       ->type_name("DT");
-  cmd.add_option("--column", o.column,
-                 "Which acceleration column of a plain column file, counting from 1 = the first after "
-                 "the time column")
-      ->check(CLI::Validator(CLI::PositiveNumber).description(""))
+  add_whole_option(cmd, "--column", o.column, parameters::check_column,
+                   "Which acceleration column of a plain column file, counting from 1 = the first after "
+                   "the time column")
       ->type_name("N")
-      ->capture_default_str();
+      ->default_str("1");
+  add_whole_option(cmd, "--max-input-size", o.max_input_mib,
+                   [](std::int64_t mib) { return mib >= 1 ? std::string() : std::to_string(mib) + " is not a size of 1 MiB or more"; },
+                   "Largest record file read, in MiB; a larger file (or an endless device) is refused")
+      ->type_name("MIB")
+      ->default_str(std::to_string(o.max_input_mib));
+  add_positive_decimal_option(cmd, "--input-wait", o.input_wait,
+                              "Seconds a FIFO or device may give no data before its read is given up")
+      ->type_name("SECONDS")
+      ->default_str(parameters::number_text(o.input_wait));
   cmd.add_option("--engine", o.engine,
                  "Integration engine: fast, or reference (the literal step-by-step integrator, same "
                  "results, slower; for checking)")

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "torvek/records.hpp"
+
 namespace CLI {
 class App;
 }
@@ -37,6 +39,8 @@ struct SpectrumOptions {
   std::string input_format = "auto";
   double dt = 0;                  // 0: not given
   std::size_t column = 1;         // 1-based acceleration column of a plain column file
+  std::size_t max_input_mib = records::kDefaultMaxInputBytes >> 20;  // larger record files are refused
+  double input_wait = records::kDefaultInputWaitSeconds;  // seconds a FIFO or device may stay silent
   bool quiet = false;
   std::string engine = "fast";
 };

@@ -5,6 +5,7 @@
 #include "compute_command.hpp"
 #include "elastic_command.hpp"
 #include "periods_option.hpp"
+#include "diagnostics.hpp"
 
 namespace {
 
@@ -22,8 +23,8 @@ constexpr const char* kSpectrumFooter = R"(
 --nsub, sub-steps per sample interval:
   N >= 2  every sample interval is split into N equal steps, the acceleration interpolated linearly
   1       the record is integrated as sampled
-  0       an empty record: the oscillator never moves and every period is abandoned
-  N < 0   the same as 10
+  0, N < 0 refused: the C routine's own conventions for them (0: an empty record, so that
+          every period is abandoned; N < 0: the same as 10) are for host programs only.
   The default, 10, keeps the step at a fifth of the shortest period (0.01 s) for a record sampled at
   0.02 s; integrated as sampled, such a record would step twice the period and the short-period end
   of the spectrum would be meaningless. The cost grows in proportion to N.
@@ -33,8 +34,14 @@ strength (Fy per unit mass, in the record's unit), unit, cy (Fy/g), dy (Fy/omega
 du (ductility * dy), disp_unit, R (only with ductility 1), status (found|abandoned), integrations.
 An abandoned period keeps its row, with empty numbers (null in JSON).
 
+Records are refused (with the reason, like an unreadable file) when a sample is not a finite
+number, the time does not increase, there are fewer than two samples, a sample interval is outside
+1e-06 s .. 1 s, or every acceleration is zero. Files larger than --max-input-size are refused.
+
 Exit status: 0 all done; 1 bad command line; 2 some records failed, the others were written;
 3 no record could be computed, nothing written; 4 a file could not be written, nothing left behind.
+A standard error that cannot be written loses the messages but changes neither the work nor the
+exit status.
 
 Examples:
   torvek spectrum elcentro.txt --ductility 1,2,4,8 -o elcentro.csv --plot elcentro.png
@@ -79,7 +86,7 @@ int main(int argc, char** argv) {
     return run_spectrum(options);
   } catch (const std::exception& e) {
     // Unwinding has removed any temporary output file by now.
-    fmt::print(stderr, "torvek: {}\n", e.what());
+    diagnose(e.what());
     return kExitOutput;
   }
 }

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "diagnostics.hpp"
+
 namespace torvek::cli {
 
 using namespace std::chrono_literals;
@@ -45,8 +47,7 @@ void Progress::draw(std::chrono::steady_clock::time_point now) {
                         elapsed / static_cast<double>(done_) * static_cast<double>(total_ - done_));
   }
   line += "\x1b[K";  // erase what a longer earlier line left
-  std::fputs(line.c_str(), stderr);
-  std::fflush(stderr);
+  write_to_stderr(line);
 }
 
 void Progress::finish() {
@@ -57,8 +58,7 @@ void Progress::finish() {
   }
   std::lock_guard lock(mutex_);
   if (drawn_) {
-    std::fputs("\r\x1b[K", stderr);
-    std::fflush(stderr);
+    write_to_stderr("\r\x1b[K");
   }
   drawn_ = false;
 }

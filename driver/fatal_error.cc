@@ -56,4 +56,18 @@ void show_message_window(const char* message) {
   std::exit(code);
 }
 
+[[noreturn]] void internal_error(const char* what) {
+#ifdef _WIN32
+  if (!host_has_stderr()) {
+    char message[512];
+    std::snprintf(message, sizeof message, "internal error: %s", what);
+    show_message_window(message);
+    std::abort();
+  }
+#endif
+  std::fprintf(stderr, "torvek: internal error: %s (a defect of the library; please report it)\n", what);
+  std::fflush(stderr);
+  std::abort();
+}
+
 }  // namespace torvek

@@ -12,4 +12,8 @@ inline constexpr const char* kArraySizeOverflowText =
 
 [[noreturn]] void fatal_error(int code, const char* text);
 
+// A failure that is a defect of this library: "torvek: internal error: WHAT" on standard error (a
+// message window for a Windows host without one), then std::abort().
+[[noreturn]] void internal_error(const char* what);
+
 }  // namespace torvek

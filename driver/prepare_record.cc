@@ -12,10 +12,11 @@
 namespace torvek {
 namespace {
 
-// An array whose size in bytes does not fit an unsigned 32-bit count is refused, as the size
-// calculation of the original 32-bit allocator would overflow. A length whose exact product
-// e (npts - 1) leaves the 32-bit signed range is refused the same way rather than wrapped to a
-// meaningless length.
+// The routine's array sizes are 32-bit quantities on every platform, 32- and 64-bit hosts alike, so
+// that one record gives the same outcome everywhere: an array of more than 2^32 - 1 bytes (536,870,911
+// doubles) is refused with status 179 rather than allocated on one host and not on another. A length
+// whose exact product e (npts - 1) leaves the 32-bit signed range is refused the same way rather
+// than wrapped to a meaningless length.
 constexpr std::int64_t kMaxArrayBytes = 0xFFFFFFFFll;
 
 std::unique_ptr<double[]> allocate(std::int32_t n) {

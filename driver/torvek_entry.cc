@@ -1,8 +1,6 @@
 // The exported routine: the C calling contract around the same sweep the C++ API runs.
-#include <new>
-
+#include "driver/c_boundary.hpp"
 #include "driver/engine.hpp"
-#include "driver/fatal_error.hpp"
 #include "driver/prepare_record.hpp"
 #include "oscillator/oscillator_record.hpp"
 #include "torvek/torvek.hpp"
@@ -14,15 +12,10 @@ extern "C" TORVEK_API void TORVEK_CALL TORVEK(const double* time, const double* 
                                               double target_ductility) {
   using namespace torvek;
   Spectrum spectrum;
-  try {
+  at_c_boundary([&] {
     const PreparedRecord record = PREPARE_RECORD(time, accel, npts, nsub);
     spectrum = sweep_record(record, damping_ratio, target_ductility, shared_oscillator(), EngineOptions{});
-  } catch (const PreparedRecordTooLarge&) {
-    fatal_error(kArraySizeOverflowCode, kArraySizeOverflowText);
-  } catch (...) {
-    // No exception may cross the C boundary; the only other failure is memory.
-    fatal_error(kInsufficientMemoryCode, kInsufficientMemoryText);
-  }
+  });
   // The k-th period (k = 1 .. 400) goes to entry k + 1 counted from 1, that is index k here. Entry 1
   // and abandoned periods are left as the caller had them. The prepared record is a copy, so storing
   // after the sweep is the same as storing period by period, even if the arrays overlap.

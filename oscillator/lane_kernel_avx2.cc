@@ -1,5 +1,9 @@
-// The lane kernel built for AVX2: 8, 12 and 16 lanes in 4-wide registers.
+// The lane kernel built for AVX2: 4 to 16 lanes in 4-wide registers, and a one-lane build for
+// passes that carry a single question (one dependency chain runs no faster in a vector).
 #include <cstdint>
+#ifdef __SSE2__
+#include <immintrin.h>
+#endif
 
 #include "oscillator/epp_force.hpp"
 #include "oscillator/lane_kernels.hpp"
@@ -10,8 +14,6 @@ namespace {
 #include "oscillator/lane_kernel.inc"
 }  // namespace
 
-TORVEK_LANE_KERNEL(lane_kernel_avx2_x8, VectorLanes<4, 2>)
-TORVEK_LANE_KERNEL(lane_kernel_avx2_x12, VectorLanes<4, 3>)
-TORVEK_LANE_KERNEL(lane_kernel_avx2_x16, VectorLanes<4, 4>)
+extern const LaneKernelTarget kAvx2LaneKernels = describe_target<ScalarLanes, VectorLanes<4, 1>, VectorLanes<4, 2>, VectorLanes<4, 3>, VectorLanes<4, 4>>(Kernel::avx2);
 
 }  // namespace torvek

@@ -1,5 +1,8 @@
 // The lane kernel built for width 1, plain doubles.
 #include <cstdint>
+#ifdef __SSE2__
+#include <immintrin.h>
+#endif
 
 #include "oscillator/epp_force.hpp"
 #include "oscillator/lane_kernels.hpp"
@@ -10,6 +13,6 @@ namespace {
 #include "oscillator/lane_kernel.inc"
 }  // namespace
 
-TORVEK_LANE_KERNEL(lane_kernel_scalar_x1, ScalarLanes)
+extern const LaneKernelTarget kScalarLaneKernels = describe_target<ScalarLanes>(Kernel::scalar);
 
 }  // namespace torvek

@@ -1,5 +1,8 @@
-// The lane kernel built for SSE2: 4, 6 and 8 lanes in 2-wide registers.
+// The lane kernel built for SSE2: 4, 6 and 8 lanes in 2-wide registers, and a one-lane build.
 #include <cstdint>
+#ifdef __SSE2__
+#include <immintrin.h>
+#endif
 
 #include "oscillator/epp_force.hpp"
 #include "oscillator/lane_kernels.hpp"
@@ -10,8 +13,6 @@ namespace {
 #include "oscillator/lane_kernel.inc"
 }  // namespace
 
-TORVEK_LANE_KERNEL(lane_kernel_sse2_x4, VectorLanes<2, 2>)
-TORVEK_LANE_KERNEL(lane_kernel_sse2_x6, VectorLanes<2, 3>)
-TORVEK_LANE_KERNEL(lane_kernel_sse2_x8, VectorLanes<2, 4>)
+extern const LaneKernelTarget kSse2LaneKernels = describe_target<ScalarLanes, VectorLanes<2, 2>, VectorLanes<2, 3>, VectorLanes<2, 4>>(Kernel::sse2);
 
 }  // namespace torvek

@@ -5,17 +5,17 @@
 
 namespace torvek {
 
-#define TORVEK_DECLARE_KERNEL(name)                                                                 \
-  std::int32_t name(const StepCoefficients*, std::int32_t, const double*, const double*, const double*, \
-                    const double*, double*);
-TORVEK_DECLARE_KERNEL(lane_kernel_scalar_x1)
-TORVEK_DECLARE_KERNEL(lane_kernel_sse2_x4)
-TORVEK_DECLARE_KERNEL(lane_kernel_sse2_x6)
-TORVEK_DECLARE_KERNEL(lane_kernel_sse2_x8)
-TORVEK_DECLARE_KERNEL(lane_kernel_avx2_x12)
-TORVEK_DECLARE_KERNEL(lane_kernel_avx2_x8)
-TORVEK_DECLARE_KERNEL(lane_kernel_avx2_x16)
-#undef TORVEK_DECLARE_KERNEL
+// Defined by the kernel translation units, each beside the body it builds.
+extern const LaneKernelTarget kAvx2LaneKernels;
+extern const LaneKernelTarget kSse2LaneKernels;
+extern const LaneKernelTarget kScalarLaneKernels;
+
+namespace {
+// The one priority list: the widest instruction set first.
+const LaneKernelTarget* const kTargets[] = {&kAvx2LaneKernels, &kSse2LaneKernels, &kScalarLaneKernels};
+}  // namespace
+
+std::span<const LaneKernelTarget* const> lane_kernel_targets() { return kTargets; }
 
 std::string_view kernel_name(Kernel kernel) {
   switch (kernel) {
@@ -49,22 +49,18 @@ bool kernel_supported(Kernel kernel) {
 }
 
 LaneKernel select_lane_kernel(Kernel requested) {
-  if (requested == Kernel::automatic) {
-    requested = kernel_supported(Kernel::avx2) ? Kernel::avx2
-                : kernel_supported(Kernel::sse2) ? Kernel::sse2
-                                                 : Kernel::scalar;
+  for (const LaneKernelTarget* target : kTargets) {
+    if (requested == Kernel::automatic ? !kernel_supported(target->kind) : target->kind != requested) continue;
+    if (!kernel_supported(target->kind)) break;
+    LaneKernel k{target->kind, 0, target->count, {}, {}};
+    for (int j = 0; j < target->count; ++j) {
+      k.widths[j] = target->variants[j].width;
+      k.runs[j] = target->variants[j].run;
+    }
+    k.width = k.widths[k.count - 1];
+    return k;
   }
-  if (!kernel_supported(requested)) {
-    throw std::invalid_argument("the " + std::string(kernel_name(requested)) + " kernel does not run on this CPU");
-  }
-  switch (requested) {
-    case Kernel::avx2:
-      return {Kernel::avx2, 16, {8, 12, 16}, {lane_kernel_avx2_x8, lane_kernel_avx2_x12, lane_kernel_avx2_x16}};
-    case Kernel::sse2:
-      return {Kernel::sse2, 8, {4, 6, 8}, {lane_kernel_sse2_x4, lane_kernel_sse2_x6, lane_kernel_sse2_x8}};
-    default:
-      return {Kernel::scalar, 1, {1, 1, 1}, {lane_kernel_scalar_x1, lane_kernel_scalar_x1, lane_kernel_scalar_x1}};
-  }
+  throw std::invalid_argument("the " + std::string(kernel_name(requested)) + " kernel does not run on this CPU");
 }
 
 }  // namespace torvek

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "oscillator/step_coefficients.hpp"
 #include "torvek/torvek.hpp"
@@ -24,19 +25,40 @@ using LaneKernelFn = std::int32_t (*)(const StepCoefficients* steps, std::int32_
                                       const double* stiffness, const double* damping,
                                       const double* strength, const double* exit_ratio, double* peak);
 
-// One instruction set's kernels, built for up to three lane counts (narrow batches run cheaper on
-// a narrower kernel; the widest hides the most latency).
+// One build of the kernel body for one lane count, as its translation unit describes it.
+struct LaneKernelVariant {
+  int width;
+  LaneKernelFn run;
+};
+
+inline constexpr int kMaxKernelVariants = 6;
+
+// One instruction set's builds, in ascending width (narrow batches run cheaper on a narrower build;
+// the widest hides the most latency). Each kernel translation unit defines one of these beside the
+// body it builds, with the widths taken from the lane types themselves.
+struct LaneKernelTarget {
+  Kernel kind;
+  int count;
+  LaneKernelVariant variants[kMaxKernelVariants];
+};
+
+// Every compiled target, in the dispatcher's order of preference (the first this CPU runs is the
+// automatic choice). Tests and benchmarks sweep them all.
+std::span<const LaneKernelTarget* const> lane_kernel_targets();
+
+// The builds of the chosen instruction set, as the callers use them.
 struct LaneKernel {
   Kernel kind;
-  int width;             // the widest
-  int widths[3];         // ascending; unused entries repeat the widest
-  LaneKernelFn runs[3];
+  int width;  // the widest
+  int count;  // builds in widths / runs
+  int widths[kMaxKernelVariants];  // ascending
+  LaneKernelFn runs[kMaxKernelVariants];
 
-  // The narrowest kernel that holds `lanes` lanes (the widest if none does).
+  // The narrowest build that holds `lanes` lanes (the widest if none does).
   int pick(int lanes) const {
-    for (int j = 0; j < 3; ++j)
+    for (int j = 0; j < count; ++j)
       if (widths[j] >= lanes) return j;
-    return 2;
+    return count - 1;
   }
 };
 

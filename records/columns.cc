@@ -42,6 +42,29 @@ bool is_comment(std::string_view line) {
   return !line.empty() && (line.front() == '#' || line.front() == '%');
 }
 
+// "0,01 0,123" or "0,01;0,123": numbers written with a decimal comma. Read with the comma as a
+// separator they would become twice as many columns of whole numbers, so such a row is refused.
+// One number per line ("0,01") cannot be told from two columns of whole numbers and is left alone.
+bool has_decimal_commas(std::string_view line) {
+  if (line.find('.') != std::string_view::npos) return false;
+  std::string spaced(line);
+  for (char& c : spaced) {
+    if (c == ';') c = ' ';
+  }
+  const auto toks = tokens(spaced);
+  if (toks.size() < 2 && line.find(';') == std::string_view::npos) return false;
+  for (std::string_view t : toks) {
+    const std::size_t comma = t.find(',');
+    if (comma == std::string_view::npos || t.find(',', comma + 1) != std::string_view::npos) return false;
+    std::string point(t);
+    point[comma] = '.';
+    const bool digits_around = comma > 0 && t[comma - 1] >= '0' && t[comma - 1] <= '9' && comma + 1 < t.size() &&
+                               t[comma + 1] >= '0' && t[comma + 1] <= '9';
+    if (!digits_around || !to_double(point)) return false;
+  }
+  return !toks.empty();
+}
+
 std::size_t first_data_row(const Text& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (is_numeric_line(text.line(i), true)) return i;
@@ -58,6 +81,10 @@ bool looks_like_columns(const Text& text) { return first_data_row(text) < text.s
 Record parse_columns(const Text& text, const ReadOptions& options) {
   const std::size_t first = first_data_row(text);
   if (first >= text.size()) text.fail("no line of numbers found: no data");
+  if (has_decimal_commas(text.line(first))) {
+    text.fail_at(first, "numbers with a decimal comma ('" + std::string(trim(text.line(first))) +
+                            "'); torvek reads a point as the decimal mark: convert the file");
+  }
 
   Record record;
   for (std::size_t i = 0; i < first; ++i) {

@@ -1,11 +1,8 @@
 #include "torvek/records.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "input_bytes.hpp"
 #include "parsers.hpp"
 #include "text.hpp"
 
@@ -148,6 +145,7 @@ std::optional<Format> detect_format(std::string_view content) {
 
 Record parse_record(std::string_view content, std::string_view name, const ReadOptions& options) {
   using namespace detail;
+  check_content(content, name);
   const Text text(content, name);
   if (all_blank(text)) text.fail("empty file");
   Format format = options.format;
@@ -187,14 +185,8 @@ Record parse_record(std::string_view content, std::string_view name, const ReadO
 }
 
 Record read_record(const std::filesystem::path& path, const ReadOptions& options) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw ReadError(path.string(), 0, "is a directory, not a record file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ReadError(path.string(), 0, std::string("cannot open: ") + std::strerror(errno));
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) throw ReadError(path.string(), 0, "read failed");
-  return parse_record(buffer.str(), path.string(), options);
+  const std::string content = detail::read_input(path, options);
+  return parse_record(content, path.string(), options);
 }
 
 }  // namespace torvek::records

@@ -1,5 +1,7 @@
 #include "text.hpp"
 
+#include "input_bytes.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -7,9 +9,9 @@
 namespace torvek::records::detail {
 
 Text::Text(std::string_view content, std::string_view name) : name_(name) {
-  // DOS wrote Ctrl-Z at the end of text files (often padding a whole last block with it); nothing
-  // after it is part of the text.
-  if (const auto eof = content.find('\x1a'); eof != std::string_view::npos) content = content.substr(0, eof);
+  // DOS wrote Ctrl-Z at the end of text files (often padding a whole last block with it). Only such
+  // padding is dropped; a 0x1A with text after it stays, and check_content refuses the file.
+  content = without_eof_padding(content);
   if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
   // Lines end in LF or CR LF; a file with CR alone (classic Mac) is split on CR.
   const char sep = (content.find('\n') == std::string_view::npos && content.find('\r') != std::string_view::npos)

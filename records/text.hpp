@@ -12,8 +12,8 @@
 
 namespace torvek::records::detail {
 
-// The content split into lines. A trailing CR is dropped from each line; everything from the first
-// DOS end-of-file byte (0x1A) on is ignored, as DOS tools did; a UTF-8 byte-order mark is dropped.
+// The content split into lines. A trailing CR is dropped from each line; DOS end-of-file bytes
+// (0x1A) padding the end are ignored, as DOS tools did; a UTF-8 byte-order mark is dropped.
 // Line numbers are 1-based, as in an editor.
 class Text {
  public:

@@ -2,6 +2,8 @@
 // files out. Most runs use a 3 s synthetic pulse (cli/tests/data/pulse_g.txt) at --nsub 1, which
 // takes a fraction of a second and still has periods whose search is abandoned.
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -268,7 +270,22 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"units", {"spectrum", "PULSE", "-m", "2", "--units", "furlong/s2", "-o", "t.csv"}, "--units"},
         UsageCase{"input_format", {"spectrum", "PULSE", "-m", "2", "--input-format", "sac", "-o", "t.csv"}, "--input-format"},
         UsageCase{"jobs_zero", {"spectrum", "PULSE", "-m", "2", "-j", "0", "-o", "t.csv"}, "--jobs"},
-        UsageCase{"unknown_option", {"spectrum", "PULSE", "-m", "2", "--ductilty", "2", "-o", "t.csv"}, "--ductilty"}),
+        UsageCase{"unknown_option", {"spectrum", "PULSE", "-m", "2", "--ductilty", "2", "-o", "t.csv"}, "--ductilty"},
+        // Strict lists: an empty item, hexadecimal, a value that is not there at all.
+        UsageCase{"ductility_empty_item", {"spectrum", "PULSE", "-m", "4,,2", "-o", "t.csv"}, "item 2 of '4,,2' is empty"},
+        UsageCase{"ductility_trailing_comma", {"spectrum", "PULSE", "-m", "4,", "-o", "t.csv"}, "item 2 of '4,' is empty"},
+        UsageCase{"ductility_hex", {"spectrum", "PULSE", "-m", "0x10", "-o", "t.csv"}, "'0x10' is not a decimal number"},
+        UsageCase{"ductility_inf", {"spectrum", "PULSE", "-m", "inf", "-o", "t.csv"}, "'inf' is not a decimal number"},
+        UsageCase{"damping_empty", {"spectrum", "PULSE", "-m", "2", "--damping", "", "-o", "t.csv"}, "--damping: an empty value"},
+        UsageCase{"damping_blank", {"spectrum", "PULSE", "-m", "2", "--damping", " ", "-o", "t.csv"}, "--damping: an empty value"},
+        UsageCase{"nsub_hex", {"spectrum", "PULSE", "-m", "2", "--nsub", "0x10", "-o", "t.csv"}, "'0x10' is not a whole number"},
+        UsageCase{"nsub_fraction", {"spectrum", "PULSE", "-m", "2", "--nsub", "2.5", "-o", "t.csv"}, "'2.5' is not a whole number"},
+        // One policy for every front end: nsub from 1, columns counted from 1.
+        UsageCase{"nsub_zero", {"spectrum", "PULSE", "-m", "2", "--nsub", "0", "-o", "t.csv"}, "--nsub: 0 is not"},
+        UsageCase{"nsub_negative", {"spectrum", "PULSE", "-m", "2", "--nsub", "-1", "-o", "t.csv"}, "--nsub: -1 is not"},
+        UsageCase{"column_zero", {"spectrum", "PULSE", "-m", "2", "--column", "0", "-o", "t.csv"}, "columns count from 1"},
+        UsageCase{"max_input_size_zero", {"spectrum", "PULSE", "-m", "2", "--max-input-size", "0", "-o", "t.csv"}, "--max-input-size"},
+        UsageCase{"input_wait_text", {"spectrum", "PULSE", "-m", "2", "--input-wait", "soon", "-o", "t.csv"}, "--input-wait"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
 // --- The table -------------------------------------------------------------------------------
@@ -397,21 +414,15 @@ TEST(CliTable, JsonCarriesTheSameRowsAsCsv) {
   EXPECT_GT(nulls, 0u);
 }
 
-TEST(CliTable, NsubZeroAbandonsEveryPeriodAndKeepsEveryRow) {
+// The C routine's nsub conventions (0: an empty record, every period abandoned; negative: 10) are
+// not offered on the command line; the same run is refused before anything is read or written.
+TEST(CliTable, NsubZeroIsRefusedBeforeAnyWork) {
   TempDir dir;
   const Outcome r = run(dir, {"spectrum", kPulse.string(), "-m", "1,2", "--nsub", "0", "-q", "-o", "t.csv",
                           "--plot", "p.svg"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  const Table t = read_table(slurp(dir / "t.csv"));
-  ASSERT_EQ(t.rows.size(), 2u * torvek::kPeriodCount);
-  for (const auto& row : t.rows) {
-    EXPECT_EQ(row.at("status"), "abandoned");
-    EXPECT_FALSE(row.at("period").empty());
-    for (const auto& c : kNumeric) EXPECT_EQ(row.at(c), "");
-  }
-  const std::string svg = slurp(dir / "p.svg");
-  EXPECT_EQ(count(svg, "<g class=\"curve\""), 2u);
-  EXPECT_EQ(count(svg, "<path"), 0u);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("--nsub: 0 is not a number of sub-steps"), std::string::npos) << r.err;
+  EXPECT_TRUE(dir.entries().empty());
 }
 
 // Results do not depend on the number of threads, and the fast engine gives the reference's bits.
@@ -767,6 +778,130 @@ TEST(CliPlot, PngIsAPngOfTheExpectedSize) {
   EXPECT_EQ(png.substr(12, 4), "IHDR");
   EXPECT_EQ(be32(16), 1500u);
   EXPECT_EQ(be32(20), 930u);
+}
+
+// --- Strict values and records that cannot be computed --------------------------------------
+
+// Blanks around a list item are read the same on either side, and the same as none.
+TEST(CliStrictValues, BlanksAroundAnItemDoNotMatter) {
+  TempDir dir;
+  const Outcome plain = run(dir, {"spectrum", kPulse.string(), "-m", "2,4", "--nsub", "1", "-q"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  for (const char* form : {" 2,4", "2 ,4 ", "2, 4", "\t2,4\t"}) {
+    const Outcome r = run(dir, {"spectrum", kPulse.string(), "-m", form, "--nsub", " 1 ", "-q"});
+    EXPECT_EQ(r.status, 0) << "'" << form << "': " << r.err;
+    EXPECT_EQ(r.out, plain.out) << "'" << form << "'";
+  }
+}
+
+struct BadRecord {
+  const char* name;
+  const char* content;
+  std::vector<std::string> extra;  // options
+  const char* message;
+};
+
+void PrintTo(const BadRecord& c, std::ostream* os) { *os << c.name; }
+
+class CliRefusedRecord : public testing::TestWithParam<BadRecord> {};
+
+// Each used to run and report periods found or abandoned in silence.
+TEST_P(CliRefusedRecord, IsReportedWithItsFileAndNothingIsWritten) {
+  TempDir dir;
+  {
+    std::ofstream(dir / "rec.txt") << GetParam().content;
+  }
+  std::vector<std::string> args = {"spectrum", "rec.txt", "-m", "2", "--nsub", "1", "-q", "-o", "t.csv"};
+  args.insert(args.end(), GetParam().extra.begin(), GetParam().extra.end());
+  const Outcome r = run(dir, args);
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(r.err.find("torvek: rec.txt: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"rec.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, CliRefusedRecord,
+    testing::Values(
+        BadRecord{"no_motion", "0 0\n0.01 0\n0.02 0\n0.03 0\n", {}, "every acceleration is zero"},
+        BadRecord{"one_sample", "0 0.1\n", {}, "at least two samples"},
+        BadRecord{"tiny_interval", "0.1\n0.2\n-0.1\n", {"--dt", "1e-300"}, "sample interval before sample 2 is 1e-300 s"},
+        BadRecord{"huge_interval", "0.1\n0.2\n-0.1\n", {"--dt", "1e300"}, "sample interval before sample 2 is 1e+300 s"},
+        BadRecord{"tiny_interval_in_the_time_column", "0 0.1\n1e-300 0.2\n2e-300 0.1\n", {}, "sample interval"}),
+    [](const testing::TestParamInfo<BadRecord>& info) { return std::string(info.param.name); });
+
+// --- A standard error that cannot be written ------------------------------------------------
+
+// Runs the program with stderr on `err_path` (opened for writing only, never read back) and returns
+// the exit status, or -signal.
+int run_with_stderr(const TempDir& dir, const std::vector<std::string>& args, int err_fd) {
+  std::vector<std::string> storage = {kProgram.string()};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : storage) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int o = ::open((dir / ".run-stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(o, 1);
+    ::dup2(err_fd, 2);
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
+}
+
+// The unit note on stderr used to throw from fmt::print and abort the run (status 134) before
+// any table was written. Now the table is written and the status is the work's own.
+TEST(CliStderr, AFullStderrLosesTheNotesButNotTheTable) {
+  TempDir dir;
+  // A device node of our own with the numbers of the system's "full" device (writes fail with ENOSPC).
+  const fs::path full = dir / "full";
+  if (::mknod(full.c_str(), S_IFCHR | 0600, ::makedev(1, 7)) != 0) GTEST_SKIP() << std::strerror(errno);
+  const int err = ::open(full.c_str(), O_WRONLY);
+  ASSERT_GE(err, 0);
+  const int status = run_with_stderr(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-o", "t.csv"}, err);
+  ::close(err);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(read_table(slurp(dir / "t.csv")).rows.size(), torvek::kPeriodCount);
+  // A run that fails still reports its own status: 3, no record could be read.
+  const int e2 = ::open(full.c_str(), O_WRONLY);
+  EXPECT_EQ(run_with_stderr(dir, {"spectrum", "missing.txt", "-m", "2", "-o", "u.csv"}, e2), 3);
+  ::close(e2);
+}
+
+TEST(CliStderr, AClosedPipeOnStderrDoesNotEndTheRun) {
+  TempDir dir;
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);  // nobody will ever read: a write gets EPIPE (and SIGPIPE, unless handled)
+  const int status = run_with_stderr(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-o", "t.csv"}, fds[1]);
+  ::close(fds[1]);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(read_table(slurp(dir / "t.csv")).rows.size(), torvek::kPeriodCount);
+}
+
+TEST(CliInput, AFifoWithoutAWriterIsGivenUpAfterTheWait) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  const Outcome r = run(dir, {"spectrum", "pipe", "-m", "2", "--input-wait", "0.2", "-o", "t.csv"});
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(r.err.find("pipe: FIFO gave no data for 0.2 s (no program is writing to it)"), std::string::npos) << r.err;
+}
+
+TEST(CliInput, TheInputSizeLimitIsAnOption) {
+  TempDir dir;
+  {
+    std::ofstream big(dir / "big.txt");
+    for (int i = 0; i < 150000; ++i) big << i * 0.01 << ' ' << (i % 7) * 0.01 << '\n';  // over 1 MiB
+  }
+  ASSERT_GT(fs::file_size(dir / "big.txt"), 1u << 20);
+  const Outcome refused = run(dir, {"spectrum", "big.txt", "-m", "2", "--nsub", "1", "--max-input-size", "1", "-q"});
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_NE(refused.err.find("big.txt: larger than the input size limit of 1 MiB"), std::string::npos) << refused.err;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -37,6 +38,14 @@ std::optional<Unit> parse_unit(std::string_view);     // those names and common 
 std::string_view format_name(Format format);          // "peer", "cosmos", "csmip", "smc", "knet", "esm", "columns"
 std::optional<Format> parse_format(std::string_view);  // those names (and "auto"), case-insensitive
 
+// The largest file read_record takes by default: 256 MiB. A record file is some megabytes at most
+// (a million samples of text is about 20 MB); the limit keeps a wrong file or an endless device
+// from taking the machine's memory. ReadOptions::max_bytes raises it.
+inline constexpr std::uint64_t kDefaultMaxInputBytes = std::uint64_t{256} << 20;
+
+// How long read_record waits for data from a FIFO, a device or a socket that gives none, by default.
+inline constexpr double kDefaultInputWaitSeconds = 30.0;
+
 struct ReadOptions {
   Format format = Format::automatic;
   // The unit of a file that does not state one (plain columns without a unit in their heading, an
@@ -45,6 +54,10 @@ struct ReadOptions {
   std::optional<double> dt;      // time step of a one-column file (ignored where the file has a time base)
   std::size_t column = 0;        // plain columns: which acceleration column (0 = the first after time)
   std::size_t channel = 0;       // COSMOS and CSMIP files holding several channels: which one (0 = first)
+  std::uint64_t max_bytes = kDefaultMaxInputBytes;  // read_record refuses a larger file
+  // read_record on a FIFO, a character device or a socket: give up when no byte arrives (or no
+  // writer opens a FIFO) for this many seconds. Regular files are never waited on.
+  double wait_seconds = kDefaultInputWaitSeconds;
 };
 
 struct Record {
@@ -76,11 +89,16 @@ class ReadError : public std::runtime_error {
   std::string message_;
 };
 
-// Reads a record file. The file's bytes are taken as they are: LF or CR LF line ends, a missing final
-// newline and a DOS end-of-file byte (0x1A) are all fine.
+// Reads a record file. The file's bytes are taken as they are: LF or CR LF line ends (CR alone in a
+// file without LF), a missing final newline and DOS end-of-file bytes (0x1A) at the very end are all
+// fine. Refused with a message saying what the file is: a directory, a file beyond max_bytes, a
+// gzip or zip archive, UTF-16 or UTF-32 text, a NUL byte, an end-of-file byte followed by more
+// text, a lone CR line break in a file of LF lines, decimal commas in plain columns. FIFOs and
+// devices are read as streams, up to max_bytes and for as long as data keep coming (wait_seconds).
 Record read_record(const std::filesystem::path& path, const ReadOptions& options = {});
 
-// Parses a record held in memory; `name` stands for the file in messages.
+// Parses a record held in memory; `name` stands for the file in messages. The content checks of
+// read_record apply, except the size limit.
 Record parse_record(std::string_view content, std::string_view name, const ReadOptions& options = {});
 
 // The format the content looks like, or nullopt.

@@ -63,7 +63,7 @@ def batch_with_a_failure():
     batch's nsub of 1000 (600 000 samples x 1000 steps)."""
     small = (np.array([0.0, 0.5, 1.0]), np.array([0.0, 1.0, 0.0]))  # a one-second pulse
     huge_t = np.arange(600_000) * 0.01
-    return [small, (huge_t, np.zeros_like(huge_t)), small]
+    return [small, (huge_t, np.ones_like(huge_t)), small]
 
 
 def test_a_failed_job_raises_after_the_batch_with_the_results_kept(batch_with_a_failure):
@@ -92,15 +92,15 @@ BAD_BATCHES = [
     (torvek.Record([0.0, 0.02], [0.0, 1.0]), {}, TypeError, "sequence"),
     (42, {}, TypeError, "sequence"),
     (["record.txt"], {}, TypeError, "read it with torvek.read_record"),
-    ([(np.arange(3.0), np.zeros(3))], {"damping": []}, ValueError, "damping must not be empty"),
-    ([(np.arange(3.0), np.zeros(3))], {"damping": [0.05, -1]}, ValueError, "damping"),
-    ([(np.arange(3.0), np.zeros(3))], {"ductility": "4"}, TypeError, "ductility"),
-    ([(np.arange(3.0), np.zeros(3))], {"ductility": np.ones((2, 2))}, ValueError, "shape"),
-    ([(np.arange(3.0), np.zeros(3))], {"threads": -1}, ValueError, "threads"),
-    ([(np.arange(3.0), np.zeros(3))], {"errors": "ignore"}, ValueError, "errors"),
-    ([(np.arange(3.0), np.zeros(3)), (np.arange(3.0), np.zeros(4))], {}, ValueError,
+    ([(np.arange(3.0), np.ones(3))], {"damping": []}, ValueError, "damping must not be empty"),
+    ([(np.arange(3.0), np.ones(3))], {"damping": [0.05, -1]}, ValueError, "damping"),
+    ([(np.arange(3.0), np.ones(3))], {"ductility": "4"}, TypeError, "ductility"),
+    ([(np.arange(3.0), np.ones(3))], {"ductility": np.ones((2, 2))}, ValueError, "shape"),
+    ([(np.arange(3.0), np.ones(3))], {"threads": -1}, ValueError, "threads"),
+    ([(np.arange(3.0), np.ones(3))], {"errors": "ignore"}, ValueError, "errors"),
+    ([(np.arange(3.0), np.ones(3)), (np.arange(3.0), np.ones(4))], {}, ValueError,
      "record 1: time and accel differ in length"),
-    ([(np.arange(3.0), np.zeros(3)), (np.arange(3.0),)], {}, TypeError, "record 1"),
+    ([(np.arange(3.0), np.ones(3)), (np.arange(3.0),)], {}, TypeError, "record 1"),
     ([(np.zeros((2, 3)), np.zeros((2, 3)))], {}, ValueError, "record 0: time must be one-dimensional"),
 ]
 

@@ -1,6 +1,8 @@
 """torvek.read_record / parse_record and torvek.ReadError."""
 
+import os
 import pathlib
+import threading
 import pickle
 
 import numpy as np
@@ -45,9 +47,9 @@ def test_read_options_reach_the_reader():
     np.testing.assert_array_equal(s.cy, s.strength / 9.80665)
 
     table = "0.0 1 10\n0.5 2 20\n1.0 3 30\n"
-    second = torvek.parse_record(table, "b.txt", column=1, units="cm/s2")
+    second = torvek.parse_record(table, "b.txt", column=2, units="cm/s2")
     np.testing.assert_array_equal(second.accel, [10.0, 20.0, 30.0])
-    first = torvek.parse_record(table, "b.txt", column=0, units="cm/s2")
+    first = torvek.parse_record(table, "b.txt", column=1, units="cm/s2")
     np.testing.assert_array_equal(first.accel, [1.0, 2.0, 3.0])
 
 
@@ -81,6 +83,8 @@ def test_read_error_from_a_file_names_the_file(tmp_path):
     ({"units": "furlong"}, ValueError, "unknown acceleration unit"),
     ({"dt": -0.01}, ValueError, "dt"),
     ({"column": -1}, ValueError, "column"),
+    ({"column": 0}, ValueError, "column: 0 is not a column number: columns count from 1"),
+    ({"column": 1.0}, TypeError, "column"),
 ])
 def test_bad_read_arguments(elcentro_path, arguments, error, text):
     arguments = {"path": elcentro_path, **arguments}
@@ -111,3 +115,37 @@ def test_records_made_by_hand_are_checked(time, accel, error, text):
         torvek.Record(time, accel)
     with pytest.raises(ValueError, match="unit"):
         torvek.Record([0.0, 0.02], [0.0, 1.0], unit="furlong/s2")
+
+
+def test_a_directory_is_named_as_one(tmp_path):
+    with pytest.raises(IsADirectoryError, match="is a directory"):
+        torvek.read_record(tmp_path)
+
+
+@pytest.mark.parametrize("content,text", [
+    (b"0.00 0.1\n0.01 0.2\n\x1a0.02 -0.3\n", "0x1A"),
+    (b"\x1f\x8b\x08\x00", "gzip"),
+    ("0.00 0.1\n0.01 0.2\n".encode("utf-16"), "UTF-16"),
+    (b"0.00 0.1\n0.01\x00 0.2\n", "NUL byte"),
+    (b"0,00 0,1\n0,01 0,2\n", "decimal comma"),
+    (b"0.00 0.1\n0.01 0.2\r0.02 0.3\n", "mixed line endings"),
+    (b"0.00 0\n0.01 0\n0.02 0\n", "every acceleration is zero"),
+])
+def test_content_that_is_no_record_is_named(content, text):
+    with pytest.raises(ValueError, match=text):
+        torvek.parse_record(content, "rec.txt")
+
+
+def test_a_fifo_is_read_as_a_stream(tmp_path):
+    fifo = tmp_path / "pipe"
+    os.mkfifo(fifo)
+
+    def write():
+        with open(fifo, "wb") as out:
+            out.write(b"0.00 0.1\n0.01 0.2\n0.02 -0.3\n")
+
+    writer = threading.Thread(target=write)
+    writer.start()
+    record = torvek.read_record(fifo, units="g")
+    writer.join()
+    np.testing.assert_array_equal(record.accel, [0.1, 0.2, -0.3])

@@ -55,9 +55,17 @@ BIT_EXACT_CASES = [
 @pytest.mark.parametrize("part,nsub,damping,ductility,edit", BIT_EXACT_CASES)
 def test_matches_the_c_routine_bit_for_bit(libtorvek, elcentro, part, nsub, damping, ductility, edit):
     time, accel = (a[part] for a in elcentro)
-    if edit is not None:
+    if edit is None:
+        s = torvek.spectrum(time, accel, nsub=nsub, damping=damping, ductility=ductility)
+    else:
         time, accel = edit(time, accel)
-    s = torvek.spectrum(time, accel, nsub=nsub, damping=damping, ductility=ductility)
+        # The package refuses such a record; the compiled core underneath still computes what the
+        # C routine does with it, bit for bit.
+        with pytest.raises(ValueError, match="not a finite number|does not increase"):
+            torvek.spectrum(time, accel, nsub=nsub, damping=damping, ductility=ductility)
+        s = torvek._spectrum(torvek._core.spectrum(time, accel, nsub, damping, ductility, "fast", "automatic"),
+                             nsub=nsub, damping=damping, ductility=ductility, engine="fast", unit=None,
+                             record="")
     period, strength = torvek_c(libtorvek, time, accel, nsub, damping, ductility)
 
     # TORVEK writes period k to entry k + 1 (1-based), i.e. index k here; index 0 is never written.
@@ -194,6 +202,15 @@ BAD_RECORDS = [
     (T, [[1.0, 2.0], [3.0]] * 25 + [[1.0]], ValueError, "array of numbers"),
     (T.astype("datetime64[s]"), A, TypeError, "real numbers"),
     ("0 0.02 0.04", "1 2 3", TypeError, "real numbers"),
+    # Records the front ends refuse (each used to give 400 periods, found or abandoned in silence).
+    (T, np.where(T == T[7], np.nan, A), ValueError, "acceleration of sample 8 is nan, not a finite number"),
+    (T, np.where(T == T[3], np.inf, A), ValueError, "acceleration of sample 4 is inf"),
+    (np.where(T == T[5], np.nan, T), A, ValueError, "time of sample 6 is nan"),
+    (np.where(T == T[9], T[8], T), A, ValueError, "time does not increase at sample 10"),
+    (T[::-1], A, ValueError, "time does not increase at sample 2"),
+    (np.arange(51) * 1e-300, A, ValueError, "sample interval before sample 2 is 1e-300 s"),
+    (np.arange(51) * 1e300, A, ValueError, r"sample interval before sample 2 is 1e\+300 s"),
+    (T, np.zeros_like(T), ValueError, "every acceleration is zero"),
 ]
 
 
@@ -212,6 +229,8 @@ BAD_PARAMETERS = [
     ({"damping": -0.01}, ValueError, "damping"),
     ({"damping": float("nan")}, ValueError, "damping"),
     ({"damping": "0.05"}, TypeError, "damping"),
+    ({"damping": 5}, ValueError, "damping: 5 is not a damping ratio .* 0.05 is 5 %"),
+    ({"damping": 1.0}, ValueError, "damping: 1 is not"),
     ({"ductility": 0}, ValueError, "ductility"),
     ({"ductility": float("inf")}, ValueError, "ductility"),
     ({"ductility": None}, TypeError, "ductility"),
@@ -258,7 +277,7 @@ def test_a_record_too_large_to_sub_divide_is_a_value_error():
     # 600 000 samples at 1000 sub-steps would need arrays beyond 2^32 bytes.
     time = np.arange(600_000) * 0.01
     with pytest.raises(ValueError, match="32-bit"):
-        torvek.spectrum(time, np.zeros_like(time), nsub=1000, ductility=2)
+        torvek.spectrum(time, np.ones_like(time), nsub=1000, ductility=2)
 
 
 def test_the_gil_is_released_while_a_spectrum_runs(elcentro):

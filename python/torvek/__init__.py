@@ -289,7 +289,7 @@ def _record_from(result):
     return Record(**result)
 
 
-def read_record(path, format=None, units=None, dt=None, column=0):
+def read_record(path, format=None, units=None, dt=None, column=1):
     """Reads a ground-motion record file.
 
     format: None or "auto" to detect it from the content, or one of "peer" (PEER NGA .AT2),
@@ -298,21 +298,26 @@ def read_record(path, format=None, units=None, dt=None, column=0):
     units: the acceleration unit where the file does not state one ("g", "m/s2", "cm/s2",
         "in/s2"); a unit the file states wins.
     dt: the sample interval for a one-column file.
-    column: for plain columns, which acceleration column (0 = the first after time).
+    column: for plain columns, which acceleration column, counting from 1 = the first after the
+        time column (as --column on the command line).
 
     Returns a Record, its accelerations in the unit of the file (not converted). Raises
-    FileNotFoundError for a missing file and torvek.ReadError (a ValueError) with the reader's
-    message, file and line for a file it cannot read.
+    FileNotFoundError for a missing file, IsADirectoryError for a directory and torvek.ReadError
+    (a ValueError) with the reader's message, file and line for a file it cannot read (among them
+    files beyond the 256 MiB input limit, compressed or UTF-16 files). A FIFO or a device is read
+    as a stream, giving up after 30 s without data.
     """
     path = _os.fspath(path)
     if isinstance(path, bytes):
         path = _os.fsdecode(path)
-    if not _os.path.isfile(path):
+    if _os.path.isdir(path):
+        raise IsADirectoryError(21, "is a directory, not a record file", path)
+    if not _os.path.exists(path):
         raise FileNotFoundError(2, "no such record file", path)
     return _record_from(_core.read_record(path, *_read_options(format, units, dt, column)))
 
 
-def parse_record(content, name="<memory>", format=None, units=None, dt=None, column=0):
+def parse_record(content, name="<memory>", format=None, units=None, dt=None, column=1):
     """Like read_record, for the content of a file held in memory (str or bytes)."""
     if isinstance(content, str):
         content = content.encode("utf-8")
@@ -329,6 +334,4 @@ def _read_options(format, units, dt, column):
         raise TypeError(f"units must be a string such as 'g' or 'm/s2', not {type(units).__name__}")
     if dt is not None:
         dt = _check.real(dt, "dt", minimum=0.0, inclusive=False)
-    if isinstance(column, bool) or not isinstance(column, int) or column < 0:
-        raise ValueError(f"column must be a non-negative integer, not {column!r}")
-    return format, units, dt, column
+    return format, units, dt, _check.column(column)

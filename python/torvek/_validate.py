@@ -1,10 +1,16 @@
 """Argument checks shared by the public functions: every bad argument becomes a TypeError or a
-ValueError naming the argument, before anything reaches the compiled core."""
+ValueError naming the argument, before anything reaches the compiled core.
+
+Types are checked here; the accepted values (damping range, nsub, column numbering, what makes a
+record computable) are the front ends' common policy in C++ (torvek/parameters.hpp), reached
+through _core, so that Python and the command line accept and refuse the same things."""
 
 import math
 import numbers
 
 import numpy as np
+
+from . import _core
 
 INT32_MAX = 2**31 - 1
 
@@ -42,19 +48,24 @@ def record_arrays(time, accel, where=""):
     a = series(accel, f"{where}accel")
     if t.shape != a.shape:
         raise ValueError(f"{where}time and accel differ in length ({t.size} and {a.size} samples)")
-    if t.size < 2:
-        raise ValueError(f"{where}a record needs at least two samples, not {t.size}")
     if t.size > INT32_MAX:
         raise ValueError(f"{where}a record holds at most 2**31 - 1 samples")
+    _policy(_core.check_record(t, a), where.rstrip(": ") or "record")
     return t, a
+
+
+def _policy(problem, name):
+    """Raises ValueError("NAME: PROBLEM") for what the common policy refused."""
+    if problem:
+        raise ValueError(f"{name}: {problem}")
 
 
 def nsub(value):
     if isinstance(value, bool) or not isinstance(value, numbers.Integral):
         raise TypeError(f"nsub must be an integer, not {type(value).__name__}")
     value = int(value)
-    if not 1 <= value <= INT32_MAX:
-        raise ValueError(f"nsub must be at least 1 (1 keeps the record's own step), not {value}")
+    # Beyond int64 the C++ check cannot take it; it is out of range either way.
+    _policy(_core.check_nsub(max(min(value, 2**63 - 1), -2**63)), "nsub")
     return value
 
 
@@ -70,12 +81,32 @@ def real(value, name, *, minimum, inclusive):
     return value
 
 
+def _number(value, name):
+    if isinstance(value, bool) or not isinstance(value, numbers.Real):
+        raise TypeError(f"{name} must be a real number, not {type(value).__name__}")
+    return float(value)
+
+
 def damping(value):
-    return real(value, "damping", minimum=0.0, inclusive=True)
+    value = _number(value, "damping")
+    _policy(_core.check_damping(value), "damping")
+    return value
 
 
 def ductility(value):
-    return real(value, "ductility", minimum=0.0, inclusive=False)
+    value = _number(value, "ductility")
+    _policy(_core.check_ductility(value), "ductility")
+    return value
+
+
+def column(value):
+    """The readers' 0-based index of a column number that counts from 1 (1 = the first
+    acceleration column after the time column), as on the command line."""
+    if isinstance(value, bool) or not isinstance(value, numbers.Integral):
+        raise TypeError(f"column must be an integer, not {type(value).__name__}")
+    value = int(value)
+    _policy(_core.check_column(max(min(value, 2**63 - 1), -2**63)), "column")
+    return value - 1
 
 
 def values(value, check, name):

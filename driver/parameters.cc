@@ -1,0 +1,71 @@
+#include "torvek/parameters.hpp"
+
+#include <charconv>
+#include <cmath>
+
+namespace torvek::parameters {
+
+std::string number_text(double value) {
+  if (std::isnan(value)) return "nan";
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+std::string check_damping(double xi) {
+  if (std::isfinite(xi) && xi >= 0 && xi < kDampingBelow) return {};
+  return number_text(xi) +
+         " is not a damping ratio from 0 up to, not including, 1 (a fraction of critical: 0.05 is 5 %)";
+}
+
+std::string check_ductility(double mu) {
+  if (std::isfinite(mu) && mu > 0) return {};
+  return number_text(mu) + " is not a target ductility (a finite number above 0; 1 gives the elastic strength)";
+}
+
+std::string check_nsub(std::int64_t nsub) {
+  if (nsub >= kMinNsub && nsub <= kMaxNsub) return {};
+  return std::to_string(nsub) +
+         " is not a number of sub-steps per sample interval from 1 to 2147483647 (1 integrates the "
+         "record as sampled)";
+}
+
+std::string check_column(std::int64_t column) {
+  if (column >= 1) return {};
+  return std::to_string(column) +
+         " is not a column number: columns count from 1, the first acceleration column after the time "
+         "column";
+}
+
+std::string check_record(std::span<const double> time, std::span<const double> accel) {
+  const std::size_t n = time.size();
+  if (accel.size() != n) {
+    return "time and accel differ in length (" + std::to_string(n) + " and " + std::to_string(accel.size()) +
+           " samples)";
+  }
+  if (n < 2) return "a record needs at least two samples, this one has " + std::to_string(n);
+  if (n > static_cast<std::size_t>(INT32_MAX)) return "a record holds at most 2147483647 samples";
+  bool moves = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string sample = "sample " + std::to_string(i + 1);
+    if (!std::isfinite(time[i])) return "the time of " + sample + " is " + number_text(time[i]) + ", not a finite number";
+    if (!std::isfinite(accel[i])) {
+      return "the acceleration of " + sample + " is " + number_text(accel[i]) + ", not a finite number";
+    }
+    moves = moves || accel[i] != 0;
+    if (i == 0) continue;
+    const double interval = time[i] - time[i - 1];
+    if (!(interval > 0)) {
+      return "the time does not increase at " + sample + " (" + number_text(time[i - 1]) + " s, then " +
+             number_text(time[i]) + " s)";
+    }
+    if (!(interval >= kMinSampleInterval && interval <= kMaxSampleInterval)) {
+      return "the sample interval before " + sample + " is " + number_text(interval) +
+             " s; intervals from 1e-06 s to 1 s are accepted (is the time in seconds?)";
+    }
+  }
+  if (!moves) return "every acceleration is zero: the record has no motion to compute a spectrum of";
+  return {};
+}
+
+}  // namespace torvek::parameters

@@ -1,0 +1,57 @@
+// What every front end (the command line, the Python package, Dask) accepts as a spectrum's
+// parameters and as a record, decided once here so that they all accept and refuse the same things
+// with the same words.
+//
+// The routine TORVEK and the C++ API compute something for any input: a damping of 5, an nsub of 0
+// (an empty record) or of -3 (taken as 10), a record with a NaN in it. That is their bit-exact
+// contract with host programs, and they keep it. A front end serves a person who asked for a
+// spectrum, so it refuses input whose result would be meaningless, before any work, saying why.
+//
+// Each check returns an empty string when the value is accepted, and otherwise a sentence saying
+// what is wrong, without the parameter's name (each front end puts its own name in front:
+// "--damping: ...", "damping: ...").
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace torvek::parameters {
+
+// Damping ratio xi, a fraction of critical damping: 0 <= xi < 1. At 1 and above the oscillator
+// no longer oscillates, so a period means nothing; a value such as 5 is almost always 5 % meant
+// as 0.05.
+inline constexpr double kDampingBelow = 1.0;
+std::string check_damping(double damping_ratio);
+
+// Target ductility mu: finite and above 0 (1 gives the elastic strength).
+std::string check_ductility(double target_ductility);
+
+// Integration sub-steps per sample interval: 1 to 2^31 - 1 (1 integrates the record as sampled).
+// The routine's own conventions for 0 (an empty record, every period abandoned) and for negative
+// values (the same as 10) are for host programs; a front end refuses them.
+inline constexpr std::int64_t kMinNsub = 1;
+inline constexpr std::int64_t kMaxNsub = INT32_MAX;
+std::string check_nsub(std::int64_t nsub);
+
+// The acceleration column of a plain column file, counted from 1: column 1 is the first column
+// after the time column (or the only column of a file of accelerations alone). Every front end
+// counts this way (--column 2 on the command line is column=2 in Python).
+std::string check_column(std::int64_t column);
+// The readers' 0-based index (torvek::records::ReadOptions::column) of an accepted column number.
+inline std::size_t column_index(std::int64_t column) { return static_cast<std::size_t>(column - 1); }
+
+// A record to compute a spectrum of: at least two samples, at most 2^31 - 1; every time and
+// acceleration finite; times strictly increasing, each sample interval from 1 microsecond to 1
+// second (a record sampled more coarsely than 1 s cannot resolve periods of a few seconds, and a
+// finer interval than 1 us is a unit mistake); and some motion (not every acceleration zero).
+// Problems name the sample, counted from 1.
+inline constexpr double kMinSampleInterval = 1e-6;
+inline constexpr double kMaxSampleInterval = 1.0;
+std::string check_record(std::span<const double> time, std::span<const double> accel);
+
+// Shortest text that reads back as the same double ("0.05", "1e+300", "nan"), for messages.
+std::string number_text(double value);
+
+}  // namespace torvek::parameters

@@ -1,0 +1,110 @@
+// Constant-strength spectra: the elastic limit, agreement with the response history and with the
+// strength search, and the bilinear law at alpha = 0 against the routine's spring.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tests/tools/record_io.hpp"
+#include "torvek/ductility.hpp"
+#include "torvek/response.hpp"
+
+namespace torvek {
+namespace {
+
+using testing::bits;
+
+testing::TwoColumnRecord el_centro() {
+  return testing::load_two_column(std::string(TORVEK_DATA_DIR) + "/elcentro1940_ns_dt002.txt");
+}
+
+const SpringParameters kModels[] = {
+    {SpringModel::epp, 0.0}, {SpringModel::bilinear, 0.0}, {SpringModel::bilinear, 0.1}, {SpringModel::clough, 0.05}};
+
+// Fy = Fe just reaches the yield displacement; a strength twice Fe stays elastic at half of it.
+TEST(DuctilitySpectrum, ReductionFactorOneIsTheElasticLimit) {
+  const auto r = el_centro();
+  for (const SpringParameters& model : kModels) {
+    DuctilityParameters p;
+    p.spring = model;
+    p.values = {1.0, 0.5};
+    p.periods = {0.1, 0.35, 0.5, 1.2, 3.0};
+    const DuctilitySpectrum s = ductility_spectrum(r.time, r.accel, p);
+    ASSERT_EQ(s.points.size(), 10u);
+    for (std::size_t i = 0; i < s.points.size(); i += 2) {
+      const DuctilityPoint& at_fe = s.points[i];
+      const DuctilityPoint& above = s.points[i + 1];
+      EXPECT_NEAR(at_fe.ductility, 1.0, 1e-12) << model_name(model.model) << " T " << at_fe.period;
+      EXPECT_NEAR(above.ductility, 0.5, 1e-12) << model_name(model.model) << " T " << above.period;
+      EXPECT_EQ(above.yield_excursions, 0);
+      EXPECT_NEAR(above.inelastic_ratio, 1.0, 1e-15);
+      EXPECT_EQ(above.strength, 2.0 * above.elastic_strength);
+    }
+  }
+}
+
+// Each point of the spectrum is the summary of the response history at its strength.
+TEST(DuctilitySpectrum, PointsAreTheirResponseHistories) {
+  const auto r = el_centro();
+  for (const SpringParameters& model : kModels) {
+    DuctilityParameters p;
+    p.spring = model;
+    p.measure = StrengthMeasure::yield_coefficient;
+    p.gravity = 2.0;  // a record in units of half a g
+    p.values = {0.05, 0.1};
+    p.periods = {0.3, 0.8};
+    const DuctilitySpectrum s = ductility_spectrum(r.time, r.accel, p);
+    for (const DuctilityPoint& d : s.points) {
+      EXPECT_EQ(d.strength, d.value * 2.0);
+      const ResponseHistory h = response_history(r.time, r.accel, {d.period, 0.05, d.strength, 10, model});
+      EXPECT_EQ(bits(d.ductility), bits(h.ductility)) << model_name(model.model);
+      EXPECT_EQ(d.yield_excursions, h.yield_excursions);
+      EXPECT_EQ(bits(d.residual_displacement), bits(h.residual_displacement));
+      EXPECT_EQ(bits(d.hysteretic_energy), bits(h.hysteretic_energy.back()));
+      EXPECT_EQ(bits(d.input_energy), bits(h.input_energy.back()));
+      EXPECT_GT(d.yield_excursions, 0);
+      EXPECT_GT(d.hysteretic_energy, 0.0);
+    }
+  }
+}
+
+// bilinear with alpha = 0 is exact elastic-perfectly-plastic, solved to equilibrium in each step; the
+// routine's spring has a post-yield tangent of 0.001 per unit mass and no equilibrium iteration. Over
+// the bundled records (5 periods from 0.2 to 3 s, R = 2, 4, 8) the demands agree to 0.04 % on
+// average and 0.7 % at worst.
+TEST(DuctilitySpectrum, BilinearAtAlphaZeroAgreesWithTheRoutineSpring) {
+  double worst = 0, sum = 0;
+  int count = 0;
+  std::string where;
+  for (const auto& entry : std::filesystem::directory_iterator(TORVEK_DATA_DIR)) {
+    if (entry.path().extension() != ".txt") continue;
+    const auto r = testing::load_two_column(entry.path().string());
+    DuctilityParameters p;
+    p.values = {2.0, 4.0, 8.0};
+    p.periods = {0.2, 0.5, 1.0, 2.0, 3.0};
+    const DuctilitySpectrum epp = ductility_spectrum(r.time, r.accel, p);
+    p.spring = {SpringModel::bilinear, 0.0};
+    const DuctilitySpectrum bilinear = ductility_spectrum(r.time, r.accel, p);
+    for (std::size_t i = 0; i < epp.points.size(); ++i) {
+      const double d = std::fabs(bilinear.points[i].ductility / epp.points[i].ductility - 1.0);
+      sum += d;
+      ++count;
+      if (d > worst) {
+        worst = d;
+        where = entry.path().stem().string() + " T " + std::to_string(epp.points[i].period) + " R " +
+                std::to_string(epp.points[i].value);
+      }
+    }
+  }
+  std::cout << "bilinear alpha 0 against epp: worst relative ductility difference " << worst << " (" << where
+            << "), mean " << sum / count << " over " << count << " points\n";
+  EXPECT_LT(sum / count, 0.002);
+  EXPECT_LT(worst, 0.02);
+}
+
+}  // namespace
+}  // namespace torvek

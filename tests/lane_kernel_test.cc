@@ -1,0 +1,264 @@
+// The lane kernels tested directly against the literal integrator NEWMARK_EPP, bit for bit: every
+// build (lane count) of every compiled instruction set this CPU runs, on records and lane mixes
+// chosen to break kernels. A failure names the lane, the build and the first step that differs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "oscillator/lane_kernels.hpp"
+#include "oscillator/newmark_epp.hpp"
+#include "oscillator/oscillator_record.hpp"
+#include "oscillator/step_coefficients.hpp"
+
+namespace torvek {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+std::uint64_t bits(double x) {
+  std::uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+struct Record {
+  std::vector<double> time, accel;
+  std::int32_t npts() const { return static_cast<std::int32_t>(time.size()); }
+};
+
+// A decaying two-tone motion strong enough to yield the weaker lanes many times in both directions.
+Record motion(int npts, double dt = 0.01) {
+  Record r;
+  for (int i = 0; i < npts; ++i) {
+    const double t = i * dt;
+    r.time.push_back(t);
+    r.accel.push_back(3.0 * std::exp(-0.3 * t) * (std::sin(9.0 * t) + 0.6 * std::sin(2.3 * t + 1.0)));
+  }
+  return r;
+}
+
+struct Lane {
+  double stiffness, damping, strength, exit_ratio;
+};
+
+// Lanes of mixed oscillators (periods 0.05 to 2 s, damping 0 to 20 %) and strengths from heavily
+// yielding to never yielding, all integrated to the end unless `exit` is given.
+std::vector<Lane> mixed_lanes(int width, double exit = kNaN) {
+  const double periods[] = {0.5, 0.05, 1.0, 2.0, 0.2, 0.1, 1.5};
+  const double dampings[] = {0.05, 0.0, 0.02, 0.2};
+  const double strengths[] = {0.05, 0.3, 1.0, 2.5, 0.01, 1e6, 0.6, 4.0, 0.15};
+  std::vector<Lane> lanes;
+  for (int l = 0; l < width; ++l) {
+    const double omega = 6.283184051513672 / periods[l % 7];
+    lanes.push_back({omega * omega, 2.0 * dampings[l % 4] * omega, strengths[l % 9], exit});
+  }
+  return lanes;
+}
+
+// Peak |u| of the literal integrator after the first `steps` steps.
+double literal_peak(const Record& r, const Lane& lane, std::int32_t steps) {
+  const std::int32_t npts = steps + 1 < r.npts() ? steps + 1 : r.npts();
+  const OscillatorRecord oscillator{lane.stiffness};
+  double peak = 0.0;
+  NEWMARK_EPP(npts, r.time.data(), kNewmarkGamma, kNewmarkBeta, r.accel.data(), lane.damping, oscillator, peak,
+              lane.strength);
+  return peak;
+}
+
+struct KernelRun {
+  std::int32_t steps;
+  std::vector<double> peak;
+};
+
+KernelRun run_kernel(const LaneKernelVariant& k, const Record& r, const std::vector<Lane>& lanes, std::int32_t step_limit) {
+  const RecordCoefficients coefficients(r.time.data(), r.accel.data(), r.npts());
+  std::vector<double> stiffness, damping, strength, exit;
+  for (const Lane& l : lanes) {
+    stiffness.push_back(l.stiffness);
+    damping.push_back(l.damping);
+    strength.push_back(l.strength);
+    exit.push_back(l.exit_ratio);
+  }
+  KernelRun out{0, std::vector<double>(lanes.size(), kNaN)};
+  const std::int32_t steps = std::min(step_limit, coefficients.step_count());
+  out.steps = k.run(coefficients.steps(), steps, stiffness.data(), damping.data(), strength.data(), exit.data(),
+                    out.peak.data());
+  return out;
+}
+
+std::string name_of(const LaneKernelTarget& t, const LaneKernelVariant& k) {
+  return std::string(kernel_name(t.kind)) + " x" + std::to_string(k.width) + " kernel";
+}
+
+// Every lane of a complete run against the literal integrator. On a difference, the first step at
+// which that lane's peak differs (kernel and integrator run over ever longer prefixes).
+void expect_lanes_match(const LaneKernelTarget& t, const LaneKernelVariant& k, const Record& r,
+                        const std::vector<Lane>& lanes, const std::string& what) {
+  const std::int32_t step_count = r.npts() > 1 ? r.npts() - 1 : 0;
+  const KernelRun run = run_kernel(k, r, lanes, step_count);
+  ASSERT_EQ(run.steps, step_count) << name_of(t, k) << ", " << what << ": a lane run to the end stopped early";
+  for (std::size_t l = 0; l < lanes.size(); ++l) {
+    if (lanes[l].exit_ratio == -kInf) continue;  // padding
+    const double expected = literal_peak(r, lanes[l], step_count);
+    if (bits(run.peak[l]) == bits(expected)) continue;
+    std::int32_t first = 1;
+    while (first < step_count &&
+           bits(run_kernel(k, r, lanes, first).peak[l]) == bits(literal_peak(r, lanes[l], first)))
+      ++first;
+    ADD_FAILURE() << "lane " << l << " of the " << name_of(t, k) << " at step " << first << " (" << what
+                  << "): peak " << run.peak[l] << ", NEWMARK_EPP " << expected;
+  }
+}
+
+template <class F>
+void for_each_kernel(F&& f) {
+  int tested = 0;
+  for (const LaneKernelTarget* t : lane_kernel_targets()) {
+    if (!kernel_supported(t->kind)) continue;
+    for (int v = 0; v < t->count; ++v, ++tested) f(*t, t->variants[v]);
+  }
+  ASSERT_GT(tested, 0) << "no kernel runs on this CPU";
+}
+
+TEST(LaneKernelTargets, DescribeThemselvesConsistently) {
+  for (const LaneKernelTarget* t : lane_kernel_targets()) {
+    ASSERT_GE(t->count, 1) << kernel_name(t->kind);
+    ASSERT_LE(t->count, kMaxKernelVariants);
+    for (int v = 0; v < t->count; ++v) {
+      EXPECT_NE(t->variants[v].run, nullptr);
+      EXPECT_LE(t->variants[v].width, kMaxLanes);
+      if (v > 0) EXPECT_LT(t->variants[v - 1].width, t->variants[v].width) << kernel_name(t->kind) << ": widths ascend";
+    }
+    if (!kernel_supported(t->kind)) {
+      EXPECT_THROW(select_lane_kernel(t->kind), std::invalid_argument);
+      continue;
+    }
+    // The selected kernel is this target's builds, as described.
+    const LaneKernel k = select_lane_kernel(t->kind);
+    EXPECT_EQ(k.kind, t->kind);
+    ASSERT_EQ(k.count, t->count);
+    EXPECT_EQ(k.width, t->variants[t->count - 1].width);
+    for (int v = 0; v < t->count; ++v) {
+      EXPECT_EQ(k.widths[v], t->variants[v].width);
+      EXPECT_EQ(k.runs[v], t->variants[v].run);
+      EXPECT_EQ(k.widths[k.pick(t->variants[v].width)], t->variants[v].width) << "the narrowest build that holds";
+    }
+    EXPECT_EQ(k.pick(k.width + 1), k.count - 1);
+  }
+  // The automatic choice is the first target in the priority list that this CPU runs.
+  for (const LaneKernelTarget* t : lane_kernel_targets()) {
+    if (!kernel_supported(t->kind)) continue;
+    EXPECT_EQ(select_lane_kernel(Kernel::automatic).kind, t->kind);
+    break;
+  }
+}
+
+TEST(LaneKernel, MixedLanesMatchTheLiteralIntegratorAroundTheExitCheckInterval) {
+  const std::int32_t I = kExitCheckInterval;
+  for (const std::int32_t npts : {0, 1, 2, 3, I, I + 1, I + 2, 2 * I, 2 * I + 1, 2 * I + 2, 700}) {
+    for_each_kernel([&](const LaneKernelTarget& t, const LaneKernelVariant& k) {
+      expect_lanes_match(t, k, motion(npts), mixed_lanes(k.width), std::to_string(npts) + " points");
+    });
+  }
+}
+
+TEST(LaneKernel, PaddingLanesNeitherDisturbNorHoldTheLiveOnes) {
+  for_each_kernel([&](const LaneKernelTarget& t, const LaneKernelVariant& k) {
+    for (int live = 1; live < k.width; ++live) {
+      std::vector<Lane> lanes = mixed_lanes(k.width);
+      // Padding lanes carry whatever the caller left there, however wild.
+      const double junk[] = {kNaN, 0.0, -1.0, kInf, 1e-300};
+      for (int l = live; l < k.width; ++l) lanes[l] = {junk[l % 5], junk[(l + 1) % 5], junk[(l + 2) % 5], -kInf};
+      expect_lanes_match(t, k, motion(300), lanes, std::to_string(live) + " live lanes");
+    }
+  });
+}
+
+TEST(LaneKernel, NonFiniteAndIrregularSamplesMatchTheLiteralIntegrator) {
+  struct Case {
+    const char* what;
+    void (*damage)(Record&);
+  };
+  const Case cases[] = {
+      {"a NaN acceleration", [](Record& r) { r.accel[90] = kNaN; }},
+      {"an infinite acceleration", [](Record& r) { r.accel[60] = kInf; }},
+      {"a NaN time", [](Record& r) { r.time[100] = kNaN; }},
+      {"a repeated time", [](Record& r) { r.time[50] = r.time[49]; }},
+      {"a decreasing time", [](Record& r) { std::swap(r.time[80], r.time[81]); }},
+      {"irregular steps", [](Record& r) {
+         for (std::size_t i = 1; i < r.time.size(); ++i) r.time[i] = r.time[i - 1] + 0.004 + 0.003 * double(i % 5);
+       }},
+      {"signed zeros", [](Record& r) {
+         for (std::size_t i = 0; i < r.accel.size(); i += 3) r.accel[i] = (i % 2) ? -0.0 : 0.0;
+       }},
+      {"huge accelerations", [](Record& r) {
+         for (double& a : r.accel) a *= 1e150;
+       }},
+  };
+  for (const Case& c : cases) {
+    Record r = motion(200);
+    c.damage(r);
+    for_each_kernel([&](const LaneKernelTarget& t, const LaneKernelVariant& k) {
+      expect_lanes_match(t, k, r, mixed_lanes(k.width), c.what);
+    });
+  }
+}
+
+// Lanes with exit ratios may stop only at a multiple of the check interval, and exactly at the first
+// such check where every live lane's partial ratio is positive and at least its exit ratio; the peaks
+// are then those of the literal integrator over the steps run.
+TEST(LaneKernel, StopsEarlyExactlyAtTheFirstCheckWhereEveryLaneIsSettled) {
+  const Record r = motion(1500);
+  const std::int32_t step_count = r.npts() - 1;
+  struct Case {
+    const char* what;
+    double exit;           // for every live lane
+    int run_to_end_lane;   // a lane that runs to the end (NaN exit), or -1
+  };
+  const Case cases[] = {
+      {"low exit ratios", 1.0, -1},
+      {"exit ratios reached late", 6.0, -1},
+      {"exit ratios never reached", 1e9, -1},
+      {"one lane integrated to the end", 1.0, 0},
+      {"an exit ratio of zero (a positive ratio is still needed)", 0.0, -1},
+      {"an infinite exit ratio", kInf, -1},
+  };
+  int stopped_early = 0;
+  for (const Case& c : cases) {
+    for_each_kernel([&](const LaneKernelTarget& t, const LaneKernelVariant& k) {
+      std::vector<Lane> lanes = mixed_lanes(k.width, c.exit);
+      // Strengths that all yield, so that every lane can settle.
+      const double strengths[] = {0.05, 0.3, 0.01, 0.6, 0.15, 0.02};
+      for (std::size_t l = 0; l < lanes.size(); ++l) lanes[l].strength = strengths[l % 6];
+      if (c.run_to_end_lane >= 0) lanes[c.run_to_end_lane].exit_ratio = kNaN;
+      std::int32_t expected = step_count;
+      for (std::int32_t check = kExitCheckInterval; check < step_count; check += kExitCheckInterval) {
+        bool all = true;
+        for (const Lane& l : lanes) {
+          const double ratio = literal_peak(r, l, check) / (l.strength / l.stiffness);
+          all = all && ratio > 0.0 && ratio >= l.exit_ratio;
+        }
+        if (all) {
+          expected = check;
+          break;
+        }
+      }
+      if (expected < step_count) ++stopped_early;
+      const KernelRun run = run_kernel(k, r, lanes, step_count);
+      EXPECT_EQ(run.steps, expected) << name_of(t, k) << ", " << c.what;
+      for (std::size_t l = 0; l < lanes.size(); ++l) {
+        EXPECT_EQ(bits(run.peak[l]), bits(literal_peak(r, lanes[l], run.steps)))
+            << "lane " << l << " of the " << name_of(t, k) << " at step " << run.steps << " (" << c.what << ")";
+      }
+    });
+  }
+  EXPECT_GT(stopped_early, 0) << "no case exercised an early exit";
+}
+
+}  // namespace
+}  // namespace torvek
