@@ -16,11 +16,14 @@
 
 #include "atomic_file.hpp"
 #include "compute_command.hpp"
+#include "diagnostics.hpp"
 #include "elastic_plot.hpp"
 #include "elastic_table.hpp"
 #include "periods_option.hpp"
 #include "progress.hpp"
+#include "strict_options.hpp"
 #include "torvek/elastic.hpp"
+#include "torvek/parameters.hpp"
 #include "torvek/periods.hpp"
 
 namespace torvek::cli {
@@ -32,9 +35,10 @@ struct UsageError {
   std::string message;
 };
 
+// Notes and errors on stderr never stop the work (diagnostics.hpp).
 template <typename... Args>
 void say(fmt::format_string<Args...> format, Args&&... args) {
-  fmt::print(stderr, "torvek: {}\n", fmt::format(format, std::forward<Args>(args)...));
+  diagnose(fmt::format(format, std::forward<Args>(args)...));
 }
 
 std::string extension(const std::string& path) {
@@ -61,10 +65,8 @@ Plan make_plan(const ElasticOptions& o) {
   if (o.damping.empty()) throw UsageError{"--damping needs at least one value"};
   std::set<double> seen;
   for (double xi : o.damping) {
-    if (!(xi >= 0 && xi < 1)) {
-      throw UsageError{fmt::format("--damping: {} is not a damping ratio from 0 up to, not including, 1 "
-                                   "(a fraction of critical: 0.05 is 5 %)",
-                                   xi)};
+    if (const std::string problem = parameters::check_damping(xi); !problem.empty()) {
+      throw UsageError{fmt::format("--damping: {}", problem)};
     }
     if (!seen.insert(xi).second) throw UsageError{fmt::format("--damping: {} is given twice", xi)};
   }
@@ -158,8 +160,7 @@ instants inside every interval (the same exact solution), for periods only a few
 
 void add_elastic_options(CLI::App& cmd, ElasticOptions& o) {
   add_record_input_options(cmd, o.input);
-  cmd.add_option("--damping,-z", o.damping, "Damping ratios, fractions of critical, comma-separated")
-      ->delimiter(',')
+  add_decimal_list_option(cmd, "--damping,-z", o.damping, "Damping ratios, fractions of critical, comma-separated")
       ->type_name("XI,...")
       ->default_str("0.05");
   add_periods_option(cmd, o.periods);

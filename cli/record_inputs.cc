@@ -1,9 +1,14 @@
 #include "record_inputs.hpp"
 
+#include <cstdint>
 #include <map>
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
+
+#include "diagnostics.hpp"
+#include "strict_options.hpp"
+#include "torvek/parameters.hpp"
 
 namespace torvek::cli {
 
@@ -20,15 +25,22 @@ void add_record_input_options(CLI::App& cmd, RecordInputOptions& o) {
       ->check(CLI::IsMember({"auto", "peer", "cosmos", "csmip", "smc", "knet", "esm", "columns"}).description(""))
       ->type_name("auto|peer|cosmos|csmip|smc|knet|esm|columns")
       ->capture_default_str();
-  cmd.add_option("--dt", o.dt, "Sample interval (s) of a plain file with one column, accelerations only")
-      ->check(CLI::Validator(CLI::PositiveNumber).description(""))
+  add_positive_decimal_option(cmd, "--dt", o.dt, "Sample interval (s) of a plain file with one column, accelerations only")
       ->type_name("DT");
-  cmd.add_option("--column", o.column,
-                 "Which acceleration column of a plain column file, counting from 1 = the first after "
-                 "the time column")
-      ->check(CLI::Validator(CLI::PositiveNumber).description(""))
+  add_whole_option(cmd, "--column", o.column, parameters::check_column,
+                   "Which acceleration column of a plain column file, counting from 1 = the first after "
+                   "the time column")
       ->type_name("N")
-      ->capture_default_str();
+      ->default_str("1");
+  add_whole_option(cmd, "--max-input-size", o.max_input_mib,
+                   [](std::int64_t mib) { return mib >= 1 ? std::string() : std::to_string(mib) + " is not a size of 1 MiB or more"; },
+                   "Largest record file read, in MiB; a larger file (or an endless device) is refused")
+      ->type_name("MIB")
+      ->default_str(std::to_string(o.max_input_mib));
+  add_positive_decimal_option(cmd, "--input-wait", o.input_wait,
+                              "Seconds a FIFO or device may give no data before its read is given up")
+      ->type_name("SECONDS")
+      ->default_str(parameters::number_text(o.input_wait));
 }
 
 records::ReadOptions make_read_options(const RecordInputOptions& o) {
@@ -47,7 +59,9 @@ records::ReadOptions make_read_options(const RecordInputOptions& o) {
     read.units = records::Unit::g;
   }
   if (o.dt > 0) read.dt = o.dt;
-  read.column = o.column - 1;
+  read.column = parameters::column_index(static_cast<std::int64_t>(o.column));
+  read.max_bytes = o.max_input_mib > (UINT64_MAX >> 20) ? UINT64_MAX : o.max_input_mib << 20;
+  read.wait_seconds = o.input_wait;
   return read;
 }
 
@@ -58,14 +72,17 @@ std::vector<records::Record> read_records(const RecordInputOptions& o, const rec
   for (const std::string& file : o.files) {
     try {
       records::Record rec = records::read_record(file, read);
+      // A record the readers accept may still be no record to compute a spectrum of.
+      if (const std::string problem = parameters::check_record(rec.time, rec.accel); !problem.empty()) {
+        throw records::ReadError(file, 0, problem);
+      }
       if (rec.unit == records::Unit::unknown) rec.unit = *read.units;
       if (!o.quiet) {
         if (!rec.unit_from_file && !units_given) {
-          fmt::print(stderr, "torvek: note: {} does not state its unit; read as g (give --units if it is not)\n",
-                     file);
+          diagnose(fmt::format("note: {} does not state its unit; read as g (give --units if it is not)", file));
         } else if (rec.unit_from_file && units_given && rec.unit != *read.units) {
-          fmt::print(stderr, "torvek: note: {} states its unit as {}; --units {} does not apply to it\n", file,
-                     records::unit_name(rec.unit), o.units);
+          diagnose(fmt::format("note: {} states its unit as {}; --units {} does not apply to it", file,
+                               records::unit_name(rec.unit), o.units));
         }
       }
       out.push_back(std::move(rec));
@@ -73,10 +90,10 @@ std::vector<records::Record> read_records(const RecordInputOptions& o, const rec
       // "FILE:LINE: MESSAGE", the form editors jump to; line 0 is about the whole file.
       const std::string message =
           e.line() == 0 ? fmt::format("{}: {}", e.file(), e.message()) : std::string(e.what());
-      fmt::print(stderr, "torvek: {}\n", message);
+      diagnose(message);
       unread.push_back({file, message});
     } catch (const std::exception& e) {
-      fmt::print(stderr, "torvek: {}: {}\n", file, e.what());
+      diagnose(fmt::format("{}: {}", file, e.what()));
       unread.push_back({file, fmt::format("{}: {}", file, e.what())});
     }
   }

@@ -225,6 +225,7 @@ TEST_F(ElasticCommand, MistakesAreUsageErrorsThatWriteNothing) {
   } cases[] = {
       {{"--damping", "1"}, "--damping: 1 is not a damping ratio"},
       {{"--damping", "0.05,0.05"}, "--damping: 0.05 is given twice"},
+      {{"--damping", "0.05,,0.1"}, "--damping: item 2 of '0.05,,0.1' is empty"},
       {{"--periods", "0.5,0.2"}, "--periods: period list: item 2, 0.2, does not follow 0.5"},
       {{"--periods", "@missing.txt"}, "missing.txt: cannot be read"},
       {{"--periods", "0:1:0.1"}, "the first period must be above 0"},
@@ -241,6 +242,10 @@ TEST_F(ElasticCommand, MistakesAreUsageErrorsThatWriteNothing) {
     EXPECT_TRUE(r.out.empty()) << c.message;
   }
   EXPECT_TRUE(fs::exists(kPulse));
+  // An option the parser refuses points to this command's help, not another's.
+  const Outcome r = run({kPulse.string(), "--nsub", "4"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Run 'torvek elastic --help'"), std::string::npos) << r.err;
 }
 
 TEST_F(ElasticCommand, UnreadableRecordsAreReportedAndTheRestWritten) {
@@ -253,8 +258,10 @@ TEST_F(ElasticCommand, UnreadableRecordsAreReportedAndTheRestWritten) {
   ASSERT_EQ(doc["unread"].size(), 1u);
   EXPECT_EQ(doc["unread"][0]["path"], "bad.txt");
 
-  const Outcome none = run({"bad.txt", "-o", "none.csv", "-q"});
+  write("backwards.txt", "0 0.1\n0.02 0.2\n0.01 0.3\n");
+  const Outcome none = run({"bad.txt", "backwards.txt", "-o", "none.csv", "-q"});
   EXPECT_EQ(none.status, 3);
+  EXPECT_NE(none.err.find("backwards.txt:3:"), std::string::npos) << none.err;
   EXPECT_FALSE(fs::exists(path("none.csv")));
 }
 

@@ -12,7 +12,8 @@ record in g they are the strength coefficients Cy = Fy / (m g).
     >>> s.period[99], s.cy[99]             # T = 1.0 s
 
 Functions: :func:`spectrum` (one record), :func:`spectra` (records x dampings x ductilities on a
-thread pool), :func:`read_record`, :func:`to_table` and :func:`to_pandas` (long tables); :mod:`torvek.plot` draws spectra with
+thread pool), :func:`elastic` (elastic response spectra at any periods, :func:`period_grid`),
+:func:`read_record`, :func:`to_table` and :func:`to_pandas` (long tables); :mod:`torvek.plot` draws spectra with
 matplotlib and :mod:`torvek.dask` spreads them over a Dask cluster.
 """
 
