@@ -18,10 +18,12 @@
 
 #include "atomic_file.hpp"
 #include "diagnostics.hpp"
+#include "input_files.hpp"
 #include "strict_options.hpp"
 #include "plot.hpp"
 #include "progress.hpp"
 #include "result_table.hpp"
+#include "suite_summary.hpp"
 #include "table_writers.hpp"
 #include "torvek/batch.hpp"
 #include "torvek/parameters.hpp"
@@ -72,10 +74,33 @@ struct Plan {
   OutputFormat format = OutputFormat::csv;
   bool to_stdout = true;
   PlotKind plot = PlotKind::none;
+  bool summary = false;
+  OutputFormat summary_format = OutputFormat::csv;
   records::ReadOptions read;
   bool units_given = false;
   EngineOptions engine;
 };
+
+// A table file is CSV or JSON, told by its extension: a name ending in anything else (x.xlsx, say)
+// would get a CSV under a name that promises something else, so it is refused.
+OutputFormat table_format_of(const std::string& file, std::string_view option) {
+  const std::string ext = lower(fs::path(file).extension().string());
+  if (ext == ".json") return OutputFormat::json;
+  if (ext == ".csv" || ext == ".txt") return OutputFormat::csv;
+  throw UsageError{fmt::format("{} {}: unknown extension '{}'; tables are written as CSV (.csv, .txt) or "
+                               "JSON (.json){}",
+                               option, file, ext, option == "-o" ? ", or give --format csv|json" : "")};
+}
+
+// Even with --format, a spreadsheet's name is not given to a text file.
+void refuse_spreadsheet(const std::string& file, std::string_view option) {
+  const std::string ext = lower(fs::path(file).extension().string());
+  if (ext == ".xlsx" || ext == ".xls" || ext == ".xlsm" || ext == ".ods") {
+    throw UsageError{fmt::format("{} {}: torvek does not write spreadsheets; write .csv (which every "
+                                 "spreadsheet opens) or .json",
+                                 option, file)};
+  }
+}
 
 Plan make_plan(const SpectrumOptions& o) {
   Plan plan;
@@ -89,10 +114,16 @@ Plan make_plan(const SpectrumOptions& o) {
   }
 
   plan.to_stdout = o.output.empty() || o.output == "-";
-  if (!o.format.empty()) {
-    plan.format = o.format == "json" ? OutputFormat::json : OutputFormat::csv;
-  } else if (!plan.to_stdout && lower(fs::path(o.output).extension().string()) == ".json") {
-    plan.format = OutputFormat::json;
+  if (!plan.to_stdout) refuse_spreadsheet(o.output, "-o");
+  plan.summary = !o.summary.empty();
+  if (plan.summary) {
+    refuse_spreadsheet(o.summary, "--summary");
+    if (!plan.to_stdout && same_file(o.summary, o.output)) {
+      throw UsageError{fmt::format("--summary and -o name the same file, {}", o.summary)};
+    }
+    if (!o.plot.empty() && same_file(o.summary, o.plot)) {
+      throw UsageError{fmt::format("--summary and --plot name the same file, {}", o.summary)};
+    }
   }
 
   if (!o.plot.empty()) {
@@ -123,7 +154,18 @@ Plan make_plan(const SpectrumOptions& o) {
     if (plan.plot != PlotKind::none && same_file(file, o.plot)) {
       throw UsageError{fmt::format("--plot {} would overwrite an input record", o.plot)};
     }
+    if (plan.summary && same_file(file, o.summary)) {
+      throw UsageError{fmt::format("--summary {} would overwrite an input record", o.summary)};
+    }
   }
+
+  // After the checks above, which say more about a clash of names than the extension would.
+  if (!o.format.empty()) {
+    plan.format = o.format == "json" ? OutputFormat::json : OutputFormat::csv;
+  } else if (!plan.to_stdout) {
+    plan.format = table_format_of(o.output, "-o");
+  }
+  if (plan.summary) plan.summary_format = table_format_of(o.summary, "--summary");
 
   if (o.input_format != "auto") {
     const auto f = records::parse_format(o.input_format);
@@ -214,6 +256,16 @@ bool write_plot(const SpectrumTable& table, const Plan& plan, std::FILE* out) {
   return std::fwrite(svg.data(), 1, svg.size(), out) == svg.size();
 }
 
+bool write_summary(const SpectrumTable& table, const Plan& plan, std::FILE* out, bool quiet) {
+  const SummaryTable summary = summarize(table);
+  if (!summary.has_strength && !quiet) {
+    say("note: the records are in different units, so the summary has no strength columns (Cy and R "
+        "are there)");
+  }
+  return plan.summary_format == OutputFormat::json ? write_summary_json(summary, table, program_version(), out)
+                                                   : write_summary_csv(summary, out);
+}
+
 }  // namespace
 
 std::string_view program_version() { return TORVEK_VERSION; }
@@ -243,6 +295,11 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
                  "the records' format is --input-format")
       ->check(CLI::IsMember({"csv", "json"}).description(""))
       ->type_name("csv|json");
+  cmd.add_option("--summary", o.summary,
+                 "Also write statistics over the records per damping, ductility and period (count, mean, "
+                 "median, geometric mean, log standard deviation, 16th/84th percentiles of strength, Cy "
+                 "and R), CSV or JSON by the file's extension")
+      ->type_name("FILE.csv|FILE.json");
   cmd.add_option("--plot", o.plot, "Also draw Cy against period, as SVG or PNG by the file's extension")
       ->type_name("FILE.svg|FILE.png");
   cmd.add_option("--units", o.units,
@@ -279,7 +336,19 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
   cmd.add_flag("-q,--quiet", o.quiet, "No progress line and no notes on stderr (errors still shown)");
 }
 
-int run_spectrum(const SpectrumOptions& o) {
+int run_spectrum(const SpectrumOptions& given) {
+  // Directories and quoted patterns become the files they stand for (cli/input_files.hpp).
+  SpectrumOptions o = given;
+  try {
+    ExpandedInputs inputs = expand_inputs(given.files);
+    o.files = std::move(inputs.files);
+    if (!o.quiet) {
+      for (const std::string& note : inputs.notes) say("note: {}", note);
+    }
+  } catch (const std::invalid_argument& e) {
+    say("{}", e.what());
+    return kExitUsage;
+  }
   Plan plan;
   try {
     plan = make_plan(o);
@@ -290,10 +359,11 @@ int run_spectrum(const SpectrumOptions& o) {
 
   // The output files are opened (as temporary files) before the work, so that a wrong directory is
   // reported at once, not after minutes of computing.
-  std::unique_ptr<AtomicFile> table_file, plot_file;
+  std::unique_ptr<AtomicFile> table_file, plot_file, summary_file;
   try {
     if (!plan.to_stdout) table_file = std::make_unique<AtomicFile>(o.output);
     if (plan.plot != PlotKind::none) plot_file = std::make_unique<AtomicFile>(o.plot);
+    if (plan.summary) summary_file = std::make_unique<AtomicFile>(o.summary);
   } catch (const OutputError& e) {
     say("{}", e.what());
     return kExitOutput;
@@ -343,9 +413,13 @@ int run_spectrum(const SpectrumOptions& o) {
         throw OutputError(fmt::format("{}: write failed: {}", o.plot, std::strerror(errno)));
       }
     }
-    // Both files are complete before either is moved into place.
+    if (summary_file && !write_summary(table, plan, summary_file->stream(), o.quiet)) {
+      throw OutputError(fmt::format("{}: write failed: {}", o.summary, std::strerror(errno)));
+    }
+    // Every file is complete before any is moved into place.
     if (table_file) table_file->commit();
     if (plot_file) plot_file->commit();
+    if (summary_file) summary_file->commit();
   } catch (const OutputError& e) {
     say("{}", e.what());
     return kExitOutput;

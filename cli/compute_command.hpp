@@ -35,6 +35,7 @@ struct SpectrumOptions {
   std::string output;             // empty or "-": standard output
   std::string format;             // csv or json; empty: from the output's extension, else csv
   std::string plot;               // .svg or .png
+  std::string summary;            // statistics over the records (cli/suite_summary.hpp), .csv or .json
   std::string units;              // for files that state none; empty: g
   std::string input_format = "auto";
   double dt = 0;                  // 0: not given

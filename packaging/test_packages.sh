@@ -44,7 +44,7 @@ if grep -q '^TORVEK_BUILD_PYTHON:BOOL=ON' "$build/CMakeCache.txt"; then
     echo "FAIL no python3-torvek .deb was made"; failures=$((failures + 1))
   else
     dpkg-deb -c "$python_deb" | awk '{ print $NF }' | sed 's|^\./|/|' > "$work/python_deb.list"
-    for f in __init__.py _errors.py _table.py _validate.py plot.py dask.py '_core\.cpython-[0-9]*-.*\.so'; do
+    for f in __init__.py _errors.py _table.py _validate.py plot.py dask.py summary.py '_core\.cpython-[0-9]*-.*\.so'; do
       grep -q "^/usr/lib/python3/dist-packages/torvek/$f\$" "$work/python_deb.list" ||
         { echo "FAIL $(basename "$python_deb") lacks torvek/$f"; failures=$((failures + 1)); }
       grep -q "/lib/python3/dist-packages/torvek/$f\$" "$work/tgz.list" ||

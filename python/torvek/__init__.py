@@ -13,7 +13,7 @@ record in g they are the strength coefficients Cy = Fy / (m g).
 
 Functions: :func:`spectrum` (one record), :func:`spectra` (records x dampings x ductilities on a
 thread pool), :func:`elastic` (elastic response spectra at any periods, :func:`period_grid`),
-:func:`read_record`, :func:`to_table` and :func:`to_pandas` (long tables); :mod:`torvek.plot` draws spectra with
+:func:`read_record`, :func:`to_table` and :func:`to_pandas` (long tables), :func:`summarize` (suite statistics); :mod:`torvek.plot` draws spectra with
 matplotlib and :mod:`torvek.dask` spreads them over a Dask cluster.
 """
 
@@ -29,11 +29,12 @@ from ._errors import BatchError, ReadError
 from ._table import to_pandas, to_table
 from ._elastic import ElasticSpectrum, format_period, period_grid
 from ._elastic import elastic as _elastic
+from .summary import summarize
 
 __all__ = [
     "BatchError", "FailedJob", "ReadError", "Record", "Spectrum", "PERIOD_COUNT", "DEFAULT_NSUB",
     "DEFAULT_DAMPING", "read_record", "parse_record", "spectrum", "spectra",
-    "standard_gravity", "to_table", "to_pandas", "ENGINES", "KERNELS",
+    "standard_gravity", "to_table", "to_pandas", "summarize", "ENGINES", "KERNELS",
     "elastic", "ElasticSpectrum", "period_grid", "format_period",
 ]
 

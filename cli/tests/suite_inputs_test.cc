@@ -1,0 +1,182 @@
+// Suites on the command line: directories and quoted glob patterns as inputs, the --summary file,
+// and table names whose extension promises a format torvek does not write.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kRecords = TORVEK_RECORDS_DIR;
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+class SuiteInputs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("torvek-suite-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "suite");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  struct Run {
+    int status = -1;
+    std::string err;
+  };
+  // Runs the program through the shell with arguments quoted as given, in the scratch directory.
+  Run run(const std::vector<std::string>& args) {
+    std::string command = "cd " + quoted(dir_.string()) + " && " + quoted(TORVEK_CLI);
+    for (const std::string& a : args) command.append(" ").append(quoted(a));
+    const std::string out = quoted((dir_ / "stdout").string()), err = quoted((dir_ / "stderr").string());
+    command.append(" >").append(out).append(" 2>").append(err);
+    const int raw = std::system(command.c_str());
+    Run r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.err = read_text(dir_ / "stderr");
+    return r;
+  }
+  // The distinct `record` cells of a table written by the program, in the order they appear.
+  std::vector<std::string> records_in(const fs::path& csv) {
+    std::istringstream lines(read_text(csv));
+    std::string line;
+    std::getline(lines, line);  // header
+    std::vector<std::string> out;
+    while (std::getline(lines, line)) {
+      const std::string name = line.substr(0, line.find(','));
+      if (out.empty() || out.back() != name) out.push_back(name);
+    }
+    return out;
+  }
+  void copy_record(const std::string& from, const std::string& to) {
+    fs::copy_file(kRecords / from, dir_ / "suite" / to);
+  }
+  fs::path dir_;
+};
+
+TEST_F(SuiteInputs, DirectoryGivesItsRecordsInNameOrderAndSaysWhatItSkipped) {
+  copy_record("elcentro1940_ns_dt002.txt", "b_elcentro.txt");
+  copy_record("format_peer_nptsdt_meloland1979_fn_scaled2p4072.txt", "a_meloland.AT2");
+  std::ofstream(dir_ / "suite" / "README.md") << "# Suite\nNPTS= 10, DT= .01 SEC\n";
+  std::ofstream(dir_ / "suite" / "notes.bin") << "\x01\x02 not a record at all \x03";
+  std::ofstream(dir_ / "suite" / ".hidden.txt") << "0 0\n0.01 0.1\n";
+  fs::create_directory(dir_ / "suite" / "more");
+
+  const Run r = run({"spectrum", "suite", "-m", "2", "--nsub", "1", "-o", "t.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(records_in(dir_ / "t.csv"), (std::vector<std::string>{"a_meloland", "b_elcentro"}));
+  for (const char* expected : {"skipped suite/README.md: a .md file, not a record",
+                               "skipped suite/notes.bin: format not recognised",
+                               "skipped suite/.hidden.txt: hidden file",
+                               "skipped suite/more: a directory (directories are not searched recursively)"}) {
+    EXPECT_NE(r.err.find(expected), std::string::npos) << expected << "\n" << r.err;
+  }
+  // -q keeps the notes back.
+  const Run quiet = run({"spectrum", "suite", "-m", "2", "--nsub", "1", "-q", "-o", "q.csv"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+}
+
+TEST_F(SuiteInputs, QuotedPatternTakesTheFilesItMatchesInNameOrder) {
+  copy_record("elcentro1940_ns_dt002.txt", "z.txt");
+  copy_record("anza1980_anzafirestation_225.txt", "m.txt");
+  copy_record("format_peer_nptsdt_meloland1979_fn_scaled2p4072.txt", "a.AT2");
+  fs::create_directory(dir_ / "suite" / "d.txt");
+
+  const Run r = run({"spectrum", "suite/*.txt", "-m", "2", "--nsub", "1", "-o", "t.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(records_in(dir_ / "t.csv"), (std::vector<std::string>{"m", "z"}));
+  EXPECT_NE(r.err.find("skipped suite/d.txt: a directory (patterns take files only)"), std::string::npos) << r.err;
+  // A file named by a pattern and again by its own name is computed once.
+  const Run twice = run({"spectrum", "suite/[mz].txt", "suite/*.txt", "-m", "2", "--nsub", "1", "-q", "-o", "u.csv"});
+  ASSERT_EQ(twice.status, 0) << twice.err;
+  EXPECT_EQ(records_in(dir_ / "u.csv"), (std::vector<std::string>{"m", "z"}));
+}
+
+struct Refusal {
+  const char* name;
+  std::vector<std::string> args;
+  const char* message;
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
+class SuiteRefusals : public SuiteInputs, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(SuiteRefusals, AreUsageErrorsThatWriteNothing) {
+  copy_record("elcentro1940_ns_dt002.txt", "e.txt");
+  fs::create_directory(dir_ / "nothing");
+  std::ofstream(dir_ / "nothing" / "notes.md") << "# no records here\n";
+  std::vector<std::string> args = {"spectrum"};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  const Run r = run(args);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+  for (const char* file : {"t.xlsx", "t.dat", "s.xlsx", "s.csv", "t.csv"}) EXPECT_FALSE(fs::exists(dir_ / file)) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SuiteRefusals,
+    ::testing::Values(
+        Refusal{"spreadsheet", {"suite/e.txt", "-m", "2", "-o", "t.xlsx"}, "does not write spreadsheets"},
+        Refusal{"spreadsheet_with_format", {"suite/e.txt", "-m", "2", "--format", "csv", "-o", "t.xlsx"},
+                "does not write spreadsheets"},
+        Refusal{"unknown_extension", {"suite/e.txt", "-m", "2", "-o", "t.dat"}, "unknown extension '.dat'"},
+        Refusal{"summary_spreadsheet", {"suite/e.txt", "-m", "2", "--summary", "s.xlsx"}, "does not write spreadsheets"},
+        Refusal{"summary_is_output", {"suite/e.txt", "-m", "2", "-o", "s.csv", "--summary", "s.csv"}, "same file"},
+        Refusal{"summary_is_input", {"suite/e.txt", "-m", "2", "--summary", "suite/e.txt"}, "would overwrite an input record"},
+        Refusal{"pattern_matches_nothing", {"suite/*.AT2", "-m", "2", "-o", "t.csv"}, "no file matches the pattern"},
+        Refusal{"directory_without_records", {"nothing", "-m", "2", "-o", "t.csv"},
+                "holds no record file of a supported format"}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+TEST_F(SuiteInputs, SummaryFollowsItsExtension) {
+  copy_record("elcentro1940_ns_dt002.txt", "e.txt");
+  copy_record("anza1980_anzafirestation_225.txt", "a.txt");
+  const Run r = run({"spectrum", "suite", "-m", "1,4", "--nsub", "1", "-q", "-o", "t.csv", "--summary", "s.json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto doc = nlohmann::json::parse(read_text(dir_ / "s.json"));
+  EXPECT_EQ(doc["records"], (nlohmann::json{"a", "e"}));
+  EXPECT_EQ(doc["unit"], "g");
+  ASSERT_EQ(doc["rows"].size(), 2u * 400u);
+  const auto& first = doc["rows"][0];
+  EXPECT_EQ(first["damping"], 0.05);
+  EXPECT_EQ(first["ductility"], 1.0);
+  EXPECT_EQ(first["period"], 0.01);  // the nominal period
+  EXPECT_EQ(first["records"], 2);
+  for (const char* column : {"cy_mean", "cy_median", "cy_gmean", "cy_logstd", "cy_p16", "cy_p84", "strength_p84",
+                             "R_count", "R_mean"}) {
+    EXPECT_TRUE(first.contains(column)) << column;
+  }
+  // Two records: the median is their mean, the percentiles lie between them.
+  const auto& row = doc["rows"][500];
+  ASSERT_EQ(row["count"], 2);
+  EXPECT_DOUBLE_EQ(row["cy_median"].get<double>(), row["cy_mean"].get<double>());
+  EXPECT_LT(row["cy_p16"].get<double>(), row["cy_median"].get<double>());
+  EXPECT_GT(row["cy_p84"].get<double>(), row["cy_median"].get<double>());
+}
+
+}  // namespace
