@@ -79,7 +79,7 @@ def test_period_files_and_printing(tmp_path):
 
 
 @pytest.mark.parametrize("kwargs, error, message", [
-    ({"damping": 1.0}, ValueError, "below 1"),
+    ({"damping": 1.0}, ValueError, "not a damping ratio"),
     ({"damping": -0.01}, ValueError, "damping"),
     ({"damping": "0.05"}, TypeError, "damping"),
     ({"periods": "0.5,0.2"}, ValueError, "does not follow 0.5"),
@@ -98,7 +98,7 @@ def test_times_must_increase(short_record):
     time, accel = short_record
     time = time.copy()
     time[5] = time[4]
-    with pytest.raises(ValueError, match="sample 5 is not after sample 4"):
+    with pytest.raises(ValueError, match="does not increase at sample 6"):
         torvek.elastic(time, accel, periods=[1.0])
 
 

@@ -88,9 +88,7 @@ def elastic(time, accel=None, *, damping=0.05, periods=None, points_per_interval
     else:
         t, a = _check.record_arrays(time, accel)
         unit, name = unit_name(units), ""
-    damping = _check.damping(damping)
-    if damping >= 1:
-        raise ValueError(f"damping must be below 1 (a fraction of critical), not {damping:g}")
+    damping = _check.damping(damping)  # the front ends' common policy: 0 <= damping < 1
     if isinstance(points_per_interval, bool) or not isinstance(points_per_interval, (int, np.integer)):
         raise TypeError(f"points_per_interval must be an integer, not {type(points_per_interval).__name__}")
     if not 1 <= int(points_per_interval) <= 1000:
