@@ -20,18 +20,27 @@ bool same_oscillator(const PeriodOscillator& a, const PeriodOscillator& b) {
 
 }  // namespace
 
+namespace {
+bool speculates(Speculation speculation, const RecordCoefficients& coefficients) {
+  return speculation == Speculation::always ||
+         (speculation == Speculation::automatic && coefficients.step_count() >= kSpeculationMinSteps);
+}
+}  // namespace
+
 FastSolver::FastSolver(const PreparedRecord& record, double damping_ratio, Kernel kernel, Speculation speculation)
-    : damping_ratio_(damping_ratio),
-      kernel_(select_lane_kernel(kernel)),
-      coefficients_(record.time(), record.accel(), record.rec_npts),
-      speculative_(speculation == Speculation::always ||
-                   (speculation == Speculation::automatic && coefficients_.step_count() >= kSpeculationMinSteps)),
-      batcher_(kernel_, coefficients_, stats_) {
-  stats_.kernel = kernel_.kind;
+    : own_engine_(std::make_unique<LaneEngine>(record, kernel)),
+      engine_(*own_engine_),
+      damping_ratio_(damping_ratio),
+      speculative_(speculates(speculation, engine_.coefficients)) {
+  stats_.kernel = engine_.kernel.kind;
 }
 
-SearchOutcome FastSolver::solve(const PeriodOscillator& oscillator, const SearchThresholds& thresholds,
-                                CarriedSearchState& state) {
+FastSolver::FastSolver(LaneEngine& shared, double damping_ratio, Speculation speculation)
+    : engine_(shared), damping_ratio_(damping_ratio), speculative_(speculates(speculation, engine_.coefficients)) {
+  stats_.kernel = engine_.kernel.kind;
+}
+
+void FastSolver::begin_period(const PeriodOscillator& oscillator) {
   // What the previous period learnt guides this period's guesses (never its answers).
   complete_points(known_, previous_);
   // What was integrated ahead for this very oscillator is knowledge of this period.
@@ -40,30 +49,53 @@ SearchOutcome FastSolver::solve(const PeriodOscillator& oscillator, const Search
   if (expected) known_.swap(known_next_);
   known_next_.clear();
   period_ = oscillator;
+  passes_ = 0;
   // The following period's oscillator, formed as the sweep will form it, so that the last passes of
   // this period can also integrate the first trials of the next.
   const auto period_ms = static_cast<std::int32_t>(std::lround(static_cast<double>(oscillator.period) * 1000.0));
   has_next_ = speculative_ && period_ms + 10 <= 4000 &&
               same_oscillator(period_oscillator(period_ms, damping_ratio_), oscillator);
   if (has_next_) next_ = period_oscillator(period_ms + 10, damping_ratio_);
+}
 
-  // Speculation pays while the search asks few, hard questions. A search that goes on scanning or
-  // widening asks many easy ones: comparisons that a lane of its own settles long before the end of
-  // the record, which a batch mixed with full integrations cannot do. Such a period, like every
-  // period of a short record, is finished question by question.
-  for (int pass = 0; speculative_ && pass < kMaxSpeculativePasses; ++pass) {
-    CarriedSearchState attempt = state;
-    replay_.start(known_, true);
-    const SearchOutcome outcome = run_strength_search(thresholds, attempt, replay_);
-    if (!replay_.stuck()) {
-      state = attempt;
-      stats_.reused += replay_.repeated();
-      return outcome;
-    }
-    batch_.clear();
-    speculate(thresholds, state, replay_.queries());
-    batcher_.run(batch_.data(), batch_.size());
+// Speculation pays while the search asks few, hard questions. A search that goes on scanning or
+// widening asks many easy ones: comparisons that a lane of its own settles long before the end of
+// the record, which a batch mixed with full integrations cannot do. Such a period, like every
+// period of a short record, goes on question by question.
+bool FastSolver::step(const SearchThresholds& thresholds, CarriedSearchState& state, SearchOutcome& outcome,
+                      std::size_t lanes, std::vector<LaneRequest>& requests) {
+  CarriedSearchState attempt = state;
+  replay_.start(known_, true);
+  outcome = run_strength_search(thresholds, attempt, replay_);
+  if (!replay_.stuck()) {
+    state = attempt;
+    stats_.reused += replay_.repeated();
+    return true;
   }
+  if (speculative_ && passes_ < kMaxSpeculativePasses && lanes > 1) {
+    speculate(thresholds, state, replay_.queries(), lanes, requests);
+  } else {
+    request(replay_.stuck_question(), false, requests);
+  }
+  ++passes_;
+  return false;
+}
+
+SearchOutcome FastSolver::solve(const PeriodOscillator& oscillator, const SearchThresholds& thresholds,
+                                CarriedSearchState& state) {
+  begin_period(oscillator);
+  SearchOutcome outcome;
+  while (speculative_ && passes_ < kMaxSpeculativePasses) {
+    batch_.clear();
+    if (step(thresholds, state, outcome, static_cast<std::size_t>(engine_.kernel.width), batch_)) return outcome;
+    engine_.batcher.run(batch_.data(), batch_.size());
+  }
+  return solve_question_by_question(thresholds, state);
+}
+
+// One job alone needs no replays to go on question by question: each unknown question is
+// integrated on the spot, in a lane of its own that stops as soon as its answer is settled.
+SearchOutcome FastSolver::solve_question_by_question(const SearchThresholds& thresholds, CarriedSearchState& state) {
   replay_.start_integrating(known_, *this);
   const SearchOutcome outcome = run_strength_search(thresholds, state, replay_);
   stats_.reused += replay_.repeated();
@@ -71,8 +103,9 @@ SearchOutcome FastSolver::solve(const PeriodOscillator& oscillator, const Search
 }
 
 void FastSolver::integrate_now(const Query& q) {
-  const LaneRequest r{q.strength, exit_ratio_for(q), period_.omega_squared, period_.damping_coefficient, &known_};
-  batcher_.run(&r, 1);
+  const LaneRequest r{q.strength, exit_ratio_for(q), period_.omega_squared, period_.damping_coefficient, &known_,
+                      &stats_};
+  engine_.batcher.run(&r, 1);
 }
 
 // The answers assumed along a line, first to last, into assumptions_.
@@ -85,23 +118,26 @@ void FastSolver::assumptions_of(std::int32_t node) {
 }
 
 // Adds the question's strength to the batch, or widens the exit of the lane already asked for it.
-void FastSolver::request(const StuckQuestion& u, bool next_period) {
+void FastSolver::request(const StuckQuestion& u, bool next_period, std::vector<LaneRequest>& requests) {
   const Query& q = u.query;
   const double exit = exit_ratio_for(q);
   KnowledgeTable* into = next_period ? &known_next_ : &known_;
-  for (LaneRequest& r : batch_) {
+  for (LaneRequest& r : requests) {
     if (strength_bits(r.strength) != strength_bits(q.strength) || r.into != into) continue;
     if (std::isnan(exit) || exit > r.exit_ratio) r.exit_ratio = exit;
     return;
   }
   const PeriodOscillator& osc = next_period ? next_ : period_;
-  batch_.push_back(LaneRequest{q.strength, exit, osc.omega_squared, osc.damping_coefficient, into});
+  requests.push_back(LaneRequest{q.strength, exit, osc.omega_squared, osc.damping_coefficient, into, &stats_});
 }
 
-// Collects up to one kernel's width of strengths to integrate: the question the search is stuck
-// on, then the questions it would ask next under the most likely answers (best first).
+// Collects up to `lanes` strengths to integrate: the question the search is stuck on, then the
+// questions it would ask next under the most likely answers (best first).
 void FastSolver::speculate(const SearchThresholds& thresholds, const CarriedSearchState& state,
-                           std::size_t replay_queries) {
+                           std::size_t replay_queries, std::size_t lanes, std::vector<LaneRequest>& requests) {
+  const std::size_t first = requests.size();
+  const auto batch_size = [&] { return requests.size() - first; };
+  const LaneKernel& kernel = engine_.kernel;
   const auto more_likely = [this](std::int32_t a, std::int32_t b) {
     return nodes_[static_cast<std::size_t>(a)].likelihood < nodes_[static_cast<std::size_t>(b)].likelihood;
   };
@@ -110,20 +146,24 @@ void FastSolver::speculate(const SearchThresholds& thresholds, const CarriedSear
   nodes_.push_back(PathNode{1.0, -1, 0, false});
   heap_.push_back(0);
   bool have_current_points = false;  // this period's points guide guesses about the next period
-  // Lanes are added while their line of assumptions is likely enough; once that is no longer so,
-  // the batch is still topped up to the width of the kernel it needs, since those lanes come free.
-  std::size_t width = static_cast<std::size_t>(kernel_.width);
+  // Lanes are added while their line of assumptions is likely enough; once that is no longer so, a
+  // batch of its own is still topped up to the width of the kernel it needs, since those lanes come
+  // free (a batch shared with other jobs is not: their lanes fill it).
+  const bool own_pass = lanes >= static_cast<std::size_t>(kernel.width);
+  std::size_t width = std::min(lanes, static_cast<std::size_t>(kernel.width));
   bool topping_up = false;
   // A replay costs some tens of nanoseconds a question; a kernel pass about as much a step. Replays
   // beyond what one pass costs would spend more on guessing than the guesses can save.
-  const std::size_t affordable = 1 + static_cast<std::size_t>(coefficients_.step_count()) / (2 * replay_queries + 1);
-  const int max_replays = static_cast<int>(std::min<std::size_t>(8 * static_cast<std::size_t>(kernel_.width), affordable));
+  const std::size_t affordable =
+      1 + static_cast<std::size_t>(engine_.coefficients.step_count()) / (2 * replay_queries + 1);
+  const int max_replays = static_cast<int>(std::min<std::size_t>(8 * width, affordable));
 
-  for (int replay = 0; replay < max_replays && !heap_.empty() && batch_.size() < width; ++replay) {
-    if (!topping_up && !batch_.empty() && nodes_[static_cast<std::size_t>(heap_.front())].likelihood < kMinLikelihood) {
+  for (int replay = 0; replay < max_replays && !heap_.empty() && batch_size() < width; ++replay) {
+    if (!topping_up && batch_size() > 0 && nodes_[static_cast<std::size_t>(heap_.front())].likelihood < kMinLikelihood) {
+      if (!own_pass) break;
       topping_up = true;
-      width = static_cast<std::size_t>(kernel_.widths[kernel_.pick(static_cast<int>(batch_.size()))]);
-      if (batch_.size() >= width) break;
+      width = static_cast<std::size_t>(kernel.widths[kernel.pick(static_cast<int>(batch_size()))]);
+      if (batch_size() >= width) break;
     }
     std::pop_heap(heap_.begin(), heap_.end(), more_likely);
     const std::int32_t node = heap_.back();
@@ -148,7 +188,7 @@ void FastSolver::speculate(const SearchThresholds& thresholds, const CarriedSear
       next_period = true;
     }
     const StuckQuestion& u = stopped->stuck_question();
-    request(u, next_period);
+    request(u, next_period, requests);
     if (width == 1) break;  // nothing to speculate into
     double p = u.hint;
     if (p < 0.0) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "driver/answer_guess.hpp"
@@ -29,14 +30,37 @@ namespace torvek {
 // others force one way, so that tests can drive both on any record.
 enum class Speculation { automatic, always, never };
 
+// The lane kernel, step table and batcher that solvers on one prepared record share.
+struct LaneEngine {
+  LaneEngine(const PreparedRecord& record, Kernel kernel)
+      : kernel(select_lane_kernel(kernel)), coefficients(record.time(), record.accel(), record.rec_npts),
+        batcher(this->kernel, coefficients) {}
+  LaneEngine(const LaneEngine&) = delete;
+  LaneEngine& operator=(const LaneEngine&) = delete;
+
+  LaneKernel kernel;
+  RecordCoefficients coefficients;
+  LaneBatcher batcher;
+};
+
 class FastSolver final : public PeriodSolver, private LaneIntegrator {
  public:
   // damping_ratio is the sweep's, so that the solver can form the next period's oscillator.
   FastSolver(const PreparedRecord& record, double damping_ratio, Kernel kernel,
              Speculation speculation = Speculation::automatic);
+  // A solver whose passes another owner runs (several jobs on one record share them).
+  FastSolver(LaneEngine& shared, double damping_ratio, Speculation speculation = Speculation::automatic);
 
   SearchOutcome solve(const PeriodOscillator& oscillator, const SearchThresholds& thresholds,
                       CarriedSearchState& state) override;
+
+  // The same solve, one kernel pass at a time, for a driver that fills passes with several jobs'
+  // lanes: begin_period(), then step() until it returns true; after each false the driver runs
+  // the requests step() added (at most `lanes` of them, the question the search is stuck on first)
+  // through the shared batcher.
+  void begin_period(const PeriodOscillator& oscillator);
+  bool step(const SearchThresholds& thresholds, CarriedSearchState& state, SearchOutcome& outcome,
+            std::size_t lanes, std::vector<LaneRequest>& requests);
 
   const EngineStats& stats() const { return stats_; }
 
@@ -50,14 +74,17 @@ class FastSolver final : public PeriodSolver, private LaneIntegrator {
   };
 
   void integrate_now(const Query& q) override;
-  void speculate(const SearchThresholds& thresholds, const CarriedSearchState& state, std::size_t replay_queries);
+  void speculate(const SearchThresholds& thresholds, const CarriedSearchState& state, std::size_t replay_queries,
+                 std::size_t lanes, std::vector<LaneRequest>& requests);
   void assumptions_of(std::int32_t node);
-  void request(const StuckQuestion& u, bool next_period);
+  void request(const StuckQuestion& u, bool next_period, std::vector<LaneRequest>& requests);
+  SearchOutcome solve_question_by_question(const SearchThresholds& thresholds, CarriedSearchState& state);
 
+  std::unique_ptr<LaneEngine> own_engine_;  // when not shared
+  LaneEngine& engine_;
   double damping_ratio_;
-  LaneKernel kernel_;
-  RecordCoefficients coefficients_;
   bool speculative_;  // speculate on long records; integrate question by question on short ones
+  int passes_ = 0;    // kernel passes this period has asked for
   PeriodOscillator period_{};
   PeriodOscillator next_{};
   bool has_next_ = false;
@@ -65,7 +92,6 @@ class FastSolver final : public PeriodSolver, private LaneIntegrator {
   KnowledgeTable known_next_;  // integrated ahead for next_
   DemandPoints previous_;      // complete points of the previous period
   EngineStats stats_{};
-  LaneBatcher batcher_;
 
   // Working storage, kept between periods so that a period allocates nothing once it has grown.
   SearchReplay replay_, next_replay_;

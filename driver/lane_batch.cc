@@ -33,12 +33,16 @@ void LaneBatcher::run(const LaneRequest* requests, std::size_t count) {
     }
     const std::int32_t done = kernel_.runs[variant](coefficients_.steps(), step_count, stiffness, damping, strength,
                                                     exit, peak);
-    ++stats_.kernel_passes;
-    stats_.integrations_run += static_cast<std::uint64_t>(used);
-    stats_.steps += static_cast<std::uint64_t>(done) * static_cast<std::uint64_t>(used);
-    if (done < step_count) stats_.settled_early += static_cast<std::uint64_t>(used);
     for (int l = 0; l < used; ++l) {
-      DemandKnowledge& k = requests[first + static_cast<std::size_t>(l)].into->at(strength[l]);
+      const LaneRequest& r = requests[first + static_cast<std::size_t>(l)];
+      EngineStats& stats = *r.stats;
+      bool counted = false;
+      for (int e = 0; e < l && !counted; ++e) counted = requests[first + static_cast<std::size_t>(e)].stats == r.stats;
+      if (!counted) ++stats.kernel_passes;
+      ++stats.integrations_run;
+      stats.steps += static_cast<std::uint64_t>(done);
+      if (done < step_count) ++stats.settled_early;
+      DemandKnowledge& k = r.into->at(strength[l]);
       if (done == step_count) {
         k.complete = true;
         k.demand = ductility_demand(peak[l], strength[l], stiffness[l]);

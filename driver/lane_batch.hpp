@@ -26,21 +26,25 @@ struct LaneRequest {
   double stiffness;  // omega^2 of the lane's oscillator
   double damping;    // its damping coefficient 2 xi omega
   KnowledgeTable* into;  // where the result goes
+  EngineStats* stats;    // whose work it is
 };
 
 class LaneBatcher {
  public:
-  LaneBatcher(const LaneKernel& kernel, const RecordCoefficients& coefficients, EngineStats& stats)
-      : kernel_(kernel), coefficients_(coefficients), stats_(stats) {}
+  LaneBatcher(const LaneKernel& kernel, const RecordCoefficients& coefficients)
+      : kernel_(kernel), coefficients_(coefficients) {}
 
   // Integrates the requests, up to one widest kernel's lanes per pass, each pass on the narrowest
-  // kernel that holds its lanes.
+  // kernel that holds its lanes. Each request's work is counted in its own stats; a pass counts
+  // once in the stats of every job it carried a lane for.
   void run(const LaneRequest* requests, std::size_t count);
+
+  const LaneKernel& kernel() const { return kernel_; }
+  const RecordCoefficients& coefficients() const { return coefficients_; }
 
  private:
   const LaneKernel& kernel_;
   const RecordCoefficients& coefficients_;
-  EngineStats& stats_;
 };
 
 }  // namespace torvek

@@ -32,6 +32,10 @@ class PeriodSolver {
                               CarriedSearchState& state) = 0;
 };
 
+// What the sweep stores for one period from its search's outcome and the state it left.
+PeriodResult period_result(const PeriodOscillator& oscillator, const SearchOutcome& outcome,
+                           const CarriedSearchState& state);
+
 // Walks the periods in ascending order, carrying the search state from each to the next whether
 // the period was found or abandoned.
 std::array<PeriodResult, kPeriodCount> sweep_periods(double damping_ratio, double target_ductility,

@@ -12,6 +12,7 @@
 #include "driver/fast_solver.hpp"
 #include "driver/period_sweep.hpp"
 #include "driver/prepare_record.hpp"
+#include "driver/shared_record_sweep.hpp"
 #include "oscillator/lane_kernels.hpp"
 #include "tests/tools/record_io.hpp"
 #include "tests/tools/supported_kernels.hpp"
@@ -217,6 +218,47 @@ TEST(FastEngine, AgreesWithTheReferenceAcrossSubdivisionAndDamping) {
   for (const std::int32_t nsub : {0, 1, 2, 5, 10, -1}) {
     for (const double xi : {0.0, 0.02, 0.05, 0.2}) {
       for (const double mu : {1.0, 2.0, 8.0}) expect_engines_agree(g.time, g.accel, {nsub, xi, mu}, g.name);
+    }
+  }
+}
+
+// Several jobs on one record advanced side by side in shared kernel passes: each job's spectrum is
+// the one a call of its own gives, whatever the other jobs in its passes are doing.
+TEST(FastEngine, JobsSharingPassesAgreeWithTheReference) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    std::string what;
+    Generated record;
+    std::int32_t nsub;
+    std::vector<RecordJob> jobs;
+  };
+  const std::vector<RecordJob> main_job = {{0.05, 1.0}, {0.05, 2.0}, {0.05, 4.0}, {0.05, 8.0}};
+  const std::vector<Case> cases = {
+      {"four ductilities, short record", motion("short", 300), 1, main_job},
+      {"four ductilities, speculating record", motion("long", 1200), 1, main_job},
+      {"one job", motion("short", 300), 2, {{0.02, 4.0}}},
+      {"dampings and ductilities", motion("short", 200), 2, {{0.0, 2.0}, {0.02, 2.0}, {0.05, 4.0}, {0.2, 1.5}, {0.05, 2.0}}},
+      {"targets the search gives up on, or never scans for", motion("short", 200), 1,
+       {{0.05, 4.0}, {0.05, 100.5}, {0.05, -1.0}, {0.05, nan}, {0.05, 1.0}}},
+      {"more jobs than lanes", motion("short", 150), 1,
+       {{0.05, 1.0}, {0.05, 1.5}, {0.05, 2.0}, {0.05, 3.0}, {0.05, 4.0}, {0.05, 5.0}, {0.05, 6.0}, {0.05, 8.0},
+        {0.02, 1.0}, {0.02, 2.0}, {0.02, 4.0}, {0.02, 8.0}, {0.1, 1.0}, {0.1, 2.0}, {0.1, 4.0}, {0.1, 8.0},
+        {0.2, 2.0}}},
+      {"a NaN sample", [] { Generated g = motion("NaN", 200); g.accel[90] = std::numeric_limits<double>::quiet_NaN(); return g; }(),
+       1, main_job},
+  };
+  for (const Case& c : cases) {
+    const PreparedRecord record = PREPARE_RECORD(c.record.time.data(), c.record.accel.data(),
+                                                 static_cast<std::int32_t>(c.record.time.size()), c.nsub);
+    for (const Kernel kernel : supported_kernels()) {
+      const std::vector<Spectrum> shared = sweep_record_jobs(record, c.jobs, kernel);
+      ASSERT_EQ(shared.size(), c.jobs.size());
+      for (std::size_t j = 0; j < c.jobs.size(); ++j) {
+        const SpectrumParameters p{c.nsub, c.jobs[j].damping_ratio, c.jobs[j].target_ductility};
+        const Spectrum ref = compute_spectrum(c.record.time, c.record.accel, p, {Engine::reference});
+        EXPECT_TRUE(same_spectrum(ref, shared[j])) << c.what << ", job " << j << ", " << describe(p, kernel);
+        EXPECT_EQ(shared[j].stats.kernel, kernel);
+      }
     }
   }
 }
