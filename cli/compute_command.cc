@@ -238,6 +238,11 @@ std::vector<RecordInfo> describe(const std::vector<records::Record>& recs) {
     info.unit = r.unit;
     info.unit_from_file = r.unit_from_file;
     info.samples = r.accel.size();
+    if (r.time.size() >= 2) {
+      info.dt = r.time[1] - r.time[0];
+      info.duration = r.time.back() - r.time.front();
+    }
+    for (double a : r.accel) info.pga = std::max(info.pga, std::abs(a));
     info.description = r.description;
     out.push_back(std::move(info));
   }
@@ -311,7 +316,8 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
       ->check(CLI::IsMember({"auto", "peer", "cosmos", "csmip", "smc", "knet", "esm", "columns"}).description(""))
       ->type_name("auto|peer|cosmos|csmip|smc|knet|esm|columns")
       ->capture_default_str();
-  add_positive_decimal_option(cmd, "--dt", o.dt, "Sample interval (s) of a plain file with one column, accelerations only")
+  add_positive_decimal_option(cmd, "--dt", o.dt, "Sample interval (s) of a plain file with one column, accelerations only (default: the one "
+                              "a header line states, e.g. Time Step: 0.005)")
       ->type_name("DT");
   add_whole_option(cmd, "--column", o.column, parameters::check_column,
                    "Which acceleration column of a plain column file, counting from 1 = the first after "

@@ -22,6 +22,9 @@ struct RecordInfo {
   records::Unit unit = records::Unit::g;
   bool unit_from_file = false;
   std::size_t samples = 0;
+  double dt = 0;          // s, the first sample interval
+  double duration = 0;    // s, last sample time less the first
+  double pga = 0;         // peak ground acceleration, largest |accel|, in `unit`
   std::string description;
 };
 

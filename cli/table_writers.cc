@@ -95,6 +95,10 @@ bool write_json(const SpectrumTable& table, std::string_view version, std::strin
                     {"unit", records::unit_name(rec.unit)},
                     {"unit_from_file", rec.unit_from_file},
                     {"samples", rec.samples},
+                    {"dt", rec.dt},
+                    {"duration", rec.duration},
+                    {"pga", rec.pga},
+                    {"pga_unit", records::unit_name(rec.unit)},
                     {"description", rec.description}});
   }
   head["records"] = std::move(recs);

@@ -1,7 +1,8 @@
 // Plain text columns: `time accel [more accel columns]`, or one acceleration column with a time step
-// given by the caller. Leading text lines (titles, a "Time[s] Accel[g]" heading) are allowed; the
+// given by the caller or stated in a header line ("Time Step: 0.005"). Leading text lines (titles, a "Time[s] Accel[g]" heading) are allowed; the
 // data start at the first line that is all numbers, and every line after that must be a data row
 // (or blank, or a comment starting with '#' or '%').
+#include <cmath>
 #include <string>
 
 #include "parsers.hpp"
@@ -32,6 +33,38 @@ std::optional<std::string_view> header_unit(std::string_view line) {
     if (p == std::string_view::npos) continue;
     const auto toks = tokens(line.substr(p + key.size()));
     if (!toks.empty()) return toks.front();
+  }
+  return std::nullopt;
+}
+
+// A header line may state the sample interval of a one-column file: "Time Step: 0.005",
+// "dt = 0.01 s", "# DT= 0.02 SEC", "Sampling interval [s]: 0.01", "time step: 5 ms". Returns the
+// interval in seconds when such a phrase is found, 0 when the phrase has no usable number after
+// it (the caller then says so).
+std::optional<double> header_time_step(std::string_view line) {
+  auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  for (std::string_view key : {"TIME STEP", "TIME-STEP", "TIMESTEP", "SAMPLING INTERVAL", "SAMPLE INTERVAL", "DT"}) {
+    for (std::size_t p = ifind(line, key); p != std::string_view::npos; p = ifind(line, key, p + 1)) {
+      std::size_t q = p + key.size();
+      if ((p > 0 && is_letter(line[p - 1])) || (q < line.size() && is_letter(line[q]))) continue;
+      while (q < line.size() && line[q] == ' ') ++q;
+      // A unit in brackets before the separator: "Time step [s]:", "dt (sec) =".
+      bool milliseconds = false;
+      if (q < line.size() && (line[q] == '[' || line[q] == '(')) {
+        const auto e = line.find(line[q] == '[' ? ']' : ')', q);
+        if (e == std::string_view::npos) continue;
+        milliseconds = upper(trim(line.substr(q + 1, e - q - 1))) == "MS";
+        q = e + 1;
+        while (q < line.size() && line[q] == ' ') ++q;
+      }
+      if (q >= line.size() || (line[q] != ':' && line[q] != '=')) continue;
+      const auto toks = tokens(line.substr(q + 1));
+      if (toks.empty()) return 0.0;
+      const auto value = to_double(toks[0]);
+      if (!value) return 0.0;
+      if (toks.size() > 1 && upper(toks[1]) == "MS") milliseconds = true;
+      return milliseconds ? *value / 1000.0 : *value;
+    }
   }
   return std::nullopt;
 }
@@ -87,9 +120,15 @@ Record parse_columns(const Text& text, const ReadOptions& options) {
   }
 
   Record record;
+  std::optional<double> stated_dt;
+  std::size_t stated_dt_line = 0;
   for (std::size_t i = 0; i < first; ++i) {
     const std::string_view line = text.line(i);
     if (record.description.empty() && !is_blank(line)) record.description = std::string(trim(line));
+    if (!stated_dt) {
+      stated_dt = header_time_step(line);
+      stated_dt_line = i;
+    }
     if (record.unit_from_file) continue;
     if (const auto phrase = header_unit(line)) {
       const auto unit = unit_from_text(*phrase);
@@ -103,8 +142,16 @@ Record parse_columns(const Text& text, const ReadOptions& options) {
   if (!record.unit_from_file) record.unit = options.units.value_or(Unit::g);
 
   const std::size_t ncol = tokens(text.line(first), true).size();
+  // A one-column file's interval: the caller's, else the one its header states.
+  std::optional<double> dt = options.dt;
+  if (ncol == 1 && !dt && stated_dt) {
+    if (!(*stated_dt > 0.0) || !std::isfinite(*stated_dt)) {
+      text.fail_at(stated_dt_line, "the time step stated here is not a positive number of seconds");
+    }
+    dt = stated_dt;
+  }
   if (ncol == 1) {
-    if (!options.dt) text.fail_at(first, "one column and no time step: give dt");
+    if (!dt) text.fail_at(first, "one column and no time step: give dt (or state it in the header, 'Time Step: 0.01')");
     if (options.column != 0) {
       text.fail_at(first, "acceleration column " + std::to_string(options.column) + " asked for, the file has one column");
     }
@@ -135,7 +182,7 @@ Record parse_columns(const Text& text, const ReadOptions& options) {
     record.time.push_back(t);
     record.accel.push_back(*to_double(toks[options.column + 1]));
   }
-  if (ncol == 1) record.time = uniform_time(text, first, record.accel.size(), *options.dt);
+  if (ncol == 1) record.time = uniform_time(text, first, record.accel.size(), *dt);
   return record;
 }
 

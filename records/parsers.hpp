@@ -16,6 +16,11 @@ Record parse_knet(const Text& text, const ReadOptions& options);
 Record parse_esm(const Text& text, const ReadOptions& options);
 Record parse_columns(const Text& text, const ReadOptions& options);
 
+// The formats the readers know, for messages about a file that is none of them.
+inline constexpr const char* kSupportedFormats =
+    "PEER NGA .AT2, COSMOS V2/V2c, CSMIP V2, USGS SMC, K-NET/KiK-net ASCII, ESM ASCII, or plain columns "
+    "(time and acceleration, or one acceleration column with its time step)";
+
 bool looks_like_peer(const Text& text);
 bool looks_like_cosmos(const Text& text);
 bool looks_like_csmip(const Text& text);

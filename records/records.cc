@@ -152,8 +152,8 @@ Record parse_record(std::string_view content, std::string_view name, const ReadO
   if (format == Format::automatic) {
     const auto found = detect(text);
     if (!found) {
-      text.fail("cannot tell the record format from the content (PEER, COSMOS, CSMIP, SMC, K-NET, ESM or "
-                "columns); name the format explicitly if it is one of them");
+      text.fail(std::string("format not recognised (cannot tell it from the content); the supported formats are ") +
+                kSupportedFormats + "; name the format explicitly if the file is one of them");
     }
     format = *found;
   }

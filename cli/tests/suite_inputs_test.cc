@@ -2,6 +2,8 @@
 // and table names whose extension promises a format torvek does not write.
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +179,31 @@ TEST_F(SuiteInputs, SummaryFollowsItsExtension) {
   EXPECT_DOUBLE_EQ(row["cy_median"].get<double>(), row["cy_mean"].get<double>());
   EXPECT_LT(row["cy_p16"].get<double>(), row["cy_median"].get<double>());
   EXPECT_GT(row["cy_p84"].get<double>(), row["cy_median"].get<double>());
+}
+
+// The JSON header describes each record's sampling and peak, so a table can be checked against the
+// record it came from without reading the record again.
+TEST_F(SuiteInputs, JsonRecordsCarryTimeStepDurationAndPeak) {
+  const fs::path elcentro = kRecords / "elcentro1940_ns_dt002.txt";
+  std::ifstream in(elcentro);
+  std::vector<double> t, a;
+  for (double x, y; in >> x >> y;) {
+    t.push_back(x);
+    a.push_back(y);
+  }
+  ASSERT_GT(t.size(), 100u);
+  double peak = 0;
+  for (double v : a) peak = std::max(peak, std::abs(v));
+
+  const Run r = run({"spectrum", elcentro.string(), "-m", "2", "--nsub", "1", "-q", "-o", "t.json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto doc = nlohmann::json::parse(read_text(dir_ / "t.json"));
+  const auto& rec = doc["records"][0];
+  EXPECT_EQ(rec["samples"], t.size());
+  EXPECT_DOUBLE_EQ(rec["dt"].get<double>(), t[1] - t[0]);
+  EXPECT_DOUBLE_EQ(rec["duration"].get<double>(), t.back() - t.front());
+  EXPECT_EQ(rec["pga"].get<double>(), peak);
+  EXPECT_EQ(rec["pga_unit"], "g");
 }
 
 }  // namespace

@@ -19,20 +19,21 @@ matplotlib and :mod:`torvek.dask` spreads them over a Dask cluster.
 
 # Private aliases: the package namespace holds the API (__all__) and nothing else.
 import os as _os
+import warnings as _warnings
 from dataclasses import dataclass as _dataclass, field as _field
 
 import numpy as _np
 
 from . import _core
 from . import _validate as _check
-from ._errors import BatchError, ReadError
+from ._errors import BatchError, ReadError, UnitWarning
 from ._table import to_pandas, to_table
 from ._elastic import ElasticSpectrum, format_period, period_grid
 from ._elastic import elastic as _elastic
 from .summary import summarize
 
 __all__ = [
-    "BatchError", "FailedJob", "ReadError", "Record", "Spectrum", "PERIOD_COUNT", "DEFAULT_NSUB",
+    "BatchError", "FailedJob", "ReadError", "UnitWarning", "Record", "Spectrum", "PERIOD_COUNT", "DEFAULT_NSUB",
     "DEFAULT_DAMPING", "read_record", "parse_record", "spectrum", "spectra",
     "standard_gravity", "to_table", "to_pandas", "summarize", "ENGINES", "KERNELS",
     "elastic", "ElasticSpectrum", "period_grid", "format_period",
@@ -287,8 +288,16 @@ def elastic(time, accel=None, *, damping=DEFAULT_DAMPING, periods=None, points_p
 elastic.__doc__ = _elastic.__doc__
 
 
-def _record_from(result):
-    return Record(**result)
+def _record_from(result, units):
+    record = Record(**result)
+    if not record.unit_from_file and units is None:
+        # As the command line notes it: a file without a stated unit is read as g (plain columns),
+        # which is right for most exchanged column files but silently wrong for the rest.
+        told = f"read as {record.unit}" if record.unit else "its unit is not known, so Cy cannot be formed"
+        _warnings.warn(f"{record.path or record.name}: the file does not state its acceleration unit; "
+                       f"{told} (pass units='g', 'm/s2', 'cm/s2' or 'in/s2' to say which it is)",
+                       UnitWarning, stacklevel=3)
+    return record
 
 
 def read_record(path, format=None, units=None, dt=None, column=1):
@@ -298,8 +307,10 @@ def read_record(path, format=None, units=None, dt=None, column=1):
         "cosmos" (COSMOS V2), "csmip" (CSMIP/CDMG V2), "smc" (USGS SMC), "knet" (K-NET/KiK-net),
         "esm" (ESM ASCII), "columns" (plain text: time and acceleration columns).
     units: the acceleration unit where the file does not state one ("g", "m/s2", "cm/s2",
-        "in/s2"); a unit the file states wins.
-    dt: the sample interval for a one-column file.
+        "in/s2"); a unit the file states wins. A file that states none, read without units=, is
+        taken to be in g with a torvek.UnitWarning saying so.
+    dt: the sample interval for a one-column file; without it, the one a header line states
+        ("Time Step: 0.005").
     column: for plain columns, which acceleration column, counting from 1 = the first after the
         time column (as --column on the command line).
 
@@ -316,7 +327,7 @@ def read_record(path, format=None, units=None, dt=None, column=1):
         raise IsADirectoryError(21, "is a directory, not a record file", path)
     if not _os.path.exists(path):
         raise FileNotFoundError(2, "no such record file", path)
-    return _record_from(_core.read_record(path, *_read_options(format, units, dt, column)))
+    return _record_from(_core.read_record(path, *_read_options(format, units, dt, column)), units)
 
 
 def parse_record(content, name="<memory>", format=None, units=None, dt=None, column=1):
@@ -326,7 +337,7 @@ def parse_record(content, name="<memory>", format=None, units=None, dt=None, col
     if not isinstance(content, (bytes, bytearray, memoryview)):
         raise TypeError(f"content must be str or bytes, not {type(content).__name__}")
     return _record_from(_core.parse_record(bytes(content), str(name),
-                                           *_read_options(format, units, dt, column)))
+                                           *_read_options(format, units, dt, column)), units)
 
 
 def _read_options(format, units, dt, column):

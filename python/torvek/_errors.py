@@ -38,3 +38,8 @@ class BatchError(RuntimeError):
 
     def __reduce__(self):
         return (type(self), (self.failures, self.results))
+
+
+class UnitWarning(UserWarning):
+    """A record file does not state the unit of its accelerations, and none was passed: it is read
+    as g. Pass ``units=`` to :func:`torvek.read_record` to say which unit it is (and silence this)."""
