@@ -1,0 +1,82 @@
+// The verified strength search: for each period and target ductility mu, the highest yield
+// strength whose integrated ductility demand lies within a tolerance of mu, reported with the demand
+// it achieved.
+//
+// It works on the strength relative to the elastic strength, eta = Fy / Fe (torvek/elastic_strength.hpp),
+// so its result does not depend on the record's unit or scale beyond rounding:
+//   1. a scan from eta = 1 downwards on the geometric grid eta_j = grid_ratio^j, down to
+//      lowest_ratio, integrating every grid strength (one scan serves every target: the demand at a
+//      strength does not depend on mu);
+//   2. for each mu, the highest grid interval across which the demand reaches the band
+//      [mu (1 - tolerance), mu (1 + tolerance)] from below, refined by multisection (15 strengths
+//      per round, evenly spaced in eta) until the highest strength seen to reach the band lies inside
+//      it. That strength, integrated, is the result.
+// A period is either found, with a strength it integrated whose demand is inside the band, or not
+// found with the reason. mu = 1 gives Fe itself (eta = 1).
+//
+// Above Fe the oscillator stays elastic, with demand Fe / Fy. Where the demand at Fe is already above
+// the band but the band reaches down to 1 (a target below 1, or mu = 1 where a rounding at Fe makes
+// the spring yield in one step and the demand jump, as happens at short periods with coarse steps),
+// the answer is the elastic strength Fe / t, t the middle of the band's part at or below 1 (eta
+// above 1), integrated and checked like every other.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "torvek/torvek.hpp"
+
+namespace torvek {
+
+struct VerifiedOptions {
+  double tolerance = 0.01;     // the band is mu (1 -/+ tolerance), both ends included; 0 < tolerance < 0.5
+  double grid_ratio = 0.9;     // ratio of neighbouring scan strengths, 0 < grid_ratio < 1
+  double lowest_ratio = 0.02;  // the scan goes down to this eta (included); 0 < lowest_ratio <= 1
+  EngineOptions engine{};      // lane kernels (fast) or the literal integrator (reference): same bits
+};
+
+enum class VerifiedStatus {
+  found,           // strength and achieved are set, achieved is inside the band
+  not_reachable,   // the demand does not reach the band at any scanned strength down to lowest_ratio Fe
+  unresolved,      // the demand jumps across the band between strengths closer than the tolerance can
+                   // resolve (a relative width of tolerance / 1000), so no strength inside it was found
+  above_fe,        // the demand at Fe is above the band, and an elastic strength above Fe does not meet
+                   // it either (see below)
+  invalid_record,  // Fe is 0 or not finite (a record without motion, or with values that overflow)
+};
+
+// "found", "not_reachable", "unresolved", "above_fe", "invalid_record".
+std::string_view verified_status_name(VerifiedStatus status);
+
+struct VerifiedPoint {
+  double period = 0;            // seconds, as given
+  double elastic_strength = 0;  // Fe, in the unit of the record's accelerations
+  double strength = 0;          // Fy found (NaN unless found), in the unit of the record
+  double strength_ratio = 0;    // eta = Fy / Fe as searched (NaN unless found)
+  double achieved = 0;          // integrated demand at `strength` (NaN unless found)
+  std::int32_t solutions = 0;   // separate strength ranges reaching the band seen by the scan
+  VerifiedStatus status = VerifiedStatus::not_reachable;
+};
+
+struct VerifiedSpectrum {
+  std::vector<double> periods;
+  std::vector<double> ductilities;
+  std::vector<double> elastic_strengths;          // Fe per period
+  std::vector<std::vector<VerifiedPoint>> points;  // points[d][p]: ductility d, period p
+  std::int32_t prepared_points = 0;
+  std::int32_t scan_strengths = 0;  // grid strengths per period
+  EngineStats stats{};              // integrations_requested counts every strength integrated
+};
+
+// Runs the search on the record (time[i], accel[i]) prepared with nsub, at every period (seconds,
+// positive and finite) for every target ductility (positive and finite). Throws
+// std::invalid_argument for arguments outside those ranges or arrays of unequal length, and what
+// compute_spectrum throws for records that cannot be prepared.
+VerifiedSpectrum compute_verified_spectrum(std::span<const double> time, std::span<const double> accel,
+                                           std::int32_t nsub, double damping_ratio,
+                                           std::span<const double> ductilities, std::span<const double> periods,
+                                           const VerifiedOptions& options = {});
+
+}  // namespace torvek
