@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <thread>
@@ -57,7 +58,6 @@ struct Plan {
   bool json = false;
   bool to_stdout = true;
   bool png = false;
-  records::ReadOptions read;
 };
 
 Plan make_plan(const ElasticOptions& o) {
@@ -85,7 +85,7 @@ Plan make_plan(const ElasticOptions& o) {
   }
   // Never overwrite an input with a result: a typo in -o would destroy the record.
   std::set<std::string> files;
-  for (const std::string& file : o.input.files) {
+  for (const std::string& file : o.files) {
     std::error_code ec;
     const std::string key = fs::weakly_canonical(file, ec).string();
     if (!files.insert(ec ? file : key).second) throw UsageError{fmt::format("{} is given twice", file)};
@@ -96,13 +96,24 @@ Plan make_plan(const ElasticOptions& o) {
       throw UsageError{fmt::format("--plot {} would overwrite an input record", o.plot)};
     }
   }
-  try {
-    plan.read = make_read_options(o.input);
-  } catch (const RecordInputError& e) {
-    throw UsageError{e.what()};
-  }
   return plan;
 }
+
+// Reads every file; one that cannot be read is reported ("FILE:LINE: problem") and left out.
+std::vector<records::Record> read_all(const ElasticOptions& o, std::vector<UnreadFile>& unread) {
+  std::vector<records::Record> out;
+  for (const std::string& file : o.files) {
+    try {
+      out.push_back(read_input_record(file, o.input, o.quiet));
+    } catch (const std::exception& e) {
+      const std::string message = read_error_message(file, e);
+      say("{}", message);
+      unread.push_back({file, message});
+    }
+  }
+  return out;
+}
+
 
 struct Job {
   std::size_t record = 0;
@@ -159,6 +170,9 @@ instants inside every interval (the same exact solution), for periods only a few
 )";
 
 void add_elastic_options(CLI::App& cmd, ElasticOptions& o) {
+  cmd.add_option("files", o.files, "Ground-acceleration records (any number; each is computed on its own)")
+      ->required()
+      ->type_name("FILE");
   add_record_input_options(cmd, o.input);
   add_decimal_list_option(cmd, "--damping,-z", o.damping, "Damping ratios, fractions of critical, comma-separated")
       ->type_name("XI,...")
@@ -179,7 +193,7 @@ void add_elastic_options(CLI::App& cmd, ElasticOptions& o) {
       ->type_name("csv|json");
   cmd.add_option("--plot", o.plot, "Also draw PSA (g) against period, as SVG or PNG by the file's extension")
       ->type_name("FILE.svg|FILE.png");
-  cmd.add_flag("-q,--quiet", o.input.quiet, "No progress line and no notes on stderr (errors still shown)");
+  cmd.add_flag("-q,--quiet", o.quiet, "No progress line and no notes on stderr (errors still shown)");
 }
 
 int run_elastic(const ElasticOptions& o) {
@@ -203,7 +217,7 @@ int run_elastic(const ElasticOptions& o) {
   }
 
   ElasticTable table;
-  const std::vector<records::Record> recs = read_records(o.input, plan.read, table.unread);
+  const std::vector<records::Record> recs = read_all(o, table.unread);
   bool any_failed = !table.unread.empty();
   if (recs.empty()) {
     say("no record could be read; nothing written");
@@ -215,7 +229,7 @@ int run_elastic(const ElasticOptions& o) {
   table.routine_grid = is_routine_grid(o.periods);
   table.points_per_interval = o.points_per_interval;
 
-  Progress progress(!o.input.quiet, recs.size() * o.damping.size());
+  Progress progress(!o.quiet, recs.size() * o.damping.size());
   std::vector<std::string> errors;
   const std::vector<ElasticSpectrum> results = compute_all(recs, o, errors, progress);
   progress.finish();

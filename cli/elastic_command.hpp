@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "record_inputs.hpp"
+#include "record_input.hpp"
 
 namespace CLI {
 class App;
@@ -14,7 +14,9 @@ class App;
 namespace torvek::cli {
 
 struct ElasticOptions {
-  RecordInputOptions input;
+  std::vector<std::string> files;
+  RecordInputOptions input;      // --units, --input-format, --dt, --column
+  bool quiet = false;            // no progress line, no notes
   std::vector<double> damping{0.05};
   std::vector<double> periods;   // set to the routine grid by the --periods option
   int points_per_interval = 1;

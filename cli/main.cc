@@ -6,6 +6,8 @@
 #include "elastic_command.hpp"
 #include "periods_option.hpp"
 #include "diagnostics.hpp"
+#include "ductility_command.hpp"
+#include "response_command.hpp"
 
 namespace {
 
@@ -78,6 +80,18 @@ int main(int argc, char** argv) {
   add_elastic_options(*elastic, elastic_options);
   elastic->footer(std::string(kElasticFooter) + kPeriodsHelp);
 
+  ResponseOptions response_options;
+  CLI::App* response = app.add_subcommand(
+      "response", "Response history of one inelastic oscillator: motion, spring force and energies");
+  add_response_options(*response, response_options);
+  response->footer(kResponseFooter);
+
+  DuctilityOptions ductility_options;
+  CLI::App* ductility = app.add_subcommand(
+      "ductility", "Constant-strength spectra: the ductility demand of given strengths, period by period");
+  add_ductility_options(*ductility, ductility_options);
+  ductility->footer(kDuctilityFooter);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -89,6 +103,8 @@ int main(int argc, char** argv) {
   }
   try {
     if (elastic->parsed()) return run_elastic(elastic_options);
+    if (response->parsed()) return run_response(response_options);
+    if (ductility->parsed()) return run_ductility(ductility_options);
     return run_spectrum(options);
   } catch (const std::exception& e) {
     // Unwinding has removed any temporary output file by now.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -80,6 +81,12 @@ void draw_plot(const PlotModel& plot, Canvas& canvas);
 std::string render_svg(const PlotModel& plot);
 // Writes the PNG to `out`; false when a write failed.
 bool write_png(const PlotModel& plot, std::FILE* out);
+
+// Any other drawing (a response history, say) through the same two back ends: `draw` paints a
+// width x height canvas, background included.
+using Drawing = std::function<void(Canvas&)>;
+std::string render_svg(double width, double height, std::string_view title, const Drawing& draw);
+bool write_png(double width, double height, const Drawing& draw, std::FILE* out);
 
 // Record names come from file names and headers, which are often Latin-1. SVG and cairo both need
 // well-formed UTF-8: every byte that is not part of it becomes U+FFFD.

@@ -127,21 +127,25 @@ class SvgCanvas final : public Canvas {
 
 }  // namespace
 
-std::string render_svg(const PlotModel& plot) {
+std::string render_svg(double width, double height, std::string_view title, const Drawing& draw) {
   std::string out;
   out += R"(<?xml version="1.0" encoding="UTF-8"?>)";
   out += '\n';
   out += fmt::format(
       R"(<svg xmlns="http://www.w3.org/2000/svg" width="{0:g}" height="{1:g}" viewBox="0 0 {0:g} {1:g}" )"
       R"(font-family="DejaVu Sans, Verdana, Arial, sans-serif">)",
-      plot.width, plot.height);
+      width, height);
   out += "\n  <title>";
-  escape_xml(out, plot.title);
+  escape_xml(out, title);
   out += "</title>\n";
   SvgCanvas canvas(out);
-  draw_plot(plot, canvas);
+  draw(canvas);
   out += "</svg>\n";
   return out;
+}
+
+std::string render_svg(const PlotModel& plot) {
+  return render_svg(plot.width, plot.height, plot.title, [&](Canvas& canvas) { draw_plot(plot, canvas); });
 }
 
 }  // namespace torvek::cli
