@@ -193,6 +193,8 @@ void add_elastic_options(CLI::App& cmd, ElasticOptions& o) {
       ->type_name("csv|json");
   cmd.add_option("--plot", o.plot, "Also draw PSA (g) against period, as SVG or PNG by the file's extension")
       ->type_name("FILE.svg|FILE.png");
+  cmd.add_flag("--log-x", o.log_x, "Plot the period on a logarithmic axis");
+  cmd.add_flag("--log-y", o.log_y, "Plot PSA on a logarithmic axis");
   cmd.add_flag("-q,--quiet", o.quiet, "No progress line and no notes on stderr (errors still shown)");
 }
 
@@ -256,7 +258,7 @@ int run_elastic(const ElasticOptions& o) {
       throw OutputError(fmt::format("{}: write failed: {}", o.output, std::strerror(errno)));
     }
     if (plot_file) {
-      const PlotModel model = make_elastic_plot(table);
+      const PlotModel model = make_elastic_plot(table, o.log_x, o.log_y);
       bool ok = false;
       if (plan.png) {
         ok = write_png(model, plot_file->stream());

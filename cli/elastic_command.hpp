@@ -24,6 +24,7 @@ struct ElasticOptions {
   std::string output;            // empty or "-": standard output
   std::string format;            // csv or json; empty: from the output's extension, else csv
   std::string plot;              // .svg or .png
+  bool log_x = false, log_y = false;  // logarithmic plot axes
 };
 
 // What --help shows under the options.

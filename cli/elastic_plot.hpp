@@ -7,6 +7,7 @@
 
 namespace torvek::cli {
 
-PlotModel make_elastic_plot(const ElasticTable& table);
+// log_x, log_y: logarithmic axes (PlotOptions' y quantity is not used: the plot shows PSA).
+PlotModel make_elastic_plot(const ElasticTable& table, bool log_x = false, bool log_y = false);
 
 }  // namespace torvek::cli

@@ -60,6 +60,16 @@ class CairoCanvas final : public Canvas {
     cairo_stroke(cr_);
   }
 
+  void polygon(const std::vector<Point>& points, const Colour& fill, double opacity) override {
+    if (points.empty()) return;
+    cairo_new_path(cr_);
+    cairo_move_to(cr_, points[0].x, points[0].y);
+    for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr_, points[i].x, points[i].y);
+    cairo_close_path(cr_);
+    cairo_set_source_rgba(cr_, fill.r, fill.g, fill.b, opacity);
+    cairo_fill(cr_);
+  }
+
   void dot(Point c, double radius, const Colour& fill) override {
     cairo_new_sub_path(cr_);
     cairo_arc(cr_, c.x, c.y, radius, 0, 2 * std::numbers::pi);

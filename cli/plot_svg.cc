@@ -97,6 +97,16 @@ class SvgCanvas final : public Canvas {
     out_ += "/>\n";
   }
 
+  void polygon(const std::vector<Point>& points, const Colour& fill, double opacity) override {
+    indent();
+    out_ += "<path d=\"";
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      out_ += fmt::format("{}{:.2f},{:.2f} ", i == 0 ? "M" : "L", points[i].x, points[i].y);
+    }
+    out_ += fmt::format(R"(Z" fill="{}" fill-opacity="{:.3g}" stroke="none"/>)", colour(fill), opacity);
+    out_ += '\n';
+  }
+
   void dot(Point c, double radius, const Colour& fill) override {
     indent();
     out_ += fmt::format(R"(<circle cx="{:.2f}" cy="{:.2f}" r="{:.2f}" fill="{}"/>)", c.x, c.y, radius,
