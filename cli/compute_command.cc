@@ -376,7 +376,7 @@ int run_spectrum(const SpectrumOptions& given) {
   if (plan.plot != PlotKind::none) {
     // Whether the plot asked for can be drawn of these records, before the work.
     SpectrumTable probe;
-    probe.records = describe(recs);
+    probe.records = describe_records(recs);
     probe.has_reduction = std::find(o.ductility.begin(), o.ductility.end(), 1.0) != o.ductility.end();
     if (const std::string problem = plot_problem(probe, plan.plot_options); !problem.empty()) {
       say("{}", problem);

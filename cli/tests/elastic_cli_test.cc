@@ -216,6 +216,15 @@ TEST_F(ElasticCommand, PlotHasOneCurvePerRecordAndDamping) {
   const Outcome png = run({kPulse.string(), "--plot", "t.png", "-o", "t2.csv", "-q"});
   ASSERT_EQ(png.status, 0) << png.err;
   EXPECT_EQ(slurp(path("t.png")).substr(0, 8), "\x89PNG\r\n\x1a\n");
+  // Logarithmic axes: decades as ticks, where a linear axis would start at 0.
+  const Outcome log = run({kPulse.string(), "--periods", "log:0.02:20:30", "--log-x", "--log-y", "-o", "t3.csv",
+                           "--plot", "log.svg", "-q"});
+  ASSERT_EQ(log.status, 0) << log.err;
+  const std::string log_svg = slurp(path("log.svg"));
+  for (const char* tick : {">0.02<", ">0.1<", ">1<", ">10<", ">20<"}) {
+    EXPECT_NE(log_svg.find(tick), std::string::npos) << tick;
+  }
+  EXPECT_EQ(log_svg.find(">0<"), std::string::npos);
 }
 
 TEST_F(ElasticCommand, MistakesAreUsageErrorsThatWriteNothing) {
