@@ -12,4 +12,5 @@ PYBIND11_MODULE(_core, m) {
   torvek::python::bind_records(m);
   torvek::python::bind_elastic(m);
   torvek::python::bind_parameters(m);
+  torvek::python::bind_analyses(m);
 }
