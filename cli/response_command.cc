@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "atomic_file.hpp"
+#include "diagnostics.hpp"
 #include "compute_command.hpp"
 #include "history_plot.hpp"
 #include "result_table.hpp"
@@ -19,7 +20,8 @@
 namespace torvek::cli {
 namespace {
 
-void say(const std::string& message) { fmt::print(stderr, "torvek: {}\n", message); }
+// Never throws: a stderr that cannot be written must not stop the work (diagnostics.hpp).
+void say(const std::string& message) { diagnose(message); }
 
 std::string lower_extension(const std::string& path) {
   std::string ext = std::filesystem::path(path).extension().string();
@@ -195,8 +197,7 @@ int run_response(const ResponseOptions& o) {
     if (!ok) throw OutputError("cannot write " + o.plot);
   }
   if (to_stdout && !write_history(h, f, stdout)) throw OutputError("cannot write the history to standard output");
-  if (table) table->commit();
-  if (picture) picture->commit();
+  commit_together({table ? &*table : nullptr, picture ? &*picture : nullptr});
 
   if (!o.quiet) {
     say(fmt::format("{}: T = {:g} s, Fe = {:.6g} {u}, Fy = {:.6g} {u} (Cy = {:.4g}, R = {:.4g}), dy = {:.4g} {l}",
