@@ -27,6 +27,9 @@ namespace {
 void check_parameters(std::span<const double> time, std::span<const double> accel, const DuctilityParameters& p) {
   hysteresis::check_record_and_damping(time, accel, p.damping_ratio);
   check_spring(p.spring);
+  if (p.measure == StrengthMeasure::target_ductility) {
+    throw std::invalid_argument("a constant-strength spectrum takes strengths (R, cy or Fy), not target ductilities");
+  }
   if (p.values.empty()) throw std::invalid_argument(std::string(measure_name(p.measure)) + " needs at least one value");
   for (double v : p.values) resolve_strength(p.measure, v, 1.0, p.gravity);
   for (double t : p.periods) {

@@ -17,8 +17,8 @@ struct DuctilityParameters {
   StrengthMeasure measure = StrengthMeasure::reduction_factor;
   std::vector<double> values;   // R, Cy or Fy values, each > 0
   double gravity = 1.0;         // standard gravity in the record's unit, for yield_coefficient
-  std::vector<double> periods;  // seconds, each > 0; empty: the routine's 400 periods. On the
-                                // routine's periods the routine's oscillator is integrated
+  std::vector<double> periods;  // seconds, each > 0; empty: the routine's 400 periods. omega =
+                                // 2 pi / T at each, as for the verified search
   unsigned threads = 0;         // 0: every hardware thread
 };
 
