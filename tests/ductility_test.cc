@@ -110,6 +110,23 @@ TEST(DuctilitySpectrum, VerifiedSearchStrengthGivesBackItsDemand) {
       worst_r = std::max(worst_r, std::fabs(by_r / vp.achieved - 1.0));
       ++checked;
     }
+    // The extras of the search's strengths, all periods at once: the same demands, and none where the
+    // search found nothing.
+    std::vector<double> strengths;
+    for (const VerifiedPoint& vp : v.points[m]) strengths.push_back(vp.strength);
+    DuctilityParameters p;
+    p.periods = periods;
+    const DuctilitySpectrum extras = demands_at_strengths(r.time, r.accel, p, strengths);
+    ASSERT_EQ(extras.points.size(), periods.size());
+    for (std::size_t i = 0; i < periods.size(); ++i) {
+      const VerifiedPoint& vp = v.points[m][i];
+      if (vp.status == VerifiedStatus::found) {
+        EXPECT_EQ(bits(extras.points[i].ductility), bits(vp.achieved));
+        EXPECT_GT(extras.points[i].hysteretic_energy, 0.0);
+      } else {
+        EXPECT_TRUE(std::isnan(extras.points[i].ductility));
+      }
+    }
   }
   std::cout << "verified strengths given back as R: worst relative change of the demand " << worst_r << " over "
             << checked << " points\n";

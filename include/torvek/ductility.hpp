@@ -46,4 +46,12 @@ struct DuctilitySpectrum {
 DuctilitySpectrum ductility_spectrum(std::span<const double> time, std::span<const double> accel,
                                      const DuctilityParameters& parameters);
 
+// The same quantities at one strength per period (parameters.periods, or the routine's 400), for
+// instance the strengths a strength search reported: the per-period extras of a strength spectrum.
+// parameters.measure and values are not used; a NaN strength (a period without a result) gives a
+// point whose demand and extras are NaN or 0. Throws std::invalid_argument unless there is one
+// strength per period, each NaN or above 0.
+DuctilitySpectrum demands_at_strengths(std::span<const double> time, std::span<const double> accel,
+                                       const DuctilityParameters& parameters, std::span<const double> strengths);
+
 }  // namespace torvek
