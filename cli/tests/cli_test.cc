@@ -1129,7 +1129,7 @@ TEST(CliResponse, SummaryPlotAndUsageErrors) {
     std::string message;
   };
   const std::string rec = kElCentro.string();
-  for (const Bad& b : {Bad{{"response", rec, "--period", "1"}, 1, "--strength FY, --cy CY or --R R"},
+  for (const Bad& b : {Bad{{"response", rec, "--period", "1"}, 1, "--strength FY, --cy CY, --R R or --ductility MU"},
                        Bad{{"response", rec, "--period", "1", "--R", "2", "--cy", "0.1"}, 1, "excludes"},
                        Bad{{"response", rec, "--period", "1", "--R", "2", "--alpha", "0.1"}, 1, "epp"},
                        Bad{{"response", rec, "--period", "1", "--R", "2", "--model", "bilinear", "--alpha", "1"},

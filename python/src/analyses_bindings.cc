@@ -38,10 +38,10 @@ SpringParameters spring_of(const std::string& model, double alpha) {
 
 StrengthMeasure measure_of(const std::string& name) {
   for (StrengthMeasure m : {StrengthMeasure::yield_strength, StrengthMeasure::yield_coefficient,
-                            StrengthMeasure::reduction_factor}) {
+                            StrengthMeasure::reduction_factor, StrengthMeasure::target_ductility}) {
     if (name == measure_name(m)) return m;
   }
-  throw py::value_error("measure must be 'strength', 'cy' or 'R', not '" + name + "'");
+  throw py::value_error("measure must be 'strength', 'cy', 'R' or 'ductility', not '" + name + "'");
 }
 
 py::dict response(const py::array_t<double, py::array::c_style | py::array::forcecast>& time,

@@ -64,6 +64,14 @@ def test_strength_three_ways_agree(record):
     np.testing.assert_array_equal(by_cy.displacement, by_r.displacement)
 
 
+def test_response_at_a_target_ductility_uses_the_verified_search(record):
+    h = torvek.response(record, period=0.7, ductility=4)
+    assert h.ductility == pytest.approx(4, rel=0.01)
+    # The same strength given directly gives the same history.
+    again = torvek.response(record, period=0.7, strength=h.yield_strength)
+    np.testing.assert_array_equal(again.displacement, h.displacement)
+
+
 def test_ductility_spectrum_shapes_and_agreement_with_histories(record):
     s = torvek.ductility(record, R=[1, 2, 4], periods=[0.2, 0.5, 1.0, 2.0], model="bilinear", alpha=0.02)
     assert s.period.tolist() == [0.2, 0.5, 1.0, 2.0]

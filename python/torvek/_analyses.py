@@ -21,11 +21,13 @@ from . import _validate as _check
 MODELS = ("epp", "bilinear", "clough")
 
 
-def _strength(strength, cy, R, plural):
-    given = [(name, v) for name, v in (("strength", strength), ("cy", cy), ("R", R)) if v is not None]
+def _strength(strength, cy, R, plural, ductility=None):
+    given = [(name, v) for name, v in (("strength", strength), ("cy", cy), ("R", R), ("ductility", ductility))
+             if v is not None]
     if len(given) != 1:
-        what = "strengths" if plural else "strength"
-        raise TypeError(f"give the {what} one way: strength=, cy= or R=")
+        what = "strengths one way: strength=, cy= or R=" if plural else \
+            "strength one way: strength=, cy=, R= or ductility="
+        raise TypeError(f"give the {what}")
     return given[0]
 
 
@@ -114,15 +116,16 @@ class DuctilitySpectrum:
     record: str = ""
 
 
-def response(record, accel=None, *, period, damping=0.05, strength=None, cy=None, R=None, model="epp",
-             alpha=0.0, nsub=10, units=None):
+def response(record, accel=None, *, period, damping=0.05, strength=None, cy=None, R=None, ductility=None,
+             model="epp", alpha=0.0, nsub=10, units=None):
     """The response history of one inelastic oscillator of unit mass.
 
     ``response(record, period=0.5, R=4)`` or ``response(time, accel, period=0.5, cy=0.2, units="g")``.
 
     period: natural period (s, > 0). damping: fraction of critical (default 0.05).
     The strength one way: strength= (Fy per unit mass, record's unit), cy= (Fy = Cy g; needs the
-    record's unit) or R= (Fy = Fe / R, Fe the strength that keeps the oscillator elastic).
+    record's unit), R= (Fy = Fe / R, Fe the strength that keeps the oscillator elastic) or
+    ductility= (Fy from the verified strength search for that ductility, found on the epp spring).
     model: "epp" (default), "bilinear" or "clough"; alpha: post-yield stiffness ratio (bilinear,
     clough). nsub: sub-steps per sample interval (default 10).
     """
@@ -136,7 +139,7 @@ def response(record, accel=None, *, period, damping=0.05, strength=None, cy=None
     damping = _check.damping(damping)
     nsub = _check.nsub(nsub)
     model, alpha = _spring(model, alpha)
-    measure, value = _strength(strength, cy, R, plural=False)
+    measure, value = _strength(strength, cy, R, plural=False, ductility=ductility)
     value = _positive(value, measure)
     out = _core.response(t, a, period, damping, measure, value, _gravity(measure, unit), nsub, model, alpha)
     return ResponseHistory(model=model, alpha=alpha, damping=damping, unit=unit, record=name, **out)
