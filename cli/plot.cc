@@ -145,7 +145,7 @@ PlotModel make_plot(const SpectrumTable& table) {
           row.ductility != first.ductility) {
         break;
       }
-      if (row.cy) {
+      if (row.found && row.cy) {
         run.push_back({row.period, *row.cy});
         y_top = std::max(y_top, *row.cy);
       } else {
@@ -268,8 +268,8 @@ void draw_plot(const PlotModel& plot, Canvas& canvas) {
 
   if (plot.abandoned > 0) {
     canvas.text({x0, plot.height - 12},
-                fmt::format("Gaps: {} period{} where the strength search gave up before "
-                            "reaching the target ductility.",
+                fmt::format("Gaps: {} period{} with no strength whose demand is inside the band "
+                            "(the table's status says why).",
                             plot.abandoned, plot.abandoned == 1 ? "" : "s"),
                 kFont - 2, Anchor::start, false, false, "note");
   }
