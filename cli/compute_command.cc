@@ -77,6 +77,7 @@ struct Plan {
   OutputFormat format = OutputFormat::csv;
   bool to_stdout = true;
   PlotKind plot = PlotKind::none;
+  PlotOptions plot_options;
   bool summary = false;
   OutputFormat summary_format = OutputFormat::csv;
   records::ReadOptions read;
@@ -129,6 +130,12 @@ Plan make_plan(const SpectrumOptions& o) {
     }
   }
 
+  plan.plot_options.y = parse_plot_quantity(o.plot_y).value_or(PlotQuantity::cy);
+  plan.plot_options.log_x = o.log_x;
+  plan.plot_options.log_y = o.log_y;
+  if (o.plot.empty() && (o.plot_y != "cy" || o.log_x || o.log_y)) {
+    throw UsageError{"--plot-y, --log-x and --log-y shape the plot: give --plot FILE.svg|FILE.png too"};
+  }
   if (!o.plot.empty()) {
     const std::string ext = lower(fs::path(o.plot).extension().string());
     if (ext == ".svg") {
@@ -267,7 +274,7 @@ bool write_table(const SpectrumTable& table, const Plan& plan, std::string_view 
 }
 
 bool write_plot(const SpectrumTable& table, const Plan& plan, std::FILE* out) {
-  const PlotModel model = make_plot(table);
+  const PlotModel model = make_plot(table, plan.plot_options);
   if (plan.plot == PlotKind::png) return write_png(model, out);
   const std::string svg = render_svg(model);
   return std::fwrite(svg.data(), 1, svg.size(), out) == svg.size();
@@ -319,6 +326,14 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
       ->type_name("FILE.csv|FILE.json");
   cmd.add_option("--plot", o.plot, "Also draw Cy against period, as SVG or PNG by the file's extension")
       ->type_name("FILE.svg|FILE.png");
+  cmd.add_option("--plot-y", o.plot_y,
+                 "What the plot shows against period: cy (Fy/(m g)), strength (Fy/m, record unit), R "
+                 "(reduction factor, needs ductility 1), dy (yield displacement), psa (omega^2 du = mu Fy/m, in g)")
+      ->check(CLI::IsMember({"cy", "strength", "R", "dy", "psa"}).description(""))
+      ->type_name("cy|strength|R|dy|psa")
+      ->capture_default_str();
+  cmd.add_flag("--log-x", o.log_x, "Logarithmic period axis in the plot");
+  cmd.add_flag("--log-y", o.log_y, "Logarithmic y axis in the plot (values at or below zero are left out)");
   cmd.add_option("--units", o.units,
                  "Acceleration unit of records that do not state one (default g); a unit stated in "
                  "the file wins")
@@ -406,6 +421,16 @@ int run_spectrum(const SpectrumOptions& given) {
   if (recs.empty()) {
     say("no record could be read; nothing written");
     return kExitNoRecord;
+  }
+  if (plan.plot != PlotKind::none) {
+    // Whether the plot asked for can be drawn of these records, before the work.
+    SpectrumTable probe;
+    probe.records = describe(recs);
+    probe.has_reduction = std::find(o.ductility.begin(), o.ductility.end(), 1.0) != o.ductility.end();
+    if (const std::string problem = plot_problem(probe, plan.plot_options); !problem.empty()) {
+      say("{}", problem);
+      return kExitUsage;
+    }
   }
 
   // Both searches take the records in g, whatever the file's unit, so that the same record read

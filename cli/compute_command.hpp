@@ -35,6 +35,8 @@ struct SpectrumOptions {
   std::string output;             // empty or "-": standard output
   std::string format;             // csv or json; empty: from the output's extension, else csv
   std::string plot;               // .svg or .png
+  std::string plot_y = "cy";      // cy, strength, R, dy or psa
+  bool log_x = false, log_y = false;
   std::string summary;            // statistics over the records (cli/suite_summary.hpp), .csv or .json
   std::string units;              // for files that state none; empty: g
   std::string input_format = "auto";

@@ -4,6 +4,8 @@
 
 #include "compute_command.hpp"
 #include "diagnostics.hpp"
+#include "ductility_command.hpp"
+#include "response_command.hpp"
 
 namespace {
 
@@ -65,6 +67,18 @@ int main(int argc, char** argv) {
   add_spectrum_options(*spectrum, options);
   spectrum->footer(kSpectrumFooter);
 
+  ResponseOptions response_options;
+  CLI::App* response = app.add_subcommand(
+      "response", "Response history of one inelastic oscillator: motion, spring force and energies");
+  add_response_options(*response, response_options);
+  response->footer(kResponseFooter);
+
+  DuctilityOptions ductility_options;
+  CLI::App* ductility = app.add_subcommand(
+      "ductility", "Constant-strength spectra: the ductility demand of given strengths, period by period");
+  add_ductility_options(*ductility, ductility_options);
+  ductility->footer(kDuctilityFooter);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -74,6 +88,8 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : kExitUsage;
   }
   try {
+    if (response->parsed()) return run_response(response_options);
+    if (ductility->parsed()) return run_ductility(ductility_options);
     return run_spectrum(options);
   } catch (const std::exception& e) {
     // Unwinding has removed any temporary output file by now.

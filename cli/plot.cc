@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
+#include <set>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "suite_summary.hpp"
 
 namespace torvek::cli {
 namespace {
@@ -49,7 +55,18 @@ std::string fit_text(const std::string& text, double size, bool bold, double roo
   return out + "…";
 }
 
-std::string tick_label(double value) { return fmt::format("{:.6g}", value); }
+// Plain decimals, except far from 1 on a logarithmic axis: 10⁻⁵ rather than 1e-05.
+std::string tick_label(double value) {
+  const double exponent = value > 0 ? std::round(std::log10(value)) : 0;
+  if (value > 0 && (value < 1e-3 || value >= 1e5) && std::abs(value / std::pow(10.0, exponent) - 1) < 1e-9) {
+    static constexpr const char* kSuperscript[] = {"⁰", "¹", "²", "³", "⁴", "⁵", "⁶", "⁷", "⁸", "⁹"};
+    std::string out = "10";
+    if (exponent < 0) out += "⁻";
+    for (char c : std::to_string(static_cast<int>(std::abs(exponent)))) out += kSuperscript[c - '0'];
+    return out;
+  }
+  return fmt::format("{:.6g}", value);
+}
 
 // The length of the well-formed UTF-8 sequence at the start of `s`, or 0.
 std::size_t utf8_sequence(std::string_view s) {
@@ -111,59 +128,301 @@ std::vector<double> nice_ticks(double max, int target) {
   return ticks;
 }
 
-PlotModel make_plot(const SpectrumTable& table) {
+std::vector<double> log_ticks(double low, double high) {
+  if (!(low > 0) || !std::isfinite(low)) low = 1;
+  if (!(high > low) || !std::isfinite(high)) high = low * 10;
+  // Single-precision periods sit a few parts in 10^8 off their decimals (0.01 is 0.0099999998):
+  // such a value still counts as on the tick.
+  constexpr double kSlack = 1e-6;
+  low *= 1 + kSlack;
+  high *= 1 - kSlack;
+  const int first = static_cast<int>(std::floor(std::log10(low)));
+  const int last = static_cast<int>(std::ceil(std::log10(high)));
+  const bool fine = last - first <= 4;
+  std::vector<double> all;
+  for (int k = first; k <= last; ++k) {
+    const double decade = std::pow(10.0, k);
+    for (double m : fine ? std::vector<double>{1, 2, 5} : std::vector<double>{1}) all.push_back(m * decade);
+  }
+  // From the last tick at or below `low` to the first at or above `high`.
+  std::size_t a = 0, b = all.size() - 1;
+  while (a + 1 < all.size() && all[a + 1] <= low) ++a;
+  while (b > a + 1 && all[b - 1] >= high) --b;
+  return {all.begin() + static_cast<std::ptrdiff_t>(a), all.begin() + static_cast<std::ptrdiff_t>(b) + 1};
+}
+
+std::vector<Colour> distinct_colours(std::size_t n) {
+  std::vector<Colour> out;
+  if (n <= kPaletteSize) return {kPalette, kPalette + n};
+  // Hues evenly around the circle at a saturation and value that stay readable on white.
+  for (std::size_t i = 0; i < n; ++i) {
+    const double h = 6.0 * static_cast<double>(i) / static_cast<double>(n);
+    const double s = 0.75, v = i % 2 == 0 ? 0.80 : 0.62;  // alternate brightness between neighbours
+    const double c = v * s, x = c * (1 - std::abs(std::fmod(h, 2.0) - 1)), m = v - c;
+    double r = 0, g = 0, b = 0;
+    switch (static_cast<int>(h)) {
+      case 0: r = c, g = x; break;
+      case 1: r = x, g = c; break;
+      case 2: g = c, b = x; break;
+      case 3: g = x, b = c; break;
+      case 4: r = x, b = c; break;
+      default: r = c, b = x; break;
+    }
+    out.push_back({r + m, g + m, b + m});
+  }
+  return out;
+}
+
+std::optional<PlotQuantity> parse_plot_quantity(std::string_view name) {
+  if (name == "cy") return PlotQuantity::cy;
+  if (name == "strength") return PlotQuantity::strength;
+  if (name == "R") return PlotQuantity::reduction;
+  if (name == "dy") return PlotQuantity::yield_displacement;
+  if (name == "psa") return PlotQuantity::pseudo_acceleration;
+  return std::nullopt;
+}
+
+std::string plot_problem(const SpectrumTable&, const PlotOptions&) {
+  // Every record is handed to the searches in g, so every quantity shares an axis across records,
+  // and R = Fe / Fy needs no elastic spectrum in the table.
+  return {};
+}
+
+namespace {
+
+std::optional<double> value_of(const SpectrumRow& row, PlotQuantity q) {
+  switch (q) {
+    case PlotQuantity::cy: return row.cy;
+    case PlotQuantity::strength: return row.strength;
+    case PlotQuantity::reduction: return row.reduction;
+    case PlotQuantity::yield_displacement: return row.dy;
+    // omega^2 du = ductility Fy: the pseudo-acceleration of the peak displacement, in g.
+    case PlotQuantity::pseudo_acceleration:
+      return row.cy ? std::optional<double>(row.ductility * *row.cy) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::string y_label(PlotQuantity q, const SpectrumTable&) {
+  switch (q) {
+    case PlotQuantity::cy: return "Yield strength coefficient Cy = Fy / (m·g)  (–)";
+    case PlotQuantity::strength: return fmt::format("Yield strength per unit mass Fy / m  ({})", kStrengthUnit);
+    case PlotQuantity::reduction: return "Strength reduction factor R = Fe / Fy  (–)";
+    case PlotQuantity::yield_displacement: return fmt::format("Yield displacement dy = Fy / ω²  ({})", kDisplacementUnit);
+    case PlotQuantity::pseudo_acceleration: return "Pseudo-acceleration ω²·du = μ·Fy / m  (g)";
+  }
+  return {};
+}
+
+std::string title_of(PlotQuantity q) {
+  switch (q) {
+    case PlotQuantity::reduction: return "Strength reduction factors";
+    case PlotQuantity::yield_displacement: return "Yield displacements";
+    case PlotQuantity::pseudo_acceleration: return "Constant-ductility pseudo-accelerations";
+    default: return "Constant-ductility strength spectra";
+  }
+}
+
+// The rows of one spectrum: consecutive rows of the table with the same record, damping, ductility.
+struct Spectrum {
+  std::size_t record, damping, ductility;  // indices
+  std::vector<const SpectrumRow*> rows;
+};
+
+std::vector<Spectrum> split(const SpectrumTable& table) {
+  auto index = [](const std::vector<double>& list, double v) {
+    return static_cast<std::size_t>(std::find(list.begin(), list.end(), v) - list.begin());
+  };
+  std::vector<Spectrum> out;
+  for (const SpectrumRow& row : table.rows) {
+    const std::size_t d = index(table.damping, row.damping), m = index(table.ductility, row.ductility);
+    if (out.empty() || out.back().record != row.record || out.back().damping != d || out.back().ductility != m) {
+      out.push_back({row.record, d, m, {}});
+    }
+    out.back().rows.push_back(&row);
+  }
+  return out;
+}
+
+}  // namespace
+
+PlotModel make_plot(const SpectrumTable& table, const PlotOptions& options) {
   PlotModel plot;
-  plot.title = "Constant-ductility strength spectra";
+  plot.log_x = options.log_x;
+  plot.log_y = options.log_y;
+  const PlotQuantity q = options.y;
+  const bool suite = table.records.size() >= 3;
+  plot.title = title_of(q);
   if (table.records.size() == 1) plot.title += fmt::format(" — {}", valid_utf8(table.records.front().name));
+  if (suite) plot.title += fmt::format(" — {} records", table.records.size());
   plot.x_label = "Period T (s)";
-  plot.y_label = "Yield strength coefficient Cy = Fy / (m·g)  (–)";
+  plot.y_label = y_label(q, table);
 
-  double y_top = 0;
-  const std::size_t nm = std::max<std::size_t>(table.ductility.size(), 1);
-  for (std::size_t i = 0; i < table.rows.size();) {
-    const SpectrumRow& first = table.rows[i];
-    Series s;
-    s.record = valid_utf8(table.records[first.record].name);
-    s.damping = first.damping;
-    s.ductility = first.ductility;
-    const auto d = static_cast<std::size_t>(
-        std::find(table.damping.begin(), table.damping.end(), first.damping) - table.damping.begin());
-    const auto m = static_cast<std::size_t>(
-        std::find(table.ductility.begin(), table.ductility.end(), first.ductility) -
-        table.ductility.begin());
-    s.stroke.colour = kPalette[(first.record * nm + m) % kPaletteSize];
-    s.stroke.width = 1.8;
-    s.stroke.dash = kDashes[d % kDashCount];
-    s.label = fmt::format("ξ = {} %, μ = {:g}", percent(first.damping), first.ductility);
-    if (plot.series.empty() || plot.series.back().record != s.record) plot.legend.push_back({s.record, -1});
-    plot.legend.push_back({s.label, static_cast<int>(plot.series.size())});
-
+  // A point can be drawn when it has a value, and, on a logarithmic axis, the value is above zero.
+  auto drawable = [&](const SpectrumRow& row) -> std::optional<Point> {
+    const auto v = value_of(row, q);
+    // Only strengths inside the band are drawn: an off-target or unsolved period is a gap.
+    if (!row.found || !v || !std::isfinite(*v) || (options.log_y && !(*v > 0)) ||
+        (options.log_x && !(row.period > 0))) {
+      return std::nullopt;
+    }
+    return Point{row.period, *v};
+  };
+  double x_low = std::numeric_limits<double>::infinity(), x_top = 0;
+  double y_low = std::numeric_limits<double>::infinity(), y_top = 0;
+  auto extend = [&](const Point& p) {
+    x_low = std::min(x_low, p.x), x_top = std::max(x_top, p.x);
+    y_low = std::min(y_low, p.y), y_top = std::max(y_top, p.y);
+  };
+  auto runs_of = [&](const std::vector<std::optional<Point>>& points, Series& s) {
     std::vector<Point> run;
-    for (; i < table.rows.size(); ++i) {
-      const SpectrumRow& row = table.rows[i];
-      if (row.record != first.record || row.damping != first.damping ||
-          row.ductility != first.ductility) {
-        break;
-      }
-      if (row.found && row.cy) {
-        run.push_back({row.period, *row.cy});
-        y_top = std::max(y_top, *row.cy);
-      } else {
-        ++plot.abandoned;
-        if (!run.empty()) s.runs.push_back(std::move(run));
+    for (const auto& p : points) {
+      if (p) {
+        run.push_back(*p);
+        extend(*p);
+      } else if (!run.empty()) {
+        s.runs.push_back(std::move(run));
         run.clear();
       }
     }
     if (!run.empty()) s.runs.push_back(std::move(run));
-    plot.series.push_back(std::move(s));
+  };
+
+  const std::size_t nd = std::max<std::size_t>(table.damping.size(), 1);
+  const std::size_t nm = std::max<std::size_t>(table.ductility.size(), 1);
+  const bool dashes_tell_damping = nd <= kDashCount;
+  std::vector<Spectrum> spectra = split(table);
+  // The reduction factor of ductility 1 is 1 by definition: no curve to show.
+  if (q == PlotQuantity::reduction) {
+    std::erase_if(spectra, [&](const Spectrum& s) { return table.ductility[s.ductility] == 1.0; });
+  }
+  for (const Spectrum& sp : spectra) {
+    for (const SpectrumRow* row : sp.rows) plot.abandoned += !row->found;
   }
 
-  plot.x_min = 0;
-  plot.x_max = 4;
-  plot.x_ticks = {0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5, 4};
-  plot.y_ticks = nice_ticks(y_top * 1.03, 6);  // headroom: a peak does not run along the frame
-  plot.y_min = 0;
-  plot.y_max = plot.y_ticks.back();
+  auto label_of = [&](std::size_t d, std::size_t m) {
+    return fmt::format("ξ = {} %, μ = {:g}", percent(table.damping[d]), table.ductility[m]);
+  };
+
+  if (!suite) {
+    // One colour per record and ductility (and damping, when there are more than the dashes).
+    const std::size_t keys = table.records.size() * nm * (dashes_tell_damping ? 1 : nd);
+    const std::vector<Colour> colours = distinct_colours(keys);
+    for (const Spectrum& sp : spectra) {
+      Series s;
+      s.record = valid_utf8(table.records[sp.record].name);
+      s.damping = table.damping[sp.damping];
+      s.ductility = table.ductility[sp.ductility];
+      const std::size_t key = dashes_tell_damping ? sp.record * nm + sp.ductility
+                                                  : (sp.record * nd + sp.damping) * nm + sp.ductility;
+      s.stroke = {colours[key], 1.8, dashes_tell_damping ? kDashes[sp.damping] : std::vector<double>{}};
+      s.label = label_of(sp.damping, sp.ductility);
+      std::vector<std::optional<Point>> points;
+      for (const SpectrumRow* row : sp.rows) points.push_back(drawable(*row));
+      runs_of(points, s);
+      if (plot.series.empty() || plot.series.back().record != s.record) {
+        plot.legend.push_back({s.record, LegendRow::Kind::title, {}});
+      }
+      plot.legend.push_back({s.label, LegendRow::Kind::line, s.stroke});
+      plot.series.push_back(std::move(s));
+    }
+  } else {
+    // The records, thin and grey, underneath everything.
+    const Stroke grey{{0.66, 0.66, 0.66}, 0.7, {}};
+    for (const Spectrum& sp : spectra) {
+      Series s;
+      s.kind = "record";
+      s.record = valid_utf8(table.records[sp.record].name);
+      s.damping = table.damping[sp.damping];
+      s.ductility = table.ductility[sp.ductility];
+      s.stroke = grey;
+      std::vector<std::optional<Point>> points;
+      for (const SpectrumRow* row : sp.rows) points.push_back(drawable(*row));
+      runs_of(points, s);
+      plot.series.push_back(std::move(s));
+    }
+    plot.legend.push_back({fmt::format("{} records, one curve each", table.records.size()), LegendRow::Kind::line, grey});
+    plot.legend.push_back({"16–84 % of the records", LegendRow::Kind::swatch, {{0.45, 0.45, 0.45}, 1, {}}});
+    plot.legend.push_back({"Median over the records", LegendRow::Kind::title, {}});
+
+    // Per damping and ductility: the median and the band, from the values at each period.
+    const std::vector<Colour> colours = distinct_colours(dashes_tell_damping ? nm : nd * nm);
+    std::map<std::pair<std::size_t, std::size_t>, std::map<double, std::vector<double>>> values;
+    for (const Spectrum& sp : spectra) {
+      for (const SpectrumRow* row : sp.rows) {
+        auto& at = values[{sp.damping, sp.ductility}][row->period];
+        if (const auto p = drawable(*row)) at.push_back(p->y);
+      }
+    }
+    for (auto& [key, by_period] : values) {
+      const auto [d, m] = key;
+      const Colour colour = colours[dashes_tell_damping ? m : d * nm + m];
+      Series median;
+      median.kind = "median";
+      median.damping = table.damping[d];
+      median.ductility = table.ductility[m];
+      median.stroke = {colour, 2.4, dashes_tell_damping ? kDashes[d] : std::vector<double>{}};
+      median.label = label_of(d, m);
+      Band band{table.damping[d], table.ductility[m], colour, {}};
+      std::vector<std::optional<Point>> medians;
+      std::vector<Point> upper, lower;
+      auto close_band = [&] {
+        if (upper.size() >= 2) {
+          std::vector<Point> polygon = upper;
+          polygon.insert(polygon.end(), lower.rbegin(), lower.rend());
+          band.polygons.push_back(std::move(polygon));
+        }
+        upper.clear();
+        lower.clear();
+      };
+      for (auto& [period, v] : by_period) {
+        if (v.empty()) {
+          medians.push_back(std::nullopt);
+          close_band();
+          continue;
+        }
+        const Statistics st = describe_values(v);
+        medians.push_back(Point{period, st.median});
+        if (v.size() >= 2) {
+          upper.push_back({period, st.p84});
+          lower.push_back({period, st.p16});
+        } else {
+          close_band();
+        }
+      }
+      close_band();
+      runs_of(medians, median);
+      plot.legend.push_back({median.label, LegendRow::Kind::line, median.stroke});
+      plot.series.push_back(std::move(median));
+      plot.bands.push_back(std::move(band));
+    }
+  }
+
+  if (!std::isfinite(x_low)) x_low = 0.01, x_top = 4, y_low = 0.01, y_top = 1;
+  if (options.log_x) {
+    plot.x_ticks = log_ticks(x_low, x_top);
+    plot.x_min = plot.x_ticks.front();
+    plot.x_max = plot.x_ticks.back();
+  } else if (x_top <= 4) {
+    plot.x_ticks = {0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5, 4};
+    plot.x_min = 0;
+    plot.x_max = 4;
+  } else {
+    plot.x_ticks = nice_ticks(x_top, 8);
+    plot.x_min = 0;
+    plot.x_max = plot.x_ticks.back();
+  }
+  if (options.log_y) {
+    plot.y_ticks = log_ticks(y_low, y_top);
+    plot.y_min = plot.y_ticks.front();
+    plot.y_max = plot.y_ticks.back();
+  } else {
+    plot.y_ticks = nice_ticks(y_top * 1.03, 6);  // headroom: a peak does not run along the frame
+    plot.y_min = 0;
+    plot.y_max = plot.y_ticks.back();
+  }
+  // Tall enough for the whole legend (20 px a row, as draw_plot lays it out).
+  plot.height = std::max(plot.height, 48.0 + 78.0 + 16.0 + 20.0 * static_cast<double>(plot.legend.size()));
   return plot;
 }
 
@@ -174,16 +433,19 @@ void draw_plot(const PlotModel& plot, Canvas& canvas) {
 
   double legend_text = 0;
   for (const LegendRow& row : plot.legend) {
-    legend_text = std::max(legend_text, row.series < 0 ? text_width(row.text, kFont, true)
-                                                       : kSample + 8 + text_width(row.text, kFont));
+    legend_text = std::max(legend_text, row.kind == LegendRow::Kind::title ? text_width(row.text, kFont, true)
+                                                                           : kSample + 8 + text_width(row.text, kFont));
   }
   const double legend_w = std::min(std::max(legend_text + 24, 150.0), plot.width * 0.32);
   const double legend_room = legend_w - 20;  // for text, inside the box
 
   const double x0 = 78, y0 = 48;
   const double x1 = plot.width - legend_w - 36, y1 = plot.height - 78;
-  auto px = [&](double x) { return x0 + (x - plot.x_min) / (plot.x_max - plot.x_min) * (x1 - x0); };
-  auto py = [&](double y) { return y1 - (y - plot.y_min) / (plot.y_max - plot.y_min) * (y1 - y0); };
+  auto scale = [](double v, double lo, double hi, bool log) {
+    return log ? (std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo)) : (v - lo) / (hi - lo);
+  };
+  auto px = [&](double x) { return x0 + scale(x, plot.x_min, plot.x_max, plot.log_x) * (x1 - x0); };
+  auto py = [&](double y) { return y1 - scale(y, plot.y_min, plot.y_max, plot.log_y) * (y1 - y0); };
 
   canvas.rect(0, 0, plot.width, plot.height, &kWhite, nullptr);
   canvas.text({plot.width / 2, 28}, plot.title, 16, Anchor::middle, false, true, "title");
@@ -210,8 +472,25 @@ void draw_plot(const PlotModel& plot, Canvas& canvas) {
   // The curves: found periods joined, abandoned ones left as gaps. A found period with abandoned
   // neighbours on both sides has no line to be part of, so it is drawn as a dot.
   canvas.begin_group("curves");
+  auto draw_bands = [&] {
+    for (const Band& b : plot.bands) {
+      canvas.begin_group("band", {{"data-damping", fmt::format("{}", b.damping)},
+                                  {"data-ductility", fmt::format("{}", b.ductility)}});
+      for (const auto& polygon : b.polygons) {
+        std::vector<Point> shape;
+        for (const Point& p : polygon) shape.push_back({px(p.x), py(p.y)});
+        canvas.polygon(shape, b.fill, 0.22);
+      }
+      canvas.end_group();
+    }
+  };
+  bool bands_drawn = plot.bands.empty();
   for (const Series& s : plot.series) {
-    canvas.begin_group("curve", {{"data-record", s.record},
+    if (!bands_drawn && s.kind == "median") {
+      draw_bands();
+      bands_drawn = true;
+    }
+    canvas.begin_group(s.kind, {{"data-record", s.record},
                                  {"data-damping", fmt::format("{}", s.damping)},
                                  {"data-ductility", fmt::format("{}", s.ductility)},
                                  {"data-runs", fmt::format("{}", s.runs.size())}});
@@ -236,33 +515,29 @@ void draw_plot(const PlotModel& plot, Canvas& canvas) {
   // The legend sits outside the plot area, right of it, so it never hides a curve.
   canvas.begin_group("legend");
   const double lx = x1 + 18;
-  const std::size_t fit = static_cast<std::size_t>(std::max(2.0, (y1 - y0 - 16) / kLegendRow));
-  const bool truncated = plot.legend.size() > fit;
-  const std::size_t shown = truncated ? fit - 1 : plot.legend.size();
-  const double legend_h = 14 + kLegendRow * static_cast<double>(shown + (truncated ? 1 : 0));
+  // make_plot made the picture tall enough for every row.
+  const std::size_t shown = plot.legend.size();
+  const double legend_h = 14 + kLegendRow * static_cast<double>(shown);
   const Stroke box{kGrey, 0.8, {}};
   canvas.rect(lx, y0, legend_w, legend_h, &kWhite, &box);
   for (std::size_t i = 0; i < shown; ++i) {
     const LegendRow& row = plot.legend[i];
     const double y = y0 + 22 + kLegendRow * static_cast<double>(i);
-    if (row.series < 0) {
+    if (row.kind == LegendRow::Kind::title) {
       canvas.text({lx + 10, y}, fit_text(row.text, kFont, true, legend_room), kFont, Anchor::start, false,
                   true, "legend-title");
       continue;
     }
-    const Series& s = plot.series[static_cast<std::size_t>(row.series)];
     canvas.begin_group("legend-entry");
-    canvas.line({lx + 10, y - 4}, {lx + 10 + kSample, y - 4}, s.stroke);
+    if (row.kind == LegendRow::Kind::swatch) {
+      canvas.polygon({{lx + 10, y - 10}, {lx + 10 + kSample, y - 10}, {lx + 10 + kSample, y + 2}, {lx + 10, y + 2}},
+                     row.stroke.colour, 0.3);
+    } else {
+      canvas.line({lx + 10, y - 4}, {lx + 10 + kSample, y - 4}, row.stroke);
+    }
     canvas.text({lx + 18 + kSample, y}, fit_text(row.text, kFont, false, legend_room - kSample - 8), kFont,
                 Anchor::start, false, false, "legend-label");
     canvas.end_group();
-  }
-  if (truncated) {
-    std::size_t hidden = 0;
-    for (std::size_t i = shown; i < plot.legend.size(); ++i) hidden += plot.legend[i].series >= 0;
-    const double y = y0 + 22 + kLegendRow * static_cast<double>(shown);
-    canvas.text({lx + 10, y}, fmt::format("… and {} more curves", hidden), kFont, Anchor::start, false,
-                false, "legend-more");
   }
   canvas.end_group();
 

@@ -1,4 +1,12 @@
-// The strength-spectrum plot: Cy against period, one curve per record, damping and ductility.
+// The strength-spectrum plot: Cy (or the strength, R, dy, or the pseudo-acceleration) against
+// period, on linear or logarithmic axes.
+//
+// A record or two: one curve per record, damping and ductility, each in a colour of its own (no
+// colour repeats, however many curves), every curve named in the legend. A suite (three records or
+// more): the records drawn thin and grey, and for each damping and ductility the median over the
+// records with the band from the 16th to the 84th percentile on top, one colour per ductility
+// (damping told apart by the dash pattern). The legend stands right of the plot area and the
+// picture grows taller when the legend needs it; nothing is left out of it.
 //
 // The layout is computed once (make_plot, draw_plot) and drawn through a small Canvas interface, so
 // the SVG and the PNG show the same picture. The SVG back end writes the document by hand: each
@@ -7,6 +15,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,44 +52,81 @@ class Canvas {
   virtual void line(Point a, Point b, const Stroke& stroke) = 0;
   // Several unconnected polylines drawn as one element.
   virtual void polylines(const std::vector<std::vector<Point>>& runs, const Stroke& stroke) = 0;
+  // A closed, filled shape, `opacity` from 0 (invisible) to 1.
+  virtual void polygon(const std::vector<Point>& points, const Colour& fill, double opacity) = 0;
   virtual void dot(Point centre, double radius, const Colour& fill) = 0;
   virtual void text(Point at, std::string_view text, double size, Anchor anchor, bool vertical = false,
                     bool bold = false, std::string_view cls = {}) = 0;
 };
 
 struct Series {
-  std::string record;
+  std::string record;    // empty for a suite's median
   double damping = 0;
   double ductility = 0;
   std::string label;
+  std::string kind = "curve";  // "curve" (one record), "record" (a suite's grey curve), "median"
   Stroke stroke;
   // Consecutive found periods, in data units (period s, Cy). An abandoned period ends a run.
   std::vector<std::vector<Point>> runs;
 };
 
-// One line of the legend: a record's name (series < 0) or one curve of it.
-struct LegendRow {
-  std::string text;
-  int series = -1;
+// A suite's 16th-84th percentile band of one damping and ductility: one polygon per run of
+// periods where at least two records have a value, in data units.
+struct Band {
+  double damping = 0;
+  double ductility = 0;
+  Colour fill;
+  std::vector<std::vector<Point>> polygons;
 };
+
+// One line of the legend: a heading (a record's name), a line sample or a band swatch.
+struct LegendRow {
+  enum class Kind { title, line, swatch };
+  std::string text;
+  Kind kind = Kind::title;
+  Stroke stroke;  // of the line sample, or the swatch's colour
+};
+
+// What the plot shows on its y axis.
+enum class PlotQuantity { cy, strength, reduction, yield_displacement, pseudo_acceleration };
+
+struct PlotOptions {
+  PlotQuantity y = PlotQuantity::cy;
+  bool log_x = false;
+  bool log_y = false;
+};
+
+// "cy", "strength", "R", "dy", "psa".
+std::optional<PlotQuantity> parse_plot_quantity(std::string_view name);
+// Why the table cannot be plotted with these options, or "" when it can: R needs ductility 1 among
+// the ductilities; strength and dy need every record in the same unit.
+std::string plot_problem(const SpectrumTable& table, const PlotOptions& options);
 
 struct PlotModel {
   double width = 1000, height = 620;
   std::string title;
   std::string x_label, y_label;
-  std::vector<LegendRow> legend;  // every record's name, each followed by its curves
+  std::vector<LegendRow> legend;  // every record's name, each followed by its curves; or the suite's key
+  bool log_x = false, log_y = false;
   double x_min = 0, x_max = 4, y_min = 0, y_max = 1;
   std::vector<double> x_ticks, y_ticks;
-  std::vector<Series> series;
+  std::vector<Series> series;     // drawn in order: a suite's grey records first
+  std::vector<Band> bands;        // drawn over the grey records, under the medians
   std::size_t abandoned = 0;  // periods abandoned over all curves, said in a note under the plot
 };
 
-PlotModel make_plot(const SpectrumTable& table);
+PlotModel make_plot(const SpectrumTable& table, const PlotOptions& options = {});
 void draw_plot(const PlotModel& plot, Canvas& canvas);
 
 std::string render_svg(const PlotModel& plot);
 // Writes the PNG to `out`; false when a write failed.
 bool write_png(const PlotModel& plot, std::FILE* out);
+
+// Any other drawing (a response history, say) through the same two back ends: `draw` paints a
+// width x height canvas, background included.
+using Drawing = std::function<void(Canvas&)>;
+std::string render_svg(double width, double height, std::string_view title, const Drawing& draw);
+bool write_png(double width, double height, const Drawing& draw, std::FILE* out);
 
 // Record names come from file names and headers, which are often Latin-1. SVG and cairo both need
 // well-formed UTF-8: every byte that is not part of it becomes U+FFFD.
@@ -87,5 +134,12 @@ std::string valid_utf8(std::string_view text);
 
 // Tick positions at 1, 2 or 5 times a power of ten, about `target` of them across [0, max].
 std::vector<double> nice_ticks(double max, int target);
+// Ticks of a logarithmic axis covering [low, high] (both > 0): 1, 2 and 5 times each power of ten
+// for up to four decades, the powers of ten alone beyond; the first tick is at or below `low`, the
+// last at or above `high`.
+std::vector<double> log_ticks(double low, double high);
+
+// n colours, no two alike: the ten-colour palette while it lasts, evenly spaced hues beyond.
+std::vector<Colour> distinct_colours(std::size_t n);
 
 }  // namespace torvek::cli

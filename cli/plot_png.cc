@@ -60,6 +60,16 @@ class CairoCanvas final : public Canvas {
     cairo_stroke(cr_);
   }
 
+  void polygon(const std::vector<Point>& points, const Colour& fill, double opacity) override {
+    if (points.empty()) return;
+    cairo_new_path(cr_);
+    cairo_move_to(cr_, points[0].x, points[0].y);
+    for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr_, points[i].x, points[i].y);
+    cairo_close_path(cr_);
+    cairo_set_source_rgba(cr_, fill.r, fill.g, fill.b, opacity);
+    cairo_fill(cr_);
+  }
+
   void dot(Point c, double radius, const Colour& fill) override {
     cairo_new_sub_path(cr_);
     cairo_arc(cr_, c.x, c.y, radius, 0, 2 * std::numbers::pi);
@@ -106,18 +116,22 @@ cairo_status_t write_chunk(void* closure, const unsigned char* data, unsigned in
 
 }  // namespace
 
-bool write_png(const PlotModel& plot, std::FILE* out) {
-  const int w = static_cast<int>(std::lround(plot.width * kScale));
-  const int h = static_cast<int>(std::lround(plot.height * kScale));
+bool write_png(double width, double height, const Drawing& draw, std::FILE* out) {
+  const int w = static_cast<int>(std::lround(width * kScale));
+  const int h = static_cast<int>(std::lround(height * kScale));
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
       cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h), cairo_surface_destroy);
   std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), cairo_destroy);
   cairo_scale(cr.get(), kScale, kScale);
   CairoCanvas canvas(cr.get());
-  draw_plot(plot, canvas);
+  draw(canvas);
   cairo_surface_flush(surface.get());
   if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
   return cairo_surface_write_to_png_stream(surface.get(), write_chunk, out) == CAIRO_STATUS_SUCCESS;
+}
+
+bool write_png(const PlotModel& plot, std::FILE* out) {
+  return write_png(plot.width, plot.height, [&](Canvas& canvas) { draw_plot(plot, canvas); }, out);
 }
 
 }  // namespace torvek::cli

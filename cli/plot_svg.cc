@@ -97,6 +97,16 @@ class SvgCanvas final : public Canvas {
     out_ += "/>\n";
   }
 
+  void polygon(const std::vector<Point>& points, const Colour& fill, double opacity) override {
+    indent();
+    out_ += "<path d=\"";
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      out_ += fmt::format("{}{:.2f},{:.2f} ", i == 0 ? "M" : "L", points[i].x, points[i].y);
+    }
+    out_ += fmt::format(R"(Z" fill="{}" fill-opacity="{:.3g}" stroke="none"/>)", colour(fill), opacity);
+    out_ += '\n';
+  }
+
   void dot(Point c, double radius, const Colour& fill) override {
     indent();
     out_ += fmt::format(R"(<circle cx="{:.2f}" cy="{:.2f}" r="{:.2f}" fill="{}"/>)", c.x, c.y, radius,
@@ -127,21 +137,25 @@ class SvgCanvas final : public Canvas {
 
 }  // namespace
 
-std::string render_svg(const PlotModel& plot) {
+std::string render_svg(double width, double height, std::string_view title, const Drawing& draw) {
   std::string out;
   out += R"(<?xml version="1.0" encoding="UTF-8"?>)";
   out += '\n';
   out += fmt::format(
       R"(<svg xmlns="http://www.w3.org/2000/svg" width="{0:g}" height="{1:g}" viewBox="0 0 {0:g} {1:g}" )"
       R"(font-family="DejaVu Sans, Verdana, Arial, sans-serif">)",
-      plot.width, plot.height);
+      width, height);
   out += "\n  <title>";
-  escape_xml(out, plot.title);
+  escape_xml(out, title);
   out += "</title>\n";
   SvgCanvas canvas(out);
-  draw_plot(plot, canvas);
+  draw(canvas);
   out += "</svg>\n";
   return out;
+}
+
+std::string render_svg(const PlotModel& plot) {
+  return render_svg(plot.width, plot.height, plot.title, [&](Canvas& canvas) { draw_plot(plot, canvas); });
 }
 
 }  // namespace torvek::cli

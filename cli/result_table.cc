@@ -6,6 +6,23 @@
 
 namespace torvek::cli {
 
+records::Unit displacement_base(records::Unit unit) {
+  return unit == records::Unit::g || unit == records::Unit::unknown ? records::Unit::m_s2 : unit;
+}
+
+std::string_view displacement_unit_name(records::Unit unit) {
+  switch (displacement_base(unit)) {
+    case records::Unit::cm_s2: return "cm";
+    case records::Unit::in_s2: return "in";
+    default: return "m";
+  }
+}
+
+double displacement_factor(records::Unit unit) {
+  if (unit == records::Unit::g) return records::standard_gravity(records::Unit::m_s2);
+  return 1.0;
+}
+
 std::string_view row_status_name(RowStatus status) {
   switch (status) {
     case RowStatus::found: return "found";

@@ -30,6 +30,13 @@ struct RecordInfo {
   std::string description;
 };
 
+// The length unit that goes with an acceleration unit: displacements Fy/omega^2 of a record in
+// m/s2 come out in m, in cm/s2 in cm, in in/s2 in in. A record in g gives metres, through the
+// standard gravity, because "g s^2" is no length anyone works in.
+records::Unit displacement_base(records::Unit unit);
+std::string_view displacement_unit_name(records::Unit unit);
+double displacement_factor(records::Unit unit);  // multiplies Fy/omega^2 into that length unit
+
 // Records are handed to both searches in g, whatever their file's unit, so strengths (and Cy) are in
 // g and the displacements Fy / omega^2, through the standard gravity, in metres.
 inline constexpr std::string_view kStrengthUnit = "g";

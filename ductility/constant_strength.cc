@@ -1,5 +1,6 @@
-// Constant-strength spectra: one elastic integration per period for Fe, then one inelastic
-// integration per strength. Periods are independent and shared out over threads.
+// Constant-strength spectra: Fe at every period from the elastic integrator the strength searches
+// use, then one inelastic integration per period and strength. Periods are independent and are shared
+// out over threads.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -13,58 +14,37 @@
 
 #include "driver/prepare_record.hpp"
 #include "hysteresis/analysis_checks.hpp"
+#include "hysteresis/analysis_oscillator.hpp"
 #include "hysteresis/response_account.hpp"
 #include "hysteresis/spring_model.hpp"
-#include "oscillator/newmark_epp.hpp"
 #include "torvek/ductility.hpp"
-#include "torvek/response.hpp"
+#include "torvek/elastic_strength.hpp"
+#include "torvek/periods.hpp"
 
 namespace torvek {
 namespace {
 
-std::vector<double> routine_grid() {
-  std::vector<double> periods;
-  periods.reserve(400);
-  for (int ms = 10; ms <= 4000; ms += 10) periods.push_back(static_cast<double>(static_cast<float>(ms) / 1000.0f));
-  return periods;
-}
-
 void check_parameters(std::span<const double> time, std::span<const double> accel, const DuctilityParameters& p) {
   hysteresis::check_record_and_damping(time, accel, p.damping_ratio);
   check_spring(p.spring);
-  const char* name = p.measure == StrengthMeasure::reduction_factor ? "R" : "cy";
-  if (p.values.empty()) throw std::invalid_argument(std::string(name) + " needs at least one value");
-  for (double v : p.values) {
-    if (!(std::isfinite(v) && v > 0.0)) {
-      throw std::invalid_argument(std::string(name) + ": " + std::to_string(v) + " is not a number above 0");
-    }
-  }
-  if (p.measure == StrengthMeasure::yield_coefficient && !(std::isfinite(p.gravity) && p.gravity > 0.0)) {
-    throw std::invalid_argument("gravity: " + std::to_string(p.gravity) + " is not a positive acceleration");
-  }
+  if (p.values.empty()) throw std::invalid_argument(std::string(measure_name(p.measure)) + " needs at least one value");
+  for (double v : p.values) resolve_strength(p.measure, v, 1.0, p.gravity);
   for (double t : p.periods) {
     if (!(std::isfinite(t) && t > 0.0)) {
-      throw std::invalid_argument("periods: " + std::to_string(t) + " s is not a positive number of seconds");
+      throw std::invalid_argument("periods: " + hysteresis::decimal(t) + " s is not a positive number of seconds");
     }
   }
 }
 
-void solve_period(const PreparedRecord& record, const RecordCoefficients& steps, const DuctilityParameters& p,
-                  double period,
-                  DuctilityPoint* out) {
-  const PeriodOscillator o = period_oscillator(period, p.damping_ratio);
-  const OscillatorRecord oscillator{o.omega_squared};
-  double elastic_peak = 0;
-  NEWMARK_EPP(record.rec_npts, record.time(), kNewmarkGamma, kNewmarkBeta, record.accel(), o.damping_coefficient,
-              oscillator, elastic_peak, std::numeric_limits<double>::infinity());
-  const double fe = o.omega_squared * elastic_peak;
-
+void solve_period(const RecordCoefficients& steps, const PreparedRecord& record, const DuctilityParameters& p,
+                  const OscillatorProperties& o, double fe, DuctilityPoint* out) {
+  const double elastic_peak = fe / o.omega_squared;
   for (std::size_t j = 0; j < p.values.size(); ++j) {
     DuctilityPoint& d = out[j];
-    d.period = period;
+    d.period = o.period;
     d.value = p.values[j];
     d.elastic_strength = fe;
-    d.strength = p.measure == StrengthMeasure::reduction_factor ? fe / p.values[j] : p.values[j] * p.gravity;
+    d.strength = resolve_strength(p.measure, p.values[j], fe, p.gravity);
     d.yield_displacement = d.strength / o.omega_squared;
     if (!(d.strength > 0.0)) {
       // No motion, so no strength to speak of: the demand is undefined, not zero.
@@ -93,7 +73,11 @@ void solve_period(const PreparedRecord& record, const RecordCoefficients& steps,
 DuctilitySpectrum ductility_spectrum(std::span<const double> time, std::span<const double> accel,
                                      const DuctilityParameters& parameters) {
   check_parameters(time, accel, parameters);
-  const std::vector<double> periods = parameters.periods.empty() ? routine_grid() : parameters.periods;
+  const std::vector<double> periods = parameters.periods.empty() ? routine_periods() : parameters.periods;
+  std::vector<OscillatorProperties> oscillators;
+  oscillators.reserve(periods.size());
+  for (double t : periods) oscillators.push_back(hysteresis::analysis_oscillator(t, parameters.damping_ratio));
+  const std::vector<double> fe = elastic_strengths(time, accel, parameters.nsub, oscillators);
   const PreparedRecord record =
       PREPARE_RECORD(time.data(), accel.data(), static_cast<std::int32_t>(time.size()), parameters.nsub);
 
@@ -112,7 +96,7 @@ DuctilitySpectrum ductility_spectrum(std::span<const double> time, std::span<con
   auto work = [&] {
     for (std::size_t i = next++; i < periods.size(); i = next++) {
       try {
-        solve_period(record, steps, parameters, periods[i], s.points.data() + (i * per_period));
+        solve_period(steps, record, parameters, oscillators[i], fe[i], s.points.data() + (i * per_period));
       } catch (...) {
         const std::lock_guard lock(failure_mutex);
         if (!failure) failure = std::current_exception();

@@ -4,12 +4,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <span>
 #include <stdexcept>
 #include <string>
 
 namespace torvek::hysteresis {
+
+// A number as people write it in an argument: 0, 2.5, 1e-06.
+inline std::string decimal(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
 
 inline void check_record_and_damping(std::span<const double> time, std::span<const double> accel,
                                      double damping_ratio) {
@@ -18,7 +26,7 @@ inline void check_record_and_damping(std::span<const double> time, std::span<con
     throw std::length_error("the record has more than 2^31 - 1 samples");
   }
   if (!(damping_ratio >= 0.0 && damping_ratio < 1.0)) {
-    throw std::invalid_argument("damping: " + std::to_string(damping_ratio) +
+    throw std::invalid_argument("damping: " + decimal(damping_ratio) +
                                 " is not a damping ratio from 0 up to, not including, 1");
   }
 }

@@ -5,8 +5,10 @@
 
 #include "driver/prepare_record.hpp"
 #include "hysteresis/analysis_checks.hpp"
+#include "hysteresis/analysis_oscillator.hpp"
 #include "hysteresis/response_account.hpp"
 #include "hysteresis/spring_model.hpp"
+#include "torvek/elastic_strength.hpp"
 #include "torvek/response.hpp"
 
 namespace torvek {
@@ -14,10 +16,6 @@ namespace {
 
 void check_parameters(std::span<const double> time, std::span<const double> accel, const ResponseParameters& p) {
   hysteresis::check_record_and_damping(time, accel, p.damping_ratio);
-  if (!(std::isfinite(p.yield_strength) && p.yield_strength > 0.0)) {
-    throw std::invalid_argument("strength: " + std::to_string(p.yield_strength) +
-                                " is not a positive yield strength");
-  }
   check_spring(p.spring);
 }
 
@@ -55,7 +53,12 @@ class HistoryRecorder {
 ResponseHistory response_history(std::span<const double> time, std::span<const double> accel,
                                  const ResponseParameters& parameters) {
   check_parameters(time, accel, parameters);
-  const PeriodOscillator o = period_oscillator(parameters.period, parameters.damping_ratio);
+  const OscillatorProperties o = hysteresis::analysis_oscillator(parameters.period, parameters.damping_ratio);
+  const double fe = elastic_strengths(time, accel, parameters.nsub, std::span(&o, 1))[0];
+  const double fy = resolve_strength(parameters.measure, parameters.value, fe, parameters.gravity);
+  if (!(fy > 0.0 && std::isfinite(fy))) {
+    throw std::invalid_argument("the record leaves the oscillator at rest (Fe = 0), so R gives no strength");
+  }
   const PreparedRecord record =
       PREPARE_RECORD(time.data(), accel.data(), static_cast<std::int32_t>(time.size()), parameters.nsub);
   const RecordCoefficients steps(record.time(), record.accel(), record.rec_npts);
@@ -63,8 +66,10 @@ ResponseHistory response_history(std::span<const double> time, std::span<const d
   ResponseHistory h;
   h.omega_squared = o.omega_squared;
   h.damping_coefficient = o.damping_coefficient;
-  h.yield_strength = parameters.yield_strength;
-  h.yield_displacement = parameters.yield_strength / o.omega_squared;
+  h.period = o.period;
+  h.elastic_strength = fe;
+  h.yield_strength = fy;
+  h.yield_displacement = fy / o.omega_squared;
   const std::size_t n = static_cast<std::size_t>(record.rec_npts);
   for (auto* column : {&h.time, &h.ground_acceleration, &h.displacement, &h.velocity, &h.absolute_acceleration,
                        &h.spring_force, &h.plastic_displacement, &h.input_energy, &h.kinetic_energy,
@@ -73,7 +78,7 @@ ResponseHistory response_history(std::span<const double> time, std::span<const d
   }
 
   HistoryRecorder recorder(h, o.damping_coefficient);
-  hysteresis::with_spring(parameters.spring, o.omega_squared, parameters.yield_strength, [&](auto& spring) {
+  hysteresis::with_spring(parameters.spring, o.omega_squared, fy, [&](auto& spring) {
     hysteresis::integrate_hysteretic(steps, record.time(), record.accel(), o.damping_coefficient,
                                      spring, recorder);
   });

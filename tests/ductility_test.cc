@@ -60,7 +60,15 @@ TEST(DuctilitySpectrum, PointsAreTheirResponseHistories) {
     const DuctilitySpectrum s = ductility_spectrum(r.time, r.accel, p);
     for (const DuctilityPoint& d : s.points) {
       EXPECT_EQ(d.strength, d.value * 2.0);
-      const ResponseHistory h = response_history(r.time, r.accel, {d.period, 0.05, d.strength, 10, model});
+      ResponseParameters rp;
+      rp.period = d.period;
+      rp.measure = StrengthMeasure::yield_coefficient;
+      rp.value = d.value;
+      rp.gravity = 2.0;
+      rp.spring = model;
+      const ResponseHistory h = response_history(r.time, r.accel, rp);
+      EXPECT_EQ(h.yield_strength, d.strength);
+      EXPECT_EQ(h.elastic_strength, d.elastic_strength);
       EXPECT_EQ(bits(d.ductility), bits(h.ductility)) << model_name(model.model);
       EXPECT_EQ(d.yield_excursions, h.yield_excursions);
       EXPECT_EQ(bits(d.residual_displacement), bits(h.residual_displacement));

@@ -14,6 +14,8 @@
 #include "driver/prepare_record.hpp"
 #include "oscillator/newmark_epp.hpp"
 #include "tests/tools/record_io.hpp"
+#include "hysteresis/analysis_oscillator.hpp"
+#include "torvek/elastic_strength.hpp"
 #include "torvek/response.hpp"
 
 namespace torvek {
@@ -30,7 +32,7 @@ std::vector<std::string> bundled_records() {
 }
 
 double routine_peak(const testing::TwoColumnRecord& r, std::int32_t nsub, double period, double xi, double fy) {
-  const PeriodOscillator o = period_oscillator(period, xi);
+  const OscillatorProperties o = hysteresis::analysis_oscillator(period, xi);
   const PreparedRecord p = PREPARE_RECORD(r.time.data(), r.accel.data(), static_cast<std::int32_t>(r.time.size()), nsub);
   double peak = 0;
   NEWMARK_EPP(p.rec_npts, p.time(), kNewmarkGamma, kNewmarkBeta, p.accel(), o.damping_coefficient,
@@ -44,6 +46,21 @@ const SpringParameters kModels[] = {{SpringModel::epp, 0.0},
                                     {SpringModel::clough, 0.0},
                                     {SpringModel::clough, 0.05}};
 
+double elastic_strength(const testing::TwoColumnRecord& r, std::int32_t nsub, double period, double xi) {
+  const OscillatorProperties o = hysteresis::analysis_oscillator(period, xi);
+  return elastic_strengths(r.time, r.accel, nsub, std::span(&o, 1))[0];
+}
+
+ResponseParameters at_strength(double period, double xi, double fy, std::int32_t nsub, SpringParameters model) {
+  ResponseParameters p;
+  p.period = period;
+  p.damping_ratio = xi;
+  p.value = fy;
+  p.nsub = nsub;
+  p.spring = model;
+  return p;
+}
+
 std::string describe(const SpringParameters& s) {
   return std::string(model_name(s.model)) + " alpha " + std::to_string(s.alpha);
 }
@@ -55,11 +72,10 @@ TEST(ResponseHistory, EppModelIsTheSearchIntegrationBitForBit) {
     const auto r = testing::load_two_column(path);
     for (double period : {0.1, 0.5, 1.0, 2.5}) {
       const double t = static_cast<double>(static_cast<float>(period));
-      const double fe = elastic_strength(r.time, r.accel, 2, t, 0.05);
+      const double fe = elastic_strength(r, 2, t, 0.05);
       for (double reduction : {1.0, 3.0, 8.0}) {
-        ResponseParameters p{t, 0.05, fe / reduction, 2, {}};
-        const ResponseHistory h = response_history(r.time, r.accel, p);
-        EXPECT_EQ(bits(h.peak_displacement), bits(routine_peak(r, 2, t, 0.05, p.yield_strength)))
+        const ResponseHistory h = response_history(r.time, r.accel, at_strength(t, 0.05, fe / reduction, 2, {}));
+        EXPECT_EQ(bits(h.peak_displacement), bits(routine_peak(r, 2, t, 0.05, fe / reduction)))
             << path << " T " << t << " R " << reduction;
       }
     }
@@ -72,10 +88,9 @@ TEST(ResponseHistory, StrengthAboveFeLeavesEveryModelElastic) {
   const auto r = testing::load_two_column(std::string(TORVEK_DATA_DIR) + "/elcentro1940_ns_dt002.txt");
   for (const SpringParameters& model : kModels) {
     for (double period : {0.2, 0.5, 1.0, 3.0}) {
-      const double fe = elastic_strength(r.time, r.accel, 10, period, 0.05);
+      const double fe = elastic_strength(r, 10, period, 0.05);
       const double elastic_peak = routine_peak(r, 10, period, 0.05, std::numeric_limits<double>::infinity());
-      ResponseParameters p{period, 0.05, 1.001 * fe, 10, model};
-      const ResponseHistory h = response_history(r.time, r.accel, p);
+      const ResponseHistory h = response_history(r.time, r.accel, at_strength(period, 0.05, 1.001 * fe, 10, model));
       EXPECT_EQ(bits(h.peak_displacement), bits(elastic_peak)) << describe(model) << " T " << period;
       EXPECT_EQ(h.yield_excursions, 0) << describe(model) << " T " << period;
       EXPECT_LT(std::fabs(h.residual_displacement), 1e-12 * elastic_peak) << describe(model);
@@ -106,7 +121,7 @@ TEST(ResponseHistory, SuddenLoadMatchesTheEnergyClosedForm) {
     for (SpringParameters model : kModels) {
       if (model.model == SpringModel::epp && c.alpha != 0.0) continue;
       if (model.model != SpringModel::epp) model.alpha = c.alpha;
-      const ResponseHistory h = response_history(time, accel, {period, 0.0, fy, 1, model});
+      const ResponseHistory h = response_history(time, accel, at_strength(period, 0.0, fy, 1, model));
       // Up to the first peak only: later cycles differ between the laws.
       std::size_t first_stop = 1;
       while (first_stop + 1 < h.velocity.size() && h.velocity[first_stop + 1] > 0.0) ++first_stop;
@@ -125,9 +140,9 @@ TEST(ResponseHistory, EnergyBalanceClosesOnEveryBundledRecord) {
   for (const std::string& path : bundled_records()) {
     const auto r = testing::load_two_column(path);
     for (double period : {0.2, 0.5, 1.0, 2.0}) {
-      const double fe = elastic_strength(r.time, r.accel, 10, period, 0.05);
+      const double fe = elastic_strength(r, 10, period, 0.05);
       for (const SpringParameters& model : kModels) {
-        const ResponseHistory h = response_history(r.time, r.accel, {period, 0.05, fe / 4.0, 10, model});
+        const ResponseHistory h = response_history(r.time, r.accel, at_strength(period, 0.05, fe / 4.0, 10, model));
         // The history's own energies close the same way as the summary says.
         const std::size_t n = h.time.size() - 1;
         const double spring_work = h.hysteretic_energy[n] + h.strain_energy[n];
@@ -158,8 +173,8 @@ TEST(ResponseHistory, EnergyImbalanceFallsWithTheStepSquared) {
     double error[2];
     int i = 0;
     for (std::int32_t nsub : {2, 10}) {
-      const double fe = elastic_strength(r.time, r.accel, nsub, 0.2, 0.05);
-      error[i++] = response_history(r.time, r.accel, {0.2, 0.05, fe / 4.0, nsub, model}).energy_balance_error;
+      const double fe = elastic_strength(r, nsub, 0.2, 0.05);
+      error[i++] = response_history(r.time, r.accel, at_strength(0.2, 0.05, fe / 4.0, nsub, model)).energy_balance_error;
     }
     EXPECT_GT(error[0], 12.0 * error[1]) << describe(model) << ": " << error[0] << " at nsub 2, " << error[1];
   }

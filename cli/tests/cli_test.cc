@@ -400,6 +400,19 @@ TEST(CliTable, VerifiedRowsReintegrateInsideTheBand) {
   EXPECT_GT(found, 700u);
 }
 
+// R is Fe / Fy, so it is in the table and can be plotted without ductility 1 among the targets.
+TEST(CliTable, ReductionFactorNeedsNoElasticSpectrum) {
+  TempDir dir;
+  const Outcome r = run(dir, {"spectrum", kPulse.string(), "-m", "2,4", "--nsub", "1", "-q", "-o", "t.csv", "--plot",
+                          "p.svg", "--plot-y", "R"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Table t = read_table(slurp(dir / "t.csv"));
+  std::size_t with_r = 0;
+  for (const auto& row : t.rows) with_r += !row.at("R").empty();
+  EXPECT_GT(with_r, 700u);
+  EXPECT_NE(slurp(dir / "p.svg").find("R = Fe / Fy"), std::string::npos);
+}
+
 // --periods: any grid for the verified search, periods beyond 4 s too, printed as short decimals;
 // the routine search has only its own grid and refuses another before any work.
 TEST(CliTable, PeriodsGridForTheVerifiedSearchOnly) {
@@ -989,6 +1002,150 @@ TEST(CliInput, TheInputSizeLimitIsAnOption) {
   const Outcome refused = run(dir, {"spectrum", "big.txt", "-m", "2", "--nsub", "1", "--max-input-size", "1", "-q"});
   EXPECT_EQ(refused.status, 3);
   EXPECT_NE(refused.err.find("big.txt: larger than the input size limit of 1 MiB"), std::string::npos) << refused.err;
+}
+
+
+// torvek response: the history table, its units and its energy account, and the usage errors.
+TEST(CliResponse, HistoryTableInLengthUnitsWithAClosingEnergyBalance) {
+  TempDir dir;
+  const Outcome g = run(dir, {"response", kElCentro.string(), "--period", "0.5", "--R", "4", "-q", "-o", "g.csv"});
+  ASSERT_EQ(g.status, 0) << g.err;
+  EXPECT_TRUE(g.err.empty()) << g.err;
+  // The same numbers read as m/s2: accelerations unchanged, lengths g times smaller, energies g^2.
+  const Outcome m = run(dir, {"response", kElCentro.string(), "--period", "0.5", "--R", "4", "--units", "m/s2",
+                              "-q", "-o", "m.csv"});
+  ASSERT_EQ(m.status, 0) << m.err;
+  const Table tg = read_table(slurp(dir / "g.csv"));
+  const Table tm = read_table(slurp(dir / "m.csv"));
+  EXPECT_EQ(tg.header, (std::vector<std::string>{"time", "ground_acceleration", "displacement", "velocity",
+                                                 "absolute_acceleration", "spring_force", "plastic_displacement",
+                                                 "input_energy", "kinetic_energy", "damping_energy",
+                                                 "hysteretic_energy", "strain_energy"}));
+  // nsub 10 on 1559 samples at 0.02 s: the prepared record starts one sub-step in.
+  ASSERT_EQ(tg.rows.size(), 15580u);
+  EXPECT_EQ(tg.rows.front().at("time"), "0.002");
+  ASSERT_EQ(tm.rows.size(), tg.rows.size());
+  double peak_input = 0, worst_gap = 0, peak_u = 0;
+  for (const auto& row : tg.rows) peak_u = std::max(peak_u, std::fabs(number(row.at("displacement"))));
+  for (std::size_t i = 0; i < tg.rows.size(); i += 97) {
+    const auto& a = tg.rows[i];
+    const auto& b = tm.rows[i];
+    EXPECT_EQ(a.at("ground_acceleration"), b.at("ground_acceleration"));
+    EXPECT_EQ(a.at("spring_force"), b.at("spring_force"));
+    if (number(b.at("displacement")) != 0.0) {
+      EXPECT_NEAR(number(a.at("displacement")) / number(b.at("displacement")), kGravity, 1e-9);
+    }
+    if (number(b.at("input_energy")) != 0.0) {
+      EXPECT_NEAR(number(a.at("input_energy")) / number(b.at("input_energy")), kGravity * kGravity, 1e-8);
+    }
+    const double input = number(a.at("input_energy"));
+    const double held = number(a.at("kinetic_energy")) + number(a.at("damping_energy")) +
+                        number(a.at("hysteretic_energy")) + number(a.at("strain_energy"));
+    peak_input = std::max(peak_input, std::fabs(input));
+    worst_gap = std::max(worst_gap, std::fabs(input - held));
+    // Absolute acceleration is the relative one plus the ground's; the spring force is k (u - up).
+    const double k = std::pow(2 * std::numbers::pi / 0.5, 2);
+    EXPECT_NEAR(number(a.at("spring_force")) * kGravity,
+                k * (number(a.at("displacement")) - number(a.at("plastic_displacement"))), 1e-6);
+  }
+  EXPECT_LT(worst_gap, 1e-3 * peak_input);
+  // Chopra's elastoplastic example at fy = fo / 4: a peak of about 1.75 in (0.0445 m).
+  EXPECT_NEAR(peak_u, 0.0445, 0.001);
+}
+
+TEST(CliResponse, SummaryPlotAndUsageErrors) {
+  TempDir dir;
+  const Outcome ok = run(dir, {"response", kElCentro.string(), "--period", "1", "--cy", "0.1", "--model",
+                               "clough", "--alpha", "0.05", "--plot", "h.svg", "-o", "h.csv"});
+  ASSERT_EQ(ok.status, 0) << ok.err;
+  EXPECT_NE(ok.err.find("ductility"), std::string::npos) << ok.err;
+  EXPECT_NE(ok.err.find("Fy = 0.1 g"), std::string::npos) << ok.err;
+  const std::string svg = slurp(dir / "h.svg");
+  EXPECT_NE(svg.find("class=\"displacement-history\""), std::string::npos);
+  EXPECT_NE(svg.find("class=\"hysteresis-loop\""), std::string::npos);
+  EXPECT_EQ(run(dir, {"response", kElCentro.string(), "--period", "1", "--plot", "p.png", "--R", "2", "-q",
+                      "-o", "p.csv"}).status, 0);
+  EXPECT_EQ(slurp(dir / "p.png").substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+
+  struct Bad {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const std::string rec = kElCentro.string();
+  for (const Bad& b : {Bad{{"response", rec, "--period", "1"}, 1, "--strength FY, --cy CY or --R R"},
+                       Bad{{"response", rec, "--period", "1", "--R", "2", "--cy", "0.1"}, 1, "excludes"},
+                       Bad{{"response", rec, "--period", "1", "--R", "2", "--alpha", "0.1"}, 1, "epp"},
+                       Bad{{"response", rec, "--period", "1", "--R", "2", "--model", "bilinear", "--alpha", "1"},
+                           1, "alpha"},
+                       Bad{{"response", rec, "--period", "1", "--R", "2", "--plot", "h.pdf"}, 1, ".svg or .png"},
+                       Bad{{"response", rec, "--R", "2"}, 1, "--period"},
+                       Bad{{"response", "missing.txt", "--period", "1", "--R", "2"}, 3, "missing.txt"}}) {
+    const Outcome r = run(dir, b.args);
+    EXPECT_EQ(r.status, b.status) << b.args.back() << ": " << r.err;
+    EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
+  }
+  // A record without motion is refused, as by every command.
+  std::ofstream(dir / "still.txt") << "0 0\n0.01 0\n0.02 0\n";
+  const Outcome still = run(dir, {"response", "still.txt", "--period", "1", "--R", "2", "-q"});
+  EXPECT_EQ(still.status, 3);
+  EXPECT_NE(still.err.find("no motion"), std::string::npos) << still.err;
+}
+
+// torvek ductility: one row per record, damping, period and strength; R = 1 is the elastic limit.
+TEST(CliDuctility, TableOfDemandsOnAnyGrid) {
+  TempDir dir;
+  const Outcome r = run(dir, {"ductility", kElCentro.string(), kPulse.string(), "--R", "1,4", "--nsub", "2",
+                              "-q", "-o", "mu.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Table t = read_table(slurp(dir / "mu.csv"));
+  EXPECT_EQ(t.header, (std::vector<std::string>{"record", "damping", "model", "alpha", "period", "strength",
+                                                "unit", "cy", "R", "dy", "ductility", "peak_displacement",
+                                                "disp_unit"}));
+  ASSERT_EQ(t.rows.size(), 2u * 400u * 2u);
+  EXPECT_EQ(t.rows[0].at("period"), "0.01");
+  EXPECT_EQ(t.rows[799].at("period"), "4");
+  for (const auto& row : t.rows) {
+    // Fy = Fe reaches dy exactly at the peak. Below ten steps a period the routine's spring, which can
+    // start to yield on the last bit of that and then places its force on the yield line as a whole
+    // step would, may go on to a quite different history; from ten steps a period on it does not.
+    if (row.at("R") == "1" && !row.at("ductility").empty() && number(row.at("period")) >= 0.1) {
+      EXPECT_NEAR(number(row.at("ductility")), 1.0, 1e-9) << row.at("record") << " T " << row.at("period");
+    }
+    if (row.at("ductility").empty()) continue;
+    // du = mu dy in the length unit.
+    EXPECT_NEAR(number(row.at("peak_displacement")), number(row.at("ductility")) * number(row.at("dy")),
+                1e-12 + 1e-9 * number(row.at("peak_displacement")));
+  }
+
+  const Outcome j = run(dir, {"ductility", kElCentro.string(), "--cy", "0.1,0.2", "--periods", "0.5,1,2",
+                              "--model", "bilinear", "--alpha", "0.02", "--damping", "0.02,0.05", "--extras", "-q",
+                              "-o", "mu.json"});
+  ASSERT_EQ(j.status, 0) << j.err;
+  const auto doc = nlohmann::json::parse(slurp(dir / "mu.json"));
+  ASSERT_EQ(doc["rows"].size(), 2u * 3u * 2u);
+  for (const auto& row : doc["rows"]) {
+    EXPECT_EQ(row["model"], "bilinear");
+    EXPECT_TRUE(row["yield_excursions"].is_number_integer());
+    EXPECT_GT(row["hysteretic_energy"].get<double>(), 0.0);
+    EXPECT_NEAR(row["strength"].get<double>(), row["cy"].get<double>(), 1e-15);
+    // C = mu dy / Sd with Sd = Fe / omega^2 = R dy.
+    EXPECT_NEAR(row["C"].get<double>(), row["ductility"].get<double>() / row["R"].get<double>(), 1e-9);
+  }
+  EXPECT_EQ(doc["rows"][0]["period"], 0.5);
+
+  // One unreadable record: the other is written, exit 2.
+  const Outcome partial = run(dir, {"ductility", "missing.txt", kPulse.string(), "--R", "2", "--nsub", "1",
+                                    "-q", "-o", "p.csv"});
+  EXPECT_EQ(partial.status, 2);
+  EXPECT_NE(partial.err.find("missing.txt"), std::string::npos);
+  EXPECT_EQ(read_table(slurp(dir / "p.csv")).rows.size(), 400u);
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"ductility", kPulse.string()},
+                                              {"ductility", kPulse.string(), "--R", "0"},
+                                              {"ductility", kPulse.string(), "--R", "2,2"},
+                                              {"ductility", kPulse.string(), "--cy", "0.1", "--damping", "1"}}) {
+    EXPECT_EQ(run(dir, bad).status, 1) << bad.back();
+  }
 }
 
 }  // namespace

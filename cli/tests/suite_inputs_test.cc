@@ -137,7 +137,7 @@ TEST_P(SuiteRefusals, AreUsageErrorsThatWriteNothing) {
   const Run r = run(args);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
-  for (const char* file : {"t.xlsx", "t.dat", "s.xlsx", "s.csv", "t.csv"}) EXPECT_FALSE(fs::exists(dir_ / file)) << file;
+  for (const char* file : {"t.xlsx", "t.dat", "s.xlsx", "s.csv", "t.csv", "p.svg"}) EXPECT_FALSE(fs::exists(dir_ / file)) << file;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -151,6 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"summary_is_output", {"suite/e.txt", "-m", "2", "-o", "s.csv", "--summary", "s.csv"}, "same file"},
         Refusal{"summary_is_input", {"suite/e.txt", "-m", "2", "--summary", "suite/e.txt"}, "would overwrite an input record"},
         Refusal{"pattern_matches_nothing", {"suite/*.AT2", "-m", "2", "-o", "t.csv"}, "no file matches the pattern"},
+        Refusal{"plot_y_without_plot", {"suite/e.txt", "-m", "2", "--plot-y", "dy", "-o", "t.csv"}, "give --plot"},
+        Refusal{"log_x_without_plot", {"suite/e.txt", "-m", "2", "--log-x", "-o", "t.csv"}, "give --plot"},
+        Refusal{"plot_y_unknown", {"suite/e.txt", "-m", "2", "--plot", "p.svg", "--plot-y", "sa", "-o", "t.csv"},
+                "--plot-y"},
         Refusal{"directory_without_records", {"nothing", "-m", "2", "-o", "t.csv"},
                 "holds no record file of a supported format"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
@@ -179,6 +183,31 @@ TEST_F(SuiteInputs, SummaryFollowsItsExtension) {
   EXPECT_DOUBLE_EQ(row["cy_median"].get<double>(), row["cy_mean"].get<double>());
   EXPECT_LT(row["cy_p16"].get<double>(), row["cy_median"].get<double>());
   EXPECT_GT(row["cy_p84"].get<double>(), row["cy_median"].get<double>());
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+// Three records or more make a suite plot: the records grey, a median and a band per ductility.
+TEST_F(SuiteInputs, SuitePlotDrawsMediansAndBandsOverTheRecords) {
+  copy_record("elcentro1940_ns_dt002.txt", "e.txt");
+  copy_record("anza1980_anzafirestation_225.txt", "a.txt");
+  copy_record("chichi1999_tcu052_n.txt", "c.txt");
+  const Run r = run({"spectrum", "suite", "-m", "1,4", "--nsub", "1", "-q", "-o", "t.csv", "--plot", "p.svg",
+                     "--plot-y", "psa", "--log-x", "--log-y"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string svg = read_text(dir_ / "p.svg");
+  EXPECT_EQ(occurrences(svg, "<g class=\"record\""), 3u * 2u);
+  EXPECT_EQ(occurrences(svg, "<g class=\"median\""), 2u);
+  EXPECT_EQ(occurrences(svg, "<g class=\"band\""), 2u);
+  EXPECT_LT(svg.find("<g class=\"record\""), svg.find("<g class=\"band\""));
+  EXPECT_LT(svg.find("<g class=\"band\""), svg.find("<g class=\"median\""));
+  EXPECT_NE(svg.find("Pseudo-acceleration"), std::string::npos);
+  EXPECT_NE(svg.find(">0.01</text>"), std::string::npos) << "log period axis ticks";
+  EXPECT_EQ(svg.find("more curves"), std::string::npos);
 }
 
 // The JSON header describes each record's sampling and peak, so a table can be checked against the

@@ -10,26 +10,21 @@
 
 namespace torvek {
 
-// How the strength of each oscillator is given.
-enum class StrengthMeasure {
-  reduction_factor,   // R: Fy = Fe / R, Fe the elastic strength at that period
-  yield_coefficient,  // Cy: Fy = Cy g, g in the record's unit (DuctilityParameters::gravity)
-};
-
 struct DuctilityParameters {
   std::int32_t nsub = 10;       // sub-steps per sample interval (negative: 10)
   double damping_ratio = 0.05;
   SpringParameters spring{};
   StrengthMeasure measure = StrengthMeasure::reduction_factor;
-  std::vector<double> values;   // R values (> 0) or Cy values (> 0)
+  std::vector<double> values;   // R, Cy or Fy values, each > 0
   double gravity = 1.0;         // standard gravity in the record's unit, for yield_coefficient
-  std::vector<double> periods;  // seconds, each > 0; empty: the routine's 400 periods
+  std::vector<double> periods;  // seconds, each > 0; empty: the routine's 400 periods. On the
+                                // routine's periods the routine's oscillator is integrated
   unsigned threads = 0;         // 0: every hardware thread
 };
 
 struct DuctilityPoint {
   double period = 0;
-  double value = 0;                  // the R or Cy asked for
+  double value = 0;                  // the R, Cy or Fy asked for
   double strength = 0;               // Fy per unit mass, record's unit
   double elastic_strength = 0;       // Fe at this period
   double yield_displacement = 0;     // Fy / omega^2

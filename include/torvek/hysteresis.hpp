@@ -1,4 +1,5 @@
-// Spring laws of the inelastic analyses: which hysteresis the oscillator's spring follows.
+// Spring laws of the inelastic analyses (which hysteresis the oscillator's spring follows) and the
+// ways their strength is given.
 #pragma once
 
 #include <optional>
@@ -21,6 +22,18 @@ struct SpringParameters {
 
 std::string_view model_name(SpringModel model);                 // "epp", "bilinear", "clough"
 std::optional<SpringModel> parse_model(std::string_view name);  // those names, case-insensitive
+
+// How the yield strength of an oscillator is given.
+enum class StrengthMeasure {
+  yield_strength,     // Fy itself, per unit mass, in the record's acceleration unit
+  yield_coefficient,  // Cy: Fy = Cy g, g standard gravity in the record's unit
+  reduction_factor,   // R: Fy = Fe / R, Fe the elastic strength of the oscillator under the record
+};
+
+std::string_view measure_name(StrengthMeasure measure);  // "strength", "cy", "R"
+
+// Fy from a value of the measure. Throws std::invalid_argument unless the value is finite and above 0.
+double resolve_strength(StrengthMeasure measure, double value, double elastic_strength, double gravity);
 
 // Throws std::invalid_argument when alpha is not in [0, 1), or is not 0 for epp (whose post-yield
 // tangent is fixed).

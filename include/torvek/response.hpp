@@ -10,9 +10,11 @@
 namespace torvek {
 
 struct ResponseParameters {
-  double period = 1.0;         // seconds, > 0
+  double period = 1.0;         // seconds, > 0; on the routine's periods the routine's oscillator
   double damping_ratio = 0.05; // fraction of critical, 0 <= xi < 1
-  double yield_strength = 0;   // Fy per unit mass, in the record's acceleration unit, > 0
+  StrengthMeasure measure = StrengthMeasure::yield_strength;
+  double value = 0;            // Fy, Cy or R, > 0
+  double gravity = 1.0;        // standard gravity in the record's unit (for Cy)
   std::int32_t nsub = 10;      // sub-steps per sample interval, as for the spectra (negative: 10)
   SpringParameters spring{};
 };
@@ -37,7 +39,9 @@ struct ResponseHistory {
   // The oscillator and the summary of the history.
   double omega_squared = 0;          // k, 1/s^2
   double damping_coefficient = 0;    // c = 2 xi omega
-  double yield_strength = 0;
+  double period = 0;                 // as integrated
+  double elastic_strength = 0;       // Fe = k x the peak elastic displacement under the record
+  double yield_strength = 0;         // Fy as resolved from the measure
   double yield_displacement = 0;     // Fy / k
   double peak_displacement = 0;      // max |u|
   double ductility = 0;              // peak_displacement / yield_displacement
@@ -48,20 +52,6 @@ struct ResponseHistory {
   // energy: how closely the energy balance closes.
   double energy_balance_error = 0;
 };
-
-// The oscillator at a period: omega = 2 pi / T, except on the routine's own periods (the single-
-// precision 0.01 ... 4.00 s), where omega is formed exactly as the strength search forms it.
-struct PeriodOscillator {
-  double period = 0;
-  double omega_squared = 0;
-  double damping_coefficient = 0;
-};
-PeriodOscillator period_oscillator(double period, double damping_ratio);
-
-// Fe: the yield strength the oscillator needs to stay elastic under the record prepared with nsub,
-// omega^2 x its peak elastic displacement, from the strength search's integrator.
-double elastic_strength(std::span<const double> time, std::span<const double> accel, std::int32_t nsub,
-                        double period, double damping_ratio);
 
 // Throws std::invalid_argument for arrays of different lengths or parameters out of range.
 ResponseHistory response_history(std::span<const double> time, std::span<const double> accel,

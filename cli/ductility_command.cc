@@ -1,0 +1,283 @@
+#include "ductility_command.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <variant>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "atomic_file.hpp"
+#include "compute_command.hpp"
+#include "periods_option.hpp"
+#include "result_table.hpp"
+#include "strict_options.hpp"
+#include "torvek/parameters.hpp"
+#include "torvek/ductility.hpp"
+#include "torvek/periods.hpp"
+
+namespace torvek::cli {
+namespace {
+
+void say(const std::string& message) { fmt::print(stderr, "torvek: {}\n", message); }
+
+struct Computed {
+  records::Record record;
+  double damping = 0;
+  DuctilitySpectrum spectrum;
+};
+
+// A period prints as its shortest decimal in CSV and is a number in JSON.
+struct PeriodCell {
+  double seconds;
+};
+using Cell = std::variant<std::string, std::optional<double>, long long, PeriodCell>;
+
+std::optional<double> number(double v) { return std::isfinite(v) ? std::optional<double>(v) : std::nullopt; }
+
+struct Row {
+  std::vector<std::pair<std::string, Cell>> cells;
+};
+
+Row make_row(const Computed& c, const DuctilityPoint& d, const DuctilityOptions& o, std::string_view measure) {
+  const double f = displacement_factor(c.record.unit);
+  const double g = records::standard_gravity(c.record.unit);
+  const bool undefined = !std::isfinite(d.ductility);
+  Row r;
+  auto add = [&](const std::string& k, Cell v) {
+    r.cells.emplace_back(k, std::move(v));
+  };
+  add("record", c.record.name);
+  add("damping", number(c.damping));
+  add("model", o.model);
+  add("alpha", number(o.alpha));
+  add("period", PeriodCell{d.period});
+  // The measure's own column holds the value asked for; the other two follow from the strength.
+  const bool by_cy = measure == "cy", by_r = measure == "R";
+  add("strength", number(d.strength));
+  add("unit", std::string(records::unit_name(c.record.unit)));
+  add("cy", number(by_cy ? d.value : d.strength / g));
+  add("R", number(by_r ? d.value : d.elastic_strength / d.strength));
+  add("dy", number(d.yield_displacement * f));
+  add("ductility", number(d.ductility));
+  add("peak_displacement", undefined ? std::nullopt : number(d.peak_displacement * f));
+  add("disp_unit", std::string(displacement_unit_name(c.record.unit)));
+  if (o.extras) {
+    add("residual_displacement", undefined ? std::nullopt : number(d.residual_displacement * f));
+    add("hysteretic_energy", undefined ? std::nullopt : number(d.hysteretic_energy * f * f));
+    add("input_energy", undefined ? std::nullopt : number(d.input_energy * f * f));
+    if (undefined) {
+      add("yield_excursions", std::optional<double>());
+    } else {
+      add("yield_excursions", static_cast<long long>(d.yield_excursions));
+    }
+    add("C", number(d.inelastic_ratio));
+  }
+  return r;
+}
+
+std::string csv_cell(const Cell& v) {
+  if (const auto* s = std::get_if<std::string>(&v)) {
+    if (s->find_first_of(",\"\n") == std::string::npos) return *s;
+    std::string q = "\"";
+    for (char ch : *s) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return q + "\"";
+  }
+  if (const auto* i = std::get_if<long long>(&v)) return fmt::format("{}", *i);
+  if (const auto* t = std::get_if<PeriodCell>(&v)) return format_period(t->seconds);
+  const auto& n = std::get<std::optional<double>>(v);
+  if (!n) return {};
+  return fmt::format("{}", *n);
+}
+
+}  // namespace
+
+const char* const kDuctilityFooter = R"(
+Give the strengths one way, as comma-separated lists: --R (Fy = Fe / R at each period, Fe the strength
+that keeps the oscillator elastic), --cy (Fy = Cy g) or --strength (Fy per unit mass, record's unit).
+The demand is the peak |u| over dy = Fy / omega^2, from one integration per period and strength.
+
+Models (--model) as for 'torvek response': epp (default, the strength search's spring), bilinear
+(--alpha, kinematic hardening), clough (peak-oriented stiffness-degrading).
+
+Table columns (CSV header, or the keys of JSON "rows"): record, damping, model, alpha, period (s), R,
+cy or strength (the value asked for), strength (Fy, record's unit), unit, cy (Fy / g), R (Fe / Fy), dy,
+ductility, peak_displacement, disp_unit; with --extras also residual_displacement (plastic
+displacement at the end of the record), hysteretic_energy and input_energy (per unit mass, at the end
+of the record, disp_unit^2/s^2), yield_excursions (times the spring started to yield) and C (peak
+inelastic over peak elastic displacement, mu dy / Sd). A record that does not move the oscillator
+(Fe = 0) leaves the demand empty (null in JSON).
+
+Exit status: 0 all done; 1 bad command line; 2 some records failed, the others were written;
+3 no record could be computed, nothing written; 4 a file could not be written, nothing left behind.
+
+Examples:
+  torvek ductility elcentro.txt --R 2,4,6 -o mu.csv
+  torvek ductility a.AT2 b.AT2 --cy 0.1,0.2 --model clough --alpha 0.05 --periods 0.1:3:0.1 --extras -o mu.json)";
+
+void add_ductility_options(CLI::App& cmd, DuctilityOptions& o) {
+  cmd.add_option("files", o.files, "Ground-acceleration records")->required()->type_name("FILE");
+  auto* r = add_decimal_list_option(cmd, "--R", o.reduction, "Strength reduction factors R (Fy = Fe / R), comma-separated")
+                ->type_name("R,...");
+  auto* cy = add_decimal_list_option(cmd, "--cy", o.cy, "Yield strength coefficients Cy (Fy = Cy g), comma-separated")
+                 ->type_name("CY,...");
+  auto* fy = add_decimal_list_option(cmd, "--strength", o.strength, "Yield strengths Fy per unit mass, record's unit")
+                 ->type_name("FY,...");
+  r->excludes(cy)->excludes(fy);
+  cy->excludes(fy);
+  add_decimal_list_option(cmd, "--damping,-z", o.damping, "Damping ratios, fractions of critical, comma-separated (default 0.05)")
+      ->type_name("XI,...");
+  add_periods_option(cmd, o.periods);
+  add_spring_options(cmd, o.model, o.alpha, o.nsub);
+  cmd.add_option("-j,--jobs", o.jobs, "Worker threads (default: all hardware threads)")->type_name("N");
+  cmd.add_flag("--extras", o.extras,
+               "Add residual displacement, hysteretic and input energy, yield excursions and C");
+  cmd.add_option("-o,--output", o.output, "Write the table to OUT (default: standard output)")->type_name("OUT");
+  cmd.add_option("--format", o.format, "Table format; default from the extension of -o, else csv")
+      ->check(CLI::IsMember({"csv", "json"}).description(""))
+      ->type_name("csv|json");
+  add_record_input_options(cmd, o.input);
+  cmd.add_flag("-q,--quiet", o.quiet, "No notes on stderr (errors still shown)");
+}
+
+int run_ductility(const DuctilityOptions& o) {
+  DuctilityParameters base;
+  const std::vector<double>* values = nullptr;
+  int given = 0;
+  if (!o.reduction.empty()) { base.measure = StrengthMeasure::reduction_factor; values = &o.reduction; ++given; }
+  if (!o.cy.empty()) { base.measure = StrengthMeasure::yield_coefficient; values = &o.cy; ++given; }
+  if (!o.strength.empty()) { base.measure = StrengthMeasure::yield_strength; values = &o.strength; ++given; }
+  if (given != 1) {
+    say("give the strengths one way: --R R,..., --cy CY,... or --strength FY,...");
+    return kExitUsage;
+  }
+  const std::string measure(measure_name(base.measure));
+  try {
+    std::set<double> seen;
+    for (double v : *values) {
+      resolve_strength(base.measure, v, 1.0, 1.0);
+      if (!seen.insert(v).second) throw std::invalid_argument(fmt::format("{}: {} is given twice", measure, v));
+    }
+    std::set<double> seen_damping;
+    for (double xi : o.damping) {
+      if (const std::string problem = parameters::check_damping(xi); !problem.empty()) {
+        throw std::invalid_argument(fmt::format("damping: {}", problem));
+      }
+      if (!seen_damping.insert(xi).second) throw std::invalid_argument(fmt::format("damping: {} is given twice", xi));
+    }
+    base.spring.model = *parse_model(o.model);
+    base.spring.alpha = o.alpha;
+    check_spring(base.spring);
+  } catch (const std::invalid_argument& e) {
+    say(fmt::format("--{}", e.what()));
+    return kExitUsage;
+  }
+  base.values = *values;
+  base.periods = o.periods;
+  base.nsub = o.nsub;
+  base.threads = o.jobs;
+
+  const bool to_stdout = o.output.empty() || o.output == "-";
+  bool json = o.format == "json";
+  if (o.format.empty() && !to_stdout) {
+    std::string ext = std::filesystem::path(o.output).extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    json = ext == ".json";
+  }
+
+  std::vector<Computed> done;
+  int failures = 0;
+  for (const std::string& file : o.files) {
+    records::Record rec;
+    try {
+      rec = read_input_record(file, o.input, o.quiet);
+    } catch (const std::exception& e) {
+      say(read_error_message(file, e));
+      ++failures;
+      continue;
+    }
+    for (double xi : o.damping) {
+      DuctilityParameters p = base;
+      p.damping_ratio = xi;
+      p.gravity = records::standard_gravity(rec.unit);
+      try {
+        Computed c{rec, xi, ductility_spectrum(rec.time, rec.accel, p)};
+        done.push_back(std::move(c));
+      } catch (const std::exception& e) {
+        say(fmt::format("{}: {}", file, e.what()));
+        ++failures;
+      }
+    }
+  }
+  if (done.empty()) {
+    say("no record could be computed; nothing written");
+    return kExitNoRecord;
+  }
+
+  std::string text;
+  if (json) {
+    nlohmann::ordered_json doc;
+    doc["program"] = fmt::format("torvek {}", program_version());
+    doc["analysis"] = "constant-strength ductility demand";
+    doc["model"] = o.model;
+    doc["alpha"] = o.alpha;
+    doc["nsub"] = o.nsub;
+    doc["measure"] = measure;
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (const Computed& c : done) {
+      for (const DuctilityPoint& d : c.spectrum.points) {
+        nlohmann::ordered_json row;
+        for (const auto& [key, cell] : make_row(c, d, o, measure).cells) {
+          if (const auto* s = std::get_if<std::string>(&cell)) {
+            row[key] = *s;
+          } else if (const auto* i = std::get_if<long long>(&cell)) {
+            row[key] = *i;
+          } else if (const auto* t = std::get_if<PeriodCell>(&cell)) {
+            row[key] = t->seconds;
+          } else if (const auto& n = std::get<std::optional<double>>(cell)) {
+            row[key] = *n;
+          } else {
+            row[key] = nullptr;
+          }
+        }
+        rows.push_back(std::move(row));
+      }
+    }
+    doc["rows"] = std::move(rows);
+    text = doc.dump(1) + "\n";
+  } else {
+    bool header = true;
+    for (const Computed& c : done) {
+      for (const DuctilityPoint& d : c.spectrum.points) {
+        const Row row = make_row(c, d, o, measure);
+        if (header) {
+          for (std::size_t i = 0; i < row.cells.size(); ++i) text += (i ? "," : "") + row.cells[i].first;
+          text += '\n';
+          header = false;
+        }
+        for (std::size_t i = 0; i < row.cells.size(); ++i) {
+          if (i) text += ',';
+          text += csv_cell(row.cells[i].second);
+        }
+        text += '\n';
+      }
+    }
+  }
+
+  if (to_stdout) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+      throw OutputError("cannot write the table to standard output");
+    }
+  } else {
+    AtomicFile out(o.output);
+    if (std::fwrite(text.data(), 1, text.size(), out.stream()) != text.size()) throw OutputError("cannot write " + o.output);
+    out.commit();
+  }
+  return failures == 0 ? kExitOk : kExitPartial;
+}
+
+}  // namespace torvek::cli

@@ -1,0 +1,37 @@
+// `torvek ductility`: constant-strength spectra, the ductility demand of given strengths.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "record_input.hpp"
+
+namespace CLI {
+class App;
+}
+
+namespace torvek::cli {
+
+struct DuctilityOptions {
+  std::vector<std::string> files;
+  std::vector<double> reduction, cy, strength;  // exactly one given
+  std::vector<double> damping{0.05};
+  std::vector<double> periods;                  // filled by --periods (the routine's grid by default)
+  std::string model = "epp";
+  double alpha = 0;
+  std::int32_t nsub = 10;
+  unsigned jobs = 0;
+  bool extras = false;
+  std::string output;
+  std::string format;  // csv or json; empty: from the output's extension, else csv
+  bool quiet = false;
+  RecordInputOptions input;
+};
+
+void add_ductility_options(CLI::App& command, DuctilityOptions& options);
+int run_ductility(const DuctilityOptions& options);
+
+extern const char* const kDuctilityFooter;
+
+}  // namespace torvek::cli

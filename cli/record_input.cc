@@ -1,0 +1,93 @@
+#include "record_input.hpp"
+
+#include <string>
+
+#include <stdexcept>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include "strict_options.hpp"
+#include "torvek/parameters.hpp"
+
+namespace torvek::cli {
+
+void add_record_input_options(CLI::App& cmd, RecordInputOptions& o) {
+  add_record_input_options(cmd, o.units, o.input_format, o.dt, o.column);
+}
+
+void add_record_input_options(CLI::App& cmd, std::string& units, std::string& input_format, double& dt,
+                              std::size_t& column) {
+  cmd.add_option("--units", units,
+                 "Acceleration unit of records that do not state one (default g); a unit stated in "
+                 "the file wins")
+      ->check(CLI::IsMember({"g", "m/s2", "cm/s2", "in/s2"}).description(""))
+      ->type_name("g|m/s2|cm/s2|in/s2");
+  cmd.add_option("--input-format", input_format, "Format of the records read; auto detects it from the content")
+      ->check(CLI::IsMember({"auto", "peer", "cosmos", "csmip", "smc", "knet", "esm", "columns"}).description(""))
+      ->type_name("auto|peer|cosmos|csmip|smc|knet|esm|columns")
+      ->capture_default_str();
+  add_positive_decimal_option(cmd, "--dt", dt, "Sample interval (s) of a plain file with one column, accelerations only")
+      ->type_name("DT");
+  add_whole_option(cmd, "--column", column, parameters::check_column,
+                   "Which acceleration column of a plain column file, counting from 1 = the first after "
+                   "the time column")
+      ->type_name("N")
+      ->default_str("1");
+}
+
+void add_spring_options(CLI::App& cmd, std::string& model, double& alpha, std::int32_t& nsub) {
+  cmd.add_option("--model", model, "Spring law")
+      ->check(CLI::IsMember({"epp", "bilinear", "clough"}).description(""))
+      ->type_name("epp|bilinear|clough")
+      ->capture_default_str();
+  cmd.add_option("--alpha", alpha, "Post-yield stiffness over elastic stiffness, bilinear and clough")
+      ->type_name("ALPHA")
+      ->capture_default_str();
+  add_whole_option(cmd, "--nsub,-n", nsub, parameters::check_nsub,
+                   "Integration sub-steps per sample interval, 1 or more (as for spectra)")
+      ->type_name("N")
+      ->default_str(std::to_string(nsub));
+}
+
+records::Record read_input_record(const std::string& file, const RecordInputOptions& o, bool quiet) {
+  records::ReadOptions read;
+  if (o.input_format != "auto") {
+    const auto f = records::parse_format(o.input_format);
+    if (!f) throw std::invalid_argument(fmt::format("--input-format: unknown format {}", o.input_format));
+    read.format = *f;
+  }
+  const bool units_given = !o.units.empty();
+  read.units = records::Unit::g;
+  if (units_given) {
+    const auto u = records::parse_unit(o.units);
+    if (!u) throw std::invalid_argument(fmt::format("--units: unknown unit {}", o.units));
+    read.units = *u;
+  }
+  if (o.dt > 0) read.dt = o.dt;
+  read.column = o.column - 1;
+  records::Record rec = records::read_record(file, read);
+  if (rec.unit == records::Unit::unknown) rec.unit = *read.units;
+  // The same record checks as every front end: samples, spacing and some motion.
+  if (const std::string problem = parameters::check_record(rec.time, rec.accel); !problem.empty()) {
+    throw std::invalid_argument(problem);
+  }
+  if (!quiet) {
+    if (!rec.unit_from_file && !units_given) {
+      fmt::print(stderr, "torvek: note: {} does not state its unit; read as g (give --units if it is not)\n", file);
+    } else if (rec.unit_from_file && units_given && rec.unit != *read.units) {
+      fmt::print(stderr, "torvek: note: {} states its unit as {}; --units {} does not apply to it\n", file,
+                 records::unit_name(rec.unit), o.units);
+    }
+  }
+  return rec;
+}
+
+std::string read_error_message(const std::string& file, const std::exception& error) {
+  if (const auto* e = dynamic_cast<const records::ReadError*>(&error)) {
+    return e->line() == 0 ? fmt::format("{}: {}", e->file(), e->message()) : std::string(e->what());
+  }
+  return fmt::format("{}: {}", file, error.what());
+}
+
+}  // namespace torvek::cli

@@ -1,0 +1,40 @@
+// Reading the records of the commands (the same input options and notes everywhere), and the spring
+// options of the inelastic analyses (response, ductility).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "torvek/records.hpp"
+
+namespace CLI {
+class App;
+}
+
+namespace torvek::cli {
+
+struct RecordInputOptions {
+  std::string units;               // for files that state none; empty: g
+  std::string input_format = "auto";
+  double dt = 0;                   // 0: not given
+  std::size_t column = 1;          // 1-based acceleration column of a plain column file
+};
+
+void add_record_input_options(CLI::App& command, RecordInputOptions& options);
+// The same options bound to separate variables, for a command that keeps them elsewhere.
+void add_record_input_options(CLI::App& command, std::string& units, std::string& input_format, double& dt,
+                              std::size_t& column);
+
+// --model, --alpha and --nsub of the inelastic analyses.
+void add_spring_options(CLI::App& command, std::string& model, double& alpha, std::int32_t& nsub);
+
+// Reads one record with those options; a file without a unit is read as g (with a note on stderr
+// unless quiet). Throws records::ReadError (what(): FILE:LINE: problem) or std::invalid_argument
+// for a bad option value.
+records::Record read_input_record(const std::string& file, const RecordInputOptions& options, bool quiet);
+
+// The message for a read failure: "FILE:LINE: MESSAGE", or "FILE: MESSAGE" about the whole file.
+std::string read_error_message(const std::string& file, const std::exception& error);
+
+}  // namespace torvek::cli

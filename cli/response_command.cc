@@ -1,0 +1,216 @@
+#include "response_command.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <iterator>
+#include <optional>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include "atomic_file.hpp"
+#include "compute_command.hpp"
+#include "history_plot.hpp"
+#include "result_table.hpp"
+#include "strict_options.hpp"
+#include "torvek/parameters.hpp"
+#include "torvek/response.hpp"
+
+namespace torvek::cli {
+namespace {
+
+void say(const std::string& message) { fmt::print(stderr, "torvek: {}\n", message); }
+
+std::string lower_extension(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+void append(std::string& buf, double v) {
+  if (std::isfinite(v)) fmt::format_to(std::back_inserter(buf), "{}", v);
+}
+
+// Displacements in the length unit that goes with the record's (m for g), velocities in that per
+// second, energies per unit mass in its square per second squared; accelerations and the spring force
+// stay in the record's unit, like the strengths of the spectra.
+bool write_history(const ResponseHistory& h, double f, std::FILE* out) {
+  std::string buf =
+      "time,ground_acceleration,displacement,velocity,absolute_acceleration,spring_force,plastic_displacement,"
+      "input_energy,kinetic_energy,damping_energy,hysteretic_energy,strain_energy\n";
+  const double f2 = f * f;
+  for (std::size_t i = 0; i < h.time.size(); ++i) {
+    const double row[] = {h.time[i],
+                          h.ground_acceleration[i],
+                          h.displacement[i] * f,
+                          h.velocity[i] * f,
+                          h.absolute_acceleration[i],
+                          h.spring_force[i],
+                          h.plastic_displacement[i] * f,
+                          h.input_energy[i] * f2,
+                          h.kinetic_energy[i] * f2,
+                          h.damping_energy[i] * f2,
+                          h.hysteretic_energy[i] * f2,
+                          h.strain_energy[i] * f2};
+    for (std::size_t j = 0; j < std::size(row); ++j) {
+      if (j) buf.push_back(',');
+      append(buf, row[j]);
+    }
+    buf.push_back('\n');
+    if (buf.size() > (1u << 16)) {
+      if (std::fwrite(buf.data(), 1, buf.size(), out) != buf.size()) return false;
+      buf.clear();
+    }
+  }
+  return std::fwrite(buf.data(), 1, buf.size(), out) == buf.size() && std::fflush(out) == 0;
+}
+
+}  // namespace
+
+const char* const kResponseFooter = R"(
+Give the strength one way: --strength Fy (per unit mass, in the record's unit), --cy Cy (Fy = Cy g) or
+--R R (Fy = Fe / R, Fe the strength that keeps the oscillator elastic under the record).
+
+Models (--model): epp, the strength search's elastic-perfectly-plastic spring (post-yield tangent
+0.001 per unit mass, the default); bilinear, kinematic hardening with post-yield stiffness alpha k
+(--alpha, default 0: exactly elastic-perfectly-plastic); clough, peak-oriented stiffness-degrading
+(modified Clough) on the same bilinear backbone.
+
+Table columns (CSV): time (s), ground_acceleration, displacement, velocity, absolute_acceleration,
+spring_force, plastic_displacement, input_energy, kinetic_energy, damping_energy, hysteretic_energy,
+strain_energy; one row per integration step of the prepared record (--nsub sub-steps per sample).
+Accelerations and the spring force (per unit mass) are in the record's unit; displacements in m for a
+record in g or m/s2, cm for cm/s2, in for in/s2; velocities in that unit per second; energies per unit
+mass in that unit squared per second squared (J/kg for m). A summary goes to standard error.
+
+Exit status: 0 done; 1 bad command line; 3 the record could not be read or computed; 4 a file could
+not be written, nothing left behind.
+
+Example:
+  torvek response elcentro.txt --period 0.5 --damping 0.05 --cy 0.2 --model bilinear --alpha 0.05 -o h.csv --plot h.svg)";
+
+void add_response_options(CLI::App& cmd, ResponseOptions& o) {
+  cmd.add_option("file", o.file, "Ground-acceleration record")->required()->type_name("FILE");
+  add_positive_decimal_option(cmd, "--period,-T", o.period, "Natural period of the oscillator (s)")
+      ->required()
+      ->type_name("T");
+  cmd.add_option("--damping,-z", o.damping, "Damping ratio, fraction of critical")
+      ->type_name("XI")
+      ->capture_default_str();
+  auto* fy = add_positive_decimal_option(cmd, "--strength", o.strength,
+                                         "Yield strength Fy per unit mass, in the record's unit")
+                 ->type_name("FY");
+  auto* cy = add_positive_decimal_option(cmd, "--cy", o.cy, "Yield strength coefficient: Fy = Cy g")->type_name("CY");
+  auto* r = add_positive_decimal_option(cmd, "--R", o.reduction, "Strength reduction factor: Fy = Fe / R")
+                ->type_name("R");
+  fy->excludes(cy)->excludes(r);
+  cy->excludes(r);
+  add_spring_options(cmd, o.model, o.alpha, o.nsub);
+  cmd.add_option("-o,--output", o.output, "Write the history to OUT.csv (default: standard output)")
+      ->type_name("OUT");
+  cmd.add_option("--plot", o.plot, "Also draw the displacement history and the force-displacement loop")
+      ->type_name("FILE.svg|FILE.png");
+  add_record_input_options(cmd, o.input);
+  cmd.add_flag("-q,--quiet", o.quiet, "No notes or summary on stderr (errors still shown)");
+}
+
+int run_response(const ResponseOptions& o) {
+  ResponseParameters p;
+  p.period = o.period;
+  p.damping_ratio = o.damping;
+  p.nsub = o.nsub;
+  int given = 0;
+  if (o.strength > 0) { p.measure = StrengthMeasure::yield_strength; p.value = o.strength; ++given; }
+  if (o.cy > 0) { p.measure = StrengthMeasure::yield_coefficient; p.value = o.cy; ++given; }
+  if (o.reduction > 0) { p.measure = StrengthMeasure::reduction_factor; p.value = o.reduction; ++given; }
+  if (given != 1) {
+    say("give the strength one way: --strength FY, --cy CY or --R R");
+    return kExitUsage;
+  }
+  if (const std::string problem = parameters::check_damping(o.damping); !problem.empty()) {
+    say(fmt::format("--damping: {}", problem));
+    return kExitUsage;
+  }
+  p.spring.model = *parse_model(o.model);
+  p.spring.alpha = o.alpha;
+  try {
+    check_spring(p.spring);
+  } catch (const std::invalid_argument& e) {
+    say(fmt::format("--{}", e.what()));
+    return kExitUsage;
+  }
+  const bool to_stdout = o.output.empty() || o.output == "-";
+  std::optional<std::string> plot_kind;
+  if (!o.plot.empty()) {
+    const std::string ext = lower_extension(o.plot);
+    if (ext != ".svg" && ext != ".png") {
+      say(fmt::format("--plot {}: the plot is written as SVG or PNG, so the name must end in .svg or .png", o.plot));
+      return kExitUsage;
+    }
+    plot_kind = ext;
+  }
+
+  records::Record rec;
+  try {
+    rec = read_input_record(o.file, o.input, o.quiet);
+  } catch (const std::exception& e) {
+    say(read_error_message(o.file, e));
+    return kExitNoRecord;
+  }
+  p.gravity = records::standard_gravity(rec.unit);
+
+  ResponseHistory h;
+  try {
+    h = response_history(rec.time, rec.accel, p);
+  } catch (const std::exception& e) {
+    say(fmt::format("{}: {}", o.file, e.what()));
+    return kExitNoRecord;
+  }
+
+  const double f = displacement_factor(rec.unit);
+  const std::string length(displacement_unit_name(rec.unit));
+  const std::string unit(records::unit_name(rec.unit));
+  // Both files are complete before either is moved into place.
+  std::optional<AtomicFile> table, picture;
+  if (!to_stdout) {
+    table.emplace(o.output);
+    if (!write_history(h, f, table->stream())) throw OutputError("cannot write " + o.output);
+  }
+  if (plot_kind) {
+    picture.emplace(o.plot);
+    HistoryPlotLabels labels;
+    labels.title = fmt::format("{} — T = {:g} s, ξ = {:g} %, {}{}", rec.name, h.period, o.damping * 100, o.model,
+                               p.spring.model == SpringModel::epp ? "" : fmt::format(" α = {:g}", o.alpha));
+    labels.displacement = length;
+    labels.force = unit;
+    labels.displacement_factor = f;
+    const Drawing draw = history_drawing(h, labels);
+    bool ok = false;
+    if (*plot_kind == ".png") {
+      ok = write_png(kHistoryPlotWidth, kHistoryPlotHeight, draw, picture->stream());
+    } else {
+      const std::string svg = render_svg(kHistoryPlotWidth, kHistoryPlotHeight, labels.title, draw);
+      ok = std::fwrite(svg.data(), 1, svg.size(), picture->stream()) == svg.size();
+    }
+    if (!ok) throw OutputError("cannot write " + o.plot);
+  }
+  if (to_stdout && !write_history(h, f, stdout)) throw OutputError("cannot write the history to standard output");
+  if (table) table->commit();
+  if (picture) picture->commit();
+
+  if (!o.quiet) {
+    say(fmt::format("{}: T = {:g} s, Fe = {:.6g} {u}, Fy = {:.6g} {u} (Cy = {:.4g}, R = {:.4g}), dy = {:.4g} {l}",
+                    rec.name, h.period, h.elastic_strength, h.yield_strength, h.yield_strength / p.gravity,
+                    h.elastic_strength / h.yield_strength, h.yield_displacement * f, fmt::arg("u", unit),
+                    fmt::arg("l", length)));
+    say(fmt::format("peak |u| = {:.6g} {l}, ductility {:.4g}, residual displacement {:.4g} {l}, {} yield "
+                    "excursions, hysteretic energy {:.4g} of input {:.4g} {l}2/s2, energy balance closes to {:.2g}",
+                    h.peak_displacement * f, h.ductility, h.residual_displacement * f, h.yield_excursions,
+                    h.hysteretic_energy.empty() ? 0.0 : h.hysteretic_energy.back() * f * f,
+                    h.input_energy.empty() ? 0.0 : h.input_energy.back() * f * f, h.energy_balance_error,
+                    fmt::arg("l", length)));
+  }
+  return kExitOk;
+}
+
+}  // namespace torvek::cli

@@ -1,0 +1,34 @@
+// `torvek response`: the history of one inelastic oscillator under one record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "record_input.hpp"
+
+namespace CLI {
+class App;
+}
+
+namespace torvek::cli {
+
+struct ResponseOptions {
+  std::string file;
+  double period = 0;
+  double damping = 0.05;
+  double strength = 0, cy = 0, reduction = 0;  // exactly one given
+  std::string model = "epp";
+  double alpha = 0;
+  std::int32_t nsub = 10;
+  std::string output;  // empty or "-": standard output
+  std::string plot;    // .svg or .png
+  bool quiet = false;
+  RecordInputOptions input;
+};
+
+void add_response_options(CLI::App& command, ResponseOptions& options);
+int run_response(const ResponseOptions& options);
+
+extern const char* const kResponseFooter;
+
+}  // namespace torvek::cli

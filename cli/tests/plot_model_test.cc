@@ -1,0 +1,182 @@
+// The plot's model, built from hand-made tables: what each kind of plot draws (a suite's median and
+// band are the statistics of the records' values), its axes, colours and legend.
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <tuple>
+
+#include <gtest/gtest.h>
+
+#include "plot.hpp"
+#include "result_table.hpp"
+
+namespace torvek::cli {
+namespace {
+
+// A table of `records` records (in g) at three periods, one row per record, ductility and
+// period; Cy of record r at ductility mu and period index k is value(r, mu, k).
+SpectrumTable table_of(std::size_t records, std::vector<double> ductility, double (*value)(std::size_t, double, int),
+                       std::vector<double> damping = {0.05}) {
+  SpectrumTable t;
+  for (std::size_t r = 0; r < records; ++r) t.records.push_back({"rec" + std::to_string(r)});
+  t.damping = damping;
+  t.ductility = ductility;
+  t.has_reduction = std::find(ductility.begin(), ductility.end(), 1.0) != ductility.end();
+  for (std::size_t r = 0; r < records; ++r) {
+    for (double xi : damping) {
+      for (double mu : ductility) {
+        for (int k = 0; k < 3; ++k) {
+          SpectrumRow row;
+          row.record = r;
+          row.damping = xi;
+          row.ductility = mu;
+          row.period = 0.5 * (k + 1);
+          const double cy = value(r, mu, k);
+          row.found = std::isfinite(cy);
+          if (row.found) {
+            row.cy = cy;
+            row.strength = cy;
+            row.reduction = value(r, 1.0, k) / cy;
+            const double omega = 2 * 3.141592653589793 / row.period;
+            row.dy = cy * 9.80665 / (omega * omega);
+          }
+          t.rows.push_back(row);
+        }
+      }
+    }
+  }
+  return t;
+}
+
+// Record r has Cy = (r + 1) / (mu (k + 1)); record 2 is abandoned at the middle period.
+double spread(std::size_t r, double mu, int k) {
+  if (r == 2 && k == 1) return NAN;
+  return static_cast<double>(r + 1) / (mu * (k + 1));
+}
+
+TEST(PlotModel, SuiteDrawsGreyRecordsUnderTheMedianAndBandOfEachDuctility) {
+  const SpectrumTable t = table_of(5, {1, 2}, spread);
+  const PlotModel plot = make_plot(t);
+  std::size_t records = 0;
+  std::vector<const Series*> medians;
+  for (const Series& s : plot.series) {
+    if (s.kind == "record") {
+      ++records;
+      EXPECT_TRUE(medians.empty()) << "a record drawn over a median";
+      EXPECT_LT(s.stroke.width, 1.0);
+      EXPECT_EQ(s.stroke.colour.r, s.stroke.colour.g);  // grey
+    } else {
+      ASSERT_EQ(s.kind, "median");
+      medians.push_back(&s);
+    }
+  }
+  EXPECT_EQ(records, 5u * 2u);
+  ASSERT_EQ(medians.size(), 2u);
+  ASSERT_EQ(plot.bands.size(), 2u);
+  for (std::size_t m = 0; m < 2; ++m) {
+    const double mu = t.ductility[m];
+    const Series& median = *medians[m];
+    EXPECT_EQ(median.ductility, mu);
+    // Periods 0.5 and 1.5 have five values, 1.0 has four (record 2 abandoned there).
+    ASSERT_EQ(median.runs.size(), 1u);
+    ASSERT_EQ(median.runs[0].size(), 3u);
+    EXPECT_DOUBLE_EQ(median.runs[0][0].y, 3 / mu);                 // of 1..5 / mu
+    EXPECT_DOUBLE_EQ(median.runs[0][1].y, (2 + 4) / 2.0 / (2 * mu));  // of {1, 2, 4, 5} / (2 mu)
+    EXPECT_DOUBLE_EQ(median.runs[0][2].y, 3 / (3 * mu));
+    // The band: p84 along the top from the left, p16 back along the bottom.
+    ASSERT_EQ(plot.bands[m].polygons.size(), 1u);
+    const auto& polygon = plot.bands[m].polygons[0];
+    ASSERT_EQ(polygon.size(), 6u);
+    EXPECT_DOUBLE_EQ(polygon[0].y, (4 + 0.36 * 1) / mu);   // h = 4 * 0.84 = 3.36 over 1..5
+    EXPECT_DOUBLE_EQ(polygon[5].y, (1 + 0.64 * 1) / mu);   // h = 4 * 0.16 = 0.64
+    EXPECT_DOUBLE_EQ(polygon[3].x, 1.5);
+    EXPECT_EQ(plot.bands[m].fill.r, median.stroke.colour.r);
+  }
+  EXPECT_NE(medians[0]->stroke.colour.r + medians[0]->stroke.colour.g * 2,
+            medians[1]->stroke.colour.r + medians[1]->stroke.colour.g * 2);
+  // The key: the grey records, the band, then one median line per ductility.
+  std::vector<std::string> legend;
+  for (const LegendRow& row : plot.legend) legend.push_back(row.text);
+  EXPECT_EQ(legend, (std::vector<std::string>{"5 records, one curve each", "16–84 % of the records",
+                                              "Median over the records", "ξ = 5 %, μ = 1", "ξ = 5 %, μ = 2"}));
+}
+
+TEST(PlotModel, ManyCurvesGetColoursOfTheirOwnAndAllFitTheLegend) {
+  const SpectrumTable t = table_of(2, {1, 1.5, 2, 3, 4, 5, 6, 8}, spread, {0.02, 0.05, 0.1});
+  const PlotModel plot = make_plot(t);
+  ASSERT_EQ(plot.series.size(), 2u * 3u * 8u);
+  // Colour tells record and ductility apart, the dash the damping: no (colour, dash) pair twice.
+  std::set<std::tuple<double, double, double, std::vector<double>>> looks;
+  for (const Series& s : plot.series) looks.insert({s.stroke.colour.r, s.stroke.colour.g, s.stroke.colour.b, s.stroke.dash});
+  EXPECT_EQ(looks.size(), plot.series.size());
+  EXPECT_EQ(plot.legend.size(), 2u + 48u);  // two record titles and every curve
+  EXPECT_GE(plot.height, 48 + 20.0 * static_cast<double>(plot.legend.size()));
+}
+
+TEST(PlotModel, QuantitiesAndLogarithmicAxes) {
+  const SpectrumTable t = table_of(1, {1, 4}, spread);
+  struct Case {
+    PlotQuantity q;
+    double expected;  // the first point of the ductility-4 curve
+    const char* label;
+  };
+  for (const Case& c : {Case{PlotQuantity::cy, 0.25, "Cy"}, Case{PlotQuantity::strength, 0.25, "(g)"},
+                        Case{PlotQuantity::reduction, 4.0, "R ="}, Case{PlotQuantity::pseudo_acceleration, 1.0, "ω²·du"},
+                        Case{PlotQuantity::yield_displacement, 0.25 * 9.80665 / std::pow(2 * 3.141592653589793 / 0.5, 2),
+                             "(m)"}}) {
+    const PlotModel plot = make_plot(t, {c.q, false, false});
+    const Series& last = plot.series.back();
+    ASSERT_EQ(last.ductility, 4);
+    EXPECT_DOUBLE_EQ(last.runs.at(0).at(0).y, c.expected) << c.label;
+    EXPECT_NE(plot.y_label.find(c.label), std::string::npos) << plot.y_label;
+    // R of ductility 1 is 1 by definition and is not drawn.
+    EXPECT_EQ(plot.series.size(), c.q == PlotQuantity::reduction ? 1u : 2u) << c.label;
+  }
+  const PlotModel log = make_plot(t, {PlotQuantity::cy, true, true});
+  EXPECT_TRUE(log.log_x && log.log_y);
+  EXPECT_EQ(log.x_ticks, (std::vector<double>{0.5, 1, 2}));
+  EXPECT_LE(log.y_min, 0.25 / 3) << "the smallest value is on the axis";
+  EXPECT_GE(log.y_max, 1.0);
+}
+
+TEST(PlotModel, LogTicks) {
+  struct Case {
+    double low, high;
+    std::vector<double> ticks;
+  };
+  for (const Case& c : {Case{static_cast<float>(0.01), static_cast<float>(4.0), {0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5}},
+                        Case{0.3, 0.7, {0.2, 0.5, 1}},
+                        Case{2e-6, 0.5, {1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1}},
+                        Case{1, 1, {1, 2, 5, 10}}}) {  // one value: the decade above it
+    const auto ticks = log_ticks(c.low, c.high);
+    ASSERT_EQ(ticks.size(), c.ticks.size()) << c.low << " .. " << c.high;
+    for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_NEAR(ticks[i], c.ticks[i], 1e-12 * c.ticks[i]);
+  }
+}
+
+TEST(PlotModel, ColoursNeverRepeat) {
+  for (std::size_t n : {1u, 10u, 11u, 24u, 60u}) {
+    const auto colours = distinct_colours(n);
+    ASSERT_EQ(colours.size(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = i + 1; j < n; ++j) {
+        const double d = std::abs(colours[i].r - colours[j].r) + std::abs(colours[i].g - colours[j].g) +
+                         std::abs(colours[i].b - colours[j].b);
+        EXPECT_GT(d, 0.02) << n << " colours: " << i << " and " << j << " look alike";
+      }
+    }
+  }
+}
+
+// Every record reaches the searches in g and R is Fe / Fy, so no quantity is refused: not R without
+// ductility 1, not strengths or displacements of records whose files are in different units.
+TEST(PlotModel, EveryQuantityCanBeDrawnForAnyRecords) {
+  SpectrumTable t = table_of(2, {2, 4}, spread);
+  t.records[1].unit = records::Unit::cm_s2;
+  for (const PlotQuantity q : {PlotQuantity::reduction, PlotQuantity::strength, PlotQuantity::yield_displacement,
+                               PlotQuantity::cy, PlotQuantity::pseudo_acceleration})
+    EXPECT_EQ(plot_problem(t, {q}), "");
+}
+
+}  // namespace
+}  // namespace torvek::cli
