@@ -1,15 +1,17 @@
 """Constant-ductility strength spectra of an elastic-perfectly-plastic oscillator.
 
-For each of 400 periods, 0.01 s to 4.00 s in steps of 0.01 s, torvek searches the yield strength
-per unit mass Fy at which a unit-mass elastic-perfectly-plastic oscillator, shaken by the ground
-acceleration record, reaches the target ductility demand (peak relative displacement over yield
-displacement) within 1 %. Strengths come out in the unit of the record's accelerations; for a
-record in g they are the strength coefficients Cy = Fy / (m g).
+For each period, torvek searches the yield strength per unit mass Fy at which a unit-mass
+elastic-perfectly-plastic oscillator, shaken by the ground acceleration record, reaches the target
+ductility demand (peak relative displacement over yield displacement) within a tolerance. The
+verified search (the default) reports the highest such strength, integrated and checked, at any
+periods; the routine search is TORVEK's own result on its 400 periods (0.01 s to 4.00 s), each
+strength checked. Strengths come out in the unit of the record's accelerations; for a record in g
+they are the strength coefficients Cy = Fy / (m g).
 
     >>> import torvek
     >>> rec = torvek.read_record("elcentro1940_ns_dt002.txt", units="g")
     >>> s = torvek.spectrum(rec, ductility=4)
-    >>> s.period[99], s.cy[99]             # T = 1.0 s
+    >>> s.period[99], s.cy[99], s.status[99]   # T = 1.0 s: the verified search by default
 
 Functions: :func:`spectrum` (one record), :func:`spectra` (records x dampings x ductilities on a
 thread pool), :func:`read_record`, :func:`to_table` and :func:`to_pandas` (long tables), :func:`summarize` (suite statistics); :mod:`torvek.plot` draws spectra with
