@@ -1,13 +1,28 @@
-// Output files that appear whole or not at all.
+// Output files that appear whole or not at all, without harming what the name already is.
 //
 // A spectrum run can take minutes, and a table that was cut short by a full disk, a crash or a
-// Ctrl-C looks like a valid table with fewer periods. So every file the command line writes goes
-// to a temporary file beside its target (same directory, hence same file system, so the final
-// rename is atomic) and is renamed into place only once it is complete.
+// Ctrl-C looks like a valid table with fewer periods. So a file the command line writes goes to a
+// temporary file beside its target (same directory, hence same file system, so the final rename is
+// atomic) and is renamed into place only once it is complete. What the name stands for decides how:
+//
+//   a new name, or a regular file     the temporary file is renamed over it; an existing file's
+//                                     permissions (and its owner and group, where the user may set
+//                                     them) are kept
+//   a symbolic link                   followed (through any chain) to the file it names, which is
+//                                     written as above; the link stays a link. A dangling link
+//                                     creates the file it points to
+//   a regular file with hard links    written through, so that every name keeps seeing the same
+//                                     file: the result is first completed in a temporary file and
+//                                     then copied into the target in place (so the target is only
+//                                     partly written while that copy runs, not during the work)
+//   a FIFO, a character or block      written directly, as a stream, like `cat > name`: opening a
+//   device, any other special file    FIFO waits for its reader; nothing is renamed or removed
+//   a directory                       refused
 #pragma once
 
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
@@ -31,17 +46,33 @@ class AtomicFile {
   const std::filesystem::path& target() const { return target_; }
   const std::filesystem::path& temporary() const { return temporary_; }
 
-  // Flushes, closes and renames the temporary file onto the target. Throws OutputError.
+  // Flushes and closes the file and puts it in place (rename, copy in place, or nothing more for a
+  // special file). Throws OutputError.
   void commit();
+
+  // The file that is written in the end: the target with its symbolic links followed.
+  const std::filesystem::path& destination() const { return destination_; }
+
+  enum class Kind { replace, write_through, direct };
+  Kind kind() const { return kind_; }
 
  private:
   void discard() noexcept;
+  void open_temporary(const std::filesystem::path& dir);
+  void copy_into_destination();
 
   std::filesystem::path target_;
+  std::filesystem::path destination_;
+  Kind kind_ = Kind::replace;
   std::filesystem::path temporary_;
   std::FILE* stream_ = nullptr;
   int slot_ = -1;  // entry in the table the signal handler cleans up
   bool committed_ = false;
 };
+
+// Commits the files (nullptr entries are skipped) while holding an exclusive lock (flock) on each
+// directory they are put in, so that two runs writing the same table and plot at the same time
+// leave both files from the same run: the one that commits last. Throws OutputError.
+void commit_together(std::initializer_list<AtomicFile*> files);
 
 }  // namespace torvek::cli

@@ -494,10 +494,8 @@ int run_spectrum(const SpectrumOptions& given) {
     if (summary_file && !write_summary(table, plan, summary_file->stream(), o.quiet)) {
       throw OutputError(fmt::format("{}: write failed: {}", o.summary, std::strerror(errno)));
     }
-    // Every file is complete before any is moved into place.
-    if (table_file) table_file->commit();
-    if (plot_file) plot_file->commit();
-    if (summary_file) summary_file->commit();
+    // Every file is complete before any is moved into place, and they are moved together.
+    commit_together({table_file.get(), plot_file.get(), summary_file.get()});
   } catch (const OutputError& e) {
     say("{}", e.what());
     return kExitOutput;

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "atomic_file.hpp"
+#include "diagnostics.hpp"
 #include "compute_command.hpp"
 #include "periods_option.hpp"
 #include "result_table.hpp"
@@ -23,7 +24,8 @@
 namespace torvek::cli {
 namespace {
 
-void say(const std::string& message) { fmt::print(stderr, "torvek: {}\n", message); }
+// Never throws: a stderr that cannot be written must not stop the work (diagnostics.hpp).
+void say(const std::string& message) { diagnose(message); }
 
 struct Computed {
   records::Record record;

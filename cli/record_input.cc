@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "diagnostics.hpp"
 #include "strict_options.hpp"
 #include "torvek/parameters.hpp"
 
@@ -74,10 +75,10 @@ records::Record read_input_record(const std::string& file, const RecordInputOpti
   }
   if (!quiet) {
     if (!rec.unit_from_file && !units_given) {
-      fmt::print(stderr, "torvek: note: {} does not state its unit; read as g (give --units if it is not)\n", file);
+      diagnose(fmt::format("note: {} does not state its unit; read as g (give --units if it is not)", file));
     } else if (rec.unit_from_file && units_given && rec.unit != *read.units) {
-      fmt::print(stderr, "torvek: note: {} states its unit as {}; --units {} does not apply to it\n", file,
-                 records::unit_name(rec.unit), o.units);
+      diagnose(fmt::format("note: {} states its unit as {}; --units {} does not apply to it", file,
+                           records::unit_name(rec.unit), o.units));
     }
   }
   return rec;

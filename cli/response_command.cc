@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "atomic_file.hpp"
+#include "diagnostics.hpp"
 #include "compute_command.hpp"
 #include "history_plot.hpp"
 #include "result_table.hpp"
@@ -19,7 +20,8 @@
 namespace torvek::cli {
 namespace {
 
-void say(const std::string& message) { fmt::print(stderr, "torvek: {}\n", message); }
+// Never throws: a stderr that cannot be written must not stop the work (diagnostics.hpp).
+void say(const std::string& message) { diagnose(message); }
 
 std::string lower_extension(const std::string& path) {
   std::string ext = std::filesystem::path(path).extension().string();
@@ -68,8 +70,10 @@ bool write_history(const ResponseHistory& h, double f, std::FILE* out) {
 }  // namespace
 
 const char* const kResponseFooter = R"(
-Give the strength one way: --strength Fy (per unit mass, in the record's unit), --cy Cy (Fy = Cy g) or
---R R (Fy = Fe / R, Fe the strength that keeps the oscillator elastic under the record).
+Give the strength one way: --strength Fy (per unit mass, in the record's unit), --cy Cy (Fy = Cy g),
+--R R (Fy = Fe / R, Fe the strength that keeps the oscillator elastic under the record) or
+--ductility MU (Fy = the verified strength search's strength for that ductility, found on the epp
+spring; with another --model the history shows that model at this strength).
 
 Models (--model): epp, the strength search's elastic-perfectly-plastic spring (post-yield tangent
 0.001 per unit mass, the default); bilinear, kinematic hardening with post-yield stiffness alpha k
@@ -103,8 +107,12 @@ void add_response_options(CLI::App& cmd, ResponseOptions& o) {
   auto* cy = add_positive_decimal_option(cmd, "--cy", o.cy, "Yield strength coefficient: Fy = Cy g")->type_name("CY");
   auto* r = add_positive_decimal_option(cmd, "--R", o.reduction, "Strength reduction factor: Fy = Fe / R")
                 ->type_name("R");
-  fy->excludes(cy)->excludes(r);
-  cy->excludes(r);
+  auto* mu = add_positive_decimal_option(cmd, "--ductility,-m", o.ductility,
+                                         "Target ductility: Fy from the verified strength search (epp spring)")
+                 ->type_name("MU");
+  fy->excludes(cy)->excludes(r)->excludes(mu);
+  cy->excludes(r)->excludes(mu);
+  r->excludes(mu);
   add_spring_options(cmd, o.model, o.alpha, o.nsub);
   cmd.add_option("-o,--output", o.output, "Write the history to OUT.csv (default: standard output)")
       ->type_name("OUT");
@@ -123,8 +131,9 @@ int run_response(const ResponseOptions& o) {
   if (o.strength > 0) { p.measure = StrengthMeasure::yield_strength; p.value = o.strength; ++given; }
   if (o.cy > 0) { p.measure = StrengthMeasure::yield_coefficient; p.value = o.cy; ++given; }
   if (o.reduction > 0) { p.measure = StrengthMeasure::reduction_factor; p.value = o.reduction; ++given; }
+  if (o.ductility > 0) { p.measure = StrengthMeasure::target_ductility; p.value = o.ductility; ++given; }
   if (given != 1) {
-    say("give the strength one way: --strength FY, --cy CY or --R R");
+    say("give the strength one way: --strength FY, --cy CY, --R R or --ductility MU");
     return kExitUsage;
   }
   if (const std::string problem = parameters::check_damping(o.damping); !problem.empty()) {
@@ -195,8 +204,7 @@ int run_response(const ResponseOptions& o) {
     if (!ok) throw OutputError("cannot write " + o.plot);
   }
   if (to_stdout && !write_history(h, f, stdout)) throw OutputError("cannot write the history to standard output");
-  if (table) table->commit();
-  if (picture) picture->commit();
+  commit_together({table ? &*table : nullptr, picture ? &*picture : nullptr});
 
   if (!o.quiet) {
     say(fmt::format("{}: T = {:g} s, Fe = {:.6g} {u}, Fy = {:.6g} {u} (Cy = {:.4g}, R = {:.4g}), dy = {:.4g} {l}",

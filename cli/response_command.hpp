@@ -16,7 +16,7 @@ struct ResponseOptions {
   std::string file;
   double period = 0;
   double damping = 0.05;
-  double strength = 0, cy = 0, reduction = 0;  // exactly one given
+  double strength = 0, cy = 0, reduction = 0, ductility = 0;  // exactly one given
   std::string model = "epp";
   double alpha = 0;
   std::int32_t nsub = 10;

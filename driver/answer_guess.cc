@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace torvek {
 namespace {
@@ -47,13 +48,22 @@ double likely_yes(const KnowledgeTable& known, const DemandPoints& previous, con
   if (points.size() < 2) points.insert(points.end(), previous.begin(), previous.end());
   if (points.size() < 2 || !(x > 0.0) || !(t > 0.0)) return 0.5;
 
-  // The two known strengths nearest x (in log strength).
+  // The two known strengths nearest x (in log strength), one pass, each logarithm formed once.
   const double lx = std::log(x);
-  std::partial_sort(points.begin(), points.begin() + 2, points.end(), [lx](const auto& a, const auto& b) {
-    return std::fabs(std::log(a.first) - lx) < std::fabs(std::log(b.first) - lx);
-  });
-  const double l1 = std::log(points[0].first), l2 = std::log(points[1].first);
-  const double d1 = std::log(points[0].second), d2 = std::log(points[1].second);
+  double l1 = 0, l2 = 0, d1 = 0, d2 = 0;
+  double best1 = std::numeric_limits<double>::infinity(), best2 = best1;
+  for (const auto& [y, d] : points) {
+    const double ly = std::log(y);
+    const double distance = std::fabs(ly - lx);
+    if (distance < best1) {
+      best2 = best1, l2 = l1, d2 = d1;
+      best1 = distance, l1 = ly, d1 = d;
+    } else if (distance < best2) {
+      best2 = distance, l2 = ly, d2 = d;
+    }
+  }
+  d1 = std::log(d1);
+  d2 = std::log(d2);
   if (!(std::fabs(l2 - l1) > 0.0)) return 0.5;
   const double predicted = d1 + (d2 - d1) * (lx - l1) / (l2 - l1);
   if (band) {

@@ -27,6 +27,9 @@ namespace {
 void check_parameters(std::span<const double> time, std::span<const double> accel, const DuctilityParameters& p) {
   hysteresis::check_record_and_damping(time, accel, p.damping_ratio);
   check_spring(p.spring);
+  if (p.measure == StrengthMeasure::target_ductility) {
+    throw std::invalid_argument("a constant-strength spectrum takes strengths (R, cy or Fy), not target ductilities");
+  }
   if (p.values.empty()) throw std::invalid_argument(std::string(measure_name(p.measure)) + " needs at least one value");
   for (double v : p.values) resolve_strength(p.measure, v, 1.0, p.gravity);
   for (double t : p.periods) {
@@ -36,15 +39,17 @@ void check_parameters(std::span<const double> time, std::span<const double> acce
   }
 }
 
+// One integration per value at this period. A value that is not a number (a period where a strength
+// search found nothing) gives a point without a demand.
 void solve_period(const RecordCoefficients& steps, const PreparedRecord& record, const DuctilityParameters& p,
-                  const OscillatorProperties& o, double fe, DuctilityPoint* out) {
+                  std::span<const double> values, const OscillatorProperties& o, double fe, DuctilityPoint* out) {
   const double elastic_peak = fe / o.omega_squared;
-  for (std::size_t j = 0; j < p.values.size(); ++j) {
+  for (std::size_t j = 0; j < values.size(); ++j) {
     DuctilityPoint& d = out[j];
     d.period = o.period;
-    d.value = p.values[j];
+    d.value = values[j];
     d.elastic_strength = fe;
-    d.strength = resolve_strength(p.measure, p.values[j], fe, p.gravity);
+    d.strength = std::isnan(values[j]) ? values[j] : resolve_strength(p.measure, values[j], fe, p.gravity);
     d.yield_displacement = d.strength / o.omega_squared;
     if (!(d.strength > 0.0)) {
       // No motion, so no strength to speak of: the demand is undefined, not zero.
@@ -70,22 +75,23 @@ void solve_period(const RecordCoefficients& steps, const PreparedRecord& record,
 
 }  // namespace
 
-DuctilitySpectrum ductility_spectrum(std::span<const double> time, std::span<const double> accel,
-                                     const DuctilityParameters& parameters) {
-  check_parameters(time, accel, parameters);
-  const std::vector<double> periods = parameters.periods.empty() ? routine_periods() : parameters.periods;
+namespace {
+
+// Every period on the threads; values_at(i) gives the values of period i, all of one count.
+template <class Values>
+DuctilitySpectrum run_periods(std::span<const double> time, std::span<const double> accel,
+                              const DuctilityParameters& parameters, const std::vector<double>& periods,
+                              std::size_t per_period, Values&& values_at) {
   std::vector<OscillatorProperties> oscillators;
   oscillators.reserve(periods.size());
   for (double t : periods) oscillators.push_back(hysteresis::analysis_oscillator(t, parameters.damping_ratio));
   const std::vector<double> fe = elastic_strengths(time, accel, parameters.nsub, oscillators);
   const PreparedRecord record =
       PREPARE_RECORD(time.data(), accel.data(), static_cast<std::int32_t>(time.size()), parameters.nsub);
-
   const RecordCoefficients steps(record.time(), record.accel(), record.rec_npts);
 
   DuctilitySpectrum s;
   s.prepared_points = record.rec_npts;
-  const std::size_t per_period = parameters.values.size();
   s.points.resize(periods.size() * per_period);
 
   unsigned threads = parameters.threads != 0 ? parameters.threads : std::max(1u, std::thread::hardware_concurrency());
@@ -96,7 +102,8 @@ DuctilitySpectrum ductility_spectrum(std::span<const double> time, std::span<con
   auto work = [&] {
     for (std::size_t i = next++; i < periods.size(); i = next++) {
       try {
-        solve_period(steps, record, parameters, oscillators[i], fe[i], s.points.data() + (i * per_period));
+        solve_period(steps, record, parameters, values_at(i), oscillators[i], fe[i],
+                     s.points.data() + (i * per_period));
       } catch (...) {
         const std::lock_guard lock(failure_mutex);
         if (!failure) failure = std::current_exception();
@@ -112,6 +119,33 @@ DuctilitySpectrum ductility_spectrum(std::span<const double> time, std::span<con
   }
   if (failure) std::rethrow_exception(failure);
   return s;
+}
+
+}  // namespace
+
+DuctilitySpectrum ductility_spectrum(std::span<const double> time, std::span<const double> accel,
+                                     const DuctilityParameters& parameters) {
+  check_parameters(time, accel, parameters);
+  const std::vector<double> periods = parameters.periods.empty() ? routine_periods() : parameters.periods;
+  const std::span<const double> values(parameters.values);
+  return run_periods(time, accel, parameters, periods, values.size(), [&](std::size_t) { return values; });
+}
+
+DuctilitySpectrum demands_at_strengths(std::span<const double> time, std::span<const double> accel,
+                                       const DuctilityParameters& parameters, std::span<const double> strengths) {
+  DuctilityParameters p = parameters;
+  p.measure = StrengthMeasure::yield_strength;
+  p.values = {1.0};
+  check_parameters(time, accel, p);
+  const std::vector<double> periods = p.periods.empty() ? routine_periods() : p.periods;
+  if (strengths.size() != periods.size()) {
+    throw std::invalid_argument("strengths: one strength per period is needed (" + std::to_string(periods.size()) +
+                                " periods, " + std::to_string(strengths.size()) + " strengths)");
+  }
+  for (double fy : strengths) {
+    if (!std::isnan(fy)) resolve_strength(StrengthMeasure::yield_strength, fy, 1.0, 1.0);
+  }
+  return run_periods(time, accel, p, periods, 1, [&](std::size_t i) { return strengths.subspan(i, 1); });
 }
 
 }  // namespace torvek

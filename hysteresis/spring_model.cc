@@ -32,6 +32,7 @@ std::string_view measure_name(StrengthMeasure measure) {
   switch (measure) {
     case StrengthMeasure::yield_coefficient: return "cy";
     case StrengthMeasure::reduction_factor: return "R";
+    case StrengthMeasure::target_ductility: return "ductility";
     case StrengthMeasure::yield_strength: break;
   }
   return "strength";
@@ -49,6 +50,8 @@ double resolve_strength(StrengthMeasure measure, double value, double elastic_st
       }
       return value * gravity;
     case StrengthMeasure::reduction_factor: return elastic_strength / value;
+    case StrengthMeasure::target_ductility:
+      throw std::invalid_argument("ductility: a target ductility gives a strength only through the strength search");
     case StrengthMeasure::yield_strength: break;
   }
   return value;

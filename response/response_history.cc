@@ -10,6 +10,7 @@
 #include "hysteresis/spring_model.hpp"
 #include "torvek/elastic_strength.hpp"
 #include "torvek/response.hpp"
+#include "torvek/verified.hpp"
 
 namespace torvek {
 namespace {
@@ -17,6 +18,25 @@ namespace {
 void check_parameters(std::span<const double> time, std::span<const double> accel, const ResponseParameters& p) {
   hysteresis::check_record_and_damping(time, accel, p.damping_ratio);
   check_spring(p.spring);
+  if (p.measure == StrengthMeasure::target_ductility && !(std::isfinite(p.value) && p.value > 0.0)) {
+    throw std::invalid_argument("ductility: " + hysteresis::decimal(p.value) + " is not a number above 0");
+  }
+}
+
+// The verified search's strength for the target ductility at this period: the highest strength whose
+// demand (on the epp spring) lies within 1 % of the target.
+double searched_strength(std::span<const double> time, std::span<const double> accel, const ResponseParameters& p,
+                         double period) {
+  const double mu[] = {p.value};
+  const double periods[] = {period};
+  const VerifiedSpectrum v = compute_verified_spectrum(time, accel, p.nsub, p.damping_ratio, mu, periods);
+  const VerifiedPoint& point = v.points[0][0];
+  if (point.status != VerifiedStatus::found) {
+    throw std::invalid_argument("ductility " + hysteresis::decimal(p.value) + ": the strength search finds no " +
+                                "strength for it at this period (" +
+                                std::string(verified_status_name(point.status)) + ")");
+  }
+  return point.strength;
 }
 
 // Records every point of the history besides keeping the account.
@@ -55,7 +75,12 @@ ResponseHistory response_history(std::span<const double> time, std::span<const d
   check_parameters(time, accel, parameters);
   const OscillatorProperties o = hysteresis::analysis_oscillator(parameters.period, parameters.damping_ratio);
   const double fe = elastic_strengths(time, accel, parameters.nsub, std::span(&o, 1))[0];
-  const double fy = resolve_strength(parameters.measure, parameters.value, fe, parameters.gravity);
+  double fy = 0;
+  if (parameters.measure == StrengthMeasure::target_ductility) {
+    fy = searched_strength(time, accel, parameters, o.period);
+  } else {
+    fy = resolve_strength(parameters.measure, parameters.value, fe, parameters.gravity);
+  }
   if (!(fy > 0.0 && std::isfinite(fy))) {
     throw std::invalid_argument("the record leaves the oscillator at rest (Fe = 0), so R gives no strength");
   }

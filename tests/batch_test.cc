@@ -82,18 +82,46 @@ TEST(Batch, AFailingJobIsReportedAndTheOthersComplete) {
       {0, {1 << 30, 0.05, 2.0}},    // prepared record too large
       {0, {1, 0.05, 4.0}},
   };
+  // Three workers run the jobs one by one; one worker runs the jobs of a record together.
+  for (const unsigned threads : {3u, 1u}) {
+    BatchOptions options;
+    options.threads = threads;
+    const auto results = compute_batch(records, jobs, options);
+    ASSERT_EQ(results.size(), 5u);
+    EXPECT_TRUE(results[0].spectrum.has_value()) << "threads " << threads;
+    EXPECT_FALSE(results[1].spectrum.has_value());
+    EXPECT_NE(results[1].error.find("differ in length"), std::string::npos) << results[1].error;
+    EXPECT_FALSE(results[2].spectrum.has_value());
+    EXPECT_NE(results[2].error.find("record index 7"), std::string::npos) << results[2].error;
+    EXPECT_FALSE(results[3].spectrum.has_value());
+    EXPECT_NE(results[3].error.find("32-bit"), std::string::npos) << results[3].error;
+    EXPECT_TRUE(results[4].spectrum.has_value()) << "threads " << threads;
+  }
+}
+
+// Jobs run together on one record fail together when the record cannot be prepared, each job
+// reporting why, and the jobs of other records are not held back.
+TEST(Batch, JobsOfAFailingRecordAllReportTheFailure) {
+  const Owned good = motion(120, 7.0);
+  const std::vector<double> short_accel = {0.0, 0.1};
+  const std::vector<BatchRecord> records = {{good.time, short_accel}, {good.time, good.accel}};
+  const double dampings[] = {0.05};
+  const double ductilities[] = {1.0, 2.0, 4.0};
+  const auto jobs = cross_jobs(records.size(), 1, dampings, ductilities);
   BatchOptions options;
-  options.threads = 3;
+  options.threads = 1;
   const auto results = compute_batch(records, jobs, options);
-  ASSERT_EQ(results.size(), 5u);
-  EXPECT_TRUE(results[0].spectrum.has_value());
-  EXPECT_FALSE(results[1].spectrum.has_value());
-  EXPECT_NE(results[1].error.find("differ in length"), std::string::npos) << results[1].error;
-  EXPECT_FALSE(results[2].spectrum.has_value());
-  EXPECT_NE(results[2].error.find("record index 7"), std::string::npos) << results[2].error;
-  EXPECT_FALSE(results[3].spectrum.has_value());
-  EXPECT_NE(results[3].error.find("32-bit"), std::string::npos) << results[3].error;
-  EXPECT_TRUE(results[4].spectrum.has_value());
+  ASSERT_EQ(results.size(), 6u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_FALSE(results[i].spectrum.has_value()) << "job " << i;
+    EXPECT_NE(results[i].error.find("differ in length"), std::string::npos) << results[i].error;
+  }
+  for (std::size_t i = 3; i < 6; ++i) {
+    ASSERT_TRUE(results[i].spectrum.has_value()) << "job " << i << ": " << results[i].error;
+    const Spectrum single = compute_spectrum(good.time, good.accel, jobs[i].parameters);
+    for (int k = 0; k < kPeriodCount; ++k)
+      ASSERT_EQ(bits(results[i].spectrum->periods[k].strength), bits(single.periods[k].strength)) << "job " << i;
+  }
 }
 
 TEST(Batch, NoJobsNoResults) {

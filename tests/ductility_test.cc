@@ -12,6 +12,7 @@
 #include "tests/tools/record_io.hpp"
 #include "torvek/ductility.hpp"
 #include "torvek/response.hpp"
+#include "torvek/verified.hpp"
 
 namespace torvek {
 namespace {
@@ -77,6 +78,71 @@ TEST(DuctilitySpectrum, PointsAreTheirResponseHistories) {
       EXPECT_GT(d.yield_excursions, 0);
       EXPECT_GT(d.hysteretic_energy, 0.0);
     }
+  }
+}
+
+// The verified search and the constant-strength analyses agree: the strength the search reports for
+// a target ductility, handed back as a constant strength on the epp model, gives exactly the demand
+// the search achieved (same oscillator, Fe, prepared record and integrator); given as R = Fe / Fy it
+// gives that demand to the rounding of Fe / (Fe / Fy), which stays inside the search's 1 % band.
+TEST(DuctilitySpectrum, VerifiedSearchStrengthGivesBackItsDemand) {
+  const auto r = el_centro();
+  const std::vector<double> mus{2.0, 4.0, 8.0};
+  const std::vector<double> periods{0.1, 0.3, 0.5, 0.75, 1.0, 1.5, 2.0, 3.0};
+  const VerifiedSpectrum v = compute_verified_spectrum(r.time, r.accel, 10, 0.05, mus, periods);
+  int checked = 0;
+  double worst_r = 0;
+  for (std::size_t m = 0; m < mus.size(); ++m) {
+    for (std::size_t i = 0; i < periods.size(); ++i) {
+      const VerifiedPoint& vp = v.points[m][i];
+      if (vp.status != VerifiedStatus::found) continue;
+      DuctilityParameters p;
+      p.measure = StrengthMeasure::yield_strength;
+      p.values = {vp.strength};
+      p.periods = {periods[i]};
+      const DuctilityPoint d = ductility_spectrum(r.time, r.accel, p).points[0];
+      EXPECT_EQ(bits(d.ductility), bits(vp.achieved)) << "mu " << mus[m] << " T " << periods[i];
+      EXPECT_EQ(bits(d.elastic_strength), bits(vp.elastic_strength));
+      p.measure = StrengthMeasure::reduction_factor;
+      p.values = {vp.elastic_strength / vp.strength};
+      const double by_r = ductility_spectrum(r.time, r.accel, p).points[0].ductility;
+      EXPECT_NEAR(by_r / mus[m], 1.0, 0.0101) << "mu " << mus[m] << " T " << periods[i];
+      worst_r = std::max(worst_r, std::fabs(by_r / vp.achieved - 1.0));
+      ++checked;
+    }
+    // The extras of the search's strengths, all periods at once: the same demands, and none where the
+    // search found nothing.
+    std::vector<double> strengths;
+    for (const VerifiedPoint& vp : v.points[m]) strengths.push_back(vp.strength);
+    DuctilityParameters p;
+    p.periods = periods;
+    const DuctilitySpectrum extras = demands_at_strengths(r.time, r.accel, p, strengths);
+    ASSERT_EQ(extras.points.size(), periods.size());
+    for (std::size_t i = 0; i < periods.size(); ++i) {
+      const VerifiedPoint& vp = v.points[m][i];
+      if (vp.status == VerifiedStatus::found) {
+        EXPECT_EQ(bits(extras.points[i].ductility), bits(vp.achieved));
+        EXPECT_GT(extras.points[i].hysteretic_energy, 0.0);
+      } else {
+        EXPECT_TRUE(std::isnan(extras.points[i].ductility));
+      }
+    }
+  }
+  std::cout << "verified strengths given back as R: worst relative change of the demand " << worst_r << " over "
+            << checked << " points\n";
+  EXPECT_GE(checked, 20);
+}
+
+// --ductility on a response history: the history reaches the target within the search's band.
+TEST(DuctilitySpectrum, ResponseAtATargetDuctilityReachesIt) {
+  const auto r = el_centro();
+  for (double mu : {2.0, 5.0}) {
+    ResponseParameters p;
+    p.period = 0.7;
+    p.measure = StrengthMeasure::target_ductility;
+    p.value = mu;
+    const ResponseHistory h = response_history(r.time, r.accel, p);
+    EXPECT_NEAR(h.ductility / mu, 1.0, 0.01) << mu;
   }
 }
 

@@ -2,6 +2,7 @@
 // files out. Most runs use a 3 s synthetic pulse (cli/tests/data/pulse_g.txt) at --nsub 1, which
 // takes a fraction of a second and still has periods whose search is abandoned.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <pty.h>
@@ -1004,6 +1005,161 @@ TEST(CliInput, TheInputSizeLimitIsAnOption) {
   EXPECT_NE(refused.err.find("big.txt: larger than the input size limit of 1 MiB"), std::string::npos) << refused.err;
 }
 
+// --- What the output name already is --------------------------------------------------------
+
+const std::vector<std::string> kQuickRun = {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-q"};
+
+std::vector<std::string> quick_run(std::initializer_list<std::string> more) {
+  std::vector<std::string> args = kQuickRun;
+  args.insert(args.end(), more);
+  return args;
+}
+
+// The table the quick run writes to standard output, to compare files with.
+std::string quick_table() {
+  static const std::string table = [] {
+    TempDir dir;
+    return run(dir, kQuickRun).out;
+  }();
+  return table;
+}
+
+struct stat stat_of(const fs::path& p) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(p.c_str(), &info), 0) << p;
+  return info;
+}
+
+// A symbolic link used to be replaced by a regular file.
+TEST(CliOutputTarget, ASymbolicLinkIsFollowedAndTheFileItNamesKeepsItsModeAndOwner) {
+  TempDir dir;
+  fs::create_directory(dir / "real");
+  { std::ofstream(dir / "real" / "t.csv") << "old\n"; }
+  ::chmod((dir / "real" / "t.csv").c_str(), 0604);
+  ASSERT_EQ(::chown((dir / "real" / "t.csv").c_str(), 1234, 5678), 0) << "the tests run as root";
+  fs::create_symlink("real/t.csv", dir / "hop.csv");
+  fs::create_symlink(dir / "hop.csv", dir / "link.csv");  // a chain: absolute, then relative
+  const Outcome r = run(dir, quick_run({"-o", "link.csv"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
+  EXPECT_TRUE(fs::is_symlink(dir / "hop.csv"));
+  EXPECT_EQ(slurp(dir / "real" / "t.csv"), quick_table());
+  const struct stat info = stat_of(dir / "real" / "t.csv");
+  EXPECT_EQ(info.st_mode & 07777, 0604u);
+  EXPECT_EQ(info.st_uid, 1234u);
+  EXPECT_EQ(info.st_gid, 5678u);
+  EXPECT_EQ(fs::directory_iterator(dir / "real")->path().filename(), "t.csv");  // no temporary left
+}
+
+TEST(CliOutputTarget, ADanglingLinkCreatesTheFileItNames) {
+  TempDir dir;
+  fs::create_symlink("made.csv", dir / "link.csv");
+  ASSERT_EQ(run(dir, quick_run({"-o", "link.csv", "--plot", "p.svg"})).status, 0);
+  EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
+  EXPECT_EQ(slurp(dir / "made.csv"), quick_table());
+}
+
+// A hard link used to be split: the other name kept the old content.
+TEST(CliOutputTarget, AHardLinkedFileIsWrittenThroughForEveryName) {
+  TempDir dir;
+  { std::ofstream(dir / "t.csv") << "old\n"; }
+  ::chmod((dir / "t.csv").c_str(), 0640);
+  fs::create_hard_link(dir / "t.csv", dir / "other.csv");
+  const ino_t inode = stat_of(dir / "t.csv").st_ino;
+  ASSERT_EQ(run(dir, quick_run({"-o", "t.csv"})).status, 0);
+  EXPECT_EQ(stat_of(dir / "t.csv").st_ino, inode);
+  EXPECT_EQ(stat_of(dir / "t.csv").st_nlink, 2u);
+  EXPECT_EQ(stat_of(dir / "t.csv").st_mode & 07777, 0640u);
+  EXPECT_EQ(slurp(dir / "other.csv"), quick_table());
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"other.csv", "t.csv"}));
+}
+
+TEST(CliOutputTarget, AReplacedFileKeepsItsPermissions) {
+  TempDir dir;
+  { std::ofstream(dir / "t.csv") << "old\n"; }
+  ::chmod((dir / "t.csv").c_str(), 0751);
+  ASSERT_EQ(run(dir, quick_run({"-o", "t.csv"})).status, 0);
+  EXPECT_EQ(stat_of(dir / "t.csv").st_mode & 07777, 0751u);
+  EXPECT_EQ(slurp(dir / "t.csv"), quick_table());
+}
+
+// A FIFO used to be replaced by a regular file while its reader waited forever.
+TEST(CliOutputTarget, AFifoIsWrittenAsAStreamAndStaysAFifo) {
+  TempDir dir;
+  const fs::path fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] {
+    std::ifstream in(fifo, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    received = ss.str();
+  });
+  const Outcome r = run(dir, quick_run({"-o", "pipe", "--format", "csv"}));
+  // Should the run have failed before opening the FIFO, a writer of our own releases the reader.
+  if (const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); w >= 0) ::close(w);
+  reader.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(received, quick_table());
+  EXPECT_TRUE(S_ISFIFO(stat_of(fifo).st_mode));
+}
+
+// Device nodes of our own, with the numbers of the system's null (1, 3) and full (1, 7) devices:
+// run as root, the old code renamed a regular file over them.
+struct DeviceCase {
+  const char* name;
+  unsigned minor;
+  int status;
+  const char* message;
+};
+
+void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.name; }
+
+class CliOutputDevice : public testing::TestWithParam<DeviceCase> {};
+
+TEST_P(CliOutputDevice, IsWrittenDirectlyAndStaysADevice) {
+  TempDir dir;
+  const fs::path node = dir / "dev";
+  if (::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, GetParam().minor)) != 0) GTEST_SKIP() << std::strerror(errno);
+  for (const char* option : {"-o", "--plot"}) {
+    const std::vector<std::string> args =
+        std::string(option) == "-o" ? quick_run({"-o", "dev", "--format", "csv"})
+                                    : quick_run({"-o", "t.csv", "--plot", "dev.svg"});
+    if (std::string(option) == "--plot") fs::create_symlink("dev", dir / "dev.svg");  // a link to the device
+    const Outcome r = run(dir, args);
+    EXPECT_EQ(r.status, GetParam().status) << option << ": " << r.err;
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << option << ": " << r.err;
+    const struct stat info = stat_of(node);
+    EXPECT_TRUE(S_ISCHR(info.st_mode)) << option;
+    EXPECT_EQ(info.st_rdev, ::makedev(1, GetParam().minor)) << option;
+  }
+  for (const std::string& e : dir.entries()) EXPECT_EQ(e.find(".tmp-"), std::string::npos) << e;
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, CliOutputDevice,
+                         testing::Values(DeviceCase{"null", 3, 0, ""},
+                                         DeviceCase{"full", 7, 4, "write failed: No space left on device"}),
+                         [](const testing::TestParamInfo<DeviceCase>& info) { return std::string(info.param.name); });
+
+// Two runs writing the same table and plot: each installs both files under a lock on their
+// directory, so a run that holds it keeps the other's files from appearing in between.
+TEST(CliOutputTarget, FilesAreInstalledTogetherUnderALockOnTheirDirectory) {
+  TempDir dir;
+  const int lock = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // not the child's
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  const fs::path out = dir / ".run-stdout", err = dir / ".run-stderr";
+  const pid_t pid = spawn(quick_run({"-o", "t.csv", "--plot", "p.svg"}), out, err, dir.path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the run itself takes a fraction of that
+  EXPECT_FALSE(fs::exists(dir / "t.csv"));
+  EXPECT_FALSE(fs::exists(dir / "p.svg"));
+  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the run did not wait for the lock";
+  ::close(lock);
+  const Outcome r = finish(pid, out, err);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(dir / "t.csv"), quick_table());
+  EXPECT_TRUE(fs::exists(dir / "p.svg"));
+}
 
 // torvek response: the history table, its units and its energy account, and the usage errors.
 TEST(CliResponse, HistoryTableInLengthUnitsWithAClosingEnergyBalance) {
@@ -1073,7 +1229,7 @@ TEST(CliResponse, SummaryPlotAndUsageErrors) {
     std::string message;
   };
   const std::string rec = kElCentro.string();
-  for (const Bad& b : {Bad{{"response", rec, "--period", "1"}, 1, "--strength FY, --cy CY or --R R"},
+  for (const Bad& b : {Bad{{"response", rec, "--period", "1"}, 1, "--strength FY, --cy CY, --R R or --ductility MU"},
                        Bad{{"response", rec, "--period", "1", "--R", "2", "--cy", "0.1"}, 1, "excludes"},
                        Bad{{"response", rec, "--period", "1", "--R", "2", "--alpha", "0.1"}, 1, "epp"},
                        Bad{{"response", rec, "--period", "1", "--R", "2", "--model", "bilinear", "--alpha", "1"},

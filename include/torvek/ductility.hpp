@@ -17,8 +17,8 @@ struct DuctilityParameters {
   StrengthMeasure measure = StrengthMeasure::reduction_factor;
   std::vector<double> values;   // R, Cy or Fy values, each > 0
   double gravity = 1.0;         // standard gravity in the record's unit, for yield_coefficient
-  std::vector<double> periods;  // seconds, each > 0; empty: the routine's 400 periods. On the
-                                // routine's periods the routine's oscillator is integrated
+  std::vector<double> periods;  // seconds, each > 0; empty: the routine's 400 periods. omega =
+                                // 2 pi / T at each, as for the verified search
   unsigned threads = 0;         // 0: every hardware thread
 };
 
@@ -45,5 +45,13 @@ struct DuctilitySpectrum {
 // Throws std::invalid_argument for arrays of different lengths or parameters out of range.
 DuctilitySpectrum ductility_spectrum(std::span<const double> time, std::span<const double> accel,
                                      const DuctilityParameters& parameters);
+
+// The same quantities at one strength per period (parameters.periods, or the routine's 400), for
+// instance the strengths a strength search reported: the per-period extras of a strength spectrum.
+// parameters.measure and values are not used; a NaN strength (a period without a result) gives a
+// point whose demand and extras are NaN or 0. Throws std::invalid_argument unless there is one
+// strength per period, each NaN or above 0.
+DuctilitySpectrum demands_at_strengths(std::span<const double> time, std::span<const double> accel,
+                                       const DuctilityParameters& parameters, std::span<const double> strengths);
 
 }  // namespace torvek

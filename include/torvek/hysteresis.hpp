@@ -28,11 +28,14 @@ enum class StrengthMeasure {
   yield_strength,     // Fy itself, per unit mass, in the record's acceleration unit
   yield_coefficient,  // Cy: Fy = Cy g, g standard gravity in the record's unit
   reduction_factor,   // R: Fy = Fe / R, Fe the elastic strength of the oscillator under the record
+  target_ductility,   // mu: Fy from the verified strength search for that ductility (epp spring);
+                      // response histories only
 };
 
-std::string_view measure_name(StrengthMeasure measure);  // "strength", "cy", "R"
+std::string_view measure_name(StrengthMeasure measure);  // "strength", "cy", "R", "ductility"
 
-// Fy from a value of the measure. Throws std::invalid_argument unless the value is finite and above 0.
+// Fy from a value of the measure (not target_ductility, which needs the search). Throws
+// std::invalid_argument unless the value is finite and above 0.
 double resolve_strength(StrengthMeasure measure, double value, double elastic_strength, double gravity);
 
 // Throws std::invalid_argument when alpha is not in [0, 1), or is not 0 for epp (whose post-yield

@@ -10,7 +10,7 @@
 namespace torvek {
 
 struct ResponseParameters {
-  double period = 1.0;         // seconds, > 0; on the routine's periods the routine's oscillator
+  double period = 1.0;         // seconds, > 0; omega = 2 pi / T, as for the verified search
   double damping_ratio = 0.05; // fraction of critical, 0 <= xi < 1
   StrengthMeasure measure = StrengthMeasure::yield_strength;
   double value = 0;            // Fy, Cy or R, > 0

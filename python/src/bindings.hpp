@@ -8,5 +8,6 @@ namespace torvek::python {
 void bind_spectrum(pybind11::module_& m);
 void bind_records(pybind11::module_& m);
 void bind_parameters(pybind11::module_& m);
+void bind_analyses(pybind11::module_& m);
 
 }  // namespace torvek::python

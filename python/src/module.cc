@@ -11,4 +11,5 @@ PYBIND11_MODULE(_core, m) {
   torvek::python::bind_spectrum(m);
   torvek::python::bind_records(m);
   torvek::python::bind_parameters(m);
+  torvek::python::bind_analyses(m);
 }

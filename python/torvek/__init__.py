@@ -30,11 +30,13 @@ from . import _validate as _check
 from ._errors import BatchError, ReadError, UnitWarning
 from ._table import to_pandas, to_table
 from .summary import summarize
+from ._analyses import MODELS, DuctilitySpectrum, ResponseHistory, ductility, response
 
 __all__ = [
     "BatchError", "FailedJob", "ReadError", "UnitWarning", "Record", "Spectrum", "PERIOD_COUNT", "DEFAULT_NSUB",
     "DEFAULT_DAMPING", "read_record", "parse_record", "spectrum", "spectra",
     "standard_gravity", "to_table", "to_pandas", "summarize", "ENGINES", "KERNELS", "SEARCHES",
+    "response", "ductility", "ResponseHistory", "DuctilitySpectrum", "MODELS",
 ]
 
 __version__ = _core.version

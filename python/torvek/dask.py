@@ -6,16 +6,29 @@ spectrum per (record, damping, ductility) task and send it back. Reading on the 
 - the workers need no access to the files (a real cluster rarely shares the client's disk);
 - a file that cannot be read fails at once, with torvek.ReadError naming the file and line,
   before any work is sent;
-- the traffic stays small: a record is some tens of kilobytes, and each is scattered to the
-  cluster once however many dampings and ductilities use it, while a spectrum costs thousands of
+- the traffic stays small: a record is some tens of kilobytes, and each is sent to the cluster
+  once however many dampings and ductilities use it, while a spectrum costs thousands of
   integrations over the whole record.
+
+A lost worker does not fail the run. Each record enters the cluster as a small task that returns
+it, so the scheduler holds the record in the task's definition and can recompute it on another
+worker when the one holding it dies (data scattered with client.scatter live on that worker only,
+and losing them cancelled every task that needed them). A spectrum task that was running on the
+lost worker is simply run again elsewhere by the scheduler; spectra are deterministic, so the
+table has the same bits as a local run.
 
 Workers must be able to import torvek (the same build as the client's).
 """
 
 import dataclasses
+import uuid
 
 import torvek
+
+
+def _hold(record):
+    # The record as a task's result: recomputable from the task's definition, unlike scattered data.
+    return record
 
 
 def _spectrum_task(record, ductility, damping, nsub, engine, kernel):
@@ -53,8 +66,10 @@ def spectra(client, files, *, ductility, damping=torvek.DEFAULT_DAMPING, nsub=to
     if not records:
         return torvek.to_table([])
 
-    # Each record goes to the cluster once; the tasks refer to it by its future.
-    remote = client.scatter(records)
+    # Each record goes to the cluster once, as a task; the spectrum tasks refer to it by its
+    # future. The keys are unique to this call (pure=False), so two calls never share a record.
+    remote = [client.submit(_hold, record, pure=False, key=f"torvek-record-{uuid.uuid4().hex}")
+              for record in records]
     futures, positions = [], []
     for r, record in enumerate(remote):
         for xi in dampings:

@@ -1,0 +1,151 @@
+// The inelastic analyses for Python: response histories and constant-strength spectra, numpy in
+// and numpy out. The Python layer (torvek/_analyses.py) checks the arguments first; the C++ API checks
+// them again, so a direct call cannot crash.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bindings.hpp"
+#include "torvek/ductility.hpp"
+#include "torvek/response.hpp"
+
+namespace py = pybind11;
+
+namespace torvek::python {
+namespace {
+
+std::vector<double> vector_of(const py::array_t<double, py::array::c_style | py::array::forcecast>& a) {
+  if (a.ndim() != 1) throw py::value_error("expected a one-dimensional array");
+  return std::vector<double>(a.data(), a.data() + a.size());
+}
+
+py::array_t<double> array_of(const std::vector<double>& v) {
+  py::array_t<double> out(static_cast<py::ssize_t>(v.size()));
+  std::copy(v.begin(), v.end(), out.mutable_data());
+  return out;
+}
+
+SpringParameters spring_of(const std::string& model, double alpha) {
+  const auto m = parse_model(model);
+  if (!m) throw py::value_error("model must be 'epp', 'bilinear' or 'clough', not '" + model + "'");
+  return {*m, alpha};
+}
+
+StrengthMeasure measure_of(const std::string& name) {
+  for (StrengthMeasure m : {StrengthMeasure::yield_strength, StrengthMeasure::yield_coefficient,
+                            StrengthMeasure::reduction_factor, StrengthMeasure::target_ductility}) {
+    if (name == measure_name(m)) return m;
+  }
+  throw py::value_error("measure must be 'strength', 'cy', 'R' or 'ductility', not '" + name + "'");
+}
+
+py::dict response(const py::array_t<double, py::array::c_style | py::array::forcecast>& time,
+                  const py::array_t<double, py::array::c_style | py::array::forcecast>& accel, double period,
+                  double damping, const std::string& measure, double value, double gravity, std::int32_t nsub,
+                  const std::string& model, double alpha) {
+  const std::vector<double> t = vector_of(time), a = vector_of(accel);
+  ResponseParameters p;
+  p.period = period;
+  p.damping_ratio = damping;
+  p.measure = measure_of(measure);
+  p.value = value;
+  p.gravity = gravity;
+  p.nsub = nsub;
+  p.spring = spring_of(model, alpha);
+  ResponseHistory h;
+  {
+    py::gil_scoped_release release;
+    h = response_history(t, a, p);
+  }
+  py::dict d;
+  d["time"] = array_of(h.time);
+  d["ground_acceleration"] = array_of(h.ground_acceleration);
+  d["displacement"] = array_of(h.displacement);
+  d["velocity"] = array_of(h.velocity);
+  d["absolute_acceleration"] = array_of(h.absolute_acceleration);
+  d["spring_force"] = array_of(h.spring_force);
+  d["plastic_displacement"] = array_of(h.plastic_displacement);
+  d["input_energy"] = array_of(h.input_energy);
+  d["kinetic_energy"] = array_of(h.kinetic_energy);
+  d["damping_energy"] = array_of(h.damping_energy);
+  d["hysteretic_energy"] = array_of(h.hysteretic_energy);
+  d["strain_energy"] = array_of(h.strain_energy);
+  d["period"] = h.period;
+  d["omega_squared"] = h.omega_squared;
+  d["damping_coefficient"] = h.damping_coefficient;
+  d["elastic_strength"] = h.elastic_strength;
+  d["yield_strength"] = h.yield_strength;
+  d["yield_displacement"] = h.yield_displacement;
+  d["peak_displacement"] = h.peak_displacement;
+  d["ductility"] = h.ductility;
+  d["residual_displacement"] = h.residual_displacement;
+  d["yield_excursions"] = h.yield_excursions;
+  d["peak_spring_force"] = h.peak_spring_force;
+  d["energy_balance_error"] = h.energy_balance_error;
+  return d;
+}
+
+py::dict ductility(const py::array_t<double, py::array::c_style | py::array::forcecast>& time,
+                   const py::array_t<double, py::array::c_style | py::array::forcecast>& accel,
+                   const std::string& measure, const std::vector<double>& values, double gravity, double damping,
+                   std::int32_t nsub, const std::string& model, double alpha, const std::vector<double>& periods,
+                   unsigned threads) {
+  const std::vector<double> t = vector_of(time), a = vector_of(accel);
+  DuctilityParameters p;
+  p.nsub = nsub;
+  p.damping_ratio = damping;
+  p.spring = spring_of(model, alpha);
+  p.measure = measure_of(measure);
+  p.values = values;
+  p.gravity = gravity;
+  p.periods = periods;
+  p.threads = threads;
+  DuctilitySpectrum s;
+  {
+    py::gil_scoped_release release;
+    s = ductility_spectrum(t, a, p);
+  }
+  // Period-major, the values in the order given: shaped (periods, values) by the Python layer.
+  const std::size_t n = s.points.size();
+  auto column = [&](auto field) {
+    py::array_t<double> out(static_cast<py::ssize_t>(n));
+    double* o = out.mutable_data();
+    for (std::size_t i = 0; i < n; ++i) o[i] = static_cast<double>(s.points[i].*field);
+    return out;
+  };
+  py::array_t<std::int32_t> excursions(static_cast<py::ssize_t>(n));
+  for (std::size_t i = 0; i < n; ++i) excursions.mutable_data()[i] = s.points[i].yield_excursions;
+  py::dict d;
+  d["period"] = column(&DuctilityPoint::period);
+  d["strength"] = column(&DuctilityPoint::strength);
+  d["elastic_strength"] = column(&DuctilityPoint::elastic_strength);
+  d["yield_displacement"] = column(&DuctilityPoint::yield_displacement);
+  d["ductility"] = column(&DuctilityPoint::ductility);
+  d["peak_displacement"] = column(&DuctilityPoint::peak_displacement);
+  d["residual_displacement"] = column(&DuctilityPoint::residual_displacement);
+  d["hysteretic_energy"] = column(&DuctilityPoint::hysteretic_energy);
+  d["input_energy"] = column(&DuctilityPoint::input_energy);
+  d["inelastic_ratio"] = column(&DuctilityPoint::inelastic_ratio);
+  d["yield_excursions"] = excursions;
+  d["prepared_points"] = s.prepared_points;
+  return d;
+}
+
+}  // namespace
+
+void bind_analyses(py::module_& m) {
+  m.def("response", &response, py::arg("time"), py::arg("accel"), py::arg("period"), py::arg("damping"),
+        py::arg("measure"), py::arg("value"), py::arg("gravity"), py::arg("nsub"), py::arg("model"),
+        py::arg("alpha"), "One response history through response_history; a dict of numpy columns and scalars.");
+  m.def("ductility", &ductility, py::arg("time"), py::arg("accel"), py::arg("measure"), py::arg("values"),
+        py::arg("gravity"), py::arg("damping"), py::arg("nsub"), py::arg("model"), py::arg("alpha"),
+        py::arg("periods"), py::arg("threads"),
+        "A constant-strength spectrum through ductility_spectrum; a dict of flat numpy columns.");
+}
+
+}  // namespace torvek::python

@@ -1,0 +1,182 @@
+"""Inelastic analyses: the response history of one oscillator and constant-strength spectra.
+
+Both take the spring law as a parameter: "epp" (the strength search's elastic-perfectly-plastic
+spring, post-yield tangent 0.001 per unit mass; the default), "bilinear" (kinematic hardening,
+post-yield stiffness alpha k; alpha = 0 is exactly elastic-perfectly-plastic) or "clough"
+(peak-oriented stiffness-degrading, on the bilinear backbone of alpha).
+
+Units: accelerations, spring forces and strengths are in the record's unit; displacements are in
+that unit times s^2 (a record in g gives g s^2: multiply by 9.80665 for metres), velocities in that
+unit times s, energies per unit mass in (unit s)^2.
+"""
+
+import math as _math
+from dataclasses import dataclass as _dataclass
+
+import numpy as _np
+
+from . import _core
+from . import _validate as _check
+
+MODELS = ("epp", "bilinear", "clough")
+
+
+def _strength(strength, cy, R, plural, ductility=None):
+    given = [(name, v) for name, v in (("strength", strength), ("cy", cy), ("R", R), ("ductility", ductility))
+             if v is not None]
+    if len(given) != 1:
+        what = "strengths one way: strength=, cy= or R=" if plural else \
+            "strength one way: strength=, cy=, R= or ductility="
+        raise TypeError(f"give the {what}")
+    return given[0]
+
+
+def _positive(value, name):
+    return _check.real(value, name, minimum=0.0, inclusive=False)
+
+
+def _spring(model, alpha):
+    model = _check.choice(model, "model", MODELS)
+    alpha = _check.real(alpha, "alpha", minimum=0.0, inclusive=True)
+    if model == "epp" and alpha != 0.0:
+        raise ValueError("alpha: the epp spring has a fixed post-yield tangent (0.001 per unit mass); "
+                         "use model='bilinear' for a post-yield stiffness alpha k")
+    if alpha >= 1.0:
+        raise ValueError(f"alpha must be below 1, not {alpha:g}")
+    return model, alpha
+
+
+def _gravity(measure, unit):
+    if measure != "cy":
+        return 1.0
+    if unit is None:
+        raise ValueError("cy needs the record's unit: pass a Record that has one, or units=")
+    return _core.standard_gravity(unit)
+
+
+@_dataclass(frozen=True, eq=False)
+class ResponseHistory:
+    """One oscillator's history, one entry per step of the prepared record (numpy arrays), and
+    its summary."""
+
+    time: _np.ndarray
+    ground_acceleration: _np.ndarray
+    displacement: _np.ndarray
+    velocity: _np.ndarray
+    absolute_acceleration: _np.ndarray
+    spring_force: _np.ndarray
+    plastic_displacement: _np.ndarray
+    input_energy: _np.ndarray
+    kinetic_energy: _np.ndarray
+    damping_energy: _np.ndarray
+    hysteretic_energy: _np.ndarray
+    strain_energy: _np.ndarray
+    period: float
+    omega_squared: float
+    damping_coefficient: float
+    elastic_strength: float       # Fe, the strength that keeps the oscillator elastic
+    yield_strength: float         # Fy
+    yield_displacement: float     # Fy / omega^2
+    peak_displacement: float
+    ductility: float
+    residual_displacement: float  # plastic displacement at the end of the record
+    yield_excursions: int
+    peak_spring_force: float
+    energy_balance_error: float   # worst |input - held| over the largest input energy
+    model: str = "epp"
+    alpha: float = 0.0
+    damping: float = 0.05
+    unit: str = None
+    record: str = ""
+
+
+@_dataclass(frozen=True, eq=False)
+class DuctilitySpectrum:
+    """Ductility demands of given strengths: 1-D `period` and `values`, and 2-D arrays shaped
+    (len(period), len(values))."""
+
+    period: _np.ndarray
+    values: _np.ndarray
+    measure: str                  # "R", "cy" or "strength": what `values` are
+    strength: _np.ndarray
+    elastic_strength: _np.ndarray
+    yield_displacement: _np.ndarray
+    ductility: _np.ndarray        # NaN where Fy is 0 (a record that leaves the oscillator at rest)
+    peak_displacement: _np.ndarray
+    residual_displacement: _np.ndarray
+    hysteretic_energy: _np.ndarray
+    input_energy: _np.ndarray
+    yield_excursions: _np.ndarray
+    inelastic_ratio: _np.ndarray  # C = peak inelastic / peak elastic displacement = mu dy / Sd
+    prepared_points: int
+    model: str = "epp"
+    alpha: float = 0.0
+    damping: float = 0.05
+    unit: str = None
+    record: str = ""
+
+
+def response(record, accel=None, *, period, damping=0.05, strength=None, cy=None, R=None, ductility=None,
+             model="epp", alpha=0.0, nsub=10, units=None):
+    """The response history of one inelastic oscillator of unit mass.
+
+    ``response(record, period=0.5, R=4)`` or ``response(time, accel, period=0.5, cy=0.2, units="g")``.
+
+    period: natural period (s, > 0). damping: fraction of critical (default 0.05).
+    The strength one way: strength= (Fy per unit mass, record's unit), cy= (Fy = Cy g; needs the
+    record's unit), R= (Fy = Fe / R, Fe the strength that keeps the oscillator elastic) or
+    ductility= (Fy from the verified strength search for that ductility, found on the epp spring).
+    model: "epp" (default), "bilinear" or "clough"; alpha: post-yield stiffness ratio (bilinear,
+    clough). nsub: sub-steps per sample interval (default 10).
+    """
+    from . import _as_record, _unit  # the package's own record handling
+    if accel is None:
+        t, a, unit, name = _as_record(record, units=_unit(units))
+    else:
+        t, a = _check.record_arrays(record, accel)
+        unit, name = _unit(units), ""
+    period = _positive(period, "period")
+    damping = _check.damping(damping)
+    nsub = _check.nsub(nsub)
+    model, alpha = _spring(model, alpha)
+    measure, value = _strength(strength, cy, R, plural=False, ductility=ductility)
+    value = _positive(value, measure)
+    out = _core.response(t, a, period, damping, measure, value, _gravity(measure, unit), nsub, model, alpha)
+    return ResponseHistory(model=model, alpha=alpha, damping=damping, unit=unit, record=name, **out)
+
+
+def ductility(record, accel=None, *, R=None, cy=None, strength=None, damping=0.05, periods=None, model="epp",
+              alpha=0.0, nsub=10, threads=0, units=None):
+    """Constant-strength spectrum: the ductility demand at each period for given strengths.
+
+    ``ductility(record, R=[2, 4, 6])`` or ``ductility(record, cy=0.1, periods=[0.5, 1, 2])``.
+
+    R=, cy= or strength=: a number or a sequence (each > 0). periods: seconds, strictly increasing
+    (default: the routine's 400 periods 0.01 ... 4.00 s). Other arguments as for response();
+    threads: worker threads (0: all).
+    """
+    from . import _as_record, _unit
+    if accel is None:
+        t, a, unit, name = _as_record(record, units=_unit(units))
+    else:
+        t, a = _check.record_arrays(record, accel)
+        unit, name = _unit(units), ""
+    measure, values = _strength(strength, cy, R, plural=True)
+    values = _check.values(values, lambda v: _positive(v, measure), measure)
+    damping = _check.damping(damping)
+    nsub = _check.nsub(nsub)
+    model, alpha = _spring(model, alpha)
+    threads = _check.threads(threads)
+    if periods is None:
+        grid = []
+    else:
+        grid = _check.values(periods, lambda v: _positive(v, "periods"), "periods")
+        if any(b <= a for a, b in zip(grid, grid[1:])):
+            raise ValueError("periods must be strictly increasing")
+    out = _core.ductility(t, a, measure, values, _gravity(measure, unit), damping, nsub, model, alpha, grid,
+                          threads)
+    n = len(values)
+    shaped = {k: (v.reshape(-1, n) if isinstance(v, _np.ndarray) else v) for k, v in out.items()}
+    period = shaped.pop("period")[:, 0].copy()
+    return DuctilitySpectrum(period=period, values=_np.asarray(values, dtype=_np.float64), measure=measure,
+                             model=model, alpha=alpha, damping=damping, unit=unit, record=name, **shaped)
