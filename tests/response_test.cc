@@ -131,6 +131,26 @@ TEST(ResponseHistory, SuddenLoadMatchesTheEnergyClosedForm) {
   }
 }
 
+// Chopra's elastoplastic system under El Centro (Dynamics of Structures, section 7.4): Tn = 0.5 s,
+// 5 % damping, normalized strengths fy / fo = 1, 1/2, 1/4 and 1/8 (fo = Fe = 0.919 w): peak
+// deformations 2.25, 1.62, 1.75 and 2.07 in, ductilities 1, 1.44, 3.11 and 7.36.
+TEST(ResponseHistory, ChoprasElastoplasticExample) {
+  const auto r = testing::load_two_column(std::string(TORVEK_DATA_DIR) + "/elcentro1940_ns_dt002.txt");
+  const double fe = elastic_strength(r, 10, 0.5, 0.05);
+  EXPECT_NEAR(fe, 0.919, 0.001);
+  struct Row {
+    double reduction, peak_in, mu;
+  };
+  const double inch = 0.0254 / 9.80665;  // an inch in g s^2
+  for (const Row& row : {Row{1, 2.25, 1.0}, Row{2, 1.62, 1.44}, Row{4, 1.75, 3.11}, Row{8, 2.07, 7.36}}) {
+    for (SpringModel model : {SpringModel::epp, SpringModel::bilinear}) {
+      const ResponseHistory h = response_history(r.time, r.accel, at_strength(0.5, 0.05, fe / row.reduction, 10, {model, 0.0}));
+      EXPECT_NEAR(h.peak_displacement / inch, row.peak_in, 0.015) << model_name(model) << " R " << row.reduction;
+      EXPECT_NEAR(h.ductility / row.mu, 1.0, 0.01) << model_name(model) << " R " << row.reduction;
+    }
+  }
+}
+
 // Input = kinetic + damping + spring work closes to the integrator's accuracy. For the laws solved
 // to equilibrium the only error is the trapezoid of the step in which a kink falls; the routine's
 // spring also leaves the out-of-balance force of its yielding steps.

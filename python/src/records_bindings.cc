@@ -100,12 +100,17 @@ void bind_records(py::module_& m) {
   m.def(
       "read_record",
       [](const std::string& path, const std::optional<std::string>& format,
-         const std::optional<std::string>& units, std::optional<double> dt, std::size_t column) {
-        const records::ReadOptions options = read_options(format, units, dt, column);
+         const std::optional<std::string>& units, std::optional<double> dt, std::size_t column,
+         std::uint64_t max_bytes, double wait_seconds) {
+        records::ReadOptions options = read_options(format, units, dt, column);
+        options.max_bytes = max_bytes;
+        options.wait_seconds = wait_seconds;
         return read_with([&] { return records::read_record(path, options); });
       },
       py::arg("path"), py::arg("format") = py::none(), py::arg("units") = py::none(),
-      py::arg("dt") = py::none(), py::arg("column") = 0);
+      py::arg("dt") = py::none(), py::arg("column") = 0,
+      py::arg("max_bytes") = records::kDefaultMaxInputBytes,
+      py::arg("wait_seconds") = records::kDefaultInputWaitSeconds);
   m.def(
       "parse_record",
       [](const py::bytes& content, const std::string& name, const std::optional<std::string>& format,

@@ -11,6 +11,7 @@ import torvek.plot
 
 matplotlib = pytest.importorskip("matplotlib")
 matplotlib.use("Agg")
+import matplotlib.colors  # noqa: E402
 import matplotlib.pyplot as plt  # noqa: E402
 
 
@@ -87,3 +88,72 @@ def test_matplotlib_is_imported_only_to_draw_and_its_absence_is_explained(elcent
              "except ImportError as e:\n    print(e)\n")
     done = subprocess.run([sys.executable, "-c", probe], capture_output=True, text=True, check=True)
     assert "needs matplotlib" in done.stdout and "python3-matplotlib" in done.stdout
+
+
+@pytest.fixture(scope="module")
+def suite(elcentro):
+    """Four short 'records' (slices of El Centro, scaled) at ductilities 1 and 4."""
+    t, a = elcentro
+    records = [torvek.Record(t[:n], a[:n] * f, unit="g", name=f"r{i}")
+               for i, (n, f) in enumerate([(200, 1.0), (300, 0.7), (250, 1.3), (400, 0.5)])]
+    return torvek.spectra(records, ductility=[1, 4], nsub=1)
+
+
+def test_a_suite_is_grey_records_under_medians_and_bands(suite):
+    ax = torvek.plot.plot_spectra(suite)
+    lines = ax.get_lines()
+    grey = [line for line in lines if line.get_color() == "0.68"]
+    medians = [line for line in lines if line.get_color() != "0.68"]
+    assert len(grey) == len(suite) and len(medians) == 2
+    assert all(line.get_linewidth() < 1 for line in grey)
+    for line, mu in zip(medians, [1, 4]):
+        members = [s for s in suite if s.ductility == mu]
+        expected = np.nanmedian(np.vstack([np.where(s.found, s.cy, np.nan) for s in members]), axis=0)
+        np.testing.assert_array_equal(line.get_ydata(), expected)
+        assert line.get_zorder() > grey[0].get_zorder()
+    assert medians[0].get_color() != medians[1].get_color()
+    bands = [c for c in ax.collections if len(c.get_paths()) > 0]
+    assert len(bands) == 2
+    texts = [t.get_text() for t in ax.get_legend().get_texts()]
+    assert texts[0] == "4 records, one curve each" and "16\u201384 % of the records" in texts
+    assert "median, \u03be = 5 %, \u03bc = 4" in texts
+    # The legend stands outside the axes, right of the data.
+    ax.figure.canvas.draw()
+    legend_box = ax.get_legend().get_window_extent()
+    assert legend_box.x0 >= ax.get_window_extent().x1
+
+
+@pytest.mark.parametrize("quantity", ["psa", "R", "dy"])
+def test_quantities_on_log_axes(suite, quantity):
+    table = torvek.to_table(suite)
+    ax = torvek.plot.plot_spectra(suite, quantity=quantity, log_x=True, log_y=True, suite=False)
+    assert ax.get_xscale() == "log" and ax.get_yscale() == "log"
+    lines = ax.get_lines()
+    shown = [i for i, s in enumerate(suite) if quantity != "R" or s.ductility != 1]
+    assert len(lines) == len(shown)  # R of ductility 1 is 1 by definition: not drawn
+    for line, i in zip(lines, shown):
+        rows = slice(400 * i, 400 * (i + 1))
+        expected = table["cy"][rows] * table["ductility"][rows] if quantity == "psa" else table[quantity][rows]
+        expected = np.where(expected > 0, expected, np.nan)
+        np.testing.assert_array_equal(line.get_ydata(), expected)
+    assert {"psa": "(g)", "R": "R =", "dy": "(m)"}[quantity] in ax.get_ylabel()
+
+
+def test_many_curves_never_share_a_colour(elcentro):
+    t, a = elcentro
+    records = [torvek.Record(t[:200], a[:200], unit="g", name="a"), torvek.Record(t[:300], a[:300], unit="g", name="b")]
+    results = torvek.spectra(records, ductility=[1, 1.5, 2, 3, 4, 6, 8], nsub=1)
+    ax = torvek.plot.plot_spectra(results)
+    colours = [tuple(matplotlib.colors.to_rgba(line.get_color())) for line in ax.get_lines()]
+    assert len(colours) == 14 and len(set(colours)) == 14
+    assert len(ax.get_legend().get_texts()) == 14  # every curve named
+
+
+def test_quantities_that_cannot_be_drawn(suite, short_record):
+    cm = torvek.spectrum(*short_record, ductility=2, nsub=1, units="cm/s2")
+    with pytest.raises(ValueError, match="different units"):
+        torvek.plot.plot_spectra([suite[0], cm], quantity="strength")
+    with pytest.raises(ValueError, match="ductility-1"):
+        torvek.plot.plot_spectra([s for s in suite if s.ductility == 4], quantity="R")
+    with pytest.raises(ValueError, match="labels"):
+        torvek.plot.plot_spectra(suite, labels=[str(i) for i in range(len(suite))])

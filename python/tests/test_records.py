@@ -149,3 +149,16 @@ def test_a_fifo_is_read_as_a_stream(tmp_path):
     record = torvek.read_record(fifo, units="g")
     writer.join()
     np.testing.assert_array_equal(record.accel, [0.1, 0.2, -0.3])
+
+
+def test_the_input_size_limit_and_the_wait_are_arguments(tmp_path):
+    big = tmp_path / "big.txt"
+    big.write_text("".join(f"{0.01 * i:.2f} {0.001 * (i % 7):.3f}\n" for i in range(120_000)))
+    assert big.stat().st_size > 2**20
+    with pytest.raises(torvek.ReadError, match="input size limit of 1 MiB"):
+        torvek.read_record(big, units="g", max_input_size=1)
+    assert len(torvek.read_record(big, units="g", max_input_size=2)) == 120_000
+    fifo = tmp_path / "pipe"
+    os.mkfifo(fifo)
+    with pytest.raises(torvek.ReadError, match="no program is writing to it"):
+        torvek.read_record(fifo, input_wait=0.2)

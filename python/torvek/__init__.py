@@ -353,7 +353,7 @@ def _record_from(result, units):
     return record
 
 
-def read_record(path, format=None, units=None, dt=None, column=1):
+def read_record(path, format=None, units=None, dt=None, column=1, max_input_size=256, input_wait=30.0):
     """Reads a ground-motion record file.
 
     format: None or "auto" to detect it from the content, or one of "peer" (PEER NGA .AT2),
@@ -366,13 +366,19 @@ def read_record(path, format=None, units=None, dt=None, column=1):
         ("Time Step: 0.005").
     column: for plain columns, which acceleration column, counting from 1 = the first after the
         time column (as --column on the command line).
+    max_input_size: the largest file read, in MiB (as --max-input-size); a larger one is refused.
+    input_wait: seconds a FIFO or a device may give no data before the read is given up (as
+        --input-wait).
 
     Returns a Record, its accelerations in the unit of the file (not converted). Raises
     FileNotFoundError for a missing file, IsADirectoryError for a directory and torvek.ReadError
     (a ValueError) with the reader's message, file and line for a file it cannot read (among them
-    files beyond the 256 MiB input limit, compressed or UTF-16 files). A FIFO or a device is read
-    as a stream, giving up after 30 s without data.
+    files beyond the input size limit, compressed or UTF-16 files). A FIFO or a device is read
+    as a stream.
     """
+    if isinstance(max_input_size, bool) or not isinstance(max_input_size, int) or max_input_size < 1:
+        raise ValueError(f"max_input_size must be a whole number of MiB, at least 1, not {max_input_size!r}")
+    input_wait = _check.real(input_wait, "input_wait", minimum=0.0, inclusive=False)
     path = _os.fspath(path)
     if isinstance(path, bytes):
         path = _os.fsdecode(path)
@@ -380,7 +386,8 @@ def read_record(path, format=None, units=None, dt=None, column=1):
         raise IsADirectoryError(21, "is a directory, not a record file", path)
     if not _os.path.exists(path):
         raise FileNotFoundError(2, "no such record file", path)
-    return _record_from(_core.read_record(path, *_read_options(format, units, dt, column)), units)
+    return _record_from(_core.read_record(path, *_read_options(format, units, dt, column),
+                                          min(max_input_size, 2**44) << 20, input_wait), units)
 
 
 def parse_record(content, name="<memory>", format=None, units=None, dt=None, column=1):

@@ -1,6 +1,24 @@
-"""Plots of strength spectra with matplotlib (imported only when a plot is drawn)."""
+"""Plots of strength spectra with matplotlib (imported only when a plot is drawn).
+
+One or two records: a curve per spectrum, each in a colour of its own. Three records or more (a
+suite): the records thin and grey, and per damping and ductility the median over the records with
+the band from the 16th to the 84th percentile on top, one colour per ductility. The legend stands
+outside the axes, right of the data. The same pictures as ``torvek spectrum --plot``.
+"""
+
+import warnings
 
 import numpy as np
+
+QUANTITIES = ("cy", "strength", "R", "dy", "psa")
+
+_Y_LABELS = {
+    "cy": "Strength coefficient Cy = Fy / (m g)",
+    "strength": "Yield strength per unit mass Fy / m ({unit})",
+    "R": "Strength reduction factor R = Fy(\u03bc = 1) / Fy",
+    "dy": "Yield displacement dy = Fy / \u03c9\u00b2 ({unit})",
+    "psa": "Pseudo-acceleration \u03c9\u00b2 du = \u03bc Fy / m (g)",
+}
 
 
 def _pyplot():
@@ -23,16 +41,44 @@ def _label(s, show_record, show_damping, show_ductility):
     return ", ".join(parts) or f"\u03bc = {s.ductility:g}"
 
 
-def plot_spectra(spectra, quantity="auto", ax=None, title=None, labels=None, **line_options):
-    """Draws strength spectra against period, one curve per spectrum.
+def distinct_colours(n):
+    """n colours, no two alike: matplotlib's ten-colour cycle while it lasts, then evenly spaced
+    hues of a perceptually ordered map."""
+    plt = _pyplot()
+    if n <= 10:
+        return [plt.get_cmap("tab10")(i) for i in range(n)]
+    return [plt.get_cmap("turbo")(x) for x in np.linspace(0.05, 0.95, n)]
+
+
+def _values(items, quantity):
+    """Per spectrum, the plotted values (NaN where there is none)."""
+    from . import to_table
+
+    table = to_table(items)
+    column = table["cy"] * table["ductility"] if quantity == "psa" else table[quantity]
+    out, start = [], 0
+    for s in items:
+        out.append(np.asarray(column[start:start + len(s.period)], dtype=np.float64))
+        start += len(s.period)
+    return out, table
+
+
+def plot_spectra(spectra, quantity="auto", ax=None, title=None, labels=None, log_x=False, log_y=False,
+                 suite=None, **line_options):
+    """Draws strength spectra against period.
 
     spectra: a Spectrum or a sequence of them (e.g. the list torvek.spectra returns).
-    quantity: "cy" (strength coefficient Fy / (m g), needs the records' units), "strength"
-        (Fy per unit mass in the record's unit) or "auto" (Cy when every unit is known).
+    quantity: "cy" (Fy / (m g), needs the records' units), "strength" (Fy per unit mass in the
+        records' unit), "R" (reduction factor; needs the ductility-1 spectrum of each record in the
+        list), "dy" (yield displacement Fy / omega^2), "psa" (omega^2 du = mu Fy / m, in g), or
+        "auto" (Cy when every unit is known, else the strength).
     ax: the matplotlib Axes to draw in; a new figure is made when None.
-    labels: legend labels, one per spectrum; by default the parameters that differ between the
-        curves (record, ductility, damping).
-    line_options: passed to Axes.plot for every curve.
+    labels: legend labels, one per spectrum (not for a suite plot); by default the parameters
+        that differ between the curves (record, ductility, damping).
+    log_x, log_y: logarithmic axes (values at or below zero are left out).
+    suite: draw the records grey under medians and 16-84 % bands; None (default) does so for
+        three records or more.
+    line_options: passed to Axes.plot for every curve (every median, in a suite plot).
 
     Periods whose strength search was abandoned are left as gaps in the curve. Returns the Axes.
     """
@@ -46,46 +92,107 @@ def plot_spectra(spectra, quantity="auto", ax=None, title=None, labels=None, **l
             raise TypeError(f"plot_spectra takes Spectrum objects, not {type(s).__name__}")
     if quantity == "auto":
         quantity = "cy" if all(s.unit for s in items) else "strength"
-    if quantity not in ("cy", "strength"):
-        raise ValueError(f"quantity must be 'cy', 'strength' or 'auto', not {quantity!r}")
-    if quantity == "cy" and not all(s.unit for s in items):
-        raise ValueError("Cy needs the unit of every record; pass units= when computing the spectra "
-                         "or plot quantity='strength'")
+    if quantity not in QUANTITIES:
+        raise ValueError(f"quantity must be one of {', '.join(QUANTITIES)} or 'auto', not {quantity!r}")
+    units = {s.unit for s in items}
+    if quantity in ("cy", "psa", "dy") and None in units:
+        raise ValueError(f"{quantity} needs the unit of every record; pass units= when computing the spectra "
+                         f"or plot quantity='strength'")
+    if quantity in ("strength", "dy") and len(units) > 1:
+        raise ValueError(f"the records are in different units ({', '.join(sorted(map(str, units)))}): their "
+                         f"{quantity} cannot share an axis; plot 'cy' or 'psa'")
+    values, table = _values(items, quantity)
+    if quantity == "R":
+        keep = [i for i, s in enumerate(items) if s.ductility != 1.0]
+        if not keep or all(np.isnan(values[i]).all() for i in keep):
+            raise ValueError("R needs the ductility-1 spectrum of each record in the list "
+                             "(compute ductility=[1, ...])")
+        items, values = [items[i] for i in keep], [values[i] for i in keep]
     if labels is not None:
         labels = list(labels)
         if len(labels) != len(items):
             raise ValueError(f"{len(labels)} labels for {len(items)} spectra")
+    records = {(s.record, s.record_index) for s in items}
+    if suite is None:
+        suite = len(records) >= 3
+    if suite and labels is not None:
+        raise ValueError("labels name single curves; a suite plot names its medians by damping and ductility")
 
     plt = _pyplot()
     if ax is None:
-        _, ax = plt.subplots(figsize=(7, 4.5), layout="constrained")
+        _, ax = plt.subplots(figsize=(8.5, 4.8), layout="constrained")
 
-    show_record = len({(s.record, s.record_index) for s in items}) > 1
+    def shown(y, period):
+        y = np.where(np.isfinite(y), y, np.nan)
+        if log_y:
+            y = np.where(y > 0, y, np.nan)
+        if log_x:
+            y = np.where(period > 0, y, np.nan)
+        return y
+
     show_damping = len({s.damping for s in items}) > 1 or len(items) == 1
     show_ductility = len({s.ductility for s in items}) > 1 or len(items) == 1
-    for i, s in enumerate(items):
-        # NaN strengths (abandoned searches) break the line, so a gap shows where no strength was
-        # found instead of a straight segment across it.
-        y = s.cy if quantity == "cy" else s.strength
-        label = labels[i] if labels is not None else _label(s, show_record, show_damping, show_ductility)
-        ax.plot(s.period, np.where(s.found, y, np.nan), label=label, **line_options)
+    if not suite:
+        colours = distinct_colours(len(items))
+        for i, (s, y) in enumerate(zip(items, values)):
+            # NaN (abandoned searches) breaks the line: a gap shows where no strength was found.
+            label = labels[i] if labels is not None else _label(s, len(records) > 1, show_damping, show_ductility)
+            options = {"color": colours[i], **line_options}
+            ax.plot(s.period, shown(y, s.period), label=label, **options)
+    else:
+        groups = {}
+        for s, y in zip(items, values):
+            groups.setdefault((s.damping, s.ductility), []).append((s, y))
+        ductilities = list(dict.fromkeys(mu for _, mu in groups))
+        dampings = list(dict.fromkeys(xi for xi, _ in groups))
+        colours = distinct_colours(len(ductilities))
+        dashes = ["-", "--", ":", "-."]
+        for n, (s, y) in enumerate(zip(items, values)):
+            ax.plot(s.period, shown(y, s.period), color="0.68", linewidth=0.7, zorder=1,
+                    label=f"{len(records)} records, one curve each" if n == 0 else None)
+        for (xi, mu), members in groups.items():
+            period = members[0][0].period
+            if any(len(s.period) != len(period) or not np.array_equal(s.period, period) for s, _ in members):
+                raise ValueError("a suite plot needs the spectra of one damping and ductility on the same periods")
+            stack = np.vstack([shown(y, period) for _, y in members])
+            count = np.isfinite(stack).sum(axis=0)
+            # Periods where no record has a value give NaN medians, which is what the plot wants.
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore", RuntimeWarning)
+                median = np.nanmedian(stack, axis=0)
+                p16, p84 = np.nanpercentile(stack, [16, 84], axis=0)
+            colour = colours[ductilities.index(mu)]
+            ax.fill_between(period, p16, p84, where=count >= 2, color=colour, alpha=0.22, linewidth=0, zorder=2)
+            style = dashes[dampings.index(xi) % len(dashes)] if len(dampings) > 1 else "-"
+            options = {"color": colour, "linewidth": 2.2, "linestyle": style, **line_options}
+            ax.plot(period, median, zorder=3, label=f"median, \u03be = {100 * xi:g} %, \u03bc = {mu:g}", **options)
+        ax.fill_between([], [], [], color="0.5", alpha=0.3, label="16\u201384 % of the records")
 
     ax.set_xlabel("Period T (s)")
-    if quantity == "cy":
-        ax.set_ylabel("Strength coefficient Cy = Fy / (m g)")
+    unit = next(iter(units)) if len(units) == 1 else None
+    if quantity == "dy" and unit:
+        unit = "cm" if unit == "cm/s2" else "in" if unit == "in/s2" else "m"
+    ax.set_ylabel(_Y_LABELS[quantity].format(unit=unit or "unit of the record"))
+    if log_x:
+        from matplotlib.ticker import FuncFormatter
+
+        ax.set_xscale("log")
+        ax.xaxis.set_major_formatter(FuncFormatter(lambda v, _: f"{v:g}"))  # 0.01, 0.1, 1: periods read as seconds
     else:
-        units = {s.unit for s in items}
-        unit = units.pop() if len(units) == 1 and None not in units else "unit of the record"
-        ax.set_ylabel(f"Yield strength per unit mass Fy / m ({unit})")
-    ax.set_xlim(0, float(max(s.period[-1] for s in items)))
-    ax.set_ylim(bottom=0)
-    ax.grid(True, alpha=0.3)
+        ax.set_xlim(0, float(max(s.period[-1] for s in items)))
+    if log_y:
+        ax.set_yscale("log")
+    else:
+        ax.set_ylim(bottom=0)
+    ax.grid(True, which="both" if (log_x or log_y) else "major", alpha=0.3)
     common = []
-    if not show_damping:
+    if not suite and not show_damping:
         common.append(f"\u03be = {100 * items[0].damping:g} %")
-    if not show_ductility:
+    if not suite and not show_ductility:
         common.append(f"\u03bc = {items[0].ductility:g}")
-    ax.legend(title=", ".join(common) or None)
+    # Outside the axes, right of the data, so that it never hides a curve.
+    ax.legend(title=", ".join(common) or None, loc="upper left", bbox_to_anchor=(1.02, 1.0), borderaxespad=0.0)
     if title is not None:
         ax.set_title(title)
     return ax
+
