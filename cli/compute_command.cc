@@ -244,30 +244,6 @@ std::vector<records::Record> read_all(const SpectrumOptions& o, const Plan& plan
   return out;
 }
 
-// The record column: the file stem, or the path as given where two files share a stem.
-std::vector<RecordInfo> describe(const std::vector<records::Record>& recs) {
-  std::map<std::string, int> stems;
-  for (const auto& r : recs) ++stems[r.name];
-  std::vector<RecordInfo> out;
-  for (const auto& r : recs) {
-    RecordInfo info;
-    info.name = stems[r.name] > 1 || r.name.empty() ? r.path : r.name;
-    info.path = r.path;
-    info.format = r.format;
-    info.unit = r.unit;
-    info.unit_from_file = r.unit_from_file;
-    info.samples = r.accel.size();
-    if (r.time.size() >= 2) {
-      info.dt = r.time[1] - r.time[0];
-      info.duration = r.time.back() - r.time.front();
-    }
-    for (double a : r.accel) info.pga = std::max(info.pga, std::abs(a));
-    info.description = r.description;
-    out.push_back(std::move(info));
-  }
-  return out;
-}
-
 bool write_table(const SpectrumTable& table, const Plan& plan, std::string_view engine, std::FILE* out) {
   return plan.format == OutputFormat::json ? write_json(table, program_version(), engine, out)
                                            : write_csv(table, out);
@@ -425,8 +401,7 @@ int run_spectrum(const SpectrumOptions& given) {
   if (plan.plot != PlotKind::none) {
     // Whether the plot asked for can be drawn of these records, before the work.
     SpectrumTable probe;
-    probe.records = describe(recs);
-    probe.has_reduction = std::find(o.ductility.begin(), o.ductility.end(), 1.0) != o.ductility.end();
+    probe.records = describe_records(recs);
     if (const std::string problem = plot_problem(probe, plan.plot_options); !problem.empty()) {
       say("{}", problem);
       return kExitUsage;
@@ -456,7 +431,7 @@ int run_spectrum(const SpectrumOptions& given) {
     const std::vector<VerifiedJobResult> results =
         run_verified(batch_records, o.damping, o.ductility, o.periods, verified, settings);
     progress.finish();
-    table = make_verified_table(describe(recs), o.damping, o.ductility, o.nsub, o.tolerance, results);
+    table = make_verified_table(describe_records(recs), o.damping, o.ductility, o.nsub, o.tolerance, results);
   } else {
     const std::vector<BatchJob> jobs = cross_jobs(recs.size(), o.nsub, o.damping, o.ductility);
     Progress progress(!o.quiet, jobs.size());
@@ -467,7 +442,7 @@ int run_spectrum(const SpectrumOptions& given) {
     const std::vector<BatchResult> results = compute_batch(batch_records, jobs, options);
     progress.finish();
     const RoutineChecks checks = check_routine(batch_records, o.damping, jobs, results, settings);
-    table = make_table(describe(recs), o.damping, o.ductility, o.nsub, results, checks);
+    table = make_table(describe_records(recs), o.damping, o.ductility, o.nsub, results, checks);
   }
   table.unread = std::move(unread);
   for (const FailedJob& f : table.failed) {

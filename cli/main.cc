@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include "compute_command.hpp"
+#include "elastic_command.hpp"
+#include "periods_option.hpp"
 #include "diagnostics.hpp"
 #include "periods_option.hpp"
 #include "ductility_command.hpp"
@@ -19,8 +21,10 @@ constexpr const char* kExamples = R"(Examples:
     torvek spectrum *.AT2 --ductility 1,2,4 --damping 0.02,0.05 -j 4 -o spectra.json
   A one-column file in cm/s2 sampled at 0.01 s:
     torvek spectrum accel.txt --input-format columns --dt 0.01 --units cm/s2 --ductility 2
+  Elastic response spectra (Sd, PSV, PSA, Sa, Sv) at 100 log-spaced periods, 0.01 to 10 s:
+    torvek elastic elcentro.txt --damping 0.02,0.05 --periods log:0.01:10:100 -o elastic.csv
 
-Run 'torvek spectrum --help' for every option.)";
+Run 'torvek spectrum --help' or 'torvek elastic --help' for every option.)";
 
 constexpr const char* kSpectrumFooter = R"(
 --nsub, sub-steps per sample interval:
@@ -70,8 +74,11 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", fmt::format("torvek {}", program_version()));
   app.require_subcommand(1);
   app.footer(kExamples);
-  app.failure_message([](const CLI::App*, const CLI::Error& e) {
-    return fmt::format("torvek: {}\nRun 'torvek spectrum --help' for the options.\n", e.what());
+  // The command whose options were being read names the help to look at.
+  CLI::App* failed_command = nullptr;
+  app.failure_message([&failed_command](const CLI::App*, const CLI::Error& e) {
+    const std::string help = failed_command != nullptr ? "torvek " + failed_command->get_name() : "torvek";
+    return fmt::format("torvek: {}\nRun '{} --help' for the options.\n", e.what(), help);
   });
 
   SpectrumOptions options;
@@ -79,6 +86,12 @@ int main(int argc, char** argv) {
       "spectrum", "Compute strength spectra for every record x damping x ductility");
   add_spectrum_options(*spectrum, options);
   spectrum->footer(std::string(kPeriodsHelp) + "\n" + kSpectrumFooter);
+
+  ElasticOptions elastic_options;
+  CLI::App* elastic = app.add_subcommand(
+      "elastic", "Compute elastic response spectra (Sd, PSV, PSA, Sa, Sv) for every record x damping");
+  add_elastic_options(*elastic, elastic_options);
+  elastic->footer(std::string(kElasticFooter) + kPeriodsHelp);
 
   ResponseOptions response_options;
   CLI::App* response = app.add_subcommand(
@@ -95,12 +108,14 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
+    for (CLI::App* command : app.get_subcommands()) failed_command = command;
     // Help and version exit 0; every other parse error is a usage error, exit 1, whatever CLI11's
     // own code for it is.
     const int code = app.exit(e);
     return code == 0 ? 0 : kExitUsage;
   }
   try {
+    if (elastic->parsed()) return run_elastic(elastic_options);
     if (response->parsed()) return run_response(response_options);
     if (ductility->parsed()) return run_ductility(ductility_options);
     return run_spectrum(options);

@@ -128,6 +128,10 @@ std::vector<double> nice_ticks(double max, int target) {
   return ticks;
 }
 
+Colour series_colour(std::size_t index) { return kPalette[index % kPaletteSize]; }
+const std::vector<double>& series_dash(std::size_t index) { return kDashes[index % kDashCount]; }
+
+
 std::vector<double> log_ticks(double low, double high) {
   if (!(low > 0) || !std::isfinite(low)) low = 1;
   if (!(high > low) || !std::isfinite(high)) high = low * 10;

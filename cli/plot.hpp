@@ -142,4 +142,9 @@ std::vector<double> log_ticks(double low, double high);
 // n colours, no two alike: the ten-colour palette while it lasts, evenly spaced hues beyond.
 std::vector<Colour> distinct_colours(std::size_t n);
 
+// The plots' colours (ten that stay apart for colour-blind readers) and dash patterns, by index,
+// for other plots drawn with the same look.
+Colour series_colour(std::size_t index);
+const std::vector<double>& series_dash(std::size_t index);
+
 }  // namespace torvek::cli

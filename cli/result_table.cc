@@ -2,9 +2,33 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 namespace torvek::cli {
+
+std::vector<RecordInfo> describe_records(const std::vector<records::Record>& recs) {
+  std::map<std::string, int> stems;
+  for (const auto& r : recs) ++stems[r.name];
+  std::vector<RecordInfo> out;
+  for (const auto& r : recs) {
+    RecordInfo info;
+    info.name = stems[r.name] > 1 || r.name.empty() ? r.path : r.name;
+    info.path = r.path;
+    info.format = r.format;
+    info.unit = r.unit;
+    info.unit_from_file = r.unit_from_file;
+    info.samples = r.accel.size();
+    if (r.time.size() >= 2) {
+      info.dt = r.time[1] - r.time[0];
+      info.duration = r.time.back() - r.time.front();
+    }
+    for (double a : r.accel) info.pga = std::max(info.pga, std::abs(a));
+    info.description = r.description;
+    out.push_back(std::move(info));
+  }
+  return out;
+}
 
 records::Unit displacement_base(records::Unit unit) {
   return unit == records::Unit::g || unit == records::Unit::unknown ? records::Unit::m_s2 : unit;

@@ -30,6 +30,10 @@ struct RecordInfo {
   std::string description;
 };
 
+// What the tables say about each record read: the record column is the file stem, or the path as
+// given where two files share a stem.
+std::vector<RecordInfo> describe_records(const std::vector<records::Record>& records);
+
 // The length unit that goes with an acceleration unit: displacements Fy/omega^2 of a record in
 // m/s2 come out in m, in cm/s2 in cm, in in/s2 in in. A record in g gives metres, through the
 // standard gravity, because "g s^2" is no length anyone works in.

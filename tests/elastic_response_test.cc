@@ -160,6 +160,23 @@ INSTANTIATE_TEST_SUITE_P(Oscillators, Harmonic,
                                          HarmonicCase{0.3, 0.05, 0.3},  // resonance, damped
                                          HarmonicCase{2.0, 0.0, 0.5}, HarmonicCase{0.5, 0.3, 2.0}));
 
+// Undamped resonance, A sin(w t) at the oscillator's own frequency: the response grows without
+// bound, u = A t cos(w t) / (2 w) - A sin(w t) / (2 w^2), and the recurrence follows it with the
+// same interpolation error alone, however far it has grown.
+TEST(Resonance, UndampedResponseGrowsAsTheClosedForm) {
+  const double period = 0.5, omega = 2 * kPi / period, A = 0.9;
+  const auto exact = [&](double t) {
+    return Exact{A * t * std::cos(omega * t) / (2 * omega) - A * std::sin(omega * t) / (2 * omega * omega),
+                 -A * t * std::sin(omega * t) / 2};
+  };
+  for (const int per_cycle : {400, 800}) {
+    const double h = period / per_cycle;
+    const Record r = sampled([&](double t) { return A * std::sin(omega * t); }, h, 40 * per_cycle);  // 40 cycles
+    const double wh = omega * h;
+    EXPECT_NEAR(worst_relative_error(r, omega, 0.0, exact) / (wh * wh / 12), 1.0, 0.01) << per_cycle;
+  }
+}
+
 // An arbitrary piecewise-linear record with uneven steps (more distinct intervals than the step
 // matrix cache holds) against the Duhamel integral of its interpolant, summed with 16-point
 // Gauss-Legendre quadrature on every interval (exact to rounding for these smooth integrands).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bindings.hpp"
+#include "numpy_arrays.hpp"
 #include "torvek/ductility.hpp"
 #include "torvek/response.hpp"
 
@@ -18,17 +19,6 @@ namespace py = pybind11;
 
 namespace torvek::python {
 namespace {
-
-std::vector<double> vector_of(const py::array_t<double, py::array::c_style | py::array::forcecast>& a) {
-  if (a.ndim() != 1) throw py::value_error("expected a one-dimensional array");
-  return std::vector<double>(a.data(), a.data() + a.size());
-}
-
-py::array_t<double> array_of(const std::vector<double>& v) {
-  py::array_t<double> out(static_cast<py::ssize_t>(v.size()));
-  std::copy(v.begin(), v.end(), out.mutable_data());
-  return out;
-}
 
 SpringParameters spring_of(const std::string& model, double alpha) {
   const auto m = parse_model(model);

@@ -7,6 +7,7 @@ namespace torvek::python {
 
 void bind_spectrum(pybind11::module_& m);
 void bind_records(pybind11::module_& m);
+void bind_elastic(pybind11::module_& m);
 void bind_parameters(pybind11::module_& m);
 void bind_analyses(pybind11::module_& m);
 

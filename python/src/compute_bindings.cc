@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bindings.hpp"
+#include "numpy_arrays.hpp"
 #include "torvek/batch.hpp"
 #include "torvek/elastic_strength.hpp"
 #include "torvek/periods.hpp"
@@ -99,13 +100,6 @@ py::dict to_dict(const Spectrum& s) {
   return d;
 }
 
-template <typename T>
-py::array_t<T> array_of(const std::vector<T>& values) {
-  py::array_t<T> out(static_cast<py::ssize_t>(values.size()));
-  auto view = out.template mutable_unchecked<1>();
-  for (std::size_t i = 0; i < values.size(); ++i) view(static_cast<py::ssize_t>(i)) = values[i];
-  return out;
-}
 
 // What the routine's strengths achieve: Fe at the routine's oscillators and the demand integrated
 // at every accepted strength (NaN where the period was abandoned). Pure C++, run without the GIL.
@@ -255,8 +249,6 @@ void bind_spectrum(py::module_& m) {
         py::arg("damping_ratio"), py::arg("target_ductilities"), py::arg("periods"), py::arg("tolerance"),
         py::arg("engine") = "fast", py::arg("kernel") = "automatic",
         "The verified search through compute_verified_spectrum; one dict of numpy columns per ductility.");
-  m.def("routine_periods", &routine_periods, "The routine's 400 periods, as it stores them.");
-  m.def("format_period", &format_period, py::arg("period"), "The shortest decimal that gives the period back.");
   m.def("spectra", &spectra, py::arg("records"), py::arg("nsub"), py::arg("damping_ratios"),
         py::arg("target_ductilities"), py::arg("engine") = "fast", py::arg("kernel") = "automatic",
         py::arg("threads") = 0,

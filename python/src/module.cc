@@ -10,6 +10,7 @@ PYBIND11_MODULE(_core, m) {
   m.attr("version") = TORVEK_VERSION;  // the project's version, from CMake
   torvek::python::bind_spectrum(m);
   torvek::python::bind_records(m);
+  torvek::python::bind_elastic(m);
   torvek::python::bind_parameters(m);
   torvek::python::bind_analyses(m);
 }

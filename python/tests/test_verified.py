@@ -29,6 +29,9 @@ def test_any_period_grid(elcentro):
     table = torvek.to_table([s])
     np.testing.assert_array_equal(table["nominal_period"], periods)
     assert s.found.all()
+    # The command line's --periods syntax gives the same grid.
+    t = torvek.spectrum(*elcentro, ductility=2, nsub=10, periods="0.05,0.5,1,5,8")
+    np.testing.assert_array_equal(t.strength, s.strength)
 
 
 def test_the_same_record_in_g_and_in_metres_per_second_squared(elcentro):
@@ -49,9 +52,10 @@ def test_tolerance_is_the_callers(elcentro):
     ({"search": "bisection"}, "search"),
     ({"search": "routine", "periods": [0.5, 1.0]}, "routine search computes its own"),
     ({"search": "routine", "tolerance": 0.05}, "its own 1 % band"),
-    ({"periods": [1.0, 0.5]}, "strictly increasing"),
+    ({"periods": [1.0, 0.5]}, "periods must increase"),
     ({"periods": [0.0, 1.0]}, "above 0"),
-    ({"periods": []}, "non-empty"),
+    ({"periods": []}, "empty"),
+    ({"periods": "log:0.1:1"}, "log"),
     ({"tolerance": 0.0}, "tolerance"),
     ({"tolerance": 0.6}, "tolerance"),
 ])

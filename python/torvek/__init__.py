@@ -14,7 +14,8 @@ they are the strength coefficients Cy = Fy / (m g).
     >>> s.period[99], s.cy[99], s.status[99]   # T = 1.0 s: the verified search by default
 
 Functions: :func:`spectrum` (one record), :func:`spectra` (records x dampings x ductilities on a
-thread pool), :func:`read_record`, :func:`to_table` and :func:`to_pandas` (long tables), :func:`summarize` (suite statistics); :mod:`torvek.plot` draws spectra with
+thread pool), :func:`elastic` (elastic response spectra at any periods, :func:`period_grid`),
+:func:`read_record`, :func:`to_table` and :func:`to_pandas` (long tables), :func:`summarize` (suite statistics); :mod:`torvek.plot` draws spectra with
 matplotlib and :mod:`torvek.dask` spreads them over a Dask cluster.
 """
 
@@ -29,6 +30,8 @@ from . import _core
 from . import _validate as _check
 from ._errors import BatchError, ReadError, UnitWarning
 from ._table import to_pandas, to_table
+from ._elastic import ElasticSpectrum, format_period, period_grid
+from ._elastic import elastic as _elastic
 from .summary import summarize
 from ._analyses import MODELS, DuctilitySpectrum, ResponseHistory, ductility, response
 
@@ -36,6 +39,7 @@ __all__ = [
     "BatchError", "FailedJob", "ReadError", "UnitWarning", "Record", "Spectrum", "PERIOD_COUNT", "DEFAULT_NSUB",
     "DEFAULT_DAMPING", "read_record", "parse_record", "spectrum", "spectra",
     "standard_gravity", "to_table", "to_pandas", "summarize", "ENGINES", "KERNELS", "SEARCHES",
+    "elastic", "ElasticSpectrum", "period_grid", "format_period",
     "response", "ductility", "ResponseHistory", "DuctilitySpectrum", "MODELS",
 ]
 
@@ -201,18 +205,6 @@ def _spectrum(result, *, nsub, damping, ductility, engine, unit, record, record_
                     status=status, search="routine", **result)
 
 
-def _periods(periods):
-    """A strictly increasing 1-D float64 array of positive, finite periods."""
-    p = _np.asarray(periods, dtype=_np.float64)
-    if p.ndim != 1 or p.size == 0:
-        raise ValueError("periods must be a non-empty 1-D sequence of periods in seconds")
-    if not (_np.isfinite(p).all() and (p > 0).all()):
-        raise ValueError("every period must be finite and above 0 s")
-    if p.size > 1 and not (_np.diff(p) > 0).all():
-        raise ValueError("periods must be strictly increasing")
-    return p
-
-
 def _as_record(item, where="", units=None):
     """(time, accel, unit, name) of a Record, a (time, accel) pair or anything with those fields."""
     if isinstance(item, Record):
@@ -246,7 +238,8 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
     search: "verified" (default): the highest strength whose integrated demand lies within
         `tolerance` of the ductility, at any `periods`; or "routine": TORVEK's own result, bit for
         bit, on its 400 periods, each strength checked (status "off_target" outside the band).
-    periods: the periods (s) of the verified search, strictly increasing; default the routine's 400.
+    periods: the periods (s) of the verified search, anything period_grid takes (a sequence, or the
+        command line's --periods syntax such as "log:0.05:10:60"); default the routine's 400.
     tolerance: the verified search's band, a fraction of the ductility (default 0.01).
     engine: "fast" (default) or "reference"; both give the same bits.
     kernel: lane kernel of the fast engine: "automatic" (widest the CPU runs), "scalar", "sse2",
@@ -270,7 +263,7 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
     if not tolerance < 0.5:
         raise ValueError(f"tolerance must be below 0.5, not {tolerance!r}")
     if search == "routine":
-        if periods is not None and not _np.array_equal(_periods(periods), _core.routine_periods()):
+        if periods is not None and not _np.array_equal(period_grid(periods), _core.routine_periods()):
             raise ValueError("the routine search computes its own 400 periods only; use search='verified' "
                              "for another grid")
         if tolerance != 0.01:
@@ -278,7 +271,7 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
         result = _core.spectrum(t, a, nsub, damping, ductility, engine, kernel)
         return _spectrum(result, nsub=nsub, damping=damping, ductility=ductility, engine=engine,
                          unit=unit, record=name)
-    grid = _np.asarray(_core.routine_periods()) if periods is None else _periods(periods)
+    grid = _np.asarray(period_grid(periods))
     result = _core.verified_spectrum(t, a, nsub, damping, [ductility], grid.tolist(), tolerance, engine,
                                      kernel)[0]
     status = _np.array(result.pop("status"), dtype=object)
@@ -339,6 +332,16 @@ def spectra(records, *, ductility, damping=DEFAULT_DAMPING, nsub=DEFAULT_NSUB, t
     if failures and errors == "raise":
         raise BatchError(failures, results)
     return results
+
+
+def elastic(time, accel=None, *, damping=DEFAULT_DAMPING, periods=None, points_per_interval=1,
+            units=None):
+    return _elastic(time, accel, damping=damping, periods=periods,
+                    points_per_interval=points_per_interval, units=units, as_record=_as_record,
+                    unit_name=_unit)
+
+
+elastic.__doc__ = _elastic.__doc__
 
 
 def _record_from(result, units):

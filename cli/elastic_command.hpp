@@ -1,0 +1,36 @@
+// `torvek elastic`: records in, elastic response spectra (Sd, PSV, PSA, peak absolute acceleration,
+// peak relative velocity) out.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "record_input.hpp"
+
+namespace CLI {
+class App;
+}
+
+namespace torvek::cli {
+
+struct ElasticOptions {
+  std::vector<std::string> files;
+  RecordInputOptions input;      // --units, --input-format, --dt, --column
+  bool quiet = false;            // no progress line, no notes
+  std::vector<double> damping{0.05};
+  std::vector<double> periods;   // set to the routine grid by the --periods option
+  int points_per_interval = 1;
+  unsigned jobs = 0;             // 0: every hardware thread
+  std::string output;            // empty or "-": standard output
+  std::string format;            // csv or json; empty: from the output's extension, else csv
+  std::string plot;              // .svg or .png
+  bool log_x = false, log_y = false;  // logarithmic plot axes
+};
+
+// What --help shows under the options.
+extern const char* const kElasticFooter;
+
+void add_elastic_options(CLI::App& command, ElasticOptions& options);
+int run_elastic(const ElasticOptions& options);  // an exit status of compute_command.hpp
+
+}  // namespace torvek::cli

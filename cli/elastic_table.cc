@@ -1,0 +1,132 @@
+#include "elastic_table.hpp"
+
+#include <charconv>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <nlohmann/json.hpp>
+
+#include "torvek/periods.hpp"
+
+namespace torvek::cli {
+namespace {
+
+bool put(std::FILE* out, std::string_view text) {
+  return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+}
+
+// A record name as one CSV field, quoted only where it has to be (RFC 4180).
+std::string csv_field(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + '"';
+}
+
+// The period as the double nearest its printed decimal, so that JSON shows 0.01 for the routine's
+// first period, as the CSV does (the exact period is the float nearest it; see periods.hpp).
+double printed_period(double period) {
+  const std::string text = format_period(period);
+  double value = period;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+}  // namespace
+
+std::string velocity_unit_name(records::Unit unit) {
+  return std::string(displacement_unit_name(unit)) + "/s";
+}
+
+void add_rows(ElasticTable& table, std::size_t record, const ElasticSpectrum& s) {
+  const double to_length = displacement_factor(table.records[record].unit);
+  for (std::size_t i = 0; i < s.period.size(); ++i) {
+    ElasticRow row;
+    row.record = record;
+    row.damping = s.damping_ratio;
+    row.period = s.period[i];
+    row.sd = s.sd[i] * to_length;
+    row.psv = s.psv[i] * to_length;
+    row.psa = s.psa[i];
+    row.sa = s.sa[i];
+    row.sv = s.sv[i] * to_length;
+    table.rows.push_back(row);
+  }
+}
+
+std::vector<std::string_view> elastic_columns() {
+  return {"record", "damping", "period", "sd", "psv", "psa", "sa", "sv", "unit", "disp_unit", "vel_unit"};
+}
+
+bool write_elastic_csv(const ElasticTable& table, std::FILE* out) {
+  fmt::memory_buffer buf;
+  fmt::format_to(std::back_inserter(buf), "{}\n", fmt::join(elastic_columns(), ","));
+  for (const ElasticRow& row : table.rows) {
+    const RecordInfo& rec = table.records[row.record];
+    // Numbers in the shortest form that reads back to the same double; periods as their shortest
+    // decimal.
+    fmt::format_to(std::back_inserter(buf), "{},{},{},{},{},{},{},{},{},{},{}\n", csv_field(rec.name), row.damping,
+                   format_period(row.period), row.sd, row.psv, row.psa, row.sa, row.sv,
+                   records::unit_name(rec.unit), displacement_unit_name(rec.unit), velocity_unit_name(rec.unit));
+    if (buf.size() > (1u << 16)) {
+      if (!put(out, {buf.data(), buf.size()})) return false;
+      buf.clear();
+    }
+  }
+  return put(out, {buf.data(), buf.size()});
+}
+
+bool write_elastic_json(const ElasticTable& table, std::string_view version, std::FILE* out) {
+  nlohmann::ordered_json doc;
+  doc["program"] = "torvek";
+  doc["version"] = version;
+  doc["analysis"] = "elastic";
+  doc["damping"] = table.damping;
+  doc["period_grid"] = table.routine_grid ? "routine" : "given";
+  doc["period_count"] = table.periods.size();
+  doc["points_per_interval"] = table.points_per_interval;
+  doc["columns"] = elastic_columns();
+  nlohmann::ordered_json recs = nlohmann::ordered_json::array();
+  for (const RecordInfo& rec : table.records) {
+    recs.push_back({{"record", rec.name},
+                    {"path", rec.path},
+                    {"format", records::format_name(rec.format)},
+                    {"unit", records::unit_name(rec.unit)},
+                    {"unit_from_file", rec.unit_from_file},
+                    {"samples", rec.samples},
+                    {"description", rec.description}});
+  }
+  doc["records"] = std::move(recs);
+  nlohmann::ordered_json failed = nlohmann::ordered_json::array();
+  for (const FailedElastic& f : table.failed) {
+    failed.push_back({{"record", table.records[f.record].name}, {"damping", f.damping}, {"error", f.error}});
+  }
+  doc["failed"] = std::move(failed);
+  nlohmann::ordered_json unread = nlohmann::ordered_json::array();
+  for (const UnreadFile& u : table.unread) unread.push_back({{"path", u.path}, {"error", u.error}});
+  doc["unread"] = std::move(unread);
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  for (const ElasticRow& row : table.rows) {
+    const RecordInfo& rec = table.records[row.record];
+    rows.push_back({{"record", rec.name},
+                    {"damping", row.damping},
+                    {"period", printed_period(row.period)},
+                    {"sd", row.sd},
+                    {"psv", row.psv},
+                    {"psa", row.psa},
+                    {"sa", row.sa},
+                    {"sv", row.sv},
+                    {"unit", records::unit_name(rec.unit)},
+                    {"disp_unit", displacement_unit_name(rec.unit)},
+                    {"vel_unit", velocity_unit_name(rec.unit)}});
+  }
+  doc["rows"] = std::move(rows);
+  // Headers of record files are often Latin-1; JSON must be UTF-8, so bad bytes become U+FFFD.
+  const std::string text = doc.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  return put(out, text);
+}
+
+}  // namespace torvek::cli
