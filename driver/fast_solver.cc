@@ -65,9 +65,14 @@ void FastSolver::begin_period(const PeriodOscillator& oscillator) {
 bool FastSolver::step(const SearchThresholds& thresholds, CarriedSearchState& state, SearchOutcome& outcome,
                       std::size_t lanes, std::vector<LaneRequest>& requests) {
   CarriedSearchState attempt = state;
-  replay_.start(known_, true);
+  replay_.start(known_, false);
   outcome = run_strength_search(thresholds, attempt, replay_);
   if (!replay_.stuck()) {
+    // Once more, counting the repeated trials: counting costs a look-up per trial, which only the
+    // replay that finishes the period needs to pay.
+    attempt = state;
+    replay_.start(known_, true);
+    outcome = run_strength_search(thresholds, attempt, replay_);
     state = attempt;
     stats_.reused += replay_.repeated();
     return true;
