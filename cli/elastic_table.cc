@@ -6,6 +6,7 @@
 #include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
+#include "table_writers.hpp"
 #include "torvek/periods.hpp"
 
 namespace torvek::cli {
@@ -91,13 +92,7 @@ bool write_elastic_json(const ElasticTable& table, std::string_view version, std
   doc["columns"] = elastic_columns();
   nlohmann::ordered_json recs = nlohmann::ordered_json::array();
   for (const RecordInfo& rec : table.records) {
-    recs.push_back({{"record", rec.name},
-                    {"path", rec.path},
-                    {"format", records::format_name(rec.format)},
-                    {"unit", records::unit_name(rec.unit)},
-                    {"unit_from_file", rec.unit_from_file},
-                    {"samples", rec.samples},
-                    {"description", rec.description}});
+    recs.push_back(record_json<nlohmann::ordered_json>(rec));
   }
   doc["records"] = std::move(recs);
   nlohmann::ordered_json failed = nlohmann::ordered_json::array();

@@ -89,17 +89,7 @@ bool write_json(const SpectrumTable& table, std::string_view version, std::strin
   head["columns"] = table_columns(table);
   nlohmann::json recs = nlohmann::json::array();
   for (const RecordInfo& rec : table.records) {
-    recs.push_back({{"record", rec.name},
-                    {"path", rec.path},
-                    {"format", records::format_name(rec.format)},
-                    {"unit", records::unit_name(rec.unit)},
-                    {"unit_from_file", rec.unit_from_file},
-                    {"samples", rec.samples},
-                    {"dt", rec.dt},
-                    {"duration", rec.duration},
-                    {"pga", rec.pga},
-                    {"pga_unit", records::unit_name(rec.unit)},
-                    {"description", rec.description}});
+    recs.push_back(record_json<nlohmann::json>(rec));
   }
   head["records"] = std::move(recs);
   nlohmann::json failed = nlohmann::json::array();

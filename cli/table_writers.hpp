@@ -7,11 +7,29 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "result_table.hpp"
 
 namespace torvek::cli {
 
 enum class OutputFormat { csv, json };
+
+// What a JSON table's header says about one record (Json: nlohmann::json or ordered_json).
+template <typename Json>
+Json record_json(const RecordInfo& rec) {
+  return Json{{"record", rec.name},
+              {"path", rec.path},
+              {"format", records::format_name(rec.format)},
+              {"unit", records::unit_name(rec.unit)},
+              {"unit_from_file", rec.unit_from_file},
+              {"samples", rec.samples},
+              {"dt", rec.dt},
+              {"duration", rec.duration},
+              {"pga", rec.pga},
+              {"pga_unit", records::unit_name(rec.unit)},
+              {"description", rec.description}};
+}
 
 // The column names, in order (R only when the table has a reduction factor).
 std::vector<std::string_view> table_columns(const SpectrumTable& table);
