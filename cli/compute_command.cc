@@ -21,12 +21,15 @@
 #include "input_files.hpp"
 #include "strict_options.hpp"
 #include "plot.hpp"
+#include "periods_option.hpp"
 #include "progress.hpp"
 #include "result_table.hpp"
+#include "search_runs.hpp"
 #include "suite_summary.hpp"
 #include "table_writers.hpp"
 #include "torvek/batch.hpp"
 #include "torvek/parameters.hpp"
+#include "torvek/periods.hpp"
 #include "torvek/records.hpp"
 
 namespace torvek::cli {
@@ -194,6 +197,15 @@ Plan make_plan(const SpectrumOptions& o) {
   plan.read.max_bytes = o.max_input_mib > (UINT64_MAX >> 20) ? UINT64_MAX : o.max_input_mib << 20;
   plan.read.wait_seconds = o.input_wait;
   plan.engine.engine = o.engine == "reference" ? Engine::reference : Engine::fast;
+  if (o.search == "routine") {
+    if (!is_routine_grid(o.periods)) {
+      throw UsageError{"--periods: the routine search computes its own 400 periods (0.01 to 4.00 s) only; "
+                       "use --search verified (the default) for another grid"};
+    }
+    if (o.tolerance != 0.01) {
+      throw UsageError{"--tolerance: the routine search keeps its own 1 % band; use --search verified for another"};
+    }
+  }
   return plan;
 }
 
@@ -330,6 +342,19 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
       ->check(CLI::IsMember({"fast", "reference"}).description(""))
       ->type_name("fast|reference")
       ->capture_default_str();
+  cmd.add_option("--search", o.search,
+                 "Strength search: verified (the highest strength whose integrated demand is within the "
+                 "tolerance, at any --periods), or routine (TORVEK's own result, bit for bit, each "
+                 "strength checked; see below)")
+      ->check(CLI::IsMember({"verified", "routine"}).description(""))
+      ->type_name("verified|routine")
+      ->capture_default_str();
+  add_periods_option(cmd, o.periods);
+  add_positive_decimal_option(cmd, "--tolerance", o.tolerance,
+                              "Verified search: the band around each ductility, as a fraction of it")
+      ->type_name("FRACTION")
+      ->default_str("0.01")
+      ->check(CLI::Range(1e-6, 0.5).description(""));
   cmd.add_flag("-q,--quiet", o.quiet, "No progress line and no notes on stderr (errors still shown)");
 }
 
@@ -377,27 +402,48 @@ int run_spectrum(const SpectrumOptions& given) {
     // Whether the plot asked for can be drawn of these records, before the work.
     SpectrumTable probe;
     probe.records = describe_records(recs);
-    probe.has_reduction = std::find(o.ductility.begin(), o.ductility.end(), 1.0) != o.ductility.end();
     if (const std::string problem = plot_problem(probe, plan.plot_options); !problem.empty()) {
       say("{}", problem);
       return kExitUsage;
     }
   }
 
+  // Both searches take the records in g, whatever the file's unit, so that the same record read
+  // from any format gives the same spectrum (the routine's scan steps are in the record's unit).
+  std::vector<std::vector<double>> accel_g;
+  accel_g.reserve(recs.size());
+  for (const auto& r : recs) accel_g.push_back(accelerations_in_g(r.accel, r.unit));
   std::vector<BatchRecord> batch_records;
   batch_records.reserve(recs.size());
-  for (const auto& r : recs) batch_records.push_back(BatchRecord{r.time, r.accel});
-  const std::vector<BatchJob> jobs = cross_jobs(recs.size(), o.nsub, o.damping, o.ductility);
+  for (std::size_t i = 0; i < recs.size(); ++i) batch_records.push_back(BatchRecord{recs[i].time, accel_g[i]});
 
-  Progress progress(!o.quiet, jobs.size());
-  BatchOptions options;
-  options.threads = o.jobs;
-  options.engine = plan.engine;
-  options.progress = [&progress](std::size_t done, std::size_t) { progress.update(done); };
-  const std::vector<BatchResult> results = compute_batch(batch_records, jobs, options);
-  progress.finish();
-
-  SpectrumTable table = make_table(describe_records(recs), o.damping, o.ductility, o.nsub, results);
+  RunSettings settings;
+  settings.nsub = o.nsub;
+  settings.threads = o.jobs;
+  settings.engine = plan.engine;
+  SpectrumTable table;
+  if (o.search == "verified") {
+    Progress progress(!o.quiet, recs.size() * o.damping.size());
+    settings.progress = [&progress](std::size_t done, std::size_t) { progress.update(done); };
+    VerifiedOptions verified;
+    verified.tolerance = o.tolerance;
+    verified.engine = plan.engine;
+    const std::vector<VerifiedJobResult> results =
+        run_verified(batch_records, o.damping, o.ductility, o.periods, verified, settings);
+    progress.finish();
+    table = make_verified_table(describe_records(recs), o.damping, o.ductility, o.nsub, o.tolerance, results);
+  } else {
+    const std::vector<BatchJob> jobs = cross_jobs(recs.size(), o.nsub, o.damping, o.ductility);
+    Progress progress(!o.quiet, jobs.size());
+    BatchOptions options;
+    options.threads = o.jobs;
+    options.engine = plan.engine;
+    options.progress = [&progress](std::size_t done, std::size_t) { progress.update(done); };
+    const std::vector<BatchResult> results = compute_batch(batch_records, jobs, options);
+    progress.finish();
+    const RoutineChecks checks = check_routine(batch_records, o.damping, jobs, results, settings);
+    table = make_table(describe_records(recs), o.damping, o.ductility, o.nsub, results, checks);
+  }
   table.unread = std::move(unread);
   for (const FailedJob& f : table.failed) {
     say("{}: damping {}, ductility {}: {}", table.records[f.record].path, f.damping, f.ductility, f.error);

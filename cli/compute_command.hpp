@@ -46,6 +46,9 @@ struct SpectrumOptions {
   double input_wait = records::kDefaultInputWaitSeconds;  // seconds a FIFO or device may stay silent
   bool quiet = false;
   std::string engine = "fast";
+  std::string search = "verified";  // or "routine": TORVEK's strengths, checked
+  std::vector<double> periods;      // the grid of --periods (the routine's 400 unless given)
+  double tolerance = 0.01;          // verified search: half-width of the band, relative to mu
 };
 
 std::string_view program_version();

@@ -1,4 +1,6 @@
 // torvek: constant-ductility strength spectra from the command line.
+#include <string>
+
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
@@ -6,6 +8,7 @@
 #include "elastic_command.hpp"
 #include "periods_option.hpp"
 #include "diagnostics.hpp"
+#include "periods_option.hpp"
 #include "ductility_command.hpp"
 #include "response_command.hpp"
 
@@ -33,10 +36,18 @@ constexpr const char* kSpectrumFooter = R"(
   0.02 s; integrated as sampled, such a record would step twice the period and the short-period end
   of the spectrum would be meaningless. The cost grows in proportion to N.
 
-Table columns (CSV header, or the keys of JSON "rows"): record, damping, ductility, period (s),
-strength (Fy per unit mass, in the record's unit), unit, cy (Fy/g), dy (Fy/omega^2, omega = 2 pi/period),
-du (ductility * dy), disp_unit, R (only with ductility 1), status (found|abandoned), integrations.
-An abandoned period keeps its row, with empty numbers (null in JSON).
+--search: verified (default) reports for each period the highest strength whose ductility demand,
+integrated at that strength, is within --tolerance of the target, found by a scan of Fy/Fe from 1
+down and a refinement of the highest crossing; it takes any --periods. routine is TORVEK's result
+bit for bit on its 400 periods, each strength integrated again: outside the 1 % band it is
+off_target, never found. Both receive the records in g, whatever the file's unit.
+
+Table columns (CSV header, or the keys of JSON "rows"): record, damping, ductility, period (s, the
+shortest decimal), strength (Fy per unit mass, in g), unit (g), cy (Fy/g), dy (Fy/omega^2, omega =
+2 pi/period, in m), du (ductility * dy), disp_unit (m), R (Fe/Fy, Fe the elastic strength), achieved
+(the demand integrated at the strength), status (found | off_target | abandoned | not_reachable |
+unresolved | above_fe | invalid_record), solutions (verified), integrations (routine).
+A period without a strength keeps its row, with empty numbers (null in JSON).
 
 Records are refused (with the reason, like an unreadable file) when a sample is not a finite
 number, the time does not increase, there are fewer than two samples, a sample interval is outside
@@ -49,14 +60,16 @@ exit status.
 
 Examples:
   torvek spectrum elcentro.txt --ductility 1,2,4,8 -o elcentro.csv --plot elcentro.png
-  torvek spectrum a.AT2 b.AT2 --ductility 2,4 --damping 0.02,0.05 --format json -o ab.json -j 4)";
+  torvek spectrum a.AT2 b.AT2 --ductility 2,4 --damping 0.02,0.05 --format json -o ab.json -j 4
+  torvek spectrum elcentro.txt --ductility 4 --periods log:0.05:10:60 -o long_periods.csv
+  torvek spectrum elcentro.txt --ductility 1,2,4,8 --search routine -o routine.csv)";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace torvek::cli;
   CLI::App app{"torvek: constant-ductility strength spectra of an elastic-perfectly-plastic oscillator "
-               "(periods 0.01 to 4.00 s) from ground-acceleration records.",
+               "from ground-acceleration records.",
                "torvek"};
   app.set_version_flag("--version", fmt::format("torvek {}", program_version()));
   app.require_subcommand(1);
@@ -72,7 +85,7 @@ int main(int argc, char** argv) {
   CLI::App* spectrum = app.add_subcommand(
       "spectrum", "Compute strength spectra for every record x damping x ductility");
   add_spectrum_options(*spectrum, options);
-  spectrum->footer(kSpectrumFooter);
+  spectrum->footer(std::string(kPeriodsHelp) + "\n" + kSpectrumFooter);
 
   ElasticOptions elastic_options;
   CLI::App* elastic = app.add_subcommand(

@@ -186,22 +186,9 @@ std::optional<PlotQuantity> parse_plot_quantity(std::string_view name) {
   return std::nullopt;
 }
 
-std::string plot_problem(const SpectrumTable& table, const PlotOptions& options) {
-  if (options.y == PlotQuantity::reduction && !table.has_reduction) {
-    return "--plot-y R: the reduction factor needs the elastic strength; include ductility 1 in --ductility";
-  }
-  if (options.y == PlotQuantity::strength || options.y == PlotQuantity::yield_displacement) {
-    std::set<std::string_view> units;
-    for (const RecordInfo& r : table.records) {
-      units.insert(options.y == PlotQuantity::strength ? records::unit_name(r.unit) : displacement_unit_name(r.unit));
-    }
-    if (units.size() > 1) {
-      return fmt::format("--plot-y {}: the records are in different units ({}), so their {} cannot share an "
-                         "axis; plot cy or psa (in g) instead",
-                         options.y == PlotQuantity::strength ? "strength" : "dy", fmt::join(units, ", "),
-                         options.y == PlotQuantity::strength ? "strengths" : "displacements");
-    }
-  }
+std::string plot_problem(const SpectrumTable&, const PlotOptions&) {
+  // Every record is handed to the searches in g, so every quantity shares an axis across records,
+  // and R = Fe / Fy needs no elastic spectrum in the table.
   return {};
 }
 
@@ -220,13 +207,12 @@ std::optional<double> value_of(const SpectrumRow& row, PlotQuantity q) {
   return std::nullopt;
 }
 
-std::string y_label(PlotQuantity q, const SpectrumTable& table) {
-  const records::Unit unit = table.records.empty() ? records::Unit::g : table.records.front().unit;
+std::string y_label(PlotQuantity q, const SpectrumTable&) {
   switch (q) {
     case PlotQuantity::cy: return "Yield strength coefficient Cy = Fy / (m·g)  (–)";
-    case PlotQuantity::strength: return fmt::format("Yield strength per unit mass Fy / m  ({})", records::unit_name(unit));
-    case PlotQuantity::reduction: return "Strength reduction factor R = Fy(μ = 1) / Fy  (–)";
-    case PlotQuantity::yield_displacement: return fmt::format("Yield displacement dy = Fy / ω²  ({})", displacement_unit_name(unit));
+    case PlotQuantity::strength: return fmt::format("Yield strength per unit mass Fy / m  ({})", kStrengthUnit);
+    case PlotQuantity::reduction: return "Strength reduction factor R = Fe / Fy  (–)";
+    case PlotQuantity::yield_displacement: return fmt::format("Yield displacement dy = Fy / ω²  ({})", kDisplacementUnit);
     case PlotQuantity::pseudo_acceleration: return "Pseudo-acceleration ω²·du = μ·Fy / m  (g)";
   }
   return {};
@@ -279,7 +265,9 @@ PlotModel make_plot(const SpectrumTable& table, const PlotOptions& options) {
   // A point can be drawn when it has a value, and, on a logarithmic axis, the value is above zero.
   auto drawable = [&](const SpectrumRow& row) -> std::optional<Point> {
     const auto v = value_of(row, q);
-    if (!v || !std::isfinite(*v) || (options.log_y && !(*v > 0)) || (options.log_x && !(row.period > 0))) {
+    // Only strengths inside the band are drawn: an off-target or unsolved period is a gap.
+    if (!row.found || !v || !std::isfinite(*v) || (options.log_y && !(*v > 0)) ||
+        (options.log_x && !(row.period > 0))) {
       return std::nullopt;
     }
     return Point{row.period, *v};
@@ -559,8 +547,8 @@ void draw_plot(const PlotModel& plot, Canvas& canvas) {
 
   if (plot.abandoned > 0) {
     canvas.text({x0, plot.height - 12},
-                fmt::format("Gaps: {} period{} where the strength search gave up before "
-                            "reaching the target ductility.",
+                fmt::format("Gaps: {} period{} with no strength whose demand is inside the band "
+                            "(the table's status says why).",
                             plot.abandoned, plot.abandoned == 1 ? "" : "s"),
                 kFont - 2, Anchor::start, false, false, "note");
   }

@@ -47,33 +47,77 @@ double displacement_factor(records::Unit unit) {
   return 1.0;
 }
 
-SpectrumTable make_table(std::vector<RecordInfo> records, std::span<const double> damping,
-                         std::span<const double> ductility, std::int32_t nsub,
-                         std::span<const BatchResult> results) {
+std::string_view row_status_name(RowStatus status) {
+  switch (status) {
+    case RowStatus::found: return "found";
+    case RowStatus::off_target: return "off_target";
+    case RowStatus::abandoned: return "abandoned";
+    case RowStatus::not_reachable: return "not_reachable";
+    case RowStatus::unresolved: return "unresolved";
+    case RowStatus::above_fe: return "above_fe";
+    case RowStatus::invalid_record: return "invalid_record";
+  }
+  return "unknown";
+}
+
+void set_strength_columns(SpectrumRow& row, double fy, double fe) {
+  // The circular frequency of the period as tabulated, in double precision. The routine forms its
+  // stiffness from a single-precision pi and reciprocal; that differs in the seventh digit and is an
+  // artefact of the routine, not something to report.
+  const double omega = 2.0 * std::numbers::pi / row.period;
+  row.strength = fy;
+  row.cy = fy;  // strengths are in g
+  row.dy = fy / (omega * omega) * records::standard_gravity(records::Unit::m_s2);
+  row.du = row.ductility * *row.dy;
+  if (fy > 0 && fe > 0 && std::isfinite(fe)) row.reduction = fe / fy;
+}
+
+namespace {
+
+bool inside_band(double achieved, double mu, double tolerance) {
+  return achieved >= mu * (1.0 - tolerance) && achieved <= mu * (1.0 + tolerance);
+}
+
+SpectrumTable table_head(std::vector<RecordInfo> records, std::span<const double> damping,
+                         std::span<const double> ductility, std::int32_t nsub) {
   SpectrumTable table;
   table.records = std::move(records);
   table.damping.assign(damping.begin(), damping.end());
   table.ductility.assign(ductility.begin(), ductility.end());
   table.nsub = nsub;
+  return table;
+}
 
-  const auto elastic = std::find(ductility.begin(), ductility.end(), 1.0);
-  table.has_reduction = elastic != ductility.end();
-  const std::size_t elastic_index = static_cast<std::size_t>(elastic - ductility.begin());
+RowStatus row_status(VerifiedStatus status) {
+  switch (status) {
+    case VerifiedStatus::found: return RowStatus::found;
+    case VerifiedStatus::not_reachable: return RowStatus::not_reachable;
+    case VerifiedStatus::unresolved: return RowStatus::unresolved;
+    case VerifiedStatus::above_fe: return RowStatus::above_fe;
+    case VerifiedStatus::invalid_record: return RowStatus::invalid_record;
+  }
+  return RowStatus::invalid_record;
+}
 
+}  // namespace
+
+SpectrumTable make_table(std::vector<RecordInfo> records, std::span<const double> damping,
+                         std::span<const double> ductility, std::int32_t nsub,
+                         std::span<const BatchResult> results, const RoutineChecks& checks) {
+  SpectrumTable table = table_head(std::move(records), damping, ductility, nsub);
+  table.search = Search::routine;
+  table.tolerance = 0.01;  // the routine's own band
   const std::size_t nd = damping.size();
   const std::size_t nm = ductility.size();
   auto job_index = [&](std::size_t r, std::size_t d, std::size_t m) { return (r * nd + d) * nm + m; };
 
   table.rows.reserve(results.size() * kPeriodCount);
   for (std::size_t r = 0; r < table.records.size(); ++r) {
-    const records::Unit unit = table.records[r].unit;
-    const double gravity = records::standard_gravity(unit);
-    const double to_length = displacement_factor(unit);
     for (std::size_t d = 0; d < nd; ++d) {
-      const BatchResult* reference =
-          table.has_reduction ? &results[job_index(r, d, elastic_index)] : nullptr;
+      const std::vector<double>& elastic = checks.elastic[r * nd + d];
       for (std::size_t m = 0; m < nm; ++m) {
-        const BatchResult& result = results[job_index(r, d, m)];
+        const std::size_t job = job_index(r, d, m);
+        const BatchResult& result = results[job];
         if (!result.spectrum) {
           table.failed.push_back(FailedJob{r, damping[d], ductility[m], result.error});
           continue;
@@ -85,22 +129,55 @@ SpectrumTable make_table(std::vector<RecordInfo> records, std::span<const double
           row.damping = damping[d];
           row.ductility = ductility[m];
           row.period = pr.period;
-          row.found = pr.found;
           row.integrations = pr.integrations;
+          row.status = RowStatus::abandoned;
           if (pr.found) {
-            const double fy = pr.strength;
-            // The circular frequency of the period as tabulated, in double precision. The engine
-            // forms its stiffness from a single-precision pi and reciprocal; that differs in the
-            // seventh digit and is an artefact of the routine, not something to report.
-            const double omega = 2.0 * std::numbers::pi / pr.period;
-            row.strength = fy;
-            row.cy = fy / gravity;
-            row.dy = fy / (omega * omega) * to_length;
-            row.du = ductility[m] * *row.dy;
-            if (reference != nullptr && reference->spectrum) {
-              const PeriodResult& e = reference->spectrum->periods[p];
-              if (e.found && fy > 0) row.reduction = e.strength / fy;
-            }
+            set_strength_columns(row, pr.strength, elastic[p]);
+            row.achieved = checks.achieved[job][p];
+            row.status = row.achieved && inside_band(*row.achieved, ductility[m], table.tolerance)
+                             ? RowStatus::found
+                             : RowStatus::off_target;
+          }
+          row.found = row.status == RowStatus::found;
+          table.rows.push_back(std::move(row));
+        }
+      }
+    }
+  }
+  return table;
+}
+
+SpectrumTable make_verified_table(std::vector<RecordInfo> records, std::span<const double> damping,
+                                  std::span<const double> ductility, std::int32_t nsub, double tolerance,
+                                  std::span<const VerifiedJobResult> results) {
+  SpectrumTable table = table_head(std::move(records), damping, ductility, nsub);
+  table.search = Search::verified;
+  table.tolerance = tolerance;
+  const std::size_t nd = damping.size();
+  for (std::size_t r = 0; r < table.records.size(); ++r) {
+    for (std::size_t d = 0; d < nd; ++d) {
+      const VerifiedJobResult& result = results[r * nd + d];
+      if (!result.spectrum) {
+        for (const double mu : ductility) table.failed.push_back(FailedJob{r, damping[d], mu, result.error});
+        continue;
+      }
+      const VerifiedSpectrum& s = *result.spectrum;
+      table.single_periods = table.single_periods && std::all_of(s.periods.begin(), s.periods.end(), [](double t) {
+                               return static_cast<double>(static_cast<float>(t)) == t;
+                             });
+      for (std::size_t m = 0; m < ductility.size(); ++m) {
+        for (const VerifiedPoint& pt : s.points[m]) {
+          SpectrumRow row;
+          row.record = r;
+          row.damping = damping[d];
+          row.ductility = ductility[m];
+          row.period = pt.period;
+          row.status = row_status(pt.status);
+          row.found = row.status == RowStatus::found;
+          row.solutions = pt.solutions;
+          if (row.found) {
+            set_strength_columns(row, pt.strength, pt.elastic_strength);
+            row.achieved = pt.achieved;
           }
           table.rows.push_back(std::move(row));
         }

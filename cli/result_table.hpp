@@ -7,10 +7,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "torvek/batch.hpp"
 #include "torvek/records.hpp"
+#include "torvek/verified.hpp"
 
 namespace torvek::cli {
 
@@ -39,19 +41,40 @@ records::Unit displacement_base(records::Unit unit);
 std::string_view displacement_unit_name(records::Unit unit);
 double displacement_factor(records::Unit unit);  // multiplies Fy/omega^2 into that length unit
 
+// Records are handed to both searches in g, whatever their file's unit, so strengths (and Cy) are in
+// g and the displacements Fy / omega^2, through the standard gravity, in metres.
+inline constexpr std::string_view kStrengthUnit = "g";
+inline constexpr std::string_view kDisplacementUnit = "m";
+
+// What a row's strength is. `found` only where the demand integrated at the strength (achieved)
+// lies inside the band; the routine's strengths outside it are `off_target`, never found.
+enum class RowStatus {
+  found,           // achieved inside the band mu (1 -/+ tolerance)
+  off_target,      // routine search: a strength was accepted, but its achieved demand is outside the band
+  abandoned,       // routine search: gave up after 21 moves of the centre
+  not_reachable,   // verified search: the demand does not reach the band above the lowest strength scanned
+  unresolved,      // verified search: the demand jumps across the band between strengths too close to resolve
+  above_fe,        // verified search: the band is met only above the elastic strength, and not there either
+  invalid_record,  // verified search: the elastic strength is 0 or not finite
+};
+std::string_view row_status_name(RowStatus status);
+
 struct SpectrumRow {
   std::size_t record = 0;  // index into SpectrumTable::records
   double damping = 0;
   double ductility = 0;
-  double period = 0;       // s, as the engine used it (the single-precision period widened)
-  bool found = false;      // false: the strength search was abandoned at this period
-  std::int32_t integrations = 0;
-  // Empty where the period was abandoned; the table never writes a made-up number there.
-  std::optional<double> strength;      // Fy per unit mass, in the record's unit
+  double period = 0;       // s, as the search used it (the routine's: its single-precision period widened)
+  bool found = false;      // status == found
+  RowStatus status = RowStatus::abandoned;
+  std::optional<std::int32_t> integrations;  // routine search: trial integrations it asked for
+  // Empty where there is no strength; the table never writes a made-up number there.
+  std::optional<double> strength;      // Fy per unit mass, in g (records are handed to the searches in g)
   std::optional<double> cy;            // Fy / g
   std::optional<double> dy;            // yield displacement Fy / omega^2, omega = 2 pi / period
   std::optional<double> du;            // inelastic (peak) displacement ductility * dy
-  std::optional<double> reduction;     // R = Fy(ductility 1) / Fy(ductility), same record/damping/period
+  std::optional<double> reduction;     // R = Fe / Fy, Fe the elastic strength at the same period
+  std::optional<double> achieved;      // ductility demand integrated at `strength`
+  std::optional<std::int32_t> solutions;  // verified search: separate strength ranges reaching the band
 };
 
 struct FailedJob {
@@ -67,21 +90,49 @@ struct UnreadFile {
   std::string error;
 };
 
+enum class Search { verified, routine };
+
 struct SpectrumTable {
+  Search search = Search::verified;
+  double tolerance = 0.01;     // half-width of the band, relative to mu
+  bool single_periods = true;  // the periods are single-precision numbers (the routine's grid)
   std::vector<RecordInfo> records;
   std::vector<double> damping;
   std::vector<double> ductility;
   std::int32_t nsub = 10;
-  bool has_reduction = false;  // ductility 1 is in the set, so R has a reference strength
+  bool has_reduction = true;  // R = Fe / Fy is in every table
   std::vector<SpectrumRow> rows;
   std::vector<FailedJob> failed;
   std::vector<UnreadFile> unread;
 };
 
-// Builds the table from the jobs made by cross_jobs(records.size(), nsub, damping, ductility) and
-// the results compute_batch returned for them, in that order.
+// What the routine's strengths achieve: per job (in the order of cross_jobs) and period, the demand
+// integrated at the strength (empty for abandoned periods); per record and damping, Fe at the
+// routine's oscillators.
+struct RoutineChecks {
+  std::vector<std::vector<std::optional<double>>> achieved;  // [job][period]
+  std::vector<std::vector<double>> elastic;                   // [record * damping count + d][period]
+};
+
+// Builds the routine search's table from the jobs made by cross_jobs(records.size(), nsub, damping,
+// ductility), the results compute_batch returned for them, in that order, and their checks.
 SpectrumTable make_table(std::vector<RecordInfo> records, std::span<const double> damping,
                          std::span<const double> ductility, std::int32_t nsub,
-                         std::span<const BatchResult> results);
+                         std::span<const BatchResult> results, const RoutineChecks& checks);
+
+// One verified job: a record at one damping, every ductility; no spectrum when it failed.
+struct VerifiedJobResult {
+  std::optional<VerifiedSpectrum> spectrum;
+  std::string error;
+};
+
+// Builds the verified search's table from one result per record and damping (record-major).
+SpectrumTable make_verified_table(std::vector<RecordInfo> records, std::span<const double> damping,
+                                  std::span<const double> ductility, std::int32_t nsub, double tolerance,
+                                  std::span<const VerifiedJobResult> results);
+
+// The strength, displacement and reduction columns of a row with a strength fy (in g) at the
+// row's period, with Fe the elastic strength there.
+void set_strength_columns(SpectrumRow& row, double fy, double fe);
 
 }  // namespace torvek::cli

@@ -79,12 +79,8 @@ Statistics describe_values(std::vector<double> values) {
 SummaryTable summarize(const SpectrumTable& table) {
   SummaryTable summary;
   summary.has_reduction = table.has_reduction;
-  for (const RecordInfo& r : table.records) {
-    const std::string_view unit = records::unit_name(r.unit);
-    if (summary.unit.empty()) summary.unit = unit;
-    if (unit != summary.unit) summary.has_strength = false;
-  }
-  if (!summary.has_strength) summary.unit.clear();
+  // Every record is handed to the searches in g, so strengths of any records are comparable.
+  summary.unit = kStrengthUnit;
 
   struct Values {
     std::vector<double> strength, cy, reduction;
@@ -95,6 +91,7 @@ SummaryTable summarize(const SpectrumTable& table) {
   std::map<std::tuple<std::size_t, std::size_t, double>, Values> groups;
   for (const SpectrumRow& row : table.rows) {
     Values& v = groups[{index_of(table.damping, row.damping), index_of(table.ductility, row.ductility), row.period}];
+    if (!row.found) continue;  // off-target and unsolved periods are no part of the statistics
     if (row.strength) v.strength.push_back(*row.strength);
     if (row.cy) v.cy.push_back(*row.cy);
     if (row.reduction) v.reduction.push_back(*row.reduction);

@@ -1,8 +1,12 @@
 #include "table_writers.hpp"
 
+#include <charconv>
+
 #include <fmt/format.h>
 
 #include <nlohmann/json.hpp>
+
+#include "torvek/periods.hpp"
 
 namespace torvek::cli {
 namespace {
@@ -26,6 +30,14 @@ void append_number(fmt::memory_buffer& buf, const std::optional<double>& value) 
   if (value) fmt::format_to(std::back_inserter(buf), "{}", *value);
 }
 
+// The period as the number its shortest decimal reads as.
+double shortest_period(double period) {
+  const std::string text = format_period(period);
+  double value = period;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
 nlohmann::json number_or_null(const std::optional<double>& value) {
   return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
 }
@@ -36,13 +48,9 @@ bool put(std::FILE* out, std::string_view text) {
 
 }  // namespace
 
-std::vector<std::string_view> table_columns(const SpectrumTable& table) {
-  std::vector<std::string_view> columns = {"record", "damping", "ductility", "period", "strength",
-                                           "unit",   "cy",      "dy",        "du",     "disp_unit"};
-  if (table.has_reduction) columns.push_back("R");
-  columns.push_back("status");
-  columns.push_back("integrations");
-  return columns;
+std::vector<std::string_view> table_columns(const SpectrumTable&) {
+  return {"record", "damping", "ductility", "period", "strength", "unit", "cy", "dy", "du", "disp_unit",
+          "R", "achieved", "status", "solutions", "integrations"};
 }
 
 bool write_csv(const SpectrumTable& table, std::FILE* out) {
@@ -52,21 +60,23 @@ bool write_csv(const SpectrumTable& table, std::FILE* out) {
   for (const SpectrumRow& row : table.rows) {
     const RecordInfo& rec = table.records[row.record];
     append_csv_text(buf, rec.name);
-    fmt::format_to(std::back_inserter(buf), ",{},{},{},", row.damping, row.ductility, row.period);
+    fmt::format_to(std::back_inserter(buf), ",{},{},{},", row.damping, row.ductility, format_period(row.period));
     append_number(buf, row.strength);
-    fmt::format_to(std::back_inserter(buf), ",{},", records::unit_name(rec.unit));
+    fmt::format_to(std::back_inserter(buf), ",{},", kStrengthUnit);
     append_number(buf, row.cy);
     buf.push_back(',');
     append_number(buf, row.dy);
     buf.push_back(',');
     append_number(buf, row.du);
-    fmt::format_to(std::back_inserter(buf), ",{},", displacement_unit_name(rec.unit));
-    if (table.has_reduction) {
-      append_number(buf, row.reduction);
-      buf.push_back(',');
-    }
-    fmt::format_to(std::back_inserter(buf), "{},{}\n", row.found ? "found" : "abandoned",
-                   row.integrations);
+    fmt::format_to(std::back_inserter(buf), ",{},", kDisplacementUnit);
+    append_number(buf, row.reduction);
+    buf.push_back(',');
+    append_number(buf, row.achieved);
+    fmt::format_to(std::back_inserter(buf), ",{},", row_status_name(row.status));
+    if (row.solutions) fmt::format_to(std::back_inserter(buf), "{}", *row.solutions);
+    buf.push_back(',');
+    if (row.integrations) fmt::format_to(std::back_inserter(buf), "{}", *row.integrations);
+    buf.push_back('\n');
     if (buf.size() > (1u << 16)) {
       if (!put(out, {buf.data(), buf.size()})) return false;
       buf.clear();
@@ -83,6 +93,11 @@ bool write_json(const SpectrumTable& table, std::string_view version, std::strin
   head["program"] = "torvek";
   head["version"] = version;
   head["engine"] = engine;
+  head["search"] = table.search == Search::verified ? "verified" : "routine";
+  head["tolerance"] = table.tolerance;
+  // How to get a period's exact value back from its shortest decimal (torvek/periods.hpp).
+  head["periods_are"] = table.single_periods ? "single precision" : "double precision";
+  head["strength_unit"] = kStrengthUnit;
   head["nsub"] = table.nsub;
   head["damping"] = table.damping;
   head["ductility"] = table.ductility;
@@ -121,16 +136,19 @@ bool write_json(const SpectrumTable& table, std::string_view version, std::strin
     r["record"] = rec.name;
     r["damping"] = row.damping;
     r["ductility"] = row.ductility;
-    r["period"] = row.period;
+    // The shortest decimal, as in CSV: 0.01 rather than the single-precision 0.009999999776482582.
+    r["period"] = shortest_period(row.period);
     r["strength"] = number_or_null(row.strength);
-    r["unit"] = records::unit_name(rec.unit);
+    r["unit"] = kStrengthUnit;
     r["cy"] = number_or_null(row.cy);
     r["dy"] = number_or_null(row.dy);
     r["du"] = number_or_null(row.du);
-    r["disp_unit"] = displacement_unit_name(rec.unit);
-    if (table.has_reduction) r["R"] = number_or_null(row.reduction);
-    r["status"] = row.found ? "found" : "abandoned";
-    r["integrations"] = row.integrations;
+    r["disp_unit"] = kDisplacementUnit;
+    r["R"] = number_or_null(row.reduction);
+    r["achieved"] = number_or_null(row.achieved);
+    r["status"] = row_status_name(row.status);
+    r["solutions"] = row.solutions ? nlohmann::json(*row.solutions) : nlohmann::json(nullptr);
+    r["integrations"] = row.integrations ? nlohmann::json(*row.integrations) : nlohmann::json(nullptr);
     chunk += first ? "\n  " : ",\n  ";
     first = false;
     chunk += r.dump(-1, ' ', false, kReplace);

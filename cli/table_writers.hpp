@@ -31,7 +31,7 @@ Json record_json(const RecordInfo& rec) {
               {"description", rec.description}};
 }
 
-// The column names, in order (R only when the table has a reduction factor).
+// The column names, in order.
 std::vector<std::string_view> table_columns(const SpectrumTable& table);
 
 // Write to `out`; they return false when a write failed (the caller reports errno).

@@ -28,7 +28,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "torvek/elastic_strength.hpp"
+#include "torvek/periods.hpp"
 #include "torvek/torvek.hpp"
+#include "torvek/verified.hpp"
 
 namespace fs = std::filesystem;
 
@@ -291,37 +294,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- The table -------------------------------------------------------------------------------
 
-// Every row of the CSV against the engine itself, bit for bit, and the derived columns against
-// their definitions.
-TEST(CliTable, CsvRowsAreTheEngineResultsWithDerivedColumns) {
+// Every row of the routine search's CSV against the engine itself, bit for bit, its strengths
+// integrated again for `achieved` and the status, and the derived columns against their definitions.
+TEST(CliTable, RoutineRowsAreTheEngineResultsCheckedWithDerivedColumns) {
   TempDir dir;
   const std::vector<double> damping = {0.02, 0.05};
   const std::vector<double> ductility = {1, 2, 4, 8};
   const Outcome r = run(dir, {"spectrum", kPulse.string(), "--ductility", "1,2,4,8", "--damping", "0.02,0.05",
-                          "--nsub", "1", "-q", "-o", "t.csv"});
+                          "--nsub", "1", "--search", "routine", "-q", "-o", "t.csv"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.err.empty()) << r.err;
   const Table t = read_table(slurp(dir / "t.csv"));
-  const std::vector<std::string> header = {"record", "damping", "ductility", "period", "strength",
-                                           "unit",   "cy",      "dy",        "du",     "disp_unit",
-                                           "R",      "status",  "integrations"};
+  const std::vector<std::string> header = {"record", "damping",  "ductility", "period",    "strength",
+                                           "unit",   "cy",       "dy",        "du",        "disp_unit",
+                                           "R",      "achieved", "status",    "solutions", "integrations"};
   EXPECT_EQ(t.header, header);
   ASSERT_EQ(t.rows.size(), damping.size() * ductility.size() * torvek::kPeriodCount);
 
   std::vector<double> time, accel;
   read_columns(kPulse, time, accel);
-  std::map<std::pair<double, double>, torvek::Spectrum> expected;  // (damping, ductility)
+  std::size_t i = 0, abandoned = 0, off_target = 0, found = 0;
   for (double xi : damping) {
+    std::vector<torvek::OscillatorProperties> oscillators;
+    for (int k = 1; k <= torvek::kPeriodCount; ++k) oscillators.push_back(torvek::routine_oscillator(k, xi));
+    const std::vector<double> fe = torvek::elastic_strengths(time, accel, 1, oscillators, {torvek::Engine::reference});
     for (double mu : ductility) {
-      expected[{xi, mu}] = torvek::compute_spectrum(time, accel, {1, xi, mu}, {torvek::Engine::reference});
-    }
-  }
-
-  std::size_t i = 0, abandoned = 0;
-  for (double xi : damping) {
-    for (double mu : ductility) {
-      const auto& spectrum = expected[{xi, mu}];
-      const auto& elastic = expected[{xi, 1.0}];
+      const torvek::Spectrum spectrum = torvek::compute_spectrum(time, accel, {1, xi, mu}, {torvek::Engine::reference});
       for (int p = 0; p < torvek::kPeriodCount; ++p, ++i) {
         const auto& row = t.rows[i];
         const auto& want = spectrum.periods[p];
@@ -329,43 +327,115 @@ TEST(CliTable, CsvRowsAreTheEngineResultsWithDerivedColumns) {
         EXPECT_EQ(row.at("record"), "pulse_g");
         EXPECT_EQ(number(row.at("damping")), xi);
         EXPECT_EQ(number(row.at("ductility")), mu);
-        EXPECT_EQ(number(row.at("period")), want.period);
+        // The shortest decimal of the single-precision period, which gives it back exactly.
+        EXPECT_EQ(row.at("period"), torvek::format_period(want.period));
+        EXPECT_EQ(torvek::recover_period(row.at("period"), true), want.period);
         EXPECT_EQ(row.at("unit"), "g");
         EXPECT_EQ(row.at("disp_unit"), "m");
         EXPECT_EQ(row.at("integrations"), std::to_string(want.integrations));
+        EXPECT_EQ(row.at("solutions"), "");
         if (!want.found) {
           ++abandoned;
           EXPECT_EQ(row.at("status"), "abandoned");
           for (const auto& c : kNumeric) EXPECT_EQ(row.at(c), "") << c;
           EXPECT_EQ(row.at("R"), "");
+          EXPECT_EQ(row.at("achieved"), "");
           continue;
         }
-        EXPECT_EQ(row.at("status"), "found");
         const double fy = number(row.at("strength"));
         EXPECT_EQ(fy, want.strength);  // shortest round-trip text reads back to the same bits
+        const double demand = torvek::ductility_demands(time, accel, 1, std::vector{oscillators[p]},
+                                                        std::vector{fy}, {torvek::Engine::reference})[0];
+        EXPECT_EQ(number(row.at("achieved")), demand);
+        const bool inside = demand >= mu * 0.99 && demand <= mu * 1.01;
+        EXPECT_EQ(row.at("status"), inside ? "found" : "off_target");
+        ++(inside ? found : off_target);
         EXPECT_EQ(number(row.at("cy")), fy);  // a record in g: Cy is Fy in g
         const double omega = 2 * std::numbers::pi / want.period;
         EXPECT_DOUBLE_EQ(number(row.at("dy")), fy * kGravity / (omega * omega));
         EXPECT_DOUBLE_EQ(number(row.at("du")), mu * number(row.at("dy")));
-        if (elastic.periods[p].found) {
-          EXPECT_DOUBLE_EQ(number(row.at("R")), elastic.periods[p].strength / fy);
-        } else {
-          EXPECT_EQ(row.at("R"), "");
-        }
+        EXPECT_EQ(number(row.at("R")), fe[p] / fy);
       }
     }
   }
   EXPECT_GT(abandoned, 0u) << "the fixture no longer exercises abandoned periods";
+  EXPECT_GT(off_target, 0u) << "the fixture no longer exercises strengths outside the band";
+  EXPECT_GT(found, 0u);
 }
 
-TEST(CliTable, NoReductionColumnWithoutDuctilityOne) {
+// The default search: every found row's strength integrated again lies inside the band, R is Fe/Fy
+// (no ductility 1 needed), and rows without a strength say why.
+TEST(CliTable, VerifiedRowsReintegrateInsideTheBand) {
   TempDir dir;
   const Outcome r = run(dir, {"spectrum", kPulse.string(), "-m", "2,4", "--nsub", "1", "-q"});
   ASSERT_EQ(r.status, 0) << r.err;
   const Table t = read_table(r.out);  // no -o: the table goes to standard output
-  EXPECT_EQ(std::count(t.header.begin(), t.header.end(), "R"), 0);
-  EXPECT_EQ(t.rows.size(), 2u * torvek::kPeriodCount);
+  ASSERT_EQ(t.rows.size(), 2u * torvek::kPeriodCount);
   EXPECT_EQ(t.rows.front().at("damping"), "0.05");  // the default damping
+  std::vector<double> time, accel;
+  read_columns(kPulse, time, accel);
+  std::size_t found = 0;
+  for (const auto& row : t.rows) {
+    SCOPED_TRACE(testing::Message() << row.at("ductility") << " at " << row.at("period") << " s");
+    EXPECT_EQ(row.at("integrations"), "");
+    EXPECT_FALSE(row.at("solutions").empty());
+    const std::string& status = row.at("status");
+    if (status != "found") {
+      EXPECT_TRUE(status == "not_reachable" || status == "unresolved") << status;
+      EXPECT_EQ(row.at("strength"), "");
+      EXPECT_EQ(row.at("achieved"), "");
+      continue;
+    }
+    ++found;
+    const double mu = number(row.at("ductility")), fy = number(row.at("strength"));
+    // The default grid is the routine's: single-precision periods, each the float nearest its decimal.
+    const auto oscillator = torvek::oscillator_at_period(torvek::recover_period(row.at("period"), true), 0.05);
+    const double demand =
+        torvek::ductility_demands(time, accel, 1, std::vector{oscillator}, std::vector{fy}, {torvek::Engine::reference})[0];
+    EXPECT_EQ(number(row.at("achieved")), demand);
+    EXPECT_GE(demand, mu * 0.99);
+    EXPECT_LE(demand, mu * 1.01);
+    const double fe = torvek::elastic_strengths(time, accel, 1, std::vector{oscillator})[0];
+    EXPECT_EQ(number(row.at("R")), fe / fy);
+  }
+  EXPECT_GT(found, 700u);
+}
+
+// R is Fe / Fy, so it is in the table and can be plotted without ductility 1 among the targets.
+TEST(CliTable, ReductionFactorNeedsNoElasticSpectrum) {
+  TempDir dir;
+  const Outcome r = run(dir, {"spectrum", kPulse.string(), "-m", "2,4", "--nsub", "1", "-q", "-o", "t.csv", "--plot",
+                          "p.svg", "--plot-y", "R"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Table t = read_table(slurp(dir / "t.csv"));
+  std::size_t with_r = 0;
+  for (const auto& row : t.rows) with_r += !row.at("R").empty();
+  EXPECT_GT(with_r, 700u);
+  EXPECT_NE(slurp(dir / "p.svg").find("R = Fe / Fy"), std::string::npos);
+}
+
+// --periods: any grid for the verified search, periods beyond 4 s too, printed as short decimals;
+// the routine search has only its own grid and refuses another before any work.
+TEST(CliTable, PeriodsGridForTheVerifiedSearchOnly) {
+  TempDir dir;
+  const Outcome v = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-q", "--periods", "0.1,0.25,1,6.5"});
+  ASSERT_EQ(v.status, 0) << v.err;
+  const Table t = read_table(v.out);
+  ASSERT_EQ(t.rows.size(), 4u);
+  EXPECT_EQ(t.rows[0].at("period"), "0.1");
+  EXPECT_EQ(t.rows[1].at("period"), "0.25");
+  EXPECT_EQ(t.rows[3].at("period"), "6.5");
+  const Outcome r = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--search", "routine", "--periods", "0.1,1",
+                          "-q", "-o", "t.csv"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("--periods: the routine search computes its own 400 periods"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "t.csv"));
+  const Outcome same = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--search", "routine", "--periods", "routine",
+                             "--nsub", "1", "-q"});
+  EXPECT_EQ(same.status, 0) << same.err;
+  const Outcome tol = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--search", "routine", "--tolerance", "0.02", "-q"});
+  EXPECT_EQ(tol.status, 1);
+  EXPECT_NE(tol.err.find("--tolerance"), std::string::npos) << tol.err;
 }
 
 // JSON holds the same cells as CSV, null where CSV leaves a cell empty.
@@ -443,7 +513,10 @@ TEST(CliTable, ThreadsAndEngineDoNotChangeTheTable) {
   for (std::size_t i = 1; i < outputs.size(); ++i) EXPECT_EQ(outputs[i], outputs[0]) << "variant " << i;
 }
 
-TEST(CliTable, UnitsGivenForAPlainFileScaleCyAndDisplacements) {
+// The records go to the searches in g: numbers read as cm/s2 are 980.665 times smaller strengths in
+// g, and the verified search, which works relative to the elastic strength, gives the same spectrum
+// scaled, to within its tolerance.
+TEST(CliTable, UnitsGivenForAPlainFileAreConvertedToG) {
   TempDir dir;
   const Outcome g = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-q"});
   const Outcome cm = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "--units", "cm/s2", "-q"});
@@ -453,14 +526,41 @@ TEST(CliTable, UnitsGivenForAPlainFileScaleCyAndDisplacements) {
   ASSERT_EQ(tg.rows.size(), tc.rows.size());
   for (std::size_t i = 0; i < tg.rows.size(); ++i) {
     const auto &a = tg.rows[i], &b = tc.rows[i];
-    EXPECT_EQ(b.at("unit"), "cm/s2");
-    EXPECT_EQ(b.at("disp_unit"), "cm");
-    EXPECT_EQ(a.at("strength"), b.at("strength"));  // the numbers are read as they are
-    if (b.at("status") != "found") continue;
+    EXPECT_EQ(b.at("unit"), "g");
+    EXPECT_EQ(b.at("disp_unit"), "m");
+    EXPECT_EQ(a.at("status"), b.at("status"));
+    if (b.at("status") != "found" || a.at("status") != "found") continue;
     const double fy = number(b.at("strength"));
-    const double omega = 2 * std::numbers::pi / number(b.at("period"));
-    EXPECT_DOUBLE_EQ(number(b.at("cy")), fy / 980.665);
-    EXPECT_DOUBLE_EQ(number(b.at("dy")), fy / (omega * omega));
+    EXPECT_NEAR(fy * 980.665 / number(a.at("strength")), 1.0, 0.01);
+    const double omega = 2 * std::numbers::pi / torvek::recover_period(b.at("period"), true);
+    EXPECT_EQ(number(b.at("cy")), fy);
+    EXPECT_DOUBLE_EQ(number(b.at("dy")), fy * kGravity / (omega * omega));
+  }
+}
+
+// The same record in g and in m/s2 (as a file stating nothing, read with --units) gives the same
+// verified spectrum within the tolerance.
+TEST(CliTable, SameRecordInGAndMetresPerSecondSquared) {
+  TempDir dir;
+  std::vector<double> time, accel;
+  read_columns(kElCentro, time, accel);
+  {
+    std::ofstream out(dir.path() / "si.txt");
+    out.precision(17);
+    for (std::size_t i = 0; i < time.size(); ++i) out << time[i] << ' ' << accel[i] * kGravity << '\n';
+  }
+  const Outcome g = run(dir, {"spectrum", kElCentro.string(), "-m", "1,4,8", "--nsub", "2", "-q"});
+  const Outcome si = run(dir, {"spectrum", (dir.path() / "si.txt").string(), "-m", "1,4,8", "--nsub", "2", "--units",
+                               "m/s2", "-q"});
+  ASSERT_EQ(g.status, 0) << g.err;
+  ASSERT_EQ(si.status, 0) << si.err;
+  const Table a = read_table(g.out), b = read_table(si.out);
+  ASSERT_EQ(a.rows.size(), b.rows.size());
+  for (std::size_t i = 0; i < a.rows.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << a.rows[i].at("ductility") << " at " << a.rows[i].at("period") << " s");
+    ASSERT_EQ(a.rows[i].at("status"), b.rows[i].at("status"));
+    if (a.rows[i].at("status") != "found") continue;
+    EXPECT_NEAR(number(b.rows[i].at("strength")) / number(a.rows[i].at("strength")), 1.0, 0.01);
   }
 }
 

@@ -168,15 +168,14 @@ TEST(PlotModel, ColoursNeverRepeat) {
   }
 }
 
-TEST(PlotModel, ProblemsAreNamedBeforeDrawing) {
+// Every record reaches the searches in g and R is Fe / Fy, so no quantity is refused: not R without
+// ductility 1, not strengths or displacements of records whose files are in different units.
+TEST(PlotModel, EveryQuantityCanBeDrawnForAnyRecords) {
   SpectrumTable t = table_of(2, {2, 4}, spread);
-  EXPECT_NE(plot_problem(t, {PlotQuantity::reduction}).find("include ductility 1"), std::string::npos);
-  EXPECT_EQ(plot_problem(t, {PlotQuantity::strength}), "");
   t.records[1].unit = records::Unit::cm_s2;
-  EXPECT_NE(plot_problem(t, {PlotQuantity::strength}).find("different units (cm/s2, g)"), std::string::npos);
-  EXPECT_NE(plot_problem(t, {PlotQuantity::yield_displacement}).find("(cm, m)"), std::string::npos);
-  EXPECT_EQ(plot_problem(t, {PlotQuantity::cy}), "");
-  EXPECT_EQ(plot_problem(t, {PlotQuantity::pseudo_acceleration}), "");
+  for (const PlotQuantity q : {PlotQuantity::reduction, PlotQuantity::strength, PlotQuantity::yield_displacement,
+                               PlotQuantity::cy, PlotQuantity::pseudo_acceleration})
+    EXPECT_EQ(plot_problem(t, {q}), "");
 }
 
 }  // namespace

@@ -153,8 +153,6 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"pattern_matches_nothing", {"suite/*.AT2", "-m", "2", "-o", "t.csv"}, "no file matches the pattern"},
         Refusal{"plot_y_without_plot", {"suite/e.txt", "-m", "2", "--plot-y", "dy", "-o", "t.csv"}, "give --plot"},
         Refusal{"log_x_without_plot", {"suite/e.txt", "-m", "2", "--log-x", "-o", "t.csv"}, "give --plot"},
-        Refusal{"plot_R_without_elastic", {"suite/e.txt", "-m", "2,4", "--plot", "p.svg", "--plot-y", "R", "-o", "t.csv"},
-                "include ductility 1"},
         Refusal{"plot_y_unknown", {"suite/e.txt", "-m", "2", "--plot", "p.svg", "--plot-y", "sa", "-o", "t.csv"},
                 "--plot-y"},
         Refusal{"directory_without_records", {"nothing", "-m", "2", "-o", "t.csv"},

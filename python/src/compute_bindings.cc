@@ -9,13 +9,18 @@
 #include <pybind11/stl.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bindings.hpp"
+#include "numpy_arrays.hpp"
 #include "torvek/batch.hpp"
+#include "torvek/elastic_strength.hpp"
+#include "torvek/periods.hpp"
 #include "torvek/torvek.hpp"
+#include "torvek/verified.hpp"
 
 namespace py = pybind11;
 
@@ -68,6 +73,18 @@ py::array_t<T> column(const Spectrum& s, Field field) {
   return out;
 }
 
+py::dict stats_dict(const EngineStats& e) {
+  py::dict stats;
+  stats["integrations_requested"] = e.integrations_requested;
+  stats["integrations_run"] = e.integrations_run;
+  stats["reused"] = e.reused;
+  stats["settled_early"] = e.settled_early;
+  stats["steps"] = e.steps;
+  stats["kernel_passes"] = e.kernel_passes;
+  stats["kernel"] = std::string(kernel_name(e.kernel));
+  return stats;
+}
+
 py::dict to_dict(const Spectrum& s) {
   py::dict d;
   d["period"] = column<double>(s, &PeriodResult::period);
@@ -79,15 +96,39 @@ py::dict to_dict(const Spectrum& s) {
   d["centre_moves"] = column<std::int32_t>(s, &PeriodResult::centre_moves);
   d["widening_steps"] = column<std::int32_t>(s, &PeriodResult::widening_steps);
   d["prepared_points"] = s.prepared_points;
-  py::dict stats;
-  stats["integrations_requested"] = s.stats.integrations_requested;
-  stats["integrations_run"] = s.stats.integrations_run;
-  stats["reused"] = s.stats.reused;
-  stats["settled_early"] = s.stats.settled_early;
-  stats["steps"] = s.stats.steps;
-  stats["kernel"] = std::string(kernel_name(s.stats.kernel));
-  d["stats"] = stats;
+  d["stats"] = stats_dict(s.stats);
   return d;
+}
+
+
+// What the routine's strengths achieve: Fe at the routine's oscillators and the demand integrated
+// at every accepted strength (NaN where the period was abandoned). Pure C++, run without the GIL.
+struct RoutineCheck {
+  std::vector<double> elastic, achieved;
+};
+RoutineCheck routine_check(const std::vector<double>& t, const std::vector<double>& a, std::int32_t nsub,
+                           double damping_ratio, const Spectrum& s, const EngineOptions& options) {
+  std::vector<OscillatorProperties> all, accepted;
+  std::vector<double> strengths;
+  for (int k = 1; k <= kPeriodCount; ++k) {
+    all.push_back(routine_oscillator(k, damping_ratio));
+    if (s.periods[k - 1].found) {
+      accepted.push_back(all.back());
+      strengths.push_back(s.periods[k - 1].strength);
+    }
+  }
+  RoutineCheck c;
+  c.elastic = elastic_strengths(t, a, nsub, all, options);
+  const std::vector<double> demands = ductility_demands(t, a, nsub, accepted, strengths, options);
+  c.achieved.assign(kPeriodCount, std::numeric_limits<double>::quiet_NaN());
+  for (int k = 0, i = 0; k < kPeriodCount; ++k)
+    if (s.periods[k].found) c.achieved[k] = demands[i++];
+  return c;
+}
+
+void add_check(py::dict& d, const RoutineCheck& c) {
+  d["elastic_strength"] = array_of(c.elastic);
+  d["achieved"] = array_of(c.achieved);
 }
 
 py::dict spectrum(const py::object& time, const py::object& accel, std::int32_t nsub,
@@ -97,11 +138,56 @@ py::dict spectrum(const py::object& time, const py::object& accel, std::int32_t 
   const std::vector<double> a = series(accel, "accel");
   const EngineOptions options = engine_options(engine, kernel);
   Spectrum result;
+  RoutineCheck check;
   {
     py::gil_scoped_release release;
     result = compute_spectrum(t, a, SpectrumParameters{nsub, damping_ratio, target_ductility}, options);
+    check = routine_check(t, a, nsub, damping_ratio, result, options);
   }
-  return to_dict(result);
+  py::dict d = to_dict(result);
+  add_check(d, check);
+  return d;
+}
+
+// The verified search for every ductility at once (they share its scan). One dict per ductility.
+py::list verified_spectrum(const py::object& time, const py::object& accel, std::int32_t nsub, double damping_ratio,
+                           const std::vector<double>& ductilities, const std::vector<double>& periods,
+                           double tolerance, const std::string& engine, const std::string& kernel) {
+  const std::vector<double> t = series(time, "time");
+  const std::vector<double> a = series(accel, "accel");
+  VerifiedOptions options;
+  options.tolerance = tolerance;
+  options.engine = engine_options(engine, kernel);
+  VerifiedSpectrum v;
+  {
+    py::gil_scoped_release release;
+    v = compute_verified_spectrum(t, a, nsub, damping_ratio, ductilities, periods, options);
+  }
+  py::list out;
+  for (std::size_t d = 0; d < ductilities.size(); ++d) {
+    std::vector<double> strength, ratio, achieved;
+    std::vector<std::int32_t> solutions;
+    std::vector<std::string> status;
+    for (const VerifiedPoint& p : v.points[d]) {
+      strength.push_back(p.strength);
+      ratio.push_back(p.strength_ratio);
+      achieved.push_back(p.achieved);
+      solutions.push_back(p.solutions);
+      status.emplace_back(verified_status_name(p.status));
+    }
+    py::dict r;
+    r["period"] = array_of(v.periods);
+    r["elastic_strength"] = array_of(v.elastic_strengths);
+    r["strength"] = array_of(strength);
+    r["strength_ratio"] = array_of(ratio);
+    r["achieved"] = array_of(achieved);
+    r["solutions"] = array_of(solutions);
+    r["status"] = status;
+    r["prepared_points"] = v.prepared_points;
+    r["stats"] = stats_dict(v.stats);
+    out.append(r);
+  }
+  return out;
 }
 
 // Every record with every damping and ductility, in cross_jobs order (record, then damping, then
@@ -127,14 +213,23 @@ py::list spectra(const py::sequence& records, std::int32_t nsub, const std::vect
   options.threads = threads;
   options.engine = engine_options(engine, kernel);
   std::vector<BatchResult> results;
+  std::vector<RoutineCheck> checks(jobs.size());
   {
     py::gil_scoped_release release;
     results = compute_batch(batch, jobs, options);
+    for (std::size_t j = 0; j < results.size(); ++j)
+      if (results[j].spectrum) {
+        const auto& [t, a] = owned[jobs[j].record];
+        checks[j] = routine_check(t, a, nsub, jobs[j].parameters.damping_ratio, *results[j].spectrum, options.engine);
+      }
   }
   py::list out;
-  for (const BatchResult& r : results) {
+  for (std::size_t j = 0; j < results.size(); ++j) {
+    const BatchResult& r = results[j];
     if (r.spectrum) {
-      out.append(py::make_tuple(to_dict(*r.spectrum), py::str("")));
+      py::dict d = to_dict(*r.spectrum);
+      add_check(d, checks[j]);
+      out.append(py::make_tuple(d, py::str("")));
     } else {
       out.append(py::make_tuple(py::none(), py::str(r.error)));
     }
@@ -150,6 +245,10 @@ void bind_spectrum(py::module_& m) {
         py::arg("damping_ratio"), py::arg("target_ductility"), py::arg("engine") = "fast",
         py::arg("kernel") = "automatic",
         "One spectrum through compute_spectrum; returns a dict of numpy columns and scalars.");
+  m.def("verified_spectrum", &verified_spectrum, py::arg("time"), py::arg("accel"), py::arg("nsub"),
+        py::arg("damping_ratio"), py::arg("target_ductilities"), py::arg("periods"), py::arg("tolerance"),
+        py::arg("engine") = "fast", py::arg("kernel") = "automatic",
+        "The verified search through compute_verified_spectrum; one dict of numpy columns per ductility.");
   m.def("spectra", &spectra, py::arg("records"), py::arg("nsub"), py::arg("damping_ratios"),
         py::arg("target_ductilities"), py::arg("engine") = "fast", py::arg("kernel") = "automatic",
         py::arg("threads") = 0,

@@ -16,8 +16,9 @@ inline std::vector<double> vector_of(const Float64Array& a) {
   return std::vector<double>(a.data(), a.data() + a.size());
 }
 
-inline pybind11::array_t<double> array_of(const std::vector<double>& v) {
-  pybind11::array_t<double> out(static_cast<pybind11::ssize_t>(v.size()));
+template <typename T>
+pybind11::array_t<T> array_of(const std::vector<T>& v) {
+  pybind11::array_t<T> out(static_cast<pybind11::ssize_t>(v.size()));
   std::copy(v.begin(), v.end(), out.mutable_data());
   return out;
 }

@@ -31,9 +31,9 @@ def test_results_come_in_record_damping_ductility_order(three_records):
                 got = results[(r * len(dampings) + d) * len(ductilities) + u]
                 assert (got.record_index, got.damping, got.ductility, got.nsub) == (r, xi, mu, 1)
                 if isinstance(record, torvek.Record):
-                    expected = torvek.spectrum(record, nsub=1, damping=xi, ductility=mu)
+                    expected = torvek.spectrum(record, nsub=1, damping=xi, ductility=mu, search="routine")
                 else:
-                    expected = torvek.spectrum(*single_record, nsub=1, damping=xi, ductility=mu)
+                    expected = torvek.spectrum(*single_record, nsub=1, damping=xi, ductility=mu, search="routine")
                 for name in ("period", "strength", "centre_demand"):
                     assert np.array_equal(bits(getattr(got, name)), bits(getattr(expected, name)))
                 np.testing.assert_array_equal(got.integrations, expected.integrations)
@@ -117,7 +117,7 @@ def test_to_table_is_long_and_ordered(three_records):
     table = torvek.to_table(results)
     assert set(table) == {"record_index", "record", "damping", "ductility", "nsub", "period",
                           "nominal_period", "strength", "unit", "cy", "dy", "du", "disp_unit", "R",
-                          "found", "integrations", "centre_demand"}
+                          "achieved", "status", "found", "solutions", "integrations", "centre_demand"}
     assert all(column.shape == (4 * 400,) for column in table.values())
     np.testing.assert_array_equal(table["record_index"][::400], [0, 0, 1, 1])
     np.testing.assert_array_equal(table["ductility"][::400], [2, 4, 2, 4])

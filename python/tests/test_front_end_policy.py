@@ -85,6 +85,7 @@ def test_columns_count_from_one_in_both(tmp_path, column):
     np.testing.assert_array_equal(record.accel, np.loadtxt(tmp_path / "three.txt")[:, column])
     out = subprocess.run([CLI, "spectrum", str(tmp_path / "three.txt"), "-q", "--units", "g", "--nsub", "1",
                           "-m", "1", "--column", str(column)], capture_output=True, text=True, check=True).stdout
-    found = [line.split(",") for line in out.splitlines()[1:] if line.endswith(",found," + line.split(",")[-1])]
+    header, *rows = [line.split(",") for line in out.splitlines()]
+    found = [row for row in rows if row[header.index("status")] == "found"]
     s = torvek.spectrum(record, ductility=1, nsub=1)
     assert len(found) == int(s.found.sum())

@@ -134,7 +134,7 @@ def test_quantities_on_log_axes(suite, quantity):
     for line, i in zip(lines, shown):
         rows = slice(400 * i, 400 * (i + 1))
         expected = table["cy"][rows] * table["ductility"][rows] if quantity == "psa" else table[quantity][rows]
-        expected = np.where(expected > 0, expected, np.nan)
+        expected = np.where(table["found"][rows] & (expected > 0), expected, np.nan)
         np.testing.assert_array_equal(line.get_ydata(), expected)
     assert {"psa": "(g)", "R": "R =", "dy": "(m)"}[quantity] in ax.get_ylabel()
 
@@ -153,7 +153,9 @@ def test_quantities_that_cannot_be_drawn(suite, short_record):
     cm = torvek.spectrum(*short_record, ductility=2, nsub=1, units="cm/s2")
     with pytest.raises(ValueError, match="different units"):
         torvek.plot.plot_spectra([suite[0], cm], quantity="strength")
-    with pytest.raises(ValueError, match="ductility-1"):
-        torvek.plot.plot_spectra([s for s in suite if s.ductility == 4], quantity="R")
+    with pytest.raises(ValueError, match="nothing to draw"):
+        torvek.plot.plot_spectra([s for s in suite if s.ductility == 1], quantity="R")
+    # R = Fe / Fy needs no elastic spectrum in the list.
+    assert len(torvek.plot.plot_spectra([s for s in suite if s.ductility == 4], quantity="R", suite=False).get_lines()) == 4
     with pytest.raises(ValueError, match="labels"):
         torvek.plot.plot_spectra(suite, labels=[str(i) for i in range(len(suite))])

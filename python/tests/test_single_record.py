@@ -56,7 +56,7 @@ BIT_EXACT_CASES = [
 def test_matches_the_c_routine_bit_for_bit(libtorvek, elcentro, part, nsub, damping, ductility, edit):
     time, accel = (a[part] for a in elcentro)
     if edit is None:
-        s = torvek.spectrum(time, accel, nsub=nsub, damping=damping, ductility=ductility)
+        s = torvek.spectrum(time, accel, nsub=nsub, damping=damping, ductility=ductility, search="routine")
     else:
         time, accel = edit(time, accel)
         # The package refuses such a record; the compiled core underneath still computes what the
@@ -71,10 +71,11 @@ def test_matches_the_c_routine_bit_for_bit(libtorvek, elcentro, part, nsub, damp
     # TORVEK writes period k to entry k + 1 (1-based), i.e. index k here; index 0 is never written.
     assert bits(period[:1]) == bits([MARKER]) and bits(strength[:1]) == bits([MARKER])
     written = bits(period[1:]) != bits(np.full(400, MARKER))
-    np.testing.assert_array_equal(written, s.found)
-    assert np.array_equal(bits(period[1:][s.found]), bits(s.period[s.found]))
-    assert np.array_equal(bits(strength[1:][s.found]), bits(s.strength[s.found]))
-    assert np.array_equal(bits(strength[1:][~s.found]), bits(np.full(s.abandoned, MARKER)))
+    # TORVEK writes every strength it accepts, on target or not.
+    np.testing.assert_array_equal(written, s.accepted)
+    assert np.array_equal(bits(period[1:][s.accepted]), bits(s.period[s.accepted]))
+    assert np.array_equal(bits(strength[1:][s.accepted]), bits(s.strength[s.accepted]))
+    assert np.array_equal(bits(strength[1:][~s.accepted]), bits(np.full(int((~s.accepted).sum()), MARKER)))
 
 
 BUNDLED = sorted(p for p in DATA_DIR.glob("**/*") if p.is_file() and not p.name.endswith(".md"))
@@ -86,15 +87,15 @@ def test_bundled_records_match_the_c_routine(libtorvek, path):
     # at nsub=1 keep the sweep quick while exercising each record's own amplitudes and step.
     record = torvek.read_record(path)
     time, accel = record.time[:1000], record.accel[:1000]
-    s = torvek.spectrum(time, accel, nsub=1, damping=0.05, ductility=3.0)
+    s = torvek.spectrum(time, accel, nsub=1, damping=0.05, ductility=3.0, search="routine")
     period, strength = torvek_c(libtorvek, time, accel, 1, 0.05, 3.0)
-    np.testing.assert_array_equal(bits(period[1:]) != bits(np.full(400, MARKER)), s.found)
-    assert np.array_equal(bits(strength[1:][s.found]), bits(s.strength[s.found]))
-    assert np.array_equal(bits(period[1:][s.found]), bits(s.period[s.found]))
+    np.testing.assert_array_equal(bits(period[1:]) != bits(np.full(400, MARKER)), s.accepted)
+    assert np.array_equal(bits(strength[1:][s.accepted]), bits(s.strength[s.accepted]))
+    assert np.array_equal(bits(period[1:][s.accepted]), bits(s.period[s.accepted]))
 
 
 def test_result_layout(elcentro):
-    s = torvek.spectrum(*elcentro, nsub=1, ductility=4, units="g")
+    s = torvek.spectrum(*elcentro, nsub=1, ductility=4, units="g", search="routine")
     assert len(s) == torvek.PERIOD_COUNT == 400
     for name, dtype in [("period", np.float64), ("strength", np.float64), ("found", np.bool_),
                         ("integrations", np.int32), ("centre_demand", np.float64),
@@ -106,16 +107,20 @@ def test_result_layout(elcentro):
     np.testing.assert_array_equal(s.period, (np.arange(1, 401, dtype=np.float32) * 10
                                              / np.float32(1000)).astype(np.float64))
     # This record abandons some short periods at nsub=1: those, and only those, are NaN.
-    assert 0 < s.abandoned < 400
-    np.testing.assert_array_equal(np.isnan(s.strength), ~s.found)
-    assert (s.strength[s.found] > 0).all()
+    assert 0 < int((~s.accepted).sum()) < 400
+    np.testing.assert_array_equal(np.isnan(s.strength), ~s.accepted)
+    assert (s.strength[s.accepted] > 0).all()
+    # Found means the strength's integrated demand is inside the band; the rest are off target.
+    inside = (s.achieved >= 4 * 0.99) & (s.achieved <= 4 * 1.01)
+    np.testing.assert_array_equal(s.found, s.accepted & inside)
+    np.testing.assert_array_equal(s.status == "off_target", s.accepted & ~inside)
     assert (s.integrations > 0).all()
     assert (s.nsub, s.damping, s.ductility, s.engine, s.unit) == (1, 0.05, 4.0, "fast", "g")
     assert s.prepared_points == elcentro[0].size
     assert s.stats["integrations_requested"] == int(s.integrations.sum())
     # A record in g gives Cy = strength; in m/s2, Cy divides by standard gravity.
     np.testing.assert_array_equal(s.cy, s.strength)
-    in_ms2 = torvek.spectrum(elcentro[0], elcentro[1], nsub=1, ductility=4, units="m/s2")
+    in_ms2 = torvek.spectrum(elcentro[0], elcentro[1], nsub=1, ductility=4, units="m/s2", search="routine")
     np.testing.assert_array_equal(in_ms2.cy, s.strength / 9.80665)
 
 
@@ -139,8 +144,8 @@ def kernels():
 
 @pytest.mark.parametrize("kernel", kernels())
 def test_engines_and_kernels_agree(short_record, kernel):
-    reference = torvek.spectrum(*short_record, nsub=2, ductility=3, engine="reference")
-    fast = torvek.spectrum(*short_record, nsub=2, ductility=3, engine="fast", kernel=kernel)
+    reference = torvek.spectrum(*short_record, nsub=2, ductility=3, engine="reference", search="routine")
+    fast = torvek.spectrum(*short_record, nsub=2, ductility=3, engine="fast", kernel=kernel, search="routine")
     for name in ("period", "strength", "centre_demand", "final_centre"):
         assert np.array_equal(bits(getattr(fast, name)), bits(getattr(reference, name))), name
     np.testing.assert_array_equal(fast.integrations, reference.integrations)

@@ -27,14 +27,17 @@ def cli_run(torvek_cli, tmp_path_factory):
     where = tmp_path_factory.mktemp("suite")
     long, summary = where / "long.csv", where / "summary.csv"
     subprocess.run([torvek_cli, "spectrum", *[str(DATA_DIR / f) for f in SUITE], "--ductility", "1,2,4",
-                    "--damping", "0.02,0.05", "--nsub", "1", "-q", "-o", str(long), "--summary",
-                    str(summary)], check=True)
+                    "--damping", "0.02,0.05", "--nsub", "1", "--search", "routine", "-q", "-o", str(long),
+                    "--summary", str(summary)], check=True)
     return pd.read_csv(long), pd.read_csv(summary)
 
 
 def independent_summary(long):
-    """The statistics from the long table with pandas alone, grouped on the single-precision period."""
+    """The statistics from the long table with pandas alone, grouped on the single-precision period;
+    only rows whose status is found count."""
     long = long.assign(key=long["period"].astype(np.float32))
+    for q in QUANTITIES:
+        long[q] = long[q].where(long["status"] == "found")
     groups = long.groupby(["damping", "ductility", "key"], sort=True)
     out = {"records": groups.size(), "count": groups["strength"].count()}
     for q in QUANTITIES:
@@ -53,8 +56,10 @@ def compare(summary, expected):
     assert len(keyed) == len(expected) == 2 * 3 * 400
     assert (keyed.index == expected.index).all()
     for name in expected.columns:
+        # atol: logarithms of reduction factors within 1 % of 1 are near 0, where a relative
+        # comparison of their spread means nothing.
         np.testing.assert_allclose(keyed[name].to_numpy(dtype=float), expected[name].to_numpy(dtype=float),
-                                   rtol=1e-12, atol=0, equal_nan=True, err_msg=name)
+                                   rtol=1e-12, atol=1e-15, equal_nan=True, err_msg=name)
 
 
 def test_command_line_summary_matches_pandas_over_its_long_table(cli_run):
@@ -65,9 +70,9 @@ def test_command_line_summary_matches_pandas_over_its_long_table(cli_run):
     assert summary["period"].iloc[:3].tolist() == [0.01, 0.02, 0.03]
     assert summary[["damping", "ductility"]].drop_duplicates().values.tolist() == [
         [0.02, 1], [0.02, 2], [0.02, 4], [0.05, 1], [0.05, 2], [0.05, 4]]
-    # The elastic reduction factor is 1 for every record that has one.
+    # The elastic reduction factor Fe / Fy is 1 within the band wherever the elastic strength is found.
     elastic = summary[summary.ductility == 1]
-    assert (elastic["R_mean"] == 1).all() and (elastic["R_logstd"].fillna(0) == 0).all()
+    assert (abs(elastic["R_mean"].dropna() - 1) <= 0.0101).all()
     assert (summary["records"] == len(SUITE)).all() and (summary["unit"] == "g").all()
 
 
@@ -106,23 +111,27 @@ def test_statistics_by_hand(values, count, mean, median, gmean, logstd, p16, p84
     np.testing.assert_allclose(got[1:], [mean, median, gmean, logstd, p16, p84], rtol=1e-14, equal_nan=True)
 
 
-def test_records_in_different_units_have_no_strength_statistics(torvek_cli, tmp_path):
+def test_records_in_different_units_are_summarized_in_g(torvek_cli, tmp_path):
+    # The command line hands every record to the search in g, so strengths of records in different
+    # units are comparable; the package does the same when given the records in g.
     csmip = DATA_DIR / "original" / "ce36456p_CE36456.V2"
     elcentro = DATA_DIR / "elcentro1940_ns_dt002.txt"
     out = tmp_path / "summary.json"
-    run = subprocess.run([torvek_cli, "spectrum", str(elcentro), str(csmip), "-m", "2", "--nsub", "1",
-                          "-o", str(tmp_path / "long.csv"), "--summary", str(out)], capture_output=True, text=True)
+    run = subprocess.run([torvek_cli, "spectrum", str(elcentro), str(csmip), "-m", "2", "--nsub", "1", "--search",
+                          "routine", "-o", str(tmp_path / "long.csv"), "--summary", str(out)],
+                         capture_output=True, text=True)
     assert run.returncode == 0, run.stderr
-    assert "different units" in run.stderr
     doc = json.loads(out.read_text())
-    assert doc["unit"] is None and "strength_mean" not in doc["columns"] and "cy_median" in doc["columns"]
+    assert doc["unit"] == "g" and "strength_mean" in doc["columns"] and "cy_median" in doc["columns"]
     assert all(row["records"] == 2 for row in doc["rows"]) and len(doc["rows"]) == 400
 
-    records = [torvek.read_record(elcentro, units="g"), torvek.read_record(csmip)]
+    cm = torvek.read_record(csmip)
+    assert cm.unit == "cm/s2"
+    in_g = torvek.Record(cm.time, cm.accel / torvek.standard_gravity(cm.unit), unit="g", name=cm.name)
+    records = [torvek.read_record(elcentro, units="g"), in_g]
     ours = torvek.summarize(torvek.spectra(records, ductility=2, nsub=1))
-    assert "strength_mean" not in ours and "unit" not in ours
     cli_median = np.array([np.nan if row["cy_median"] is None else row["cy_median"] for row in doc["rows"]])
-    assert np.isfinite(cli_median).sum() > 300
+    assert np.isfinite(cli_median).sum() > 250
     np.testing.assert_allclose(ours["cy_median"], cli_median, rtol=1e-12, equal_nan=True)
 
 

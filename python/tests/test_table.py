@@ -28,7 +28,7 @@ def elcentro_g(elcentro_path):
 def test_table_agrees_with_the_command_line(torvek_cli, elcentro_path, elcentro_g, tmp_path):
     out = tmp_path / "cli.csv"
     subprocess.run([torvek_cli, "spectrum", str(elcentro_path), "--ductility", "1,4", "--damping",
-                    "0.02,0.05", "--nsub", "1", "-q", "-o", str(out)], check=True)
+                    "0.02,0.05", "--nsub", "1", "--search", "routine", "-q", "-o", str(out)], check=True)
     rows, cli = read_csv(out)
     table = torvek.to_table(torvek.spectra([elcentro_g], ductility=[1, 4], damping=[0.02, 0.05], nsub=1))
     assert len(rows) == table["period"].size == 4 * 400
@@ -37,7 +37,7 @@ def test_table_agrees_with_the_command_line(torvek_cli, elcentro_path, elcentro_
     # The command line may print either the period used or its nominal value; both name the same
     # single-precision period.
     assert np.array_equal(cli("period").astype(np.float32), table["period"].astype(np.float32))
-    for name in ("strength", "cy", "dy", "du", "R"):
+    for name in ("strength", "cy", "dy", "du", "R", "achieved"):
         assert np.array_equal(bits(cli(name)), bits(table[name])), name
     assert {r["disp_unit"] for r in rows} == set(table["disp_unit"]) == {"m"}
     assert [r["status"] == "found" for r in rows] == list(table["found"])
@@ -90,28 +90,21 @@ def test_without_a_unit_there_is_no_cy_or_displacement(short_record):
     assert set(table["unit"]) == set(table["disp_unit"]) == {""}
 
 
-def test_reduction_factor_needs_one_elastic_spectrum_of_the_same_record(short_record, elcentro_g):
+def test_reduction_factor_is_the_elastic_strength_over_the_strength(short_record, elcentro_g):
     time, accel = short_record
     results = torvek.spectra([elcentro_g, (time, accel)], ductility=[1, 2, 4], nsub=1)
+    results.append(torvek.spectrum(elcentro_g, ductility=4, nsub=1))  # the verified search
     table = torvek.to_table(results)
     for i, s in enumerate(results):
         rows = slice(400 * i, 400 * (i + 1))
-        elastic = results[3 * (i // 3)]
-        both = s.found & elastic.found
+        has = np.isfinite(s.strength)
         R = table["R"][rows]
-        np.testing.assert_array_equal(R[both], elastic.strength[both] / s.strength[both])
-        assert np.isnan(R[~both]).all()
-        if s.ductility == 1:
-            assert np.all(R[both] == 1.0)
-    # Without the elastic spectrum in the list there is no R.
-    assert np.isnan(torvek.to_table(results[1:3])["R"]).all()
-    # Two anonymous elastic spectra of different records cannot be told apart: no R rather than
-    # a wrong one.
-    a = torvek.spectrum(time, accel, ductility=1, nsub=1)
-    b = torvek.spectrum(time, accel * 2, ductility=1, nsub=1)
-    c = torvek.spectrum(time, accel, ductility=2, nsub=1)
-    assert np.isnan(torvek.to_table([a, b, c])["R"]).all()
-    assert not np.isnan(torvek.to_table([a, c])["R"]).all()
+        np.testing.assert_array_equal(R[has], s.elastic_strength[has] / s.strength[has])
+        assert np.isnan(R[~has]).all()
+        assert (s.elastic_strength > 0).all() and np.isfinite(s.elastic_strength).all()
+    # The verified search at ductility 1 reports Fe itself: R is 1 there.
+    elastic = torvek.spectrum(elcentro_g, ductility=1, nsub=1)
+    assert np.isin(torvek.to_table([elastic])["R"][elastic.found], [1.0, 0.995]).all()
 
 
 def test_to_pandas_has_typed_columns(elcentro_g, short_record):

@@ -1,15 +1,17 @@
 """Constant-ductility strength spectra of an elastic-perfectly-plastic oscillator.
 
-For each of 400 periods, 0.01 s to 4.00 s in steps of 0.01 s, torvek searches the yield strength
-per unit mass Fy at which a unit-mass elastic-perfectly-plastic oscillator, shaken by the ground
-acceleration record, reaches the target ductility demand (peak relative displacement over yield
-displacement) within 1 %. Strengths come out in the unit of the record's accelerations; for a
-record in g they are the strength coefficients Cy = Fy / (m g).
+For each period, torvek searches the yield strength per unit mass Fy at which a unit-mass
+elastic-perfectly-plastic oscillator, shaken by the ground acceleration record, reaches the target
+ductility demand (peak relative displacement over yield displacement) within a tolerance. The
+verified search (the default) reports the highest such strength, integrated and checked, at any
+periods; the routine search is TORVEK's own result on its 400 periods (0.01 s to 4.00 s), each
+strength checked. Strengths come out in the unit of the record's accelerations; for a record in g
+they are the strength coefficients Cy = Fy / (m g).
 
     >>> import torvek
     >>> rec = torvek.read_record("elcentro1940_ns_dt002.txt", units="g")
     >>> s = torvek.spectrum(rec, ductility=4)
-    >>> s.period[99], s.cy[99]             # T = 1.0 s
+    >>> s.period[99], s.cy[99], s.status[99]   # T = 1.0 s: the verified search by default
 
 Functions: :func:`spectrum` (one record), :func:`spectra` (records x dampings x ductilities on a
 thread pool), :func:`elastic` (elastic response spectra at any periods, :func:`period_grid`),
@@ -36,7 +38,7 @@ from ._analyses import MODELS, DuctilitySpectrum, ResponseHistory, ductility, re
 __all__ = [
     "BatchError", "FailedJob", "ReadError", "UnitWarning", "Record", "Spectrum", "PERIOD_COUNT", "DEFAULT_NSUB",
     "DEFAULT_DAMPING", "read_record", "parse_record", "spectrum", "spectra",
-    "standard_gravity", "to_table", "to_pandas", "to_excel", "summarize", "ENGINES", "KERNELS",
+    "standard_gravity", "to_table", "to_pandas", "to_excel", "summarize", "ENGINES", "KERNELS", "SEARCHES",
     "elastic", "ElasticSpectrum", "period_grid", "format_period",
     "response", "ductility", "ResponseHistory", "DuctilitySpectrum", "MODELS",
 ]
@@ -51,6 +53,7 @@ DEFAULT_NSUB = 10
 DEFAULT_DAMPING = 0.05  # 5 % of critical, the usual design value
 
 ENGINES = ("fast", "reference")
+SEARCHES = ("verified", "routine")
 KERNELS = ("automatic", "scalar", "sse2", "avx2")
 
 def standard_gravity(unit):
@@ -107,28 +110,46 @@ class Record:
 class Spectrum:
     """One constant-ductility strength spectrum.
 
-    The arrays have one entry per period of the sweep, shortest first. Where the strength search
-    was abandoned (no strength met the target ductility within 1 % after 21 moves of the bracket
-    centre) ``found`` is False and ``strength`` is NaN.
+    The arrays have one entry per period, shortest first. ``status`` says what each strength is:
+    "found" only where ``achieved``, the ductility demand integrated at the strength, lies inside
+    the band ductility x (1 -/+ tolerance). The verified search (the default) reports a strength
+    only there and otherwise says why not ("not_reachable", "unresolved", "above_fe",
+    "invalid_record"). The routine search (TORVEK's result) keeps every strength it accepted:
+    those outside the band are "off_target", the abandoned ones "abandoned" (strength NaN).
+    ``found`` is ``status == "found"``.
     """
 
-    period: _np.ndarray          # seconds; the single-precision periods widened to float64
-    strength: _np.ndarray        # yield strength per unit mass, unit of the record; NaN if abandoned
-    found: _np.ndarray           # bool
-    integrations: _np.ndarray    # int32: trial integrations the search ran for the period
-    centre_demand: _np.ndarray   # ductility demand at the last tested centre strength
-    final_centre: _np.ndarray    # centre strength the search ended with
-    centre_moves: _np.ndarray    # int32: bisection moves of the centre
-    widening_steps: _np.ndarray  # int32: bracket-widening steps
+    period: _np.ndarray          # seconds (the routine's grid: single-precision periods widened)
+    strength: _np.ndarray        # yield strength per unit mass, unit of the record; NaN where none
+    found: _np.ndarray           # bool: status == "found"
     nsub: int
     damping: float
     ductility: float
     engine: str
     prepared_points: int        # samples of the sub-divided record that was integrated
+    status: _np.ndarray = None           # str per period (see above)
+    achieved: _np.ndarray = None         # ductility demand integrated at the strength (NaN where none)
+    elastic_strength: _np.ndarray = None  # Fe = omega^2 x the peak elastic displacement; R = Fe / Fy
+    search: str = "routine"              # "verified" or "routine"
+    tolerance: float = 0.01              # half-width of the band, relative to the ductility
+    solutions: _np.ndarray = None        # verified: strength ranges reaching the band seen by its scan
+    strength_ratio: _np.ndarray = None   # verified: eta = Fy / Fe
+    accepted: _np.ndarray = None         # routine: bool, a strength was accepted (found or off target)
+    integrations: _np.ndarray = None     # routine: int32, trial integrations the search ran
+    centre_demand: _np.ndarray = None    # routine: ductility demand at the last tested centre strength
+    final_centre: _np.ndarray = None     # routine: centre strength the search ended with
+    centre_moves: _np.ndarray = None     # routine: int32, bisection moves of the centre
+    widening_steps: _np.ndarray = None   # routine: int32, bracket-widening steps
     stats: dict = _field(default_factory=dict)  # work the engine did (integrations run, reused, ...)
     unit: str = None            # unit of the record, when known
     record: str = ""            # record name, when known
     record_index: int = None    # position of the record in the batch (spectra only)
+
+    @property
+    def reduction(self):
+        """Strength reduction factor R = Fe / Fy (NaN where there is no strength)."""
+        with _np.errstate(divide="ignore", invalid="ignore"):
+            return _np.where(self.strength > 0, self.elastic_strength / self.strength, _np.nan)
 
     @property
     def cy(self):
@@ -140,7 +161,7 @@ class Spectrum:
 
     @property
     def abandoned(self):
-        """Number of periods whose search was abandoned."""
+        """Number of periods without a strength inside the band."""
         return int(_np.count_nonzero(~self.found))
 
     def __len__(self):
@@ -173,8 +194,15 @@ class FailedJob:
 
 
 def _spectrum(result, *, nsub, damping, ductility, engine, unit, record, record_index=None):
+    """A routine search's Spectrum, its strengths checked against the band."""
+    accepted = result.pop("found")
+    achieved = result["achieved"]
+    with _np.errstate(invalid="ignore"):
+        inside = accepted & (achieved >= ductility * (1 - 0.01)) & (achieved <= ductility * (1 + 0.01))
+    status = _np.where(inside, "found", _np.where(accepted, "off_target", "abandoned")).astype(object)
     return Spectrum(nsub=nsub, damping=damping, ductility=ductility, engine=engine, unit=unit,
-                    record=record, record_index=record_index, **result)
+                    record=record, record_index=record_index, found=inside, accepted=accepted,
+                    status=status, search="routine", **result)
 
 
 def _as_record(item, where="", units=None):
@@ -196,7 +224,8 @@ def _as_record(item, where="", units=None):
 
 
 def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_DAMPING,
-             engine="fast", kernel="automatic", units=None):
+             search="verified", periods=None, tolerance=0.01, engine="fast", kernel="automatic",
+             units=None):
     """The constant-ductility strength spectrum of one record.
 
     ``spectrum(time, accel, ductility=4)`` or ``spectrum(record, ductility=4)``.
@@ -206,6 +235,12 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
     ductility: target ductility demand (required, > 0; 1 gives the elastic strength).
     nsub: sub-steps per sample interval (default 10; 1 integrates at the record's own step).
     damping: viscous damping ratio, fraction of critical (default 0.05).
+    search: "verified" (default): the highest strength whose integrated demand lies within
+        `tolerance` of the ductility, at any `periods`; or "routine": TORVEK's own result, bit for
+        bit, on its 400 periods, each strength checked (status "off_target" outside the band).
+    periods: the periods (s) of the verified search, anything period_grid takes (a sequence, or the
+        command line's --periods syntax such as "log:0.05:10:60"); default the routine's 400.
+    tolerance: the verified search's band, a fraction of the ductility (default 0.01).
     engine: "fast" (default) or "reference"; both give the same bits.
     kernel: lane kernel of the fast engine: "automatic" (widest the CPU runs), "scalar", "sse2",
         "avx2".
@@ -223,14 +258,33 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
     ductility = _check.ductility(ductility)
     engine = _check.choice(engine, "engine", ENGINES)
     kernel = _check.choice(kernel, "kernel", KERNELS)
-    result = _core.spectrum(t, a, nsub, damping, ductility, engine, kernel)
-    return _spectrum(result, nsub=nsub, damping=damping, ductility=ductility, engine=engine,
-                     unit=unit, record=name)
+    search = _check.choice(search, "search", SEARCHES)
+    tolerance = _check.real(tolerance, "tolerance", minimum=0.0, inclusive=False)
+    if not tolerance < 0.5:
+        raise ValueError(f"tolerance must be below 0.5, not {tolerance!r}")
+    if search == "routine":
+        if periods is not None and not _np.array_equal(period_grid(periods), _core.routine_periods()):
+            raise ValueError("the routine search computes its own 400 periods only; use search='verified' "
+                             "for another grid")
+        if tolerance != 0.01:
+            raise ValueError("the routine search keeps its own 1 % band; use search='verified' for another")
+        result = _core.spectrum(t, a, nsub, damping, ductility, engine, kernel)
+        return _spectrum(result, nsub=nsub, damping=damping, ductility=ductility, engine=engine,
+                         unit=unit, record=name)
+    grid = _np.asarray(period_grid(periods))
+    result = _core.verified_spectrum(t, a, nsub, damping, [ductility], grid.tolist(), tolerance, engine,
+                                     kernel)[0]
+    status = _np.array(result.pop("status"), dtype=object)
+    return Spectrum(nsub=nsub, damping=damping, ductility=ductility, engine=engine, unit=unit,
+                    record=name, search="verified", tolerance=tolerance, status=status,
+                    found=status == "found", **result)
 
 
 def spectra(records, *, ductility, damping=DEFAULT_DAMPING, nsub=DEFAULT_NSUB, threads=0,
             engine="fast", kernel="automatic", errors="raise"):
-    """Spectra of many records for every damping and ductility, on a pool of worker threads.
+    """Spectra of many records for every damping and ductility, on a pool of worker threads, by
+    the routine search (TORVEK's result, each strength checked as in spectrum(search="routine");
+    for the verified search call spectrum() per record).
 
     records: a sequence of Records and/or (time, accel) pairs.
     ductility, damping: a number or a sequence of numbers.

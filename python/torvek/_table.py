@@ -10,8 +10,8 @@ import numpy as np
 _DISPLACEMENT = {"g": ("m", 9.80665), "m/s2": ("m", 1.0), "cm/s2": ("cm", 1.0), "in/s2": ("in", 1.0)}
 
 COLUMNS = ("record_index", "record", "damping", "ductility", "nsub", "period", "nominal_period",
-           "strength", "unit", "cy", "dy", "du", "disp_unit", "R", "found", "integrations",
-           "centre_demand")
+           "strength", "unit", "cy", "dy", "du", "disp_unit", "R", "achieved", "status", "found",
+           "solutions", "integrations", "centre_demand")
 
 
 def nominal_periods(period):
@@ -30,23 +30,6 @@ def nominal_periods(period):
     return named[inverse].reshape(period.shape)
 
 
-def _elastic_references(items):
-    """For each spectrum, the ductility-1 spectrum of the same record, damping and sub-steps in the
-    list (None when there is none, or more than one that could be it)."""
-    def key(s):
-        return (s.record_index, s.record, s.damping, s.nsub, s.prepared_points, len(s.period))
-
-    candidates = {}
-    for s in items:
-        if s.ductility == 1.0:
-            candidates.setdefault(key(s), []).append(s)
-    out = []
-    for s in items:
-        found = candidates.get(key(s), [])
-        out.append(found[0] if len(found) == 1 else None)
-    return out
-
-
 def to_table(spectra_list):
     """A long table of spectra: a dict of equal-length numpy columns, one row per spectrum and
     period, in the order of the list and then by period.
@@ -60,9 +43,14 @@ def to_table(spectra_list):
       cy: Fy / (m g); dy: yield displacement Fy / omega^2 (omega = 2 pi / period) and du: peak
         displacement ductility * dy, both in disp_unit (m for records in g or m/s2, cm for cm/s2,
         in for in/s2); all three NaN where the unit is not known;
-      R: strength reduction factor Fy(ductility 1) / Fy, where the list holds the ductility-1
-        spectrum of the same record, damping and nsub (NaN otherwise);
-      found (bool), integrations (int32), centre_demand.
+      R: strength reduction factor Fe / Fy, Fe the elastic strength at the period (NaN where there
+        is no strength);
+      achieved: the ductility demand integrated at the strength; status (str): "found" only where
+        achieved lies inside the band, "off_target" for the routine's strengths outside it,
+        otherwise why there is no strength; found (bool): status == "found";
+      solutions (int32, verified search; -1 for the routine's), integrations (int32, routine
+        search; -1 for the verified one), centre_demand (routine search; NaN otherwise).
+      Off-target rows keep their strength and its columns, as the command line's table does.
 
     ``torvek.to_pandas`` turns it into a DataFrame.
     """
@@ -72,7 +60,6 @@ def to_table(spectra_list):
     for item in items:
         if not isinstance(item, Spectrum):
             raise TypeError(f"to_table takes Spectrum objects, not {type(item).__name__}")
-    references = _elastic_references(items)
 
     def per_row(values, dtype):
         counts = [len(s.period) for s in items]
@@ -81,10 +68,13 @@ def to_table(spectra_list):
     def stack(parts, dtype):
         return np.concatenate(parts).astype(dtype, copy=False) if items else np.empty(0, dtype)
 
-    cy, dy, du, reduction = [], [], [], []
-    for s, reference in zip(items, references):
+    def or_fill(values, n, fill, dtype):
+        return np.full(n, fill, dtype) if values is None else np.asarray(values, dtype)
+
+    cy, dy, du = [], [], []
+    for s in items:
         n = len(s.period)
-        strength = np.where(s.found, s.strength, np.nan)
+        strength = s.strength
         if s.unit:
             length_unit, to_length = _DISPLACEMENT[s.unit]
             omega = 2.0 * np.pi / s.period
@@ -95,12 +85,6 @@ def to_table(spectra_list):
             cy.append(np.full(n, np.nan))
             dy.append(np.full(n, np.nan))
             du.append(np.full(n, np.nan))
-        if reference is not None:
-            elastic = np.where(reference.found, reference.strength, np.nan)
-            with np.errstate(divide="ignore", invalid="ignore"):
-                reduction.append(np.where(strength > 0, elastic / strength, np.nan))
-        else:
-            reduction.append(np.full(n, np.nan))
 
     period = stack([s.period for s in items], np.float64)
     table = {
@@ -117,10 +101,14 @@ def to_table(spectra_list):
         "dy": stack(dy, np.float64),
         "du": stack(du, np.float64),
         "disp_unit": per_row([_DISPLACEMENT[s.unit][0] if s.unit else "" for s in items], object),
-        "R": stack(reduction, np.float64),
+        "R": stack([s.reduction for s in items], np.float64),
+        "achieved": stack([s.achieved for s in items], np.float64),
+        "status": stack([np.asarray(s.status, dtype=object) for s in items], object),
         "found": stack([s.found for s in items], bool),
-        "integrations": stack([s.integrations for s in items], np.int32),
-        "centre_demand": stack([s.centre_demand for s in items], np.float64),
+        "solutions": stack([or_fill(s.solutions, len(s.period), -1, np.int32) for s in items], np.int32),
+        "integrations": stack([or_fill(s.integrations, len(s.period), -1, np.int32) for s in items], np.int32),
+        "centre_demand": stack([or_fill(s.centre_demand, len(s.period), np.nan, np.float64) for s in items],
+                               np.float64),
     }
     assert tuple(table) == COLUMNS
     return table

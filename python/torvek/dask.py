@@ -35,7 +35,7 @@ def _spectrum_task(record, ductility, damping, nsub, engine, kernel):
     # One spectrum per task: the cost of a spectrum varies a lot with the ductility, so small tasks
     # let the scheduler balance the workers.
     return torvek.spectrum(record, ductility=ductility, damping=damping, nsub=nsub, engine=engine,
-                           kernel=kernel)
+                           kernel=kernel, search="routine")
 
 
 def spectra(client, files, *, ductility, damping=torvek.DEFAULT_DAMPING, nsub=torvek.DEFAULT_NSUB,

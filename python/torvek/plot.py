@@ -15,7 +15,7 @@ QUANTITIES = ("cy", "strength", "R", "dy", "psa")
 _Y_LABELS = {
     "cy": "Strength coefficient Cy = Fy / (m g)",
     "strength": "Yield strength per unit mass Fy / m ({unit})",
-    "R": "Strength reduction factor R = Fy(\u03bc = 1) / Fy",
+    "R": "Strength reduction factor R = Fe / Fy",
     "dy": "Yield displacement dy = Fy / \u03c9\u00b2 ({unit})",
     "psa": "Pseudo-acceleration \u03c9\u00b2 du = \u03bc Fy / m (g)",
 }
@@ -56,6 +56,8 @@ def _values(items, quantity):
 
     table = to_table(items)
     column = table["cy"] * table["ductility"] if quantity == "psa" else table[quantity]
+    # Only strengths inside the band are drawn; an off-target strength of the routine is a gap.
+    column = np.where(table["found"], column, np.nan)
     out, start = [], 0
     for s in items:
         out.append(np.asarray(column[start:start + len(s.period)], dtype=np.float64))
@@ -69,8 +71,7 @@ def plot_spectra(spectra, quantity="auto", ax=None, title=None, labels=None, log
 
     spectra: a Spectrum or a sequence of them (e.g. the list torvek.spectra returns).
     quantity: "cy" (Fy / (m g), needs the records' units), "strength" (Fy per unit mass in the
-        records' unit), "R" (reduction factor; needs the ductility-1 spectrum of each record in the
-        list), "dy" (yield displacement Fy / omega^2), "psa" (omega^2 du = mu Fy / m, in g), or
+        records' unit), "R" (reduction factor Fe / Fy), "dy" (yield displacement Fy / omega^2), "psa" (omega^2 du = mu Fy / m, in g), or
         "auto" (Cy when every unit is known, else the strength).
     ax: the matplotlib Axes to draw in; a new figure is made when None.
     labels: legend labels, one per spectrum (not for a suite plot); by default the parameters
@@ -80,7 +81,8 @@ def plot_spectra(spectra, quantity="auto", ax=None, title=None, labels=None, log
         three records or more.
     line_options: passed to Axes.plot for every curve (every median, in a suite plot).
 
-    Periods whose strength search was abandoned are left as gaps in the curve. Returns the Axes.
+    Periods without a found strength (abandoned, off target, not solved) are left as gaps in the
+    curve. Returns the Axes.
     """
     from . import Spectrum
 
@@ -104,9 +106,8 @@ def plot_spectra(spectra, quantity="auto", ax=None, title=None, labels=None, log
     values, table = _values(items, quantity)
     if quantity == "R":
         keep = [i for i, s in enumerate(items) if s.ductility != 1.0]
-        if not keep or all(np.isnan(values[i]).all() for i in keep):
-            raise ValueError("R needs the ductility-1 spectrum of each record in the list "
-                             "(compute ductility=[1, ...])")
+        if not keep:
+            raise ValueError("R of ductility 1 is 1 by definition: there is nothing to draw")
         items, values = [items[i] for i in keep], [values[i] for i in keep]
     if labels is not None:
         labels = list(labels)

@@ -54,7 +54,8 @@ def summarize(data):
       one), then for strength (only when the records share one unit), cy and R (only when the table
       has reduction factors): <quantity>_mean, _median, _gmean, _logstd, _p16, _p84, and R_count.
 
-    Abandoned periods (NaN) are left out of the statistics; ``count`` says how many are in.
+    Only strengths whose status is "found" (their integrated demand inside the band) enter the
+    statistics; off-target and unsolved periods are left out, and ``count`` says how many are in.
     ``torvek.to_pandas(torvek.summarize(table))`` makes a DataFrame of it.
     """
     table = _columns_of(data)
@@ -67,6 +68,14 @@ def summarize(data):
     quantities = (["strength"] if one_unit else []) + ["cy"]
     if np.isfinite(np.asarray(table["R"], dtype=np.float64)).any():
         quantities.append("R")
+
+    # Only strengths inside the band enter the statistics (as on the command line): an off-target
+    # strength of the routine search is not a strength for the target.
+    if "found" in table:
+        found = np.asarray(table["found"], dtype=bool)
+        table = dict(table)
+        for q in ("strength", "cy", "R"):
+            table[q] = np.where(found, np.asarray(table[q], dtype=np.float64), np.nan)
 
     damping = np.asarray(table["damping"], dtype=np.float64)
     ductility = np.asarray(table["ductility"], dtype=np.float64)

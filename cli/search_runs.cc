@@ -1,0 +1,103 @@
+#include "search_runs.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "torvek/elastic_strength.hpp"
+
+namespace torvek::cli {
+namespace {
+
+// Runs work(i) for i in [0, count) on the settings' threads; each index runs once.
+void for_each_job(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work) {
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(count, 1)));
+  std::atomic<std::size_t> next{0};
+  const auto worker = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
+  };
+  std::vector<std::jthread> pool;
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
+  worker();
+}
+
+}  // namespace
+
+std::vector<double> accelerations_in_g(std::span<const double> accel, records::Unit unit) {
+  const double gravity = records::standard_gravity(unit == records::Unit::unknown ? records::Unit::g : unit);
+  std::vector<double> out(accel.begin(), accel.end());
+  if (gravity != 1.0)
+    for (double& a : out) a = a / gravity;
+  return out;
+}
+
+std::vector<VerifiedJobResult> run_verified(std::span<const BatchRecord> records, std::span<const double> damping,
+                                            std::span<const double> ductility, std::span<const double> periods,
+                                            const VerifiedOptions& options, const RunSettings& settings) {
+  const std::size_t count = records.size() * damping.size();
+  std::vector<VerifiedJobResult> results(count);
+  std::mutex progress_lock;
+  std::size_t done = 0;
+  for_each_job(count, settings.threads, [&](std::size_t job) {
+    const BatchRecord& r = records[job / damping.size()];
+    try {
+      results[job].spectrum = compute_verified_spectrum(r.time, r.accel, settings.nsub, damping[job % damping.size()],
+                                                        ductility, periods, options);
+    } catch (const std::exception& e) {
+      results[job].error = e.what();
+    }
+    if (settings.progress) {
+      const std::lock_guard lock(progress_lock);
+      settings.progress(++done, count);
+    }
+  });
+  return results;
+}
+
+RoutineChecks check_routine(std::span<const BatchRecord> records, std::span<const double> damping,
+                            std::span<const BatchJob> jobs, std::span<const BatchResult> results,
+                            const RunSettings& settings) {
+  RoutineChecks checks;
+  checks.elastic.resize(records.size() * damping.size());
+  checks.achieved.resize(jobs.size());
+  // Fe first (one job per record and damping), then each spectrum's strengths, integrated on the
+  // routine's own oscillators so that the demand is the one the routine's search saw.
+  for_each_job(checks.elastic.size(), settings.threads, [&](std::size_t i) {
+    const BatchRecord& r = records[i / damping.size()];
+    std::vector<OscillatorProperties> oscillators;
+    for (int k = 1; k <= kPeriodCount; ++k) oscillators.push_back(routine_oscillator(k, damping[i % damping.size()]));
+    try {
+      checks.elastic[i] = elastic_strengths(r.time, r.accel, settings.nsub, oscillators, settings.engine);
+    } catch (const std::exception&) {
+      checks.elastic[i].assign(kPeriodCount, 0.0);  // the spectrum job fails the same way and says why
+    }
+  });
+  for_each_job(jobs.size(), settings.threads, [&](std::size_t j) {
+    checks.achieved[j].assign(kPeriodCount, std::nullopt);
+    if (!results[j].spectrum) return;
+    const BatchRecord& r = records[jobs[j].record];
+    std::vector<OscillatorProperties> oscillators;
+    std::vector<double> strengths;
+    std::vector<int> at;
+    for (int k = 0; k < kPeriodCount; ++k) {
+      const PeriodResult& p = results[j].spectrum->periods[k];
+      if (!p.found) continue;
+      oscillators.push_back(routine_oscillator(k + 1, jobs[j].parameters.damping_ratio));
+      strengths.push_back(p.strength);
+      at.push_back(k);
+    }
+    try {
+      const std::vector<double> demands =
+          ductility_demands(r.time, r.accel, jobs[j].parameters.nsub, oscillators, strengths, settings.engine);
+      for (std::size_t i = 0; i < at.size(); ++i) checks.achieved[j][at[i]] = demands[i];
+    } catch (const std::exception&) {
+      // Left unmeasured: such a strength is reported off target, never found.
+    }
+  });
+  return checks;
+}
+
+}  // namespace torvek::cli
