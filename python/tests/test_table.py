@@ -134,3 +134,26 @@ def test_namespace_holds_the_api_only():
     namespace = {}
     exec("from torvek import *", namespace)
     assert set(namespace) - {"__builtins__"} == set(torvek.__all__)
+
+
+def test_to_excel_writes_a_real_workbook(elcentro_g, short_record, tmp_path):
+    openpyxl = pytest.importorskip("openpyxl")
+    results = torvek.spectra([elcentro_g], ductility=[1, 4], nsub=1) + [torvek.spectrum(*short_record, ductility=2, nsub=1)]
+    table = torvek.to_table(results)
+    path = torvek.to_excel(results, tmp_path / "spectra.xlsx")
+    book = openpyxl.load_workbook(path, read_only=True)
+    assert book.sheetnames == ["spectra", "summary"]
+    rows = list(book["spectra"].values)
+    assert list(rows[0]) == list(table)
+    assert len(rows) == 1 + table["period"].size
+    for name in ("period", "strength", "cy", "R"):
+        column = list(table).index(name)
+        got = np.array([np.nan if r[column] is None else r[column] for r in rows[1:]], dtype=float)
+        np.testing.assert_array_equal(np.isnan(got), np.isnan(table[name]), err_msg=name)  # NaN: empty
+        np.testing.assert_allclose(got, table[name], rtol=1e-15, atol=0, equal_nan=True, err_msg=name)
+    unit = list(table).index("unit")
+    assert rows[1][unit] == "g" and rows[-1][unit] is None
+    summary = list(book["summary"].values)
+    assert list(summary[0]) == list(torvek.summarize(table))
+    with pytest.raises(ValueError, match=".xlsx"):
+        torvek.to_excel(results, tmp_path / "spectra.csv")

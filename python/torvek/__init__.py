@@ -29,7 +29,7 @@ import numpy as _np
 from . import _core
 from . import _validate as _check
 from ._errors import BatchError, ReadError, UnitWarning
-from ._table import to_pandas, to_table
+from ._table import to_excel, to_pandas, to_table
 from ._elastic import ElasticSpectrum, format_period, period_grid
 from ._elastic import elastic as _elastic
 from .summary import summarize
@@ -38,7 +38,7 @@ from ._analyses import MODELS, DuctilitySpectrum, ResponseHistory, ductility, re
 __all__ = [
     "BatchError", "FailedJob", "ReadError", "UnitWarning", "Record", "Spectrum", "PERIOD_COUNT", "DEFAULT_NSUB",
     "DEFAULT_DAMPING", "read_record", "parse_record", "spectrum", "spectra",
-    "standard_gravity", "to_table", "to_pandas", "summarize", "ENGINES", "KERNELS", "SEARCHES",
+    "standard_gravity", "to_table", "to_pandas", "to_excel", "summarize", "ENGINES", "KERNELS", "SEARCHES",
     "elastic", "ElasticSpectrum", "period_grid", "format_period",
     "response", "ductility", "ResponseHistory", "DuctilitySpectrum", "MODELS",
 ]

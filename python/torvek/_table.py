@@ -141,3 +141,55 @@ def to_pandas(data):
         else:
             columns[name] = values
     return pd.DataFrame(columns)
+
+
+def to_excel(data, path, summary=True):
+    """Writes a real Excel workbook (.xlsx) of spectra: a sheet "spectra" with the long table of
+    :func:`to_table` and, with ``summary=True`` and more than one spectrum, a sheet "summary" with
+    :func:`torvek.summarize`. NaN (abandoned periods, unknown units) become empty cells; numbers
+    are written as doubles, to within a few units in the last place (Excel itself shows 15 digits).
+    For the exact bits, write CSV or JSON with the command line, or keep the numpy table.
+
+    data: a list of Spectrum objects or a table from :func:`to_table`. openpyxl is imported here
+    (Debian: python3-openpyxl; pip: the 'xlsx' extra). Returns the path.
+    """
+    import os
+
+    try:
+        from openpyxl import Workbook
+    except ImportError as error:
+        raise ImportError("to_excel needs openpyxl, which is not installed (Debian: apt install "
+                          "python3-openpyxl; pip: the 'xlsx' extra)") from error
+    from .summary import summarize
+
+    path = os.fspath(path)
+    if not str(path).lower().endswith(".xlsx"):
+        raise ValueError(f"{path}: an Excel workbook is written as .xlsx")
+    table = data if isinstance(data, dict) else to_table(data)
+    sheets = [("spectra", table)]
+    rows = len(next(iter(table.values()))) if table else 0
+    if summary and rows:
+        sheets.append(("summary", summarize(table)))
+    workbook = Workbook()
+    workbook.remove(workbook.active)
+    for title, columns in sheets:
+        sheet = workbook.create_sheet(title)
+        names = list(columns)
+        sheet.append(names)
+        arrays = [np.asarray(columns[name]) for name in names]
+        for i in range(len(arrays[0]) if arrays else 0):
+            row = []
+            for array in arrays:
+                value = array[i]
+                if isinstance(value, (np.floating, float)):
+                    row.append(None if math.isnan(value) else float(value))
+                elif isinstance(value, (np.bool_, bool)):
+                    row.append(bool(value))
+                elif isinstance(value, (np.integer, int)):
+                    row.append(int(value))
+                else:
+                    row.append(None if value is None or value == "" else str(value))
+            sheet.append(row)
+        sheet.freeze_panes = "A2"
+    workbook.save(path)
+    return path
