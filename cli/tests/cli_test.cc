@@ -414,6 +414,38 @@ TEST(CliTable, ReductionFactorNeedsNoElasticSpectrum) {
   EXPECT_NE(slurp(dir / "p.svg").find("R = Fe / Fy"), std::string::npos);
 }
 
+// The JSON header says which search made the table, its band, the unit of the strengths and how a
+// period's exact value is recovered from its shortest decimal; a record in cm/s2 keeps its own unit
+// in the records list while its strengths are in g.
+TEST(CliTable, JsonHeaderDescribesTheSearch) {
+  TempDir dir;
+  const Outcome v = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "--units", "cm/s2", "--tolerance",
+                          "0.02", "--format", "json", "-q"});
+  ASSERT_EQ(v.status, 0) << v.err;
+  const auto a = nlohmann::json::parse(v.out);
+  EXPECT_EQ(a["search"], "verified");
+  EXPECT_EQ(a["tolerance"], 0.02);
+  EXPECT_EQ(a["strength_unit"], "g");
+  EXPECT_EQ(a["periods_are"], "single precision");
+  EXPECT_EQ(a["records"][0]["unit"], "cm/s2");
+  EXPECT_EQ(a["rows"][0]["period"], 0.01);
+  for (const auto& row : a["rows"]) {
+    if (row["status"] != "found") continue;
+    EXPECT_LE(std::abs(row["achieved"].get<double>() / 2 - 1), 0.02);
+  }
+  const Outcome grid = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "--periods", "0.3,1.7",
+                             "--format", "json", "-q"});
+  ASSERT_EQ(grid.status, 0) << grid.err;
+  EXPECT_EQ(nlohmann::json::parse(grid.out)["periods_are"], "double precision");
+  const Outcome r = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "--search", "routine", "--format",
+                          "json", "-q"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto b = nlohmann::json::parse(r.out);
+  EXPECT_EQ(b["search"], "routine");
+  EXPECT_EQ(b["tolerance"], 0.01);
+  EXPECT_TRUE(b["rows"][0]["solutions"].is_null());
+}
+
 // --periods: any grid for the verified search, periods beyond 4 s too, printed as short decimals;
 // the routine search has only its own grid and refuses another before any work.
 TEST(CliTable, PeriodsGridForTheVerifiedSearchOnly) {
