@@ -189,12 +189,13 @@ bool cli_has_search_option() {
   return text.find("--search") != std::string::npos;
 }
 
-void BM_MainJobProcess(benchmark::State& state) {
+// `search` is "routine" or "verified"; a build whose command line has no choice runs its only search.
+void BM_MainJobProcess(benchmark::State& state, const char* search) {
   const auto dir = std::filesystem::temp_directory_path() / ("torvek_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string command = std::string("'") + TORVEK_CLI_PATH + "' spectrum '" + TORVEK_DATA_DIR +
                               "/elcentro1940_ns_dt002.txt' --ductility 1,2,4,8 --damping 0.05 -j 1 -q" +
-                              (cli_has_search_option() ? " --search routine" : "") + " -o '" +
+                              (cli_has_search_option() ? std::string(" --search ") + search : std::string()) + " -o '" +
                               (dir / "main.csv").string() + "'";
   double seconds = 0;
   for (auto _ : state) {
@@ -209,8 +210,10 @@ void BM_MainJobProcess(benchmark::State& state) {
   seconds /= static_cast<double>(state.iterations());
   if (main_job_literal_seconds > 0) state.counters["speedup_vs_literal"] = main_job_literal_seconds / seconds;
 }
-BENCHMARK(BM_MainJobProcess)->Name("MainJob/torvek_spectrum_j1_process")->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0)->UseRealTime();
+BENCHMARK_CAPTURE(BM_MainJobProcess, routine, "routine")->Name("MainJob/torvek_spectrum_j1_routine_process")
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK_CAPTURE(BM_MainJobProcess, verified, "verified")->Name("MainJob/torvek_spectrum_j1_verified_process")
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // One kernel pass over the prepared record with every lane integrated to the end, for every build
 // of every compiled instruction set, plus the literal integrator for scale.

@@ -24,6 +24,7 @@
 #include "periods_option.hpp"
 #include "progress.hpp"
 #include "result_table.hpp"
+#include "spectrum_extras.hpp"
 #include "search_runs.hpp"
 #include "suite_summary.hpp"
 #include "table_writers.hpp"
@@ -355,6 +356,9 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
       ->type_name("FRACTION")
       ->default_str("0.01")
       ->check(CLI::Range(1e-6, 0.5).description(""));
+  cmd.add_flag("--extras", o.extras,
+               "Add residual displacement, hysteretic and input energy, yield excursions and C = mu dy / Sd "
+               "at each row's strength (one more integration per row, epp spring)");
   cmd.add_flag("-q,--quiet", o.quiet, "No progress line and no notes on stderr (errors still shown)");
 }
 
@@ -445,6 +449,7 @@ int run_spectrum(const SpectrumOptions& given) {
     table = make_table(describe_records(recs), o.damping, o.ductility, o.nsub, results, checks);
   }
   table.unread = std::move(unread);
+  if (o.extras) add_spectrum_extras(table, batch_records, o.nsub, o.jobs);
   for (const FailedJob& f : table.failed) {
     say("{}: damping {}, ductility {}: {}", table.records[f.record].path, f.damping, f.ductility, f.error);
     any_failed = true;

@@ -46,7 +46,9 @@ Table columns (CSV header, or the keys of JSON "rows"): record, damping, ductili
 shortest decimal), strength (Fy per unit mass, in g), unit (g), cy (Fy/g), dy (Fy/omega^2, omega =
 2 pi/period, in m), du (ductility * dy), disp_unit (m), R (Fe/Fy, Fe the elastic strength), achieved
 (the demand integrated at the strength), status (found | off_target | abandoned | not_reachable |
-unresolved | above_fe | invalid_record), solutions (verified), integrations (routine).
+unresolved | above_fe | invalid_record), solutions (verified), integrations (routine); with --extras
+also residual_displacement (m), hysteretic_energy and input_energy ((m/s)^2 per unit mass),
+yield_excursions and C (mu dy / Sd), from one integration at the row's strength (epp spring).
 A period without a strength keeps its row, with empty numbers (null in JSON).
 
 Records are refused (with the reason, like an unreadable file) when a sample is not a finite

@@ -59,6 +59,16 @@ enum class RowStatus {
 };
 std::string_view row_status_name(RowStatus status);
 
+// The per-period extras of a row (spectrum --extras), from one more integration at the row's
+// strength on the epp spring: in metres and (m/s)^2 per unit mass, like the row's dy and du.
+struct SpectrumExtras {
+  double residual_displacement = 0;  // plastic displacement at the end of the record
+  double hysteretic_energy = 0;      // at the end of the record
+  double input_energy = 0;           // at the end of the record
+  std::int32_t yield_excursions = 0;
+  double inelastic_ratio = 0;        // C = mu dy / Sd: peak inelastic over peak elastic displacement
+};
+
 struct SpectrumRow {
   std::size_t record = 0;  // index into SpectrumTable::records
   double damping = 0;
@@ -75,6 +85,7 @@ struct SpectrumRow {
   std::optional<double> reduction;     // R = Fe / Fy, Fe the elastic strength at the same period
   std::optional<double> achieved;      // ductility demand integrated at `strength`
   std::optional<std::int32_t> solutions;  // verified search: separate strength ranges reaching the band
+  std::optional<SpectrumExtras> extras;   // with --extras, where the row has a strength
 };
 
 struct FailedJob {
@@ -101,6 +112,7 @@ struct SpectrumTable {
   std::vector<double> ductility;
   std::int32_t nsub = 10;
   bool has_reduction = true;  // R = Fe / Fy is in every table
+  bool has_extras = false;     // the table carries the SpectrumExtras columns
   std::vector<SpectrumRow> rows;
   std::vector<FailedJob> failed;
   std::vector<UnreadFile> unread;

@@ -1,6 +1,8 @@
 #include "table_writers.hpp"
 
+#include <array>
 #include <charconv>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -42,15 +44,34 @@ nlohmann::json number_or_null(const std::optional<double>& value) {
   return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
 }
 
+// The extras of a row in the order of kExtrasColumns; empty where the row has none or a value is
+// not a number.
+std::array<std::optional<double>, 5> extras_cells(const SpectrumRow& row) {
+  std::array<std::optional<double>, 5> cells;
+  if (!row.extras) return cells;
+  const SpectrumExtras& e = *row.extras;
+  const double values[] = {e.residual_displacement, e.hysteretic_energy, e.input_energy,
+                           static_cast<double>(e.yield_excursions), e.inelastic_ratio};
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (std::isfinite(values[i])) cells[i] = values[i];
+  }
+  return cells;
+}
+
 bool put(std::FILE* out, std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), out) == text.size();
 }
 
 }  // namespace
 
-std::vector<std::string_view> table_columns(const SpectrumTable&) {
-  return {"record", "damping", "ductility", "period", "strength", "unit", "cy", "dy", "du", "disp_unit",
-          "R", "achieved", "status", "solutions", "integrations"};
+std::vector<std::string_view> table_columns(const SpectrumTable& table) {
+  std::vector<std::string_view> columns{"record", "damping", "ductility", "period", "strength", "unit", "cy",
+                                        "dy", "du", "disp_unit", "R", "achieved", "status", "solutions",
+                                        "integrations"};
+  if (table.has_extras) {
+    for (std::string_view c : kExtrasColumns) columns.push_back(c);
+  }
+  return columns;
 }
 
 bool write_csv(const SpectrumTable& table, std::FILE* out) {
@@ -76,6 +97,17 @@ bool write_csv(const SpectrumTable& table, std::FILE* out) {
     if (row.solutions) fmt::format_to(std::back_inserter(buf), "{}", *row.solutions);
     buf.push_back(',');
     if (row.integrations) fmt::format_to(std::back_inserter(buf), "{}", *row.integrations);
+    if (table.has_extras) {
+      const auto cells = extras_cells(row);
+      for (std::size_t i = 0; i < cells.size(); ++i) {
+        buf.push_back(',');
+        if (i == 3 && cells[i]) {
+          fmt::format_to(std::back_inserter(buf), "{}", static_cast<std::int32_t>(*cells[i]));
+        } else {
+          append_number(buf, cells[i]);
+        }
+      }
+    }
     buf.push_back('\n');
     if (buf.size() > (1u << 16)) {
       if (!put(out, {buf.data(), buf.size()})) return false;
@@ -149,6 +181,16 @@ bool write_json(const SpectrumTable& table, std::string_view version, std::strin
     r["status"] = row_status_name(row.status);
     r["solutions"] = row.solutions ? nlohmann::json(*row.solutions) : nlohmann::json(nullptr);
     r["integrations"] = row.integrations ? nlohmann::json(*row.integrations) : nlohmann::json(nullptr);
+    if (table.has_extras) {
+      const auto cells = extras_cells(row);
+      for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i == 3 && cells[i]) {
+          r[std::string(kExtrasColumns[i])] = static_cast<std::int32_t>(*cells[i]);
+        } else {
+          r[std::string(kExtrasColumns[i])] = number_or_null(cells[i]);
+        }
+      }
+    }
     chunk += first ? "\n  " : ",\n  ";
     first = false;
     chunk += r.dump(-1, ' ', false, kReplace);

@@ -32,6 +32,10 @@ Json record_json(const RecordInfo& rec) {
 }
 
 // The column names, in order.
+// Columns of spectrum --extras, after the others.
+inline constexpr std::string_view kExtrasColumns[] = {"residual_displacement", "hysteretic_energy",
+                                                      "input_energy", "yield_excursions", "C"};
+
 std::vector<std::string_view> table_columns(const SpectrumTable& table);
 
 // Write to `out`; they return false when a write failed (the caller reports errno).

@@ -1336,4 +1336,36 @@ TEST(CliDuctility, TableOfDemandsOnAnyGrid) {
   }
 }
 
+// spectrum --extras: the per-period extras at each row's strength, the same numbers torvek ductility
+// gives for that strength, and C = mu dy / Sd = achieved / R.
+TEST(CliSpectrumExtras, ExtrasAtTheSearchStrengths) {
+  TempDir dir;
+  const Outcome r = run(dir, {"spectrum", kElCentro.string(), "-m", "2,4", "--periods", "0.3,0.5,1,2", "--extras",
+                              "-q", "-o", "s.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Table t = read_table(slurp(dir / "s.csv"));
+  const std::vector<std::string> extras{"residual_displacement", "hysteretic_energy", "input_energy",
+                                        "yield_excursions", "C"};
+  ASSERT_GE(t.header.size(), extras.size());
+  EXPECT_EQ(std::vector<std::string>(t.header.end() - 5, t.header.end()), extras);
+  ASSERT_EQ(t.rows.size(), 8u);
+  for (const auto& row : t.rows) {
+    if (row.at("status") != "found") continue;
+    EXPECT_NEAR(number(row.at("C")), number(row.at("achieved")) / number(row.at("R")), 1e-12);
+    EXPECT_EQ(row.at("yield_excursions").find('.'), std::string::npos);
+    EXPECT_GT(number(row.at("hysteretic_energy")), 0.0);
+    const Outcome d = run(dir, {"ductility", kElCentro.string(), "--strength", row.at("strength"), "--periods",
+                                row.at("period"), "--extras", "-q", "-o", "d.csv"});
+    ASSERT_EQ(d.status, 0) << d.err;
+    const auto dr = read_table(slurp(dir / "d.csv")).rows.at(0);
+    EXPECT_EQ(dr.at("ductility"), row.at("achieved"));
+    for (const std::string& c : {"residual_displacement", "hysteretic_energy", "input_energy", "yield_excursions"}) {
+      EXPECT_EQ(dr.at(c), row.at(c)) << c << " at T " << row.at("period");
+    }
+  }
+  // Without --extras the columns are not there.
+  ASSERT_EQ(run(dir, {"spectrum", kElCentro.string(), "-m", "2", "--periods", "0.5", "-q", "-o", "n.csv"}).status, 0);
+  EXPECT_EQ(read_table(slurp(dir / "n.csv")).header.back(), "integrations");
+}
+
 }  // namespace
