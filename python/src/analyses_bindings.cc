@@ -34,6 +34,33 @@ StrengthMeasure measure_of(const std::string& name) {
   throw py::value_error("measure must be 'strength', 'cy', 'R' or 'ductility', not '" + name + "'");
 }
 
+// The points as flat numpy columns, period-major: shaped (periods, values) by the Python layer.
+py::dict columns_of(const DuctilitySpectrum& s) {
+  const std::size_t n = s.points.size();
+  auto column = [&](auto field) {
+    py::array_t<double> out(static_cast<py::ssize_t>(n));
+    double* o = out.mutable_data();
+    for (std::size_t i = 0; i < n; ++i) o[i] = static_cast<double>(s.points[i].*field);
+    return out;
+  };
+  py::array_t<std::int32_t> excursions(static_cast<py::ssize_t>(n));
+  for (std::size_t i = 0; i < n; ++i) excursions.mutable_data()[i] = s.points[i].yield_excursions;
+  py::dict d;
+  d["period"] = column(&DuctilityPoint::period);
+  d["strength"] = column(&DuctilityPoint::strength);
+  d["elastic_strength"] = column(&DuctilityPoint::elastic_strength);
+  d["yield_displacement"] = column(&DuctilityPoint::yield_displacement);
+  d["ductility"] = column(&DuctilityPoint::ductility);
+  d["peak_displacement"] = column(&DuctilityPoint::peak_displacement);
+  d["residual_displacement"] = column(&DuctilityPoint::residual_displacement);
+  d["hysteretic_energy"] = column(&DuctilityPoint::hysteretic_energy);
+  d["input_energy"] = column(&DuctilityPoint::input_energy);
+  d["inelastic_ratio"] = column(&DuctilityPoint::inelastic_ratio);
+  d["yield_excursions"] = excursions;
+  d["prepared_points"] = s.prepared_points;
+  return d;
+}
+
 py::dict response(const py::array_t<double, py::array::c_style | py::array::forcecast>& time,
                   const py::array_t<double, py::array::c_style | py::array::forcecast>& accel, double period,
                   double damping, const std::string& measure, double value, double gravity, std::int32_t nsub,
@@ -100,30 +127,26 @@ py::dict ductility(const py::array_t<double, py::array::c_style | py::array::for
     py::gil_scoped_release release;
     s = ductility_spectrum(t, a, p);
   }
-  // Period-major, the values in the order given: shaped (periods, values) by the Python layer.
-  const std::size_t n = s.points.size();
-  auto column = [&](auto field) {
-    py::array_t<double> out(static_cast<py::ssize_t>(n));
-    double* o = out.mutable_data();
-    for (std::size_t i = 0; i < n; ++i) o[i] = static_cast<double>(s.points[i].*field);
-    return out;
-  };
-  py::array_t<std::int32_t> excursions(static_cast<py::ssize_t>(n));
-  for (std::size_t i = 0; i < n; ++i) excursions.mutable_data()[i] = s.points[i].yield_excursions;
-  py::dict d;
-  d["period"] = column(&DuctilityPoint::period);
-  d["strength"] = column(&DuctilityPoint::strength);
-  d["elastic_strength"] = column(&DuctilityPoint::elastic_strength);
-  d["yield_displacement"] = column(&DuctilityPoint::yield_displacement);
-  d["ductility"] = column(&DuctilityPoint::ductility);
-  d["peak_displacement"] = column(&DuctilityPoint::peak_displacement);
-  d["residual_displacement"] = column(&DuctilityPoint::residual_displacement);
-  d["hysteretic_energy"] = column(&DuctilityPoint::hysteretic_energy);
-  d["input_energy"] = column(&DuctilityPoint::input_energy);
-  d["inelastic_ratio"] = column(&DuctilityPoint::inelastic_ratio);
-  d["yield_excursions"] = excursions;
-  d["prepared_points"] = s.prepared_points;
-  return d;
+  return columns_of(s);
+}
+
+py::dict demands(const py::array_t<double, py::array::c_style | py::array::forcecast>& time,
+                 const py::array_t<double, py::array::c_style | py::array::forcecast>& accel,
+                 const std::vector<double>& periods, const std::vector<double>& strengths, double damping,
+                 std::int32_t nsub, const std::string& model, double alpha, unsigned threads) {
+  const std::vector<double> t = vector_of(time), a = vector_of(accel);
+  DuctilityParameters p;
+  p.nsub = nsub;
+  p.damping_ratio = damping;
+  p.spring = spring_of(model, alpha);
+  p.periods = periods;
+  p.threads = threads;
+  DuctilitySpectrum s;
+  {
+    py::gil_scoped_release release;
+    s = demands_at_strengths(t, a, p, strengths);
+  }
+  return columns_of(s);
 }
 
 }  // namespace
@@ -136,6 +159,9 @@ void bind_analyses(py::module_& m) {
         py::arg("gravity"), py::arg("damping"), py::arg("nsub"), py::arg("model"), py::arg("alpha"),
         py::arg("periods"), py::arg("threads"),
         "A constant-strength spectrum through ductility_spectrum; a dict of flat numpy columns.");
+  m.def("demands", &demands, py::arg("time"), py::arg("accel"), py::arg("periods"), py::arg("strengths"),
+        py::arg("damping"), py::arg("nsub"), py::arg("model"), py::arg("alpha"), py::arg("threads"),
+        "Demands and extras at one strength per period through demands_at_strengths; flat numpy columns.");
 }
 
 }  // namespace torvek::python

@@ -95,6 +95,20 @@ def test_default_grid_is_the_routine_grid(record):
     np.testing.assert_array_equal(s.strength[:, 0], 0.2)
 
 
+def test_extras_of_a_verified_spectrum_give_back_its_achieved_demands(record):
+    periods = [0.3, 0.5, 1.0, 2.0]
+    s = torvek.spectrum(record, ductility=4, periods=periods)
+    e = torvek.extras(record, s)
+    assert e.period.tolist() == periods
+    found = s.status == "found"
+    assert found.any()
+    np.testing.assert_array_equal(e.ductility[found, 0], s.achieved[found])
+    assert (e.hysteretic_energy[found, 0] > 0).all()
+    assert np.isnan(e.ductility[~found, 0]).all()
+    np.testing.assert_allclose(e.inelastic_ratio[found, 0], s.achieved[found] * s.strength[found]
+                               / s.elastic_strength[found], rtol=1e-12)
+
+
 @pytest.mark.parametrize("call,error", [
     (lambda r: torvek.response(r, period=1.0), TypeError),
     (lambda r: torvek.response(r, period=1.0, R=2, cy=0.1), TypeError),

@@ -33,14 +33,14 @@ from ._table import to_excel, to_pandas, to_table
 from ._elastic import ElasticSpectrum, format_period, period_grid
 from ._elastic import elastic as _elastic
 from .summary import summarize
-from ._analyses import MODELS, DuctilitySpectrum, ResponseHistory, ductility, response
+from ._analyses import MODELS, DuctilitySpectrum, ResponseHistory, ductility, extras, response
 
 __all__ = [
     "BatchError", "FailedJob", "ReadError", "UnitWarning", "Record", "Spectrum", "PERIOD_COUNT", "DEFAULT_NSUB",
     "DEFAULT_DAMPING", "read_record", "parse_record", "spectrum", "spectra",
     "standard_gravity", "to_table", "to_pandas", "to_excel", "summarize", "ENGINES", "KERNELS", "SEARCHES",
     "elastic", "ElasticSpectrum", "period_grid", "format_period",
-    "response", "ductility", "ResponseHistory", "DuctilitySpectrum", "MODELS",
+    "response", "ductility", "extras", "ResponseHistory", "DuctilitySpectrum", "MODELS",
 ]
 
 __version__ = _core.version

@@ -180,3 +180,29 @@ def ductility(record, accel=None, *, R=None, cy=None, strength=None, damping=0.0
     period = shaped.pop("period")[:, 0].copy()
     return DuctilitySpectrum(period=period, values=_np.asarray(values, dtype=_np.float64), measure=measure,
                              model=model, alpha=alpha, damping=damping, unit=unit, record=name, **shaped)
+
+
+def extras(record, spectrum, *, model="epp", alpha=0.0, threads=0):
+    """Per-period extras of a strength spectrum: one integration at each period's strength.
+
+    ``extras(record, torvek.spectrum(record, ductility=4))``: the record the spectrum was computed
+    from (a Record or a (time, accel) pair, in the unit of the spectrum's strengths) and the
+    spectrum. Returns a DuctilitySpectrum whose arrays are shaped (periods, 1): the demand at each
+    strength (for the verified search's strengths on the epp model, exactly its `achieved`), the
+    residual displacement, the hysteretic and input energy, the yield excursions and C = mu dy / Sd.
+    Periods without a strength have NaN there (and 0 excursions).
+    """
+    from . import _as_record
+    t, a, unit, name = _as_record(record)
+    model, alpha = _spring(model, alpha)
+    threads = _check.threads(threads)
+    periods = _np.asarray(spectrum.period, dtype=_np.float64)
+    strengths = _np.asarray(spectrum.strength, dtype=_np.float64)
+    if periods.shape != strengths.shape or periods.ndim != 1:
+        raise ValueError("spectrum must have one strength per period")
+    out = _core.demands(t, a, periods.tolist(), strengths.tolist(), float(spectrum.damping), int(spectrum.nsub),
+                        model, alpha, threads)
+    shaped = {k: (v.reshape(-1, 1) if isinstance(v, _np.ndarray) else v) for k, v in out.items()}
+    period = shaped.pop("period")[:, 0].copy()
+    return DuctilitySpectrum(period=period, values=_np.asarray([_np.nan]), measure="strength", model=model,
+                             alpha=alpha, damping=float(spectrum.damping), unit=unit, record=name, **shaped)
