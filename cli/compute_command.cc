@@ -382,7 +382,7 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
       ->capture_default_str();
   cmd.add_flag("--extras", o.extras,
                "Add residual displacement, hysteretic and input energy, yield excursions and C = mu dy / Sd "
-               "at each row's strength (one more integration per row, epp spring)");
+               "at each row's strength (one more integration per row, with the search's --model)");
   cmd.add_flag("-q,--quiet", o.quiet, "No progress line and no notes on stderr (errors still shown)");
 }
 
