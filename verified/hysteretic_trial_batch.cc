@@ -1,14 +1,12 @@
 #include "verified/hysteretic_trial_batch.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <exception>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "hysteresis/hysteretic_newmark.hpp"
+#include "hysteresis/on_threads.hpp"
 #include "hysteresis/spring_model.hpp"
 #include "oscillator/step_coefficients.hpp"
 
@@ -64,30 +62,11 @@ class HystereticTrialBatch final : public TrialBatch {
 
   void run_inelastic(std::span<const TrialRequest> requests, std::span<TrialAnswer> answers,
                      const std::vector<std::size_t>& which) const {
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failure_mutex;
-    auto work = [&] {
-      for (std::size_t n = next++; n < which.size(); n = next++) {
-        try {
-          answers[which[n]] = integrate(requests[which[n]]);
-        } catch (...) {
-          const std::lock_guard lock(failure_mutex);
-          if (!failure) failure = std::current_exception();
-          next = which.size();
-        }
-      }
-    };
-    const std::size_t wanted = which.size() / kRequestsPerThread;
-    const unsigned threads = static_cast<unsigned>(
-        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), std::max<std::size_t>(wanted, 1)));
-    if (threads <= 1) {
-      work();
-    } else {
-      std::vector<std::jthread> pool;
-      for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
-    }
-    if (failure) std::rethrow_exception(failure);
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads =
+        static_cast<unsigned>(std::clamp<std::size_t>(which.size() / kRequestsPerThread, 1, hardware));
+    hysteresis::run_on_threads(which.size(), threads,
+                               [&](std::size_t n) { answers[which[n]] = integrate(requests[which[n]]); });
   }
 
   const PreparedRecord& record_;
