@@ -319,8 +319,8 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
   cmd.add_option("--plot", o.plot, "Also draw Cy against period, as SVG or PNG by the file's extension")
       ->type_name("FILE.svg|FILE.png");
   cmd.add_option("--plot-y", o.plot_y,
-                 "What the plot shows against period: cy (Fy/(m g)), strength (Fy/m, record unit), R "
-                 "(reduction factor, needs ductility 1), dy (yield displacement), psa (omega^2 du = mu Fy/m, in g)")
+                 "What the plot shows against period: cy (Fy/(m g)), strength (Fy/m, in g), R "
+                 "(reduction factor Fe/Fy), dy (yield displacement), psa (omega^2 du = mu Fy/m, in g)")
       ->check(CLI::IsMember({"cy", "strength", "R", "dy", "psa"}).description(""))
       ->type_name("cy|strength|R|dy|psa")
       ->capture_default_str();

@@ -1,9 +1,13 @@
 #include "input_bytes.hpp"
 
+#ifdef _WIN32
+#include <fstream>
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <algorithm>
@@ -31,6 +35,7 @@ std::string megabytes(std::uint64_t bytes) {
                  "; a record file is far smaller (raise the limit if this one is real)");
 }
 
+#ifndef _WIN32
 // Closes the descriptor on every way out.
 struct Descriptor {
   int fd;
@@ -46,6 +51,7 @@ const char* kind_of(mode_t mode) {
   if (S_ISBLK(mode)) return "block device";
   return "file";
 }
+#endif
 
 // 1 + the number of line breaks before `offset`: the editor's line of that byte.
 std::size_t line_of(std::string_view content, std::size_t offset) {
@@ -61,6 +67,25 @@ bool is_blank_byte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '
 
 }  // namespace
 
+#ifdef _WIN32
+// Windows hosts have no FIFOs or endless character devices to guard against: a record is read as a
+// plain file, still under the size limit.
+std::string read_input(const std::filesystem::path& path, const ReadOptions& options) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) fail(path, "is a directory, not a record file");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) fail(path, std::string("cannot open: ") + std::strerror(errno));
+  std::string content;
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (content.size() + got > options.max_bytes) too_large(path, options.max_bytes);
+    content.append(buffer, got);
+  }
+  if (in.bad()) fail(path, "read failed");
+  return content;
+}
+#else
 std::string read_input(const std::filesystem::path& path, const ReadOptions& options) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer; the wait below is bounded instead.
   Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
@@ -107,6 +132,7 @@ std::string read_input(const std::filesystem::path& path, const ReadOptions& opt
   }
   return content;
 }
+#endif
 
 std::string_view without_eof_padding(std::string_view content) {
   const std::size_t eof = content.find('\x1a');

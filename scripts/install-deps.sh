@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages torvek needs, if any is missing: those to build it and run its tests,
-# and with --all also those of the fuzzers and of the Windows DLLs under wine. Runs apt-get update
-# (once) only when something has to be installed, so calling it again costs nothing.
+# and with --all also those of the fuzzers, of the Windows DLLs under wine and of the web page.
+# Runs apt-get update (once) only when something has to be installed, so calling it again costs
+# nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +18,13 @@ for list in "${lists[@]}"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
   done < "$list"
 done
+
+# The web page's build and tests need node and npm. A machine may have them from elsewhere
+# (NodeSource, say) under the same command names; Debian's are installed only where none is.
+if [ "${1:-}" = "--all" ]; then
+  command -v node >/dev/null || missing+=(nodejs)
+  command -v npm >/dev/null || missing+=(npm)
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "install-deps: all packages present"

@@ -12,14 +12,17 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// Strengths per multisection round: 16 equal intervals of the bracket.
-constexpr int kRoundPoints = 15;
+// Strengths per refinement round: one, the middle of the bracket (bisection). Every open bracket of
+// every period and target is refined in the same round, so a round's strengths fill the lanes of a
+// kernel pass across periods; more strengths per bracket would shorten the chain of rounds but cost
+// more integrations than they save (measured: 15 per round cost twice the passes).
+constexpr int kRoundPoints = 1;
 // A bracket narrower than this fraction of the tolerance (relative to its top) is not refined
 // further: a demand that still jumps across the band there is not continuous at this resolution.
 constexpr double kResolution = 1e-3;
-// With 16 intervals per round the width limit is reached in at most about 5 rounds from a grid
-// interval; this cap only guards against arguments that make it unreachable.
-constexpr int kMaxRounds = 12;
+// Halving a grid interval reaches the width limit in about 14 rounds; this cap only guards against
+// arguments that make it unreachable.
+constexpr int kMaxRounds = 40;
 
 // What one target needs to know of a demand: has it reached the band from below, and is it inside?
 // An answer that stopped early is known to be above its exit ratio, which lies above the band.
@@ -49,7 +52,7 @@ struct Bracket {
   int rounds = 0;
 };
 
-// Strength i (1 .. 15) of a round, evenly spaced in eta between the bracket's ends.
+// Strength i (1 .. kRoundPoints) of a round, evenly spaced in eta between the bracket's ends.
 double round_eta(const Bracket& br, int i) {
   return br.lo + (br.hi - br.lo) * (static_cast<double>(i) / (kRoundPoints + 1));
 }
@@ -177,7 +180,7 @@ VerifiedSpectrum run_verified_search(std::span<const OscillatorProperties> oscil
   // Neighbouring periods of one target next to each other, for the same reason as in the scan.
   std::stable_sort(open.begin(), open.end(), [](const Bracket& a, const Bracket& b) { return a.target < b.target; });
 
-  // Multisection of the highest crossing of every open bracket, all brackets in one batch per round.
+  // Bisection of the highest crossing of every open bracket, all brackets in one batch per round.
   while (!open.empty()) {
     requests.clear();
     for (const Bracket& br : open) {

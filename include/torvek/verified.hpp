@@ -8,9 +8,9 @@
 //      lowest_ratio, integrating every grid strength (one scan serves every target: the demand at a
 //      strength does not depend on mu);
 //   2. for each mu, the highest grid interval across which the demand reaches the band
-//      [mu (1 - tolerance), mu (1 + tolerance)] from below, refined by multisection (15 strengths
-//      per round, evenly spaced in eta) until the highest strength seen to reach the band lies inside
-//      it. That strength, integrated, is the result.
+//      [mu (1 - tolerance), mu (1 + tolerance)] from below, refined by bisection in eta (the
+//      brackets of all periods and targets integrated together, round by round) until the highest
+//      strength seen to reach the band lies inside it. That strength, integrated, is the result.
 // A period is either found, with a strength it integrated whose demand is inside the band, or not
 // found with the reason. mu = 1 gives Fe itself (eta = 1).
 //
