@@ -93,7 +93,8 @@ function makeField(field, option) {
   if (option.flag) {
     input = document.createElement("input");
     input.type = "checkbox";
-    wrap.append(input, " ", label);
+    label.prepend(input, " ");
+    wrap.append(label);
   } else if (option.choices) {
     input = document.createElement("select");
     if (!option.fallback) input.append(new Option("(program default)", ""));
