@@ -426,15 +426,6 @@ int run_spectrum(const SpectrumOptions& given) {
     say("no record could be read; nothing written");
     return kExitNoRecord;
   }
-  if (plan.plot != PlotKind::none) {
-    // Whether the plot asked for can be drawn of these records, before the work.
-    SpectrumTable probe;
-    probe.records = describe_records(recs);
-    if (const std::string problem = plot_problem(probe, plan.plot_options); !problem.empty()) {
-      say("{}", problem);
-      return kExitUsage;
-    }
-  }
 
   // Both searches take the records in g, whatever the file's unit, so that the same record read
   // from any format gives the same spectrum (the routine's scan steps are in the record's unit).

@@ -271,8 +271,12 @@ TEST(PeaksBetweenSamples, FoundByInstantsInsideTheInterval) {
       for (int k = 1; k <= points; ++k) expected = std::max(expected, std::fabs(u(k * cycle / points)));
       const ElasticPeaks p = elastic_peaks(time, accel, omega, xi, points);
       EXPECT_NEAR(p.displacement / peak, expected / peak, 1e-13) << "xi " << xi << ", " << points << " points";
-      if (points % 2 == 0) EXPECT_NEAR(p.displacement / peak, 1.0, 1e-13) << "xi " << xi;
-      if (points == 1) EXPECT_LT(p.displacement, 0.8 * peak) << "xi " << xi;  // missed at the samples
+      if (points % 2 == 0) {
+        EXPECT_NEAR(p.displacement / peak, 1.0, 1e-13) << "xi " << xi;
+      }
+      if (points == 1) {
+        EXPECT_LT(p.displacement, 0.8 * peak) << "xi " << xi;  // missed at the samples
+      }
     }
   }
 }

@@ -20,7 +20,9 @@ ChildResult run(const std::string& args) {
   // One file per test: ctest runs the cases in parallel processes.
   const std::string err = ::testing::TempDir() + "/failure_host_" +
                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
-  const std::string cmd = std::string(TORVEK_FAILURE_HOST) + " " + args + " >/dev/null 2>" + err;
+  const std::string out = ::testing::TempDir() + "/failure_host_" +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".out";
+  const std::string cmd = std::string(TORVEK_FAILURE_HOST) + " " + args + " >" + out + " 2>" + err;
   const int status = std::system(cmd.c_str());
   ChildResult r;
   if (WIFEXITED(status)) r.exit_status = WEXITSTATUS(status);

@@ -132,7 +132,9 @@ TEST(LaneKernelTargets, DescribeThemselvesConsistently) {
     for (int v = 0; v < t->count; ++v) {
       EXPECT_NE(t->variants[v].run, nullptr);
       EXPECT_LE(t->variants[v].width, kMaxLanes);
-      if (v > 0) EXPECT_LT(t->variants[v - 1].width, t->variants[v].width) << kernel_name(t->kind) << ": widths ascend";
+      if (v > 0) {
+        EXPECT_LT(t->variants[v - 1].width, t->variants[v].width) << kernel_name(t->kind) << ": widths ascend";
+      }
     }
     if (!kernel_supported(t->kind)) {
       EXPECT_THROW(select_lane_kernel(t->kind), std::invalid_argument);

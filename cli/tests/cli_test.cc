@@ -93,9 +93,12 @@ pid_t spawn(const std::vector<std::string>& args, const fs::path& out, const fs:
   storage.insert(storage.end(), args.begin(), args.end());
   for (auto& s : storage) argv.push_back(s.data());
   argv.push_back(nullptr);
+  // Standard input is an empty file of the test's own, so the program sees end of input at once.
+  const std::string empty_input = ::testing::TempDir() + "/torvek_cli_empty_stdin";
+  std::ofstream(empty_input, std::ios::app).close();
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
+    const int in = ::open(empty_input.c_str(), O_RDONLY);
     const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(in, 0);
@@ -119,7 +122,7 @@ Outcome finish(pid_t pid, const fs::path& out, const fs::path& err) {
   return r;
 }
 
-// Runs the program in `dir` (stdin from /dev/null, stderr not a terminal).
+// Runs the program in `dir` (stdin an empty file, stderr not a terminal).
 Outcome run(const TempDir& dir, const std::vector<std::string>& args) {
   const fs::path out = dir / ".run-stdout", err = dir / ".run-stderr";
   return finish(spawn(args, out, err, dir.path()), out, err);
@@ -1413,7 +1416,7 @@ TEST(CliSpectrumExtras, ExtrasAtTheSearchStrengths) {
     ASSERT_EQ(d.status, 0) << d.err;
     const auto dr = read_table(slurp(dir / "d.csv")).rows.at(0);
     EXPECT_EQ(dr.at("ductility"), row.at("achieved"));
-    for (const std::string& c : {"residual_displacement", "hysteretic_energy", "input_energy", "yield_excursions"}) {
+    for (const char* c : {"residual_displacement", "hysteretic_energy", "input_energy", "yield_excursions"}) {
       EXPECT_EQ(dr.at(c), row.at(c)) << c << " at T " << row.at("period");
     }
   }

@@ -61,12 +61,12 @@ class ElasticCommand : public testing::Test {
     return q;
   }
   Outcome run(const std::vector<std::string>& args) {
-    std::string command = "cd " + quote(dir_.string()) + " && " + quote(kProgram.string()) + " elastic";
+    std::string command = "cd " + quote(dir_.string()) + " && : >.stdin && " + quote(kProgram.string()) + " elastic";
     for (const auto& a : args) {
       command.push_back(' ');
       command.append(quote(a));
     }
-    command += " </dev/null >.stdout 2>.stderr";
+    command += " <.stdin >.stdout 2>.stderr";
     const int raw = std::system(command.c_str());
     Outcome r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -56,6 +56,8 @@ const FIELDS = [
   { name: "plot-y", label: "Plotted quantity", plot: true },
   { name: "log-x", label: "Logarithmic period axis", plot: true },
   { name: "log-y", label: "Logarithmic vertical axis", plot: true },
+  { name: "tolerance", label: "Band around each ductility", more: true },
+  { name: "extras", label: "Extra columns (energies, residual displacement, …)", more: true },
   { name: "units", label: "Unit of records that state none", more: true, hint: "empty: g, with a note" },
   { name: "input-format", label: "Record format", more: true },
   { name: "dt", label: "Sample interval of a one-column file (s)", more: true },
@@ -91,7 +93,8 @@ function makeField(field, option) {
   if (option.flag) {
     input = document.createElement("input");
     input.type = "checkbox";
-    wrap.append(input, " ", label);
+    label.prepend(input, " ");
+    wrap.append(label);
   } else if (option.choices) {
     input = document.createElement("select");
     if (!option.fallback) input.append(new Option("(program default)", ""));

@@ -25,7 +25,8 @@ for (const file of [programJs, nativeCli]) {
 const record = (name) => ({ [name]: fs.readFileSync(path.join(recordsDir, name)) });
 const elcentro = "elcentro1940_ns_dt002.txt";
 
-// Each case: files, arguments after the file names, and what it exercises.
+// Each case: the records, other files the arguments name, the arguments after the records'
+// names, and what it exercises.
 const cases = [
   { what: "the main job", files: record(elcentro), args: ["--ductility", "1,2,4,8", "--damping", "0.05"] },
   { what: "as sampled, undamped and damped, fractional ductilities", files: record(elcentro),
@@ -41,6 +42,12 @@ const cases = [
   { what: "two records, one unreadable (partial result, error with file and line)",
     files: { ...record(elcentro), "bad_record.txt": Buffer.from("0.00 0.1\n0.02 0.2\n0.04 abc\n") },
     args: ["--ductility", "2,4"] },
+  { what: "the routine's search", files: record(elcentro), args: ["--ductility", "2,4", "--search", "routine"] },
+  { what: "a log period grid (periods printed as short decimals)", files: record(elcentro),
+    args: ["--ductility", "1,3", "--periods", "log:0.05:5:40", "--extras"] },
+  { what: "a file of periods beyond 4 s", files: record(elcentro),
+    support: { "grid.txt": Buffer.from("# periods\n0.2\n1.5\n6\n") },
+    args: ["--ductility", "2", "--periods", "@grid.txt", "--nsub", "5"] },
   { what: "a usage error", files: record(elcentro), args: ["--ductility", "0,2"] },
 ];
 
@@ -62,8 +69,10 @@ for (const c of cases) {
     const out = `table.${format}`;
     const argv = ["spectrum", ...names, ...c.args, "-j", "1", "-o", out, ...extra];
     const outputs = [out, ...(extra.length ? ["plot.svg"] : [])];
-    const wasm = await runWasm(programJs, argv, c.files, outputs);
-    const native = runNative(nativeCli, argv, c.files, outputs);
+    // Support files (a period grid) are written beside the records but not named as records.
+    const written = { ...c.files, ...(c.support || {}) };
+    const wasm = await runWasm(programJs, argv, written, outputs);
+    const native = runNative(nativeCli, argv, written, outputs);
     wasmMs += wasm.milliseconds;
     nativeMs += native.milliseconds;
     const problems = [];
