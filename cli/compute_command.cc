@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -105,6 +106,11 @@ void refuse_spreadsheet(const std::string& file, std::string_view option) {
                                  "spreadsheet opens) or .json",
                                  option, file)};
   }
+}
+
+// The spring law of --model and --alpha (the names are already checked).
+SpringParameters spectrum_spring(const SpectrumOptions& o) {
+  return {parse_model(o.model).value_or(SpringModel::epp), o.alpha};
 }
 
 Plan make_plan(const SpectrumOptions& o) {
@@ -206,6 +212,15 @@ Plan make_plan(const SpectrumOptions& o) {
     if (o.tolerance != 0.01) {
       throw UsageError{"--tolerance: the routine search keeps its own 1 % band; use --search verified for another"};
     }
+    if (o.model != "epp" || o.alpha != 0) {
+      throw UsageError{"--model/--alpha: the routine search integrates its own epp spring only; use --search "
+                       "verified (the default) for bilinear or clough"};
+    }
+  }
+  try {
+    check_spring(spectrum_spring(o));
+  } catch (const std::invalid_argument& e) {
+    throw UsageError{fmt::format("--{}", e.what())};  // "alpha: ..."
   }
   return plan;
 }
@@ -356,9 +371,18 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
       ->type_name("FRACTION")
       ->default_str("0.01")
       ->check(CLI::Range(1e-6, 0.5).description(""));
+  cmd.add_option("--model", o.model,
+                 "Verified search: spring law, epp (the default, the lane kernels), bilinear or clough "
+                 "(the scalar hysteretic integrator, slower); Fe is the same for every law")
+      ->check(CLI::IsMember({"epp", "bilinear", "clough"}).description(""))
+      ->type_name("epp|bilinear|clough")
+      ->capture_default_str();
+  cmd.add_option("--alpha", o.alpha, "Verified search: post-yield stiffness over elastic stiffness, bilinear and clough")
+      ->type_name("ALPHA")
+      ->capture_default_str();
   cmd.add_flag("--extras", o.extras,
                "Add residual displacement, hysteretic and input energy, yield excursions and C = mu dy / Sd "
-               "at each row's strength (one more integration per row, epp spring)");
+               "at each row's strength (one more integration per row, with the search's --model)");
   cmd.add_flag("-q,--quiet", o.quiet, "No progress line and no notes on stderr (errors still shown)");
 }
 
@@ -402,15 +426,6 @@ int run_spectrum(const SpectrumOptions& given) {
     say("no record could be read; nothing written");
     return kExitNoRecord;
   }
-  if (plan.plot != PlotKind::none) {
-    // Whether the plot asked for can be drawn of these records, before the work.
-    SpectrumTable probe;
-    probe.records = describe_records(recs);
-    if (const std::string problem = plot_problem(probe, plan.plot_options); !problem.empty()) {
-      say("{}", problem);
-      return kExitUsage;
-    }
-  }
 
   // Both searches take the records in g, whatever the file's unit, so that the same record read
   // from any format gives the same spectrum (the routine's scan steps are in the record's unit).
@@ -432,10 +447,12 @@ int run_spectrum(const SpectrumOptions& given) {
     VerifiedOptions verified;
     verified.tolerance = o.tolerance;
     verified.engine = plan.engine;
+    verified.spring = spectrum_spring(o);
     const std::vector<VerifiedJobResult> results =
         run_verified(batch_records, o.damping, o.ductility, o.periods, verified, settings);
     progress.finish();
     table = make_verified_table(describe_records(recs), o.damping, o.ductility, o.nsub, o.tolerance, results);
+    table.spring = verified.spring;
   } else {
     const std::vector<BatchJob> jobs = cross_jobs(recs.size(), o.nsub, o.damping, o.ductility);
     Progress progress(!o.quiet, jobs.size());

@@ -50,6 +50,8 @@ struct SpectrumOptions {
   std::string search = "verified";  // or "routine": TORVEK's strengths, checked
   std::vector<double> periods;      // the grid of --periods (the routine's 400 unless given)
   double tolerance = 0.01;          // verified search: half-width of the band, relative to mu
+  std::string model = "epp";        // verified search: spring law, epp, bilinear or clough
+  double alpha = 0;                 // verified search: post-yield stiffness ratio, bilinear and clough
 };
 
 std::string_view program_version();

@@ -186,12 +186,6 @@ std::optional<PlotQuantity> parse_plot_quantity(std::string_view name) {
   return std::nullopt;
 }
 
-std::string plot_problem(const SpectrumTable&, const PlotOptions&) {
-  // Every record is handed to the searches in g, so every quantity shares an axis across records,
-  // and R = Fe / Fy needs no elastic spectrum in the table.
-  return {};
-}
-
 namespace {
 
 std::optional<double> value_of(const SpectrumRow& row, PlotQuantity q) {

@@ -98,9 +98,6 @@ struct PlotOptions {
 
 // "cy", "strength", "R", "dy", "psa".
 std::optional<PlotQuantity> parse_plot_quantity(std::string_view name);
-// Why the table cannot be plotted with these options, or "" when it can: R needs ductility 1 among
-// the ductilities; strength and dy need every record in the same unit.
-std::string plot_problem(const SpectrumTable& table, const PlotOptions& options);
 
 struct PlotModel {
   double width = 1000, height = 620;

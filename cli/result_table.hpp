@@ -113,6 +113,7 @@ struct SpectrumTable {
   std::int32_t nsub = 10;
   bool has_reduction = true;  // R = Fe / Fy is in every table
   bool has_extras = false;     // the table carries the SpectrumExtras columns
+  SpringParameters spring{};   // the spring law the strengths were searched with
   std::vector<SpectrumRow> rows;
   std::vector<FailedJob> failed;
   std::vector<UnreadFile> unread;

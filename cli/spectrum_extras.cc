@@ -25,6 +25,7 @@ void add_spectrum_extras(SpectrumTable& table, std::span<const BatchRecord> reco
     p.nsub = nsub;
     p.damping_ratio = head.damping;
     p.threads = threads;
+    p.spring = table.spring;
     std::vector<double> strengths;
     for (std::size_t i = first; i < end; ++i) {
       p.periods.push_back(table.rows[i].period);

@@ -127,6 +127,11 @@ bool write_json(const SpectrumTable& table, std::string_view version, std::strin
   head["engine"] = engine;
   head["search"] = table.search == Search::verified ? "verified" : "routine";
   head["tolerance"] = table.tolerance;
+  // Named only for the laws other than epp, so that an epp table is what it always was.
+  if (table.spring.model != SpringModel::epp) {
+    head["model"] = model_name(table.spring.model);
+    head["alpha"] = table.spring.alpha;
+  }
   // How to get a period's exact value back from its shortest decimal (torvek/periods.hpp).
   head["periods_are"] = table.single_periods ? "single precision" : "double precision";
   head["strength_unit"] = kStrengthUnit;

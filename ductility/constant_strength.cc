@@ -15,6 +15,7 @@
 #include "driver/prepare_record.hpp"
 #include "hysteresis/analysis_checks.hpp"
 #include "hysteresis/analysis_oscillator.hpp"
+#include "hysteresis/on_threads.hpp"
 #include "hysteresis/response_account.hpp"
 #include "hysteresis/spring_model.hpp"
 #include "torvek/ductility.hpp"
@@ -94,30 +95,9 @@ DuctilitySpectrum run_periods(std::span<const double> time, std::span<const doub
   s.prepared_points = record.rec_npts;
   s.points.resize(periods.size() * per_period);
 
-  unsigned threads = parameters.threads != 0 ? parameters.threads : std::max(1u, std::thread::hardware_concurrency());
-  threads = static_cast<unsigned>(std::min<std::size_t>(threads, periods.size()));
-  std::atomic<std::size_t> next{0};
-  std::exception_ptr failure;
-  std::mutex failure_mutex;
-  auto work = [&] {
-    for (std::size_t i = next++; i < periods.size(); i = next++) {
-      try {
-        solve_period(steps, record, parameters, values_at(i), oscillators[i], fe[i],
-                     s.points.data() + (i * per_period));
-      } catch (...) {
-        const std::lock_guard lock(failure_mutex);
-        if (!failure) failure = std::current_exception();
-        next = periods.size();
-      }
-    }
-  };
-  if (threads <= 1) {
-    work();
-  } else {
-    std::vector<std::jthread> pool;
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
-  }
-  if (failure) std::rethrow_exception(failure);
+  hysteresis::run_on_threads(periods.size(), parameters.threads, [&](std::size_t i) {
+    solve_period(steps, record, parameters, values_at(i), oscillators[i], fe[i], s.points.data() + (i * per_period));
+  });
   return s;
 }
 

@@ -4,6 +4,7 @@
 
 #include "driver/prepare_record.hpp"
 #include "torvek/verified.hpp"
+#include "verified/hysteretic_trial_batch.hpp"
 #include "verified/verified_search.hpp"
 
 namespace torvek {
@@ -38,6 +39,7 @@ VerifiedSpectrum compute_verified_spectrum(std::span<const double> time, std::sp
           "the lowest strength ratio must lie in (0, 1] (got " + std::to_string(options.lowest_ratio) + ")");
   require(std::isfinite(damping_ratio) && damping_ratio >= 0,
           "the damping ratio must be finite and not negative (got " + std::to_string(damping_ratio) + ")");
+  check_spring(options.spring);
   require(!ductilities.empty(), "no target ductility given");
   for (const double mu : ductilities)
     require(mu > 0 && std::isfinite(mu), "a target ductility must be positive and finite (got " + std::to_string(mu) + ")");
@@ -46,10 +48,14 @@ VerifiedSpectrum compute_verified_spectrum(std::span<const double> time, std::sp
   for (const double t : periods) oscillators.push_back(oscillator_at_period(t, damping_ratio));
 
   const PreparedRecord record = prepare_caller_record(time, accel, nsub);
-  const auto batch = make_trial_batch(record, options.engine);
-  VerifiedSpectrum out = run_verified_search(oscillators, ductilities, options, *batch);
+  const auto epp_batch = make_trial_batch(record, options.engine);
+  const auto batch = options.spring.model == SpringModel::epp
+                         ? nullptr
+                         : make_hysteretic_trial_batch(record, options.spring, *epp_batch);
+  TrialBatch& trials = batch ? *batch : *epp_batch;
+  VerifiedSpectrum out = run_verified_search(oscillators, ductilities, options, trials);
   out.prepared_points = record.rec_npts;
-  out.stats = batch->stats();
+  out.stats = trials.stats();
   return out;
 }
 

@@ -473,6 +473,60 @@ TEST(CliTable, PeriodsGridForTheVerifiedSearchOnly) {
   EXPECT_NE(tol.err.find("--tolerance"), std::string::npos) << tol.err;
 }
 
+// --model/--alpha: the verified search with another spring law finds other strengths, each inside
+// its band, in a table of the same columns whose JSON header names the law (an epp header does not,
+// as before); the routine search and parameters out of range are usage errors, before any work.
+TEST(CliTable, SpringModelOfTheVerifiedSearch) {
+  TempDir dir;
+  const std::vector<std::string> common = {"spectrum", kElCentro.string(), "-m", "2,4", "--periods", "0.3,1,2",
+                                           "--format", "json", "-q"};
+  const Outcome epp = run(dir, common);
+  ASSERT_EQ(epp.status, 0) << epp.err;
+  const auto e = nlohmann::json::parse(epp.out);
+  EXPECT_FALSE(e.contains("model"));
+  EXPECT_FALSE(e.contains("alpha"));
+  for (const std::string model : {"bilinear", "clough"}) {
+    auto args = common;
+    args.insert(args.end(), {"--model", model, "--alpha", "0.05"});
+    const Outcome o = run(dir, args);
+    ASSERT_EQ(o.status, 0) << o.err;
+    const auto j = nlohmann::json::parse(o.out);
+    EXPECT_EQ(j["model"], model);
+    EXPECT_EQ(j["alpha"], 0.05);
+    EXPECT_EQ(j["columns"], e["columns"]);
+    ASSERT_EQ(j["rows"].size(), e["rows"].size());
+    int found = 0, other = 0;
+    for (std::size_t i = 0; i < j["rows"].size(); ++i) {
+      const auto& row = j["rows"][i];
+      if (row["status"] != "found") continue;
+      ++found;
+      EXPECT_LE(std::abs(row["achieved"].get<double>() / row["ductility"].get<double>() - 1), 0.01) << model;
+      other += row["strength"] != e["rows"][i]["strength"];
+    }
+    EXPECT_GE(found, 5) << model;
+    EXPECT_GE(other, 3) << model;
+  }
+  struct Refused {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Refused refused[] = {
+      {{"--search", "routine", "--model", "bilinear"}, "--model/--alpha: the routine search"},
+      {{"--search", "routine", "--alpha", "0.1"}, "--model/--alpha: the routine search"},
+      {{"--model", "epp", "--alpha", "0.1"}, "--alpha"},
+      {{"--model", "clough", "--alpha", "1"}, "--alpha"},
+      {{"--model", "kinematic"}, "--model"},
+  };
+  for (const Refused& r : refused) {
+    std::vector<std::string> args = {"spectrum", kPulse.string(), "-m", "2", "-q", "-o", "t.csv"};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    const Outcome o = run(dir, args);
+    EXPECT_EQ(o.status, 1) << r.args[1];
+    EXPECT_NE(o.err.find(r.message), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "t.csv"));
+  }
+}
+
 // JSON holds the same cells as CSV, null where CSV leaves a cell empty.
 TEST(CliTable, JsonCarriesTheSameRowsAsCsv) {
   TempDir dir;

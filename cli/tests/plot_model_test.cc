@@ -168,15 +168,5 @@ TEST(PlotModel, ColoursNeverRepeat) {
   }
 }
 
-// Every record reaches the searches in g and R is Fe / Fy, so no quantity is refused: not R without
-// ductility 1, not strengths or displacements of records whose files are in different units.
-TEST(PlotModel, EveryQuantityCanBeDrawnForAnyRecords) {
-  SpectrumTable t = table_of(2, {2, 4}, spread);
-  t.records[1].unit = records::Unit::cm_s2;
-  for (const PlotQuantity q : {PlotQuantity::reduction, PlotQuantity::strength, PlotQuantity::yield_displacement,
-                               PlotQuantity::cy, PlotQuantity::pseudo_acceleration})
-    EXPECT_EQ(plot_problem(t, {q}), "");
-}
-
 }  // namespace
 }  // namespace torvek::cli

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "torvek/hysteresis.hpp"
 #include "torvek/torvek.hpp"
 
 namespace torvek {
@@ -35,6 +36,11 @@ struct VerifiedOptions {
   double grid_ratio = 0.9;     // ratio of neighbouring scan strengths, 0 < grid_ratio < 1
   double lowest_ratio = 0.02;  // the scan goes down to this eta (included); 0 < lowest_ratio <= 1
   EngineOptions engine{};      // lane kernels (fast) or the literal integrator (reference): same bits
+  // The spring law every trial strength is integrated with. epp: the lane kernels or the literal
+  // integrator (engine above). bilinear, clough: the scalar hysteretic integrator of the inelastic
+  // analyses (torvek/ductility.hpp), on threads; engine then only decides how Fe is integrated. Fe,
+  // the elastic strength, is the same for every law.
+  SpringParameters spring{};
 };
 
 enum class VerifiedStatus {

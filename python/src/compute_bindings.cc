@@ -152,12 +152,16 @@ py::dict spectrum(const py::object& time, const py::object& accel, std::int32_t 
 // The verified search for every ductility at once (they share its scan). One dict per ductility.
 py::list verified_spectrum(const py::object& time, const py::object& accel, std::int32_t nsub, double damping_ratio,
                            const std::vector<double>& ductilities, const std::vector<double>& periods,
-                           double tolerance, const std::string& engine, const std::string& kernel) {
+                           double tolerance, const std::string& engine, const std::string& kernel,
+                           const std::string& model, double alpha) {
   const std::vector<double> t = series(time, "time");
   const std::vector<double> a = series(accel, "accel");
   VerifiedOptions options;
   options.tolerance = tolerance;
   options.engine = engine_options(engine, kernel);
+  const auto law = parse_model(model);
+  if (!law) throw py::value_error("model must be 'epp', 'bilinear' or 'clough', not '" + model + "'");
+  options.spring = {*law, alpha};
   VerifiedSpectrum v;
   {
     py::gil_scoped_release release;
@@ -247,7 +251,7 @@ void bind_spectrum(py::module_& m) {
         "One spectrum through compute_spectrum; returns a dict of numpy columns and scalars.");
   m.def("verified_spectrum", &verified_spectrum, py::arg("time"), py::arg("accel"), py::arg("nsub"),
         py::arg("damping_ratio"), py::arg("target_ductilities"), py::arg("periods"), py::arg("tolerance"),
-        py::arg("engine") = "fast", py::arg("kernel") = "automatic",
+        py::arg("engine") = "fast", py::arg("kernel") = "automatic", py::arg("model") = "epp", py::arg("alpha") = 0.0,
         "The verified search through compute_verified_spectrum; one dict of numpy columns per ductility.");
   m.def("spectra", &spectra, py::arg("records"), py::arg("nsub"), py::arg("damping_ratios"),
         py::arg("target_ductilities"), py::arg("engine") = "fast", py::arg("kernel") = "automatic",

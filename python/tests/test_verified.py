@@ -58,7 +58,25 @@ def test_tolerance_is_the_callers(elcentro):
     ({"periods": "log:0.1:1"}, "log"),
     ({"tolerance": 0.0}, "tolerance"),
     ({"tolerance": 0.6}, "tolerance"),
+    ({"search": "routine", "model": "bilinear"}, "routine search integrates its own epp spring"),
+    ({"model": "epp", "alpha": 0.1}, "alpha"),
+    ({"model": "clough", "alpha": 1.0}, "alpha"),
+    ({"model": "takeda"}, "model"),
 ])
 def test_refused_arguments(short_record, arguments, error):
     with pytest.raises(ValueError, match=error):
         torvek.spectrum(*short_record, ductility=2, nsub=1, **arguments)
+
+
+@pytest.mark.parametrize("model, alpha", [("bilinear", 0.1), ("clough", 0.05)])
+def test_another_spring_law_gives_back_its_demand(elcentro, model, alpha):
+    periods = [0.2, 0.5, 1.0, 2.0]
+    epp = torvek.spectrum(*elcentro, ductility=4, periods=periods)
+    s = torvek.spectrum(*elcentro, ductility=4, periods=periods, model=model, alpha=alpha)
+    assert (s.model, s.alpha) == (model, alpha)
+    assert s.found.sum() >= 3
+    np.testing.assert_array_equal(s.elastic_strength, epp.elastic_strength)
+    assert (s.strength[s.found] != epp.strength[s.found]).any()
+    again = torvek.extras(elcentro, s, model=s.model, alpha=s.alpha)
+    np.testing.assert_array_equal(again.ductility[:, 0][s.found], s.achieved[s.found])
+    assert ((s.achieved[s.found] >= 4 * 0.99) & (s.achieved[s.found] <= 4 * 1.01)).all()

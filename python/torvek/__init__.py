@@ -34,6 +34,7 @@ from ._elastic import ElasticSpectrum, format_period, period_grid
 from ._elastic import elastic as _elastic
 from .summary import summarize
 from ._analyses import MODELS, DuctilitySpectrum, ResponseHistory, ductility, extras, response
+from ._analyses import _spring
 
 __all__ = [
     "BatchError", "FailedJob", "ReadError", "UnitWarning", "Record", "Spectrum", "PERIOD_COUNT", "DEFAULT_NSUB",
@@ -144,6 +145,8 @@ class Spectrum:
     unit: str = None            # unit of the record, when known
     record: str = ""            # record name, when known
     record_index: int = None    # position of the record in the batch (spectra only)
+    model: str = "epp"          # spring law of the search: "epp", or "bilinear"/"clough" (verified only)
+    alpha: float = 0.0          # post-yield stiffness ratio of bilinear and clough
 
     @property
     def reduction(self):
@@ -225,7 +228,7 @@ def _as_record(item, where="", units=None):
 
 def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_DAMPING,
              search="verified", periods=None, tolerance=0.01, engine="fast", kernel="automatic",
-             units=None):
+             units=None, model="epp", alpha=0.0):
     """The constant-ductility strength spectrum of one record.
 
     ``spectrum(time, accel, ductility=4)`` or ``spectrum(record, ductility=4)``.
@@ -245,6 +248,10 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
     kernel: lane kernel of the fast engine: "automatic" (widest the CPU runs), "scalar", "sse2",
         "avx2".
     units: the unit of accel ("g", "m/s2", "cm/s2", "in/s2") when it is not a Record's, for Cy.
+    model, alpha: the verified search's spring law, "epp" (default, the lane kernels), "bilinear" or
+        "clough" (the scalar hysteretic integrator, slower), and its post-yield stiffness ratio
+        (0 <= alpha < 1, bilinear and clough). Fe is the same for every law. The routine search has
+        the epp spring only. extras(record, s, model=s.model, alpha=s.alpha) gives back `achieved`.
 
     The GIL is released while the spectrum is computed.
     """
@@ -262,7 +269,11 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
     tolerance = _check.real(tolerance, "tolerance", minimum=0.0, inclusive=False)
     if not tolerance < 0.5:
         raise ValueError(f"tolerance must be below 0.5, not {tolerance!r}")
+    model, alpha = _spring(model, alpha)
     if search == "routine":
+        if model != "epp":
+            raise ValueError("the routine search integrates its own epp spring only; use search='verified' "
+                             "for model='bilinear' or 'clough'")
         if periods is not None and not _np.array_equal(period_grid(periods), _core.routine_periods()):
             raise ValueError("the routine search computes its own 400 periods only; use search='verified' "
                              "for another grid")
@@ -273,10 +284,10 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
                          unit=unit, record=name)
     grid = _np.asarray(period_grid(periods))
     result = _core.verified_spectrum(t, a, nsub, damping, [ductility], grid.tolist(), tolerance, engine,
-                                     kernel)[0]
+                                     kernel, model, alpha)[0]
     status = _np.array(result.pop("status"), dtype=object)
     return Spectrum(nsub=nsub, damping=damping, ductility=ductility, engine=engine, unit=unit,
-                    record=name, search="verified", tolerance=tolerance, status=status,
+                    record=name, search="verified", tolerance=tolerance, model=model, alpha=alpha, status=status,
                     found=status == "found", **result)
 
 
