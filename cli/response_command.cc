@@ -72,8 +72,8 @@ bool write_history(const ResponseHistory& h, double f, std::FILE* out) {
 const char* const kResponseFooter = R"(
 Give the strength one way: --strength Fy (per unit mass, in the record's unit), --cy Cy (Fy = Cy g),
 --R R (Fy = Fe / R, Fe the strength that keeps the oscillator elastic under the record) or
---ductility MU (Fy = the verified strength search's strength for that ductility, found on the epp
-spring; with another --model the history shows that model at this strength).
+--ductility MU (Fy = the verified strength search's strength for that ductility, searched with the
+same --model).
 
 Models (--model): epp, the strength search's elastic-perfectly-plastic spring (post-yield tangent
 0.001 per unit mass, the default); bilinear, kinematic hardening with post-yield stiffness alpha k
@@ -108,7 +108,7 @@ void add_response_options(CLI::App& cmd, ResponseOptions& o) {
   auto* r = add_positive_decimal_option(cmd, "--R", o.reduction, "Strength reduction factor: Fy = Fe / R")
                 ->type_name("R");
   auto* mu = add_positive_decimal_option(cmd, "--ductility,-m", o.ductility,
-                                         "Target ductility: Fy from the verified strength search (epp spring)")
+                                         "Target ductility: Fy from the verified strength search, with the same spring law")
                  ->type_name("MU");
   fy->excludes(cy)->excludes(r)->excludes(mu);
   cy->excludes(r)->excludes(mu);

@@ -24,12 +24,14 @@ void check_parameters(std::span<const double> time, std::span<const double> acce
 }
 
 // The verified search's strength for the target ductility at this period: the highest strength whose
-// demand (on the epp spring) lies within 1 % of the target.
+// demand, on the history's own spring law, lies within 1 % of the target.
 double searched_strength(std::span<const double> time, std::span<const double> accel, const ResponseParameters& p,
                          double period) {
   const double mu[] = {p.value};
   const double periods[] = {period};
-  const VerifiedSpectrum v = compute_verified_spectrum(time, accel, p.nsub, p.damping_ratio, mu, periods);
+  VerifiedOptions options;
+  options.spring = p.spring;
+  const VerifiedSpectrum v = compute_verified_spectrum(time, accel, p.nsub, p.damping_ratio, mu, periods, options);
   const VerifiedPoint& point = v.points[0][0];
   if (point.status != VerifiedStatus::found) {
     throw std::invalid_argument("ductility " + hysteresis::decimal(p.value) + ": the strength search finds no " +

@@ -133,16 +133,21 @@ TEST(DuctilitySpectrum, VerifiedSearchStrengthGivesBackItsDemand) {
   EXPECT_GE(checked, 20);
 }
 
-// --ductility on a response history: the history reaches the target within the search's band.
+// --ductility on a response history: the history of each spring law reaches the target within the
+// search's band, because the strength is searched with that law.
 TEST(DuctilitySpectrum, ResponseAtATargetDuctilityReachesIt) {
   const auto r = el_centro();
-  for (double mu : {2.0, 5.0}) {
-    ResponseParameters p;
-    p.period = 0.7;
-    p.measure = StrengthMeasure::target_ductility;
-    p.value = mu;
-    const ResponseHistory h = response_history(r.time, r.accel, p);
-    EXPECT_NEAR(h.ductility / mu, 1.0, 0.01) << mu;
+  const SpringParameters springs[] = {{SpringModel::epp, 0.0}, {SpringModel::bilinear, 0.05}, {SpringModel::clough, 0.05}};
+  for (const SpringParameters& spring : springs) {
+    for (double mu : {2.0, 5.0}) {
+      ResponseParameters p;
+      p.period = 0.7;
+      p.measure = StrengthMeasure::target_ductility;
+      p.value = mu;
+      p.spring = spring;
+      const ResponseHistory h = response_history(r.time, r.accel, p);
+      EXPECT_NEAR(h.ductility / mu, 1.0, 0.01) << model_name(spring.model) << ", mu " << mu;
+    }
   }
 }
 

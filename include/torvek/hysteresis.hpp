@@ -28,8 +28,8 @@ enum class StrengthMeasure {
   yield_strength,     // Fy itself, per unit mass, in the record's acceleration unit
   yield_coefficient,  // Cy: Fy = Cy g, g standard gravity in the record's unit
   reduction_factor,   // R: Fy = Fe / R, Fe the elastic strength of the oscillator under the record
-  target_ductility,   // mu: Fy from the verified strength search for that ductility (epp spring);
-                      // response histories only
+  target_ductility,   // mu: Fy from the verified strength search for that ductility, searched with
+                      // the history's own spring law; response histories only
 };
 
 std::string_view measure_name(StrengthMeasure measure);  // "strength", "cy", "R", "ductility"

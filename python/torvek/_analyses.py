@@ -125,7 +125,7 @@ def response(record, accel=None, *, period, damping=0.05, strength=None, cy=None
     period: natural period (s, > 0). damping: fraction of critical (default 0.05).
     The strength one way: strength= (Fy per unit mass, record's unit), cy= (Fy = Cy g; needs the
     record's unit), R= (Fy = Fe / R, Fe the strength that keeps the oscillator elastic) or
-    ductility= (Fy from the verified strength search for that ductility, found on the epp spring).
+    ductility= (Fy from the verified strength search for that ductility, with the same model).
     model: "epp" (default), "bilinear" or "clough"; alpha: post-yield stiffness ratio (bilinear,
     clough). nsub: sub-steps per sample interval (default 10).
     """
