@@ -25,7 +25,7 @@
 #include "periods_option.hpp"
 #include "progress.hpp"
 #include "result_table.hpp"
-#include "spectrum_extras.hpp"
+#include "search_extras.hpp"
 #include "search_runs.hpp"
 #include "suite_summary.hpp"
 #include "table_writers.hpp"

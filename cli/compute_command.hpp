@@ -45,7 +45,7 @@ struct SpectrumOptions {
   std::size_t max_input_mib = records::kDefaultMaxInputBytes >> 20;  // larger record files are refused
   double input_wait = records::kDefaultInputWaitSeconds;  // seconds a FIFO or device may stay silent
   bool quiet = false;
-  bool extras = false;            // per-period extras at each row's strength (cli/spectrum_extras.hpp)
+  bool extras = false;            // per-period extras at each row's strength (cli/search_extras.hpp)
   std::string engine = "fast";
   std::string search = "verified";  // or "routine": TORVEK's strengths, checked
   std::vector<double> periods;      // the grid of --periods (the routine's 400 unless given)

@@ -1,4 +1,4 @@
-#include "spectrum_extras.hpp"
+#include "search_extras.hpp"
 
 #include <cmath>
 #include <limits>
