@@ -74,6 +74,7 @@ class FastSolver final : public PeriodSolver, private LaneIntegrator {
   };
 
   void integrate_now(const Query& q) override;
+  void anticipate_elastic(std::int32_t period_ms);
   void speculate(const SearchThresholds& thresholds, const CarriedSearchState& state, std::size_t replay_queries,
                  std::size_t lanes, std::vector<LaneRequest>& requests);
   void assumptions_of(std::int32_t node);
