@@ -31,6 +31,10 @@ void LaneBatcher::run(const LaneRequest* requests, std::size_t count) {
       stats.steps += static_cast<std::uint64_t>(o.steps);
       if (!o.complete) ++stats.settled_early;
     }
+    if (r.peak != nullptr) {
+      *r.peak = o.peak;
+      continue;
+    }
     DemandKnowledge& k = r.into->at(r.strength);
     if (o.complete) {
       k.complete = true;
