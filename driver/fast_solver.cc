@@ -61,6 +61,26 @@ void FastSolver::begin_period(const PeriodOscillator& oscillator) {
   has_next_ = speculative_ && period_ms + 10 <= 4000 &&
               same_oscillator(period_oscillator(period_ms, damping_ratio_), oscillator);
   if (has_next_) next_ = period_oscillator(period_ms + 10, damping_ratio_);
+  anticipate_elastic(period_ms);
+}
+
+// The elastic trajectories of this period and of the next few are recorded in one pass when this
+// period has none yet, so that their cost is shared by several periods instead of delaying each.
+void FastSolver::anticipate_elastic(std::int32_t period_ms) {
+  ElasticPrefixes& prefixes = engine_.batcher.prefixes();
+  if (prefixes.find(period_.omega_squared, period_.damping_coefficient) != nullptr) return;
+  double stiffness[kMaxLanes], damping[kMaxLanes];
+  std::size_t n = 0;
+  stiffness[n] = period_.omega_squared;
+  damping[n++] = period_.damping_coefficient;
+  // Only when this period is the sweep's own, whose successors are known.
+  const bool on_grid = same_oscillator(period_oscillator(period_ms, damping_ratio_), period_);
+  for (std::int32_t ms = period_ms + 10; on_grid && ms <= 4000 && n < static_cast<std::size_t>(engine_.kernel.width); ms += 10) {
+    const PeriodOscillator next = period_oscillator(ms, damping_ratio_);
+    stiffness[n] = next.omega_squared;
+    damping[n++] = next.damping_coefficient;
+  }
+  prefixes.ensure({stiffness, n}, {damping, n});
 }
 
 // Speculation pays while the search asks few, hard questions. A search that goes on scanning or

@@ -70,6 +70,7 @@ class FastSolver final : public PeriodSolver {
  private:
   // Counts the search's integrations of strengths it had already integrated in this period.
   void count_repeats(const SearchMachine& search);
+  void anticipate_elastic(std::int32_t period_ms);
 
   std::unique_ptr<LaneEngine> own_engine_;  // when not shared
   LaneEngine& engine_;
