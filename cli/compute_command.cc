@@ -459,6 +459,7 @@ int run_spectrum(const SpectrumOptions& given) {
     BatchOptions options;
     options.threads = o.jobs;
     options.engine = plan.engine;
+    options.checks = true;  // Fe and each strength's demand, in the searches' spare lanes
     options.progress = [&progress](std::size_t done, std::size_t) { progress.update(done); };
     const std::vector<BatchResult> results = compute_batch(batch_records, jobs, options);
     progress.finish();

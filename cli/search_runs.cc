@@ -63,9 +63,22 @@ RoutineChecks check_routine(std::span<const BatchRecord> records, std::span<cons
   RoutineChecks checks;
   checks.elastic.resize(records.size() * damping.size());
   checks.achieved.resize(jobs.size());
-  // Fe first (one job per record and damping), then each spectrum's strengths, integrated on the
-  // routine's own oscillators so that the demand is the one the routine's search saw.
+  // What compute_batch measured in its own passes (BatchOptions::checks) is taken as it is; the rest
+  // is integrated here: Fe first (one job per record and damping), then each spectrum's strengths, on
+  // the routine's own oscillators so that the demand is the one the routine's search saw.
+  std::vector<bool> elastic_known(checks.elastic.size(), false);
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    if (!results[j].checks) continue;
+    for (std::size_t i = 0; i < checks.elastic.size(); ++i) {
+      if (elastic_known[i] || jobs[j].record != i / damping.size() ||
+          jobs[j].parameters.damping_ratio != damping[i % damping.size()])
+        continue;
+      checks.elastic[i] = results[j].checks->elastic;
+      elastic_known[i] = true;
+    }
+  }
   for_each_job(checks.elastic.size(), settings.threads, [&](std::size_t i) {
+    if (elastic_known[i]) return;
     const BatchRecord& r = records[i / damping.size()];
     std::vector<OscillatorProperties> oscillators;
     for (int k = 1; k <= kPeriodCount; ++k) oscillators.push_back(routine_oscillator(k, damping[i % damping.size()]));
@@ -78,6 +91,11 @@ RoutineChecks check_routine(std::span<const BatchRecord> records, std::span<cons
   for_each_job(jobs.size(), settings.threads, [&](std::size_t j) {
     checks.achieved[j].assign(kPeriodCount, std::nullopt);
     if (!results[j].spectrum) return;
+    if (results[j].checks) {
+      for (int k = 0; k < kPeriodCount; ++k)
+        if (results[j].spectrum->periods[k].found) checks.achieved[j][k] = results[j].checks->achieved[k];
+      return;
+    }
     const BatchRecord& r = records[jobs[j].record];
     std::vector<OscillatorProperties> oscillators;
     std::vector<double> strengths;

@@ -44,16 +44,19 @@ std::vector<std::vector<std::size_t>> group_jobs(std::span<const BatchRecord> re
   return groups;
 }
 
-// The spectra of a group of jobs on one record and subdivision.
+// The spectra of a group of jobs on one record and subdivision, with their checks when `checks` is
+// given (left empty when the jobs had to fall back to the literal engine).
 std::vector<Spectrum> group_spectra(const BatchRecord& rec, std::span<const BatchJob> all,
-                                    const std::vector<std::size_t>& group, const EngineOptions& engine) {
+                                    const std::vector<std::size_t>& group, const EngineOptions& engine,
+                                    std::vector<RecordJobChecks>* checks) {
   const PreparedRecord record = prepare_caller_record(rec.time, rec.accel, all[group.front()].parameters.nsub);
   std::vector<RecordJob> jobs;
   for (const std::size_t i : group) jobs.push_back({all[i].parameters.damping_ratio, all[i].parameters.target_ductility});
   try {
-    return sweep_record_jobs(record, jobs, engine.kernel);
+    return sweep_record_jobs(record, jobs, engine.kernel, checks);
   } catch (const std::bad_alloc&) {
     // No room for the step table: one job at a time, which falls back to the literal engine.
+    if (checks != nullptr) checks->clear();
     std::vector<Spectrum> out;
     for (const RecordJob& job : jobs) {
       OscillatorRecord oscillator;
@@ -101,11 +104,18 @@ std::vector<BatchResult> compute_batch(std::span<const BatchRecord> records,
                                   std::to_string(records.size()) + " records of the batch");
         }
         const BatchRecord& rec = records[first.record];
-        if (group.size() == 1) {
+        // A job alone runs as a call of its own, unless it wants checks to ride in its passes.
+        const bool shared = group.size() > 1 || (options.checks && options.engine.engine == Engine::fast);
+        if (!shared) {
           results[group.front()].spectrum = compute_spectrum(rec.time, rec.accel, first.parameters, options.engine);
         } else {
-          std::vector<Spectrum> spectra = group_spectra(rec, jobs, group, options.engine);
-          for (std::size_t j = 0; j < group.size(); ++j) results[group[j]].spectrum = std::move(spectra[j]);
+          std::vector<RecordJobChecks> checks;
+          std::vector<Spectrum> spectra = group_spectra(rec, jobs, group, options.engine, options.checks ? &checks : nullptr);
+          for (std::size_t j = 0; j < group.size(); ++j) {
+            results[group[j]].spectrum = std::move(spectra[j]);
+            if (j < checks.size())
+              results[group[j]].checks = StrengthChecks{std::move(checks[j].elastic), std::move(checks[j].achieved)};
+          }
         }
       } catch (const std::bad_alloc&) {
         for (const std::size_t i : group) results[i].error = "not enough memory for the prepared record";

@@ -42,6 +42,10 @@ void LaneBatcher::run(const LaneRequest* requests, std::size_t count) {
       ++stats.integrations_run;
       stats.steps += static_cast<std::uint64_t>(done);
       if (done < step_count) ++stats.settled_early;
+      if (r.peak != nullptr) {
+        *r.peak = peak[l];
+        continue;
+      }
       DemandKnowledge& k = r.into->at(strength[l]);
       if (done == step_count) {
         k.complete = true;

@@ -27,6 +27,10 @@ struct LaneRequest {
   double damping;    // its damping coefficient 2 xi omega
   KnowledgeTable* into;  // where the result goes
   EngineStats* stats;    // whose work it is
+  // When set, the lane's peak |u| is written here instead of into a table (`into` may then be null):
+  // integrations that want the peak itself, such as the elastic strength. With kRunToEnd, the peak
+  // of the whole record.
+  double* peak = nullptr;
 };
 
 class LaneBatcher {

@@ -1,10 +1,13 @@
 #include "driver/shared_record_sweep.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 #include "driver/fast_solver.hpp"
 #include "driver/period_sweep.hpp"
+#include "driver/reference_evaluator.hpp"
 
 namespace torvek {
 namespace {
@@ -12,6 +15,41 @@ namespace {
 // Lanes each job may ask for in a shared pass: the widest kernel's lanes shared out, but never
 // fewer than this, so that a job's speculation still covers both answers of its next question.
 constexpr std::size_t kMinLanesPerJob = 2;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Check integrations not yet run, first in first out. They are independent of each other and of the
+// searches, so any pass may take any of them.
+class CheckQueue {
+ public:
+  void push(const LaneRequest& r) { waiting_.push_back(r); }
+  std::size_t left() const { return waiting_.size() - next_; }
+  // Moves up to `count` of them into the pass being put together.
+  void take(std::size_t count, std::vector<LaneRequest>& requests) {
+    count = std::min(count, left());
+    requests.insert(requests.end(), waiting_.begin() + static_cast<std::ptrdiff_t>(next_),
+                    waiting_.begin() + static_cast<std::ptrdiff_t>(next_ + count));
+    next_ += count;
+  }
+
+ private:
+  std::vector<LaneRequest> waiting_;
+  std::size_t next_ = 0;
+};
+
+// A lane that never stops early keeps its pass running to the end of the record.
+bool runs_to_end(const LaneRequest& r) { return std::isnan(r.exit_ratio) || r.exit_ratio == kInf; }
+
+// The elastic run of every period at one damping, its peaks written into `peaks`.
+void queue_elastic_runs(double damping_ratio, std::vector<double>& peaks, EngineStats& stats, CheckQueue& queue) {
+  peaks.assign(kPeriodCount, 0.0);
+  for (std::int32_t k = 0; k < kPeriodCount; ++k) {
+    const PeriodOscillator o = period_oscillator(10 * (k + 1), damping_ratio);
+    // An infinite strength keeps the spring elastic over the whole record.
+    queue.push(LaneRequest{kInf, kRunToEnd, o.omega_squared, o.damping_coefficient, nullptr, &stats,
+                           &peaks[static_cast<std::size_t>(k)]});
+  }
+}
 
 struct JobSweep {
   JobSweep(LaneEngine& engine, const RecordJob& job)
@@ -25,6 +63,10 @@ struct JobSweep {
   std::int32_t index = 0;  // of the current period
   PeriodOscillator oscillator{};
   Spectrum spectrum;
+  // With checks: where each found strength's lane goes, and the peak it writes.
+  CheckQueue* checks = nullptr;
+  EngineStats* check_stats = nullptr;
+  std::vector<double> found_peaks;
 
   bool done() const { return index >= kPeriodCount; }
   void begin() {
@@ -35,7 +77,12 @@ struct JobSweep {
   bool advance(std::size_t lanes, std::vector<LaneRequest>& requests) {
     SearchOutcome outcome;
     while (solver.step(thresholds, state, outcome, lanes, requests)) {
-      spectrum.periods[static_cast<std::size_t>(index)] = period_result(oscillator, outcome, state);
+      const PeriodResult r = period_result(oscillator, outcome, state);
+      spectrum.periods[static_cast<std::size_t>(index)] = r;
+      if (checks != nullptr && r.found) {
+        checks->push(LaneRequest{r.strength, kRunToEnd, oscillator.omega_squared, oscillator.damping_coefficient,
+                                 nullptr, check_stats, &found_peaks[static_cast<std::size_t>(index)]});
+      }
       if (++index >= kPeriodCount) return false;
       begin();
     }
@@ -45,34 +92,82 @@ struct JobSweep {
 
 }  // namespace
 
-std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<const RecordJob> jobs, Kernel kernel) {
+std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<const RecordJob> jobs, Kernel kernel,
+                                        std::vector<RecordJobChecks>* checks) {
   LaneEngine engine(record, kernel);
   std::vector<std::unique_ptr<JobSweep>> sweeps;
   sweeps.reserve(jobs.size());
+  CheckQueue queue;
+  EngineStats check_stats;  // the checks' work is no job's: each spectrum's stats stay those of its search
+  // Fe once per damping: jobs whose damping has the same bits share it.
+  std::vector<std::uint64_t> dampings;
+  std::vector<std::size_t> damping_of(jobs.size());
+  std::vector<std::vector<double>> elastic_peaks;
+  if (checks != nullptr) {
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+      const std::uint64_t bits = strength_bits(jobs[j].damping_ratio);
+      damping_of[j] = static_cast<std::size_t>(std::find(dampings.begin(), dampings.end(), bits) - dampings.begin());
+      if (damping_of[j] == dampings.size()) dampings.push_back(bits);
+    }
+    elastic_peaks.resize(dampings.size());
+    for (std::size_t j = 0; j < jobs.size(); ++j)
+      if (elastic_peaks[damping_of[j]].empty())
+        queue_elastic_runs(jobs[j].damping_ratio, elastic_peaks[damping_of[j]], check_stats, queue);
+  }
   for (const RecordJob& job : jobs) {
     sweeps.push_back(std::make_unique<JobSweep>(engine, job));
+    if (checks != nullptr) {
+      sweeps.back()->checks = &queue;
+      sweeps.back()->check_stats = &check_stats;
+      sweeps.back()->found_peaks.assign(kPeriodCount, 0.0);
+    }
     sweeps.back()->begin();
   }
 
+  const std::size_t width = static_cast<std::size_t>(engine.kernel.width);
   std::vector<LaneRequest> requests;
   std::vector<JobSweep*> active;
   for (auto& s : sweeps) active.push_back(s.get());
   while (!active.empty()) {
-    const std::size_t lanes =
-        std::max(kMinLanesPerJob, static_cast<std::size_t>(engine.kernel.width) / active.size());
+    const std::size_t lanes = std::max(kMinLanesPerJob, width / active.size());
     requests.clear();
     for (JobSweep* s : active) s->advance(lanes, requests);
     std::erase_if(active, [](const JobSweep* s) { return s->done(); });
+    // The batcher packs the requests in order, `width` to a pass, so only the last pass may have
+    // spare lanes; they take checks when that pass runs to the end whatever it carries.
+    const std::size_t spare = (width - requests.size() % width) % width;
+    if (spare > 0 && queue.left() > 0 &&
+        std::any_of(requests.end() - static_cast<std::ptrdiff_t>(width - spare), requests.end(), runs_to_end)) {
+      queue.take(spare, requests);
+    }
     engine.batcher.run(requests.data(), requests.size());
   }
+  requests.clear();
+  queue.take(queue.left(), requests);
+  engine.batcher.run(requests.data(), requests.size());
 
   std::vector<Spectrum> out;
   out.reserve(sweeps.size());
-  for (auto& s : sweeps) {
-    Spectrum& spectrum = s->spectrum;
+  if (checks != nullptr) checks->assign(sweeps.size(), RecordJobChecks{});
+  for (std::size_t j = 0; j < sweeps.size(); ++j) {
+    JobSweep& s = *sweeps[j];
+    Spectrum& spectrum = s.spectrum;
     spectrum.prepared_points = record.rec_npts;
-    spectrum.stats = s->solver.stats();
+    spectrum.stats = s.solver.stats();
     for (const PeriodResult& r : spectrum.periods) spectrum.stats.integrations_requested += r.integrations;
+    if (checks != nullptr) {
+      RecordJobChecks& c = (*checks)[j];
+      const std::vector<double>& elastic = elastic_peaks[damping_of[j]];
+      c.elastic.resize(kPeriodCount);
+      c.achieved.assign(kPeriodCount, std::numeric_limits<double>::quiet_NaN());
+      for (std::int32_t k = 0; k < kPeriodCount; ++k) {
+        const std::size_t i = static_cast<std::size_t>(k);
+        const PeriodOscillator o = period_oscillator(10 * (k + 1), s.damping_ratio);
+        c.elastic[i] = o.omega_squared * elastic[i];
+        if (spectrum.periods[i].found)
+          c.achieved[i] = ductility_demand(s.found_peaks[i], spectrum.periods[i].strength, o.omega_squared);
+      }
+    }
     out.push_back(std::move(spectrum));
   }
   return out;

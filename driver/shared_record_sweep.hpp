@@ -22,8 +22,22 @@ struct RecordJob {
   double target_ductility;
 };
 
+// What the caller may want measured besides the spectra: the elastic strength Fe at every period,
+// and the demand integrated at every strength a search found (the search itself ends on a strength
+// it has not integrated: the midpoint after its last move).
+struct RecordJobChecks {
+  std::vector<double> elastic;   // Fe per period for the job's damping: omega^2 times the elastic peak
+  std::vector<double> achieved;  // demand at each period's found strength; NaN where none was found
+};
+
 // The spectra of the jobs, in order, on the fast engine's lane kernels. Throws std::bad_alloc when
 // the step table cannot be had (the caller may then run the jobs one by one).
-std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<const RecordJob> jobs, Kernel kernel);
+//
+// With `checks`, one per job is filled too. Those integrations run to the end of the record, so
+// they ride in the spare lanes of passes that run to the end anyway (a wider pass costs less than a
+// pass of its own), and the rest in passes of their own once the searches are done. The same lane
+// kernel gives each lane the bits of a lane alone, so the figures are those of separate runs.
+std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<const RecordJob> jobs, Kernel kernel,
+                                        std::vector<RecordJobChecks>* checks = nullptr);
 
 }  // namespace torvek

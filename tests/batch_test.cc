@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/tools/record_io.hpp"
+#include "torvek/elastic_strength.hpp"
 
 namespace torvek {
 namespace {
@@ -69,6 +70,67 @@ TEST(Batch, ResultsComeInJobOrderAndMatchSingleCalls) {
       }
     }
   }
+}
+
+// The checks that ride in the searches' spare lanes are the separate calls' figures, bit for bit:
+// Fe shared by the jobs of one damping, each found strength's demand, NaN where nothing was found;
+// on a record long enough to speculate (passes with spare lanes) and on a short one (question by
+// question), with jobs grouped several to a worker and one to a worker.
+TEST(Batch, ChecksAreThoseOfSeparateIntegrations) {
+  const std::vector<Owned> owned = {motion(1300, 11.0), motion(150, 4.0)};
+  std::vector<BatchRecord> records;
+  for (const Owned& o : owned) records.push_back({o.time, o.accel});
+  const double dampings[] = {0.02, 0.05};
+  const double ductilities[] = {1.0, 2.0, 6.0};
+  const auto jobs = cross_jobs(records.size(), 1, dampings, ductilities);
+
+  for (const unsigned threads : {1u, 4u, static_cast<unsigned>(jobs.size())}) {
+    BatchOptions options;
+    options.threads = threads;
+    options.checks = true;
+    const auto results = compute_batch(records, jobs, options);
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      ASSERT_TRUE(results[i].spectrum.has_value()) << results[i].error;
+      ASSERT_TRUE(results[i].checks.has_value()) << "job " << i << " threads " << threads;
+      const StrengthChecks& c = *results[i].checks;
+      ASSERT_EQ(c.elastic.size(), static_cast<std::size_t>(kPeriodCount));
+      ASSERT_EQ(c.achieved.size(), static_cast<std::size_t>(kPeriodCount));
+      const Owned& o = owned[jobs[i].record];
+      const SpectrumParameters& p = jobs[i].parameters;
+      std::vector<OscillatorProperties> oscillators, at_found;
+      std::vector<double> strengths;
+      for (int k = 1; k <= kPeriodCount; ++k) oscillators.push_back(routine_oscillator(k, p.damping_ratio));
+      const std::vector<double> fe = elastic_strengths(o.time, o.accel, p.nsub, oscillators);
+      for (int k = 0; k < kPeriodCount; ++k) {
+        ASSERT_EQ(bits(c.elastic[k]), bits(fe[k])) << "job " << i << " period " << k + 1 << " threads " << threads;
+        const PeriodResult& r = results[i].spectrum->periods[k];
+        if (!r.found) {
+          EXPECT_TRUE(std::isnan(c.achieved[k])) << "job " << i << " period " << k + 1;
+          continue;
+        }
+        at_found.push_back(oscillators[k]);
+        strengths.push_back(r.strength);
+      }
+      const std::vector<double> demands = ductility_demands(o.time, o.accel, p.nsub, at_found, strengths);
+      for (int k = 0, n = 0; k < kPeriodCount; ++k) {
+        if (!results[i].spectrum->periods[k].found) continue;
+        ASSERT_EQ(bits(c.achieved[k]), bits(demands[n++])) << "job " << i << " period " << k + 1;
+        ++found;
+      }
+    }
+    EXPECT_GT(found, 1000u);  // the comparison covers most periods of most jobs
+  }
+
+  // Without the option, and on the reference engine, there are none.
+  BatchOptions plain;
+  plain.threads = 1;
+  for (const BatchResult& r : compute_batch(records, jobs, plain)) EXPECT_FALSE(r.checks.has_value());
+  BatchOptions reference = plain;
+  reference.checks = true;
+  reference.engine.engine = Engine::reference;
+  const std::vector<BatchJob> one = {jobs[0]};
+  for (const BatchResult& r : compute_batch(records, one, reference)) EXPECT_FALSE(r.checks.has_value());
 }
 
 TEST(Batch, AFailingJobIsReportedAndTheOthersComplete) {

@@ -23,14 +23,27 @@ struct BatchJob {
   SpectrumParameters parameters{};
 };
 
+// What each strength found achieves, and the elastic strength it is read against (BatchOptions::checks).
+struct StrengthChecks {
+  std::vector<double> elastic;   // Fe at each of the 400 periods: omega^2 times the elastic peak displacement
+  std::vector<double> achieved;  // the demand integrated at each period's strength; NaN where none was found
+};
+
 struct BatchResult {
-  std::optional<Spectrum> spectrum;  // empty when the job failed
-  std::string error;                 // why it failed
+  std::optional<Spectrum> spectrum;       // empty when the job failed
+  std::string error;                      // why it failed
+  std::optional<StrengthChecks> checks;   // with BatchOptions::checks, when the lane kernels ran the job
 };
 
 struct BatchOptions {
   unsigned threads = 0;        // 0: one worker per hardware thread
   EngineOptions engine{};
+  // Also integrate Fe at every period and each found strength once more (to the end of the record),
+  // in the spare lanes of the searches' own passes where there are any: the figures of
+  // torvek::elastic_strengths and torvek::ductility_demands at the routine's oscillators, bit for bit,
+  // for less than those calls cost. Only the fast engine fills BatchResult::checks; on the
+  // reference engine, or when a job falls back to it, they stay empty.
+  bool checks = false;
   // Called after each finished job with (jobs done, jobs in all). Calls are serialised, but come
   // from the worker threads.
   std::function<void(std::size_t, std::size_t)> progress;
