@@ -256,11 +256,12 @@ void BM_LaneKernel(benchmark::State& state, const LaneKernelTarget* target, int 
   std::vector<double> strength(width), exit(width, std::nan("")), peak(width);
   const std::vector<double> stiffness(width, omega * omega), damping(width, 0.1 * omega);
   for (int l = 0; l < width; ++l) strength[l] = 0.05 + 0.01 * l;
+  const LaneState from_rest{};
   double seconds = 0;
   for (auto _ : state) {
     seconds += seconds_of([&] {
       k.run(coefficients.steps(), coefficients.step_count(), stiffness.data(), damping.data(), strength.data(),
-            exit.data(), peak.data());
+            exit.data(), from_rest, peak.data(), nullptr);
     });
     benchmark::DoNotOptimize(peak.data());
   }
