@@ -28,7 +28,9 @@
 #include "oscillator/oscillator_record.hpp"
 #include "tests/tools/record_io.hpp"
 #include "torvek/batch.hpp"
+#include "torvek/periods.hpp"
 #include "torvek/torvek.hpp"
+#include "torvek/verified.hpp"
 
 namespace {
 
@@ -163,19 +165,41 @@ void BM_MainJobLiteral(benchmark::State& state) {
 }
 BENCHMARK(BM_MainJobLiteral)->Name("MainJob/four_literal_calls")->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_MainJobBatch(benchmark::State& state) {
+// With `checks`, also what the routine process measures besides the spectra (Fe and each found
+// strength's demand, BatchOptions::checks): the process's work without its start and its files.
+void BM_MainJobBatch(benchmark::State& state, bool checks) {
   const auto& r = load("elcentro1940_ns_dt002");
   const std::vector<BatchRecord> records = {{r.time, r.accel}};
   const double dampings[] = {0.05};
   const auto jobs = cross_jobs(1, 10, dampings, kMainDuctilities);
   BatchOptions options;
   options.threads = 1;
+  options.checks = checks;
   double seconds = 0;
   for (auto _ : state) seconds += seconds_of([&] { benchmark::DoNotOptimize(compute_batch(records, jobs, options)); });
   seconds /= static_cast<double>(state.iterations());
   if (main_job_literal_seconds > 0) state.counters["speedup_vs_literal"] = main_job_literal_seconds / seconds;
 }
-BENCHMARK(BM_MainJobBatch)->Name("MainJob/compute_batch_one_thread")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_MainJobBatch, plain, false)->Name("MainJob/compute_batch_one_thread")
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_MainJobBatch, checks, true)->Name("MainJob/compute_batch_checks_one_thread")
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The verified search of the main job in process: one call for the four ductilities.
+void BM_MainJobVerified(benchmark::State& state) {
+  const auto& r = load("elcentro1940_ns_dt002");
+  const std::vector<double> periods = routine_periods();
+  double seconds = 0;
+  for (auto _ : state) {
+    seconds += seconds_of([&] {
+      benchmark::DoNotOptimize(compute_verified_spectrum(r.time, r.accel, 10, 0.05, kMainDuctilities, periods));
+    });
+  }
+  seconds /= static_cast<double>(state.iterations());
+  if (main_job_literal_seconds > 0) state.counters["speedup_vs_literal"] = main_job_literal_seconds / seconds;
+}
+BENCHMARK(BM_MainJobVerified)->Name("MainJob/compute_verified_spectrum_one_thread")
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Whether this build's command line has the routine/verified search choice, read from its help.
 bool cli_has_search_option() {
@@ -232,11 +256,12 @@ void BM_LaneKernel(benchmark::State& state, const LaneKernelTarget* target, int 
   std::vector<double> strength(width), exit(width, std::nan("")), peak(width);
   const std::vector<double> stiffness(width, omega * omega), damping(width, 0.1 * omega);
   for (int l = 0; l < width; ++l) strength[l] = 0.05 + 0.01 * l;
+  const LaneState from_rest{};
   double seconds = 0;
   for (auto _ : state) {
     seconds += seconds_of([&] {
       k.run(coefficients.steps(), coefficients.step_count(), stiffness.data(), damping.data(), strength.data(),
-            exit.data(), peak.data());
+            exit.data(), from_rest, peak.data(), nullptr);
     });
     benchmark::DoNotOptimize(peak.data());
   }

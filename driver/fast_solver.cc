@@ -8,6 +8,8 @@ namespace {
 
 // Records shorter than this many steps are integrated one question at a time, without speculation.
 constexpr std::int32_t kSpeculationMinSteps = 1000;
+// Forks the lookahead may explore per lane of the pass.
+constexpr std::size_t kForksPerLane = 8;
 // Kernel passes a period may spend speculating before it goes on question by question.
 constexpr int kMaxSpeculativePasses = 8;
 // Speculation stops at lines of assumptions less likely than this.
@@ -50,12 +52,35 @@ void FastSolver::begin_period(const PeriodOscillator& oscillator) {
   known_next_.clear();
   period_ = oscillator;
   passes_ = 0;
+  searching_ = false;
+  last_stuck_ = Query{};
+  seen_.clear();
   // The following period's oscillator, formed as the sweep will form it, so that the last passes of
   // this period can also integrate the first trials of the next.
   const auto period_ms = static_cast<std::int32_t>(std::lround(static_cast<double>(oscillator.period) * 1000.0));
   has_next_ = speculative_ && period_ms + 10 <= 4000 &&
               same_oscillator(period_oscillator(period_ms, damping_ratio_), oscillator);
   if (has_next_) next_ = period_oscillator(period_ms + 10, damping_ratio_);
+  anticipate_elastic(period_ms);
+}
+
+// The elastic trajectories of this period and of the next few are recorded in one pass when this
+// period has none yet, so that their cost is shared by several periods instead of delaying each.
+void FastSolver::anticipate_elastic(std::int32_t period_ms) {
+  ElasticPrefixes& prefixes = engine_.batcher.prefixes();
+  if (prefixes.find(period_.omega_squared, period_.damping_coefficient) != nullptr) return;
+  double stiffness[kMaxLanes], damping[kMaxLanes];
+  std::size_t n = 0;
+  stiffness[n] = period_.omega_squared;
+  damping[n++] = period_.damping_coefficient;
+  // Only when this period is the sweep's own, whose successors are known.
+  const bool on_grid = same_oscillator(period_oscillator(period_ms, damping_ratio_), period_);
+  for (std::int32_t ms = period_ms + 10; on_grid && ms <= 4000 && n < static_cast<std::size_t>(engine_.kernel.width); ms += 10) {
+    const PeriodOscillator next = period_oscillator(ms, damping_ratio_);
+    stiffness[n] = next.omega_squared;
+    damping[n++] = next.damping_coefficient;
+  }
+  prefixes.ensure({stiffness, n}, {damping, n});
 }
 
 // Speculation pays while the search asks few, hard questions. A search that goes on scanning or
@@ -64,23 +89,34 @@ void FastSolver::begin_period(const PeriodOscillator& oscillator) {
 // period of a short record, goes on question by question.
 bool FastSolver::step(const SearchThresholds& thresholds, CarriedSearchState& state, SearchOutcome& outcome,
                       std::size_t lanes, std::vector<LaneRequest>& requests) {
-  CarriedSearchState attempt = state;
-  replay_.start(known_, false);
-  outcome = run_strength_search(thresholds, attempt, replay_);
-  if (!replay_.stuck()) {
-    // Once more, counting the repeated trials: counting costs a look-up per trial, which only the
-    // replay that finishes the period needs to pay.
-    attempt = state;
-    replay_.start(known_, true);
-    outcome = run_strength_search(thresholds, attempt, replay_);
-    state = attempt;
-    stats_.reused += replay_.repeated();
+  if (!searching_) {
+    search_.start(thresholds, state);
+    count_repeats(search_);
+    searching_ = true;
+  }
+  if (answer_from(search_, known_, [this](const SearchMachine& m) { count_repeats(m); })) {
+    outcome = search_.outcome();
+    state = search_.state();
+    searching_ = false;
     return true;
   }
+  const Query& q = search_.question();
+  const LookaheadPeriod here{&known_, period_.omega_squared, period_.damping_coefficient};
+  // A lane that stopped early and still left this question open (its partial ratio settled less
+  // than the question needs) runs to the end the next time.
+  const bool again = strength_bits(q.strength) == strength_bits(last_stuck_.strength) && q.ask == last_stuck_.ask &&
+                     strength_bits(q.threshold) == strength_bits(last_stuck_.threshold);
+  last_stuck_ = q;
+  if (again) add_lane_request(requests, requests.size(), Query{q.strength, Ask::exact, 0.0}, here, stats_);
   if (speculative_ && passes_ < kMaxSpeculativePasses && lanes > 1) {
-    speculate(thresholds, state, replay_.queries(), lanes, requests);
+    const LookaheadPeriod next{&known_next_, next_.omega_squared, next_.damping_coefficient};
+    const std::size_t width = std::min(lanes, static_cast<std::size_t>(engine_.kernel.width));
+    const LookaheadLimits limits{lanes, lanes >= static_cast<std::size_t>(engine_.kernel.width), kMinLikelihood,
+                                 static_cast<int>(kForksPerLane * width)};
+    lookahead_.explore(search_, thresholds, here, has_next_ ? &next : nullptr, previous_, engine_.kernel, limits,
+                       stats_, requests);
   } else {
-    request(replay_.stuck_question(), false, requests);
+    add_lane_request(requests, requests.size(), q, here, stats_);
   }
   ++passes_;
   return false;
@@ -90,125 +126,23 @@ SearchOutcome FastSolver::solve(const PeriodOscillator& oscillator, const Search
                                 CarriedSearchState& state) {
   begin_period(oscillator);
   SearchOutcome outcome;
-  while (speculative_ && passes_ < kMaxSpeculativePasses) {
+  // One job alone: each pass is its own, so lanes are only limited by the kernel; without
+  // speculation each question gets a lane of its own that stops as soon as its answer is settled.
+  const auto lanes = static_cast<std::size_t>(engine_.kernel.width);
+  for (;;) {
     batch_.clear();
-    if (step(thresholds, state, outcome, static_cast<std::size_t>(engine_.kernel.width), batch_)) return outcome;
+    if (step(thresholds, state, outcome, lanes, batch_)) return outcome;
     engine_.batcher.run(batch_.data(), batch_.size());
   }
-  return solve_question_by_question(thresholds, state);
 }
 
-// One job alone needs no replays to go on question by question: each unknown question is
-// integrated on the spot, in a lane of its own that stops as soon as its answer is settled.
-SearchOutcome FastSolver::solve_question_by_question(const SearchThresholds& thresholds, CarriedSearchState& state) {
-  replay_.start_integrating(known_, *this);
-  const SearchOutcome outcome = run_strength_search(thresholds, state, replay_);
-  stats_.reused += replay_.repeated();
-  return outcome;
-}
-
-void FastSolver::integrate_now(const Query& q) {
-  const LaneRequest r{q.strength, exit_ratio_for(q), period_.omega_squared, period_.damping_coefficient, &known_,
-                      &stats_};
-  engine_.batcher.run(&r, 1);
-}
-
-// The answers assumed along a line, first to last, into assumptions_.
-void FastSolver::assumptions_of(std::int32_t node) {
-  assumptions_.resize(static_cast<std::size_t>(nodes_[static_cast<std::size_t>(node)].depth));
-  for (std::int32_t n = node; nodes_[static_cast<std::size_t>(n)].parent >= 0; n = nodes_[static_cast<std::size_t>(n)].parent) {
-    const PathNode& p = nodes_[static_cast<std::size_t>(n)];
-    assumptions_[static_cast<std::size_t>(p.depth - 1)] = p.answer ? 1 : 0;
-  }
-}
-
-// Adds the question's strength to the batch, or widens the exit of the lane already asked for it.
-void FastSolver::request(const StuckQuestion& u, bool next_period, std::vector<LaneRequest>& requests) {
-  const Query& q = u.query;
-  const double exit = exit_ratio_for(q);
-  KnowledgeTable* into = next_period ? &known_next_ : &known_;
-  for (LaneRequest& r : requests) {
-    if (strength_bits(r.strength) != strength_bits(q.strength) || r.into != into) continue;
-    if (std::isnan(exit) || exit > r.exit_ratio) r.exit_ratio = exit;
-    return;
-  }
-  const PeriodOscillator& osc = next_period ? next_ : period_;
-  requests.push_back(LaneRequest{q.strength, exit, osc.omega_squared, osc.damping_coefficient, into, &stats_});
-}
-
-// Collects up to `lanes` strengths to integrate: the question the search is stuck on, then the
-// questions it would ask next under the most likely answers (best first).
-void FastSolver::speculate(const SearchThresholds& thresholds, const CarriedSearchState& state,
-                           std::size_t replay_queries, std::size_t lanes, std::vector<LaneRequest>& requests) {
-  const std::size_t first = requests.size();
-  const auto batch_size = [&] { return requests.size() - first; };
-  const LaneKernel& kernel = engine_.kernel;
-  const auto more_likely = [this](std::int32_t a, std::int32_t b) {
-    return nodes_[static_cast<std::size_t>(a)].likelihood < nodes_[static_cast<std::size_t>(b)].likelihood;
-  };
-  nodes_.clear();
-  heap_.clear();
-  nodes_.push_back(PathNode{1.0, -1, 0, false});
-  heap_.push_back(0);
-  bool have_current_points = false;  // this period's points guide guesses about the next period
-  // Lanes are added while their line of assumptions is likely enough; once that is no longer so, a
-  // batch of its own is still topped up to the width of the kernel it needs, since those lanes come
-  // free (a batch shared with other jobs is not: their lanes fill it).
-  const bool own_pass = lanes >= static_cast<std::size_t>(kernel.width);
-  std::size_t width = std::min(lanes, static_cast<std::size_t>(kernel.width));
-  bool topping_up = false;
-  // A replay costs some tens of nanoseconds a question; a kernel pass about as much a step. Replays
-  // beyond what one pass costs would spend more on guessing than the guesses can save.
-  const std::size_t affordable =
-      1 + static_cast<std::size_t>(engine_.coefficients.step_count()) / (2 * replay_queries + 1);
-  const int max_replays = static_cast<int>(std::min<std::size_t>(8 * width, affordable));
-
-  for (int replay = 0; replay < max_replays && !heap_.empty() && batch_size() < width; ++replay) {
-    if (!topping_up && batch_size() > 0 && nodes_[static_cast<std::size_t>(heap_.front())].likelihood < kMinLikelihood) {
-      if (!own_pass) break;
-      topping_up = true;
-      width = static_cast<std::size_t>(kernel.widths[kernel.pick(static_cast<int>(batch_size()))]);
-      if (batch_size() >= width) break;
-    }
-    std::pop_heap(heap_.begin(), heap_.end(), more_likely);
-    const std::int32_t node = heap_.back();
-    heap_.pop_back();
-    assumptions_of(node);
-    const std::size_t depth = assumptions_.size();
-
-    CarriedSearchState attempt = state;
-    replay_.start_exploration(known_, assumptions_.data(), depth, 0, thresholds.mu);
-    run_strength_search(thresholds, attempt, replay_);
-    const SearchReplay* stopped = &replay_;
-    bool next_period = false;
-    if (!replay_.stuck()) {
-      // This line of assumptions ends the period; follow it into the next one, which starts from
-      // the state this period would leave.
-      if (!has_next_) continue;
-      next_replay_.start_exploration(known_next_, assumptions_.data(), depth, replay_.assumptions_used(),
-                                     thresholds.mu);
-      run_strength_search(thresholds, attempt, next_replay_);
-      if (!next_replay_.stuck()) continue;
-      stopped = &next_replay_;
-      next_period = true;
-    }
-    const StuckQuestion& u = stopped->stuck_question();
-    request(u, next_period, requests);
-    if (width == 1) break;  // nothing to speculate into
-    double p = u.hint;
-    if (p < 0.0) {
-      if (next_period && !have_current_points) {
-        complete_points(known_, current_points_);
-        have_current_points = true;
-      }
-      p = next_period ? likely_yes(known_next_, current_points_, u.query, thresholds.mu, scratch_)
-                      : likely_yes(known_, previous_, u.query, thresholds.mu, scratch_);
-    }
-    const PathNode parent = nodes_[static_cast<std::size_t>(node)];
-    for (const bool answer : {true, false}) {
-      nodes_.push_back(PathNode{parent.likelihood * (answer ? p : 1.0 - p), node, parent.depth + 1, answer});
-      heap_.push_back(static_cast<std::int32_t>(nodes_.size() - 1));
-      std::push_heap(heap_.begin(), heap_.end(), more_likely);
+void FastSolver::count_repeats(const SearchMachine& search) {
+  for (int i = 0; i < search.integrated_count(); ++i) {
+    const std::uint64_t bits = strength_bits(search.integrated(i));
+    if (std::find(seen_.begin(), seen_.end(), bits) != seen_.end()) {
+      ++stats_.reused;
+    } else {
+      seen_.push_back(bits);
     }
   }
 }

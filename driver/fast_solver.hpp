@@ -1,12 +1,13 @@
 // The fast engine's period solver: the same strength search, fed by lane-parallel integrations,
 // exact reuse of strengths already integrated, early exits and speculation on the search's next trials.
 //
-// The search itself is not touched. It is replayed against a table of what is known about each
-// strength's demand (driver/search_replay.hpp); when a replay reports a question the table cannot
-// answer, the solver integrates that strength together with the strengths the search is likely to
-// ask about next, found by replaying the search under assumed answers, and replays again from the
-// start of the period. Every answer the search finally receives comes from a real integration, so
-// the results are those of the literal engine, bit for bit.
+// The search runs as a resumable state machine (driver/search_machine.hpp) that asks the same
+// questions as the literal search. The solver answers them from a table of what is known about each
+// strength's demand; at a question the table cannot settle the search waits, and the solver
+// integrates that strength together with the strengths the search is likely to ask about next,
+// found by forking the waiting search under assumed answers (driver/search_lookahead.hpp). Every
+// answer the search receives comes from a real integration, so the results are those of the
+// literal engine, bit for bit.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,8 @@
 #include "driver/lane_batch.hpp"
 #include "driver/period_sweep.hpp"
 #include "driver/prepare_record.hpp"
-#include "driver/search_replay.hpp"
+#include "driver/search_lookahead.hpp"
+#include "driver/search_machine.hpp"
 #include "driver/strength_search.hpp"
 #include "oscillator/lane_kernels.hpp"
 #include "oscillator/step_coefficients.hpp"
@@ -43,7 +45,7 @@ struct LaneEngine {
   LaneBatcher batcher;
 };
 
-class FastSolver final : public PeriodSolver, private LaneIntegrator {
+class FastSolver final : public PeriodSolver {
  public:
   // damping_ratio is the sweep's, so that the solver can form the next period's oscillator.
   FastSolver(const PreparedRecord& record, double damping_ratio, Kernel kernel,
@@ -57,7 +59,8 @@ class FastSolver final : public PeriodSolver, private LaneIntegrator {
   // The same solve, one kernel pass at a time, for a driver that fills passes with several jobs'
   // lanes: begin_period(), then step() until it returns true; after each false the driver runs
   // the requests step() added (at most `lanes` of them, the question the search is stuck on first)
-  // through the shared batcher.
+  // through the shared batcher. The search starts from `state` at the period's first step() and
+  // leaves its final state there at the last.
   void begin_period(const PeriodOscillator& oscillator);
   bool step(const SearchThresholds& thresholds, CarriedSearchState& state, SearchOutcome& outcome,
             std::size_t lanes, std::vector<LaneRequest>& requests);
@@ -65,20 +68,9 @@ class FastSolver final : public PeriodSolver, private LaneIntegrator {
   const EngineStats& stats() const { return stats_; }
 
  private:
-  // A line of assumed answers, kept as a node of a tree: its last answer and its parent line.
-  struct PathNode {
-    double likelihood;
-    std::int32_t parent;  // -1 for the empty line
-    std::int32_t depth;
-    bool answer;
-  };
-
-  void integrate_now(const Query& q) override;
-  void speculate(const SearchThresholds& thresholds, const CarriedSearchState& state, std::size_t replay_queries,
-                 std::size_t lanes, std::vector<LaneRequest>& requests);
-  void assumptions_of(std::int32_t node);
-  void request(const StuckQuestion& u, bool next_period, std::vector<LaneRequest>& requests);
-  SearchOutcome solve_question_by_question(const SearchThresholds& thresholds, CarriedSearchState& state);
+  // Counts the search's integrations of strengths it had already integrated in this period.
+  void count_repeats(const SearchMachine& search);
+  void anticipate_elastic(std::int32_t period_ms);
 
   std::unique_ptr<LaneEngine> own_engine_;  // when not shared
   LaneEngine& engine_;
@@ -93,13 +85,14 @@ class FastSolver final : public PeriodSolver, private LaneIntegrator {
   DemandPoints previous_;      // complete points of the previous period
   EngineStats stats_{};
 
+  SearchMachine search_;       // this period's search, waiting at its question
+  bool searching_ = false;     // search_ has started this period
+  Query last_stuck_{};         // the question the search waited at before the last pass
+
   // Working storage, kept between periods so that a period allocates nothing once it has grown.
-  SearchReplay replay_, next_replay_;
+  SearchLookahead lookahead_;
   std::vector<LaneRequest> batch_;
-  std::vector<PathNode> nodes_;
-  std::vector<std::int32_t> heap_;
-  std::vector<unsigned char> assumptions_;
-  DemandPoints current_points_, scratch_;
+  std::vector<std::uint64_t> seen_;  // strengths this period's search integrated
 };
 
 }  // namespace torvek

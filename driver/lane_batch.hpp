@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <limits>
+#include <vector>
 
 #include "driver/demand_knowledge.hpp"
+#include "driver/lane_passes.hpp"
 #include "oscillator/lane_kernels.hpp"
 #include "oscillator/step_coefficients.hpp"
 #include "torvek/torvek.hpp"
@@ -36,19 +38,23 @@ struct LaneRequest {
 class LaneBatcher {
  public:
   LaneBatcher(const LaneKernel& kernel, const RecordCoefficients& coefficients)
-      : kernel_(kernel), coefficients_(coefficients) {}
+      : passes_(kernel, coefficients) {}
 
-  // Integrates the requests, up to one widest kernel's lanes per pass, each pass on the narrowest
-  // kernel that holds its lanes. Each request's work is counted in its own stats; a pass counts
-  // once in the stats of every job it carried a lane for.
+  // Integrates the requests in lane passes (driver/lane_passes.hpp): each from its strength's first
+  // yield, a strength that never yields without a pass. Each request's work is counted in its own
+  // stats; a pass counts once in the stats of every job it carried a lane for.
   void run(const LaneRequest* requests, std::size_t count);
 
-  const LaneKernel& kernel() const { return kernel_; }
-  const RecordCoefficients& coefficients() const { return coefficients_; }
+  const LaneKernel& kernel() const { return passes_.kernel(); }
+  const RecordCoefficients& coefficients() const { return passes_.coefficients(); }
+  // The oscillators' elastic trajectories; a solver names the oscillators it will need soon so that
+  // they are recorded several to a pass.
+  ElasticPrefixes& prefixes() { return passes_.prefixes(); }
 
  private:
-  const LaneKernel& kernel_;
-  const RecordCoefficients& coefficients_;
+  LanePasses passes_;
+  std::vector<LaneJob> jobs_;
+  std::vector<LaneOutcome> outcomes_;
 };
 
 }  // namespace torvek

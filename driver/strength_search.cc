@@ -3,15 +3,7 @@
 #include <cmath>
 
 namespace torvek {
-namespace {
-
-constexpr double kScanStep = 0.01;
-constexpr std::int32_t kStepBudget = 100;      // shared by the scans and the bracket widening
-constexpr std::int32_t kMaxCentreMoves = 20;   // the 21st move abandons the period
-constexpr double kLowerEndFactor = 0.95;
-constexpr double kUpperEndFactor = 1.05;
-
-}  // namespace
+using namespace search_rules;
 
 SearchThresholds make_thresholds(double target_ductility) {
   const double mu = target_ductility;

@@ -19,6 +19,15 @@ struct SearchThresholds {
 
 SearchThresholds make_thresholds(double target_ductility);
 
+// The search's fixed steps and budgets (shared by the literal search and its resumable form).
+namespace search_rules {
+inline constexpr double kScanStep = 0.01;
+inline constexpr std::int32_t kStepBudget = 100;     // shared by the scans and the bracket widening
+inline constexpr std::int32_t kMaxCentreMoves = 20;  // the 21st move abandons the period
+inline constexpr double kLowerEndFactor = 0.95;
+inline constexpr double kUpperEndFactor = 1.05;
+}  // namespace search_rules
+
 // State carried from each period's search to the next.
 struct CarriedSearchState {
   double centre_strength = 2.0;

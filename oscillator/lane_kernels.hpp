@@ -15,15 +15,29 @@
 
 namespace torvek {
 
-// Integrates `width` lanes (the kernel's own width) over the steps. Lane l integrates the
-// oscillator of stiffness stiffness[l] (omega^2) and damping coefficient damping[l] with the yield
-// strength strength[l]; lanes may come from different periods. A lane may stop early once its partial ductility ratio fl(peak / (Fy / k)) is positive
-// and at least exit_ratio[l] (+inf: run to the end; -inf: an unused lane, never waited for); all
-// lanes stop together when every lane may. peak[l] receives the peak |u| reached. Returns the number
-// of steps integrated: step_count for a complete run.
+// The most lanes any kernel integrates in one pass.
+inline constexpr int kMaxLanes = 16;
+
+// The motion of each lane of a pass and the peak |u| it has reached. As a start: an elastic state
+// (spring unyielded, force fs) before the pass's first step; a lane from rest is all zeros, a lane
+// resumed on its oscillator's elastic trajectory (oscillator/elastic_prefix.hpp) takes the stored
+// state. As an end: the state after the last step integrated, which a later pass may resume only for
+// lanes that never yielded (an infinite strength, as the elastic trajectories are recorded).
+struct LaneState {
+  double u[kMaxLanes], v[kMaxLanes], a[kMaxLanes], fs[kMaxLanes], peak[kMaxLanes];
+};
+
+// Integrates `width` lanes (the kernel's own width) over the steps, each from its start state. Lane
+// l integrates the oscillator of stiffness stiffness[l] (omega^2) and damping coefficient damping[l]
+// with the yield strength strength[l]; lanes may come from different periods. A lane may stop early
+// once its partial ductility ratio fl(peak / (Fy / k)) is positive and at least exit_ratio[l] (+inf:
+// run to the end; -inf: an unused lane, never waited for); all lanes stop together when every lane
+// may. peak[l] receives the peak |u| reached, and *end (unless null) the lanes' end states. Returns
+// the number of steps integrated: step_count for a complete run.
 using LaneKernelFn = std::int32_t (*)(const StepCoefficients* steps, std::int32_t step_count,
                                       const double* stiffness, const double* damping,
-                                      const double* strength, const double* exit_ratio, double* peak);
+                                      const double* strength, const double* exit_ratio,
+                                      const LaneState& start, double* peak, LaneState* end);
 
 // One build of the kernel body for one lane count, as its translation unit describes it.
 struct LaneKernelVariant {
@@ -66,9 +80,6 @@ struct LaneKernel {
 // for a kernel this CPU cannot run.
 LaneKernel select_lane_kernel(Kernel requested);
 bool kernel_supported(Kernel kernel);
-
-// The most lanes any kernel integrates in one pass.
-inline constexpr int kMaxLanes = 16;
 
 // Steps between the checks for an early exit.
 inline constexpr std::int32_t kExitCheckInterval = 64;

@@ -13,23 +13,15 @@
 #include "oscillator/newmark_epp.hpp"
 #include "oscillator/oscillator_record.hpp"
 #include "oscillator/step_coefficients.hpp"
+#include "tests/tools/bit_exact.hpp"
 
 namespace torvek {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-std::uint64_t bits(double x) {
-  std::uint64_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
-
-struct Record {
-  std::vector<double> time, accel;
-  std::int32_t npts() const { return static_cast<std::int32_t>(time.size()); }
-};
+using testing::bits;
+using testing::kInf;
+using testing::kNaN;
+using testing::Record;
 
 // A decaying two-tone motion strong enough to yield the weaker lanes many times in both directions.
 Record motion(int npts, double dt = 0.01) {
@@ -86,8 +78,9 @@ KernelRun run_kernel(const LaneKernelVariant& k, const Record& r, const std::vec
   }
   KernelRun out{0, std::vector<double>(lanes.size(), kNaN)};
   const std::int32_t steps = std::min(step_limit, coefficients.step_count());
+  const LaneState from_rest{};
   out.steps = k.run(coefficients.steps(), steps, stiffness.data(), damping.data(), strength.data(), exit.data(),
-                    out.peak.data());
+                    from_rest, out.peak.data(), nullptr);
   return out;
 }
 

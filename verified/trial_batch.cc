@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "driver/lane_passes.hpp"
 #include "driver/reference_evaluator.hpp"
 #include "oscillator/lane_kernels.hpp"
 #include "oscillator/newmark_epp.hpp"
@@ -35,39 +36,30 @@ class LiteralTrialBatch final : public TrialBatch {
   const PreparedRecord& record_;
 };
 
+// Every request from its strength's first yield on its oscillator's elastic trajectory, a strength
+// that never yields (the infinite strengths of the elastic strengths among them) with no pass.
 class LaneTrialBatch final : public TrialBatch {
  public:
   LaneTrialBatch(const PreparedRecord& record, Kernel kernel)
-      : kernel_(select_lane_kernel(kernel)), coefficients_(record.time(), record.accel(), record.rec_npts) {
+      : kernel_(select_lane_kernel(kernel)),
+        coefficients_(record.time(), record.accel(), record.rec_npts),
+        passes_(kernel_, coefficients_) {
     stats_.kernel = kernel_.kind;
   }
 
   void run(std::span<const TrialRequest> requests, std::span<TrialAnswer> answers) override {
-    const std::int32_t step_count = coefficients_.step_count();
-    const int widest = kernel_.width;
-    std::vector<double> stiffness(widest), damping(widest), strength(widest), exit(widest), peak(widest);
-    for (std::size_t first = 0; first < requests.size();) {
-      const std::size_t left = requests.size() - first;
-      const int variant = kernel_.pick(static_cast<int>(std::min<std::size_t>(left, widest)));
-      const int width = kernel_.widths[variant];
-      const std::size_t used = std::min<std::size_t>(left, width);
-      for (int l = 0; l < width; ++l) {
-        // Spare lanes repeat the first request and are never waited for.
-        const TrialRequest& r = requests[first + (static_cast<std::size_t>(l) < used ? l : 0)];
-        stiffness[l] = r.stiffness;
-        damping[l] = r.damping;
-        strength[l] = r.strength;
-        exit[l] = static_cast<std::size_t>(l) < used ? r.exit_ratio : -__builtin_inf();
-      }
-      const std::int32_t ran = kernel_.runs[variant](coefficients_.steps(), step_count, stiffness.data(),
-                                                     damping.data(), strength.data(), exit.data(), peak.data());
-      const bool complete = ran == step_count;
-      for (std::size_t l = 0; l < used; ++l) answers[first + l] = {peak[l], complete};
-      stats_.kernel_passes += 1;
-      stats_.integrations_run += used;
-      stats_.steps += static_cast<std::uint64_t>(ran) * used;
-      if (!complete) stats_.settled_early += used;
-      first += used;
+    jobs_.resize(requests.size());
+    outcomes_.resize(requests.size());
+    for (std::size_t i = 0; i < requests.size(); ++i)
+      jobs_[i] = {requests[i].stiffness, requests[i].damping, requests[i].strength, requests[i].exit_ratio};
+    stats_.kernel_passes += static_cast<std::uint64_t>(passes_.run(jobs_, outcomes_));
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      const LaneOutcome& o = outcomes_[i];
+      answers[i] = {o.peak, o.complete};
+      if (o.pass < 0) continue;
+      stats_.integrations_run += 1;
+      stats_.steps += static_cast<std::uint64_t>(o.steps);
+      if (!o.complete) stats_.settled_early += 1;
     }
     stats_.integrations_requested += requests.size();
   }
@@ -75,6 +67,9 @@ class LaneTrialBatch final : public TrialBatch {
  private:
   LaneKernel kernel_;
   RecordCoefficients coefficients_;
+  LanePasses passes_;
+  std::vector<LaneJob> jobs_;
+  std::vector<LaneOutcome> outcomes_;
 };
 
 }  // namespace

@@ -216,16 +216,21 @@ py::list spectra(const py::sequence& records, std::int32_t nsub, const std::vect
   BatchOptions options;
   options.threads = threads;
   options.engine = engine_options(engine, kernel);
+  options.checks = true;  // measured in the searches' spare lanes where the lane kernels run
   std::vector<BatchResult> results;
   std::vector<RoutineCheck> checks(jobs.size());
   {
     py::gil_scoped_release release;
     results = compute_batch(batch, jobs, options);
-    for (std::size_t j = 0; j < results.size(); ++j)
-      if (results[j].spectrum) {
-        const auto& [t, a] = owned[jobs[j].record];
-        checks[j] = routine_check(t, a, nsub, jobs[j].parameters.damping_ratio, *results[j].spectrum, options.engine);
+    for (std::size_t j = 0; j < results.size(); ++j) {
+      if (!results[j].spectrum) continue;
+      if (results[j].checks) {
+        checks[j] = RoutineCheck{results[j].checks->elastic, results[j].checks->achieved};
+        continue;
       }
+      const auto& [t, a] = owned[jobs[j].record];
+      checks[j] = routine_check(t, a, nsub, jobs[j].parameters.damping_ratio, *results[j].spectrum, options.engine);
+    }
   }
   py::list out;
   for (std::size_t j = 0; j < results.size(); ++j) {

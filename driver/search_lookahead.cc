@@ -1,0 +1,154 @@
+#include "driver/search_lookahead.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace torvek {
+namespace {
+
+// Answer codes of a branch: bit 0 is yes (for a centre demand: above mu), bit 1 inside the band.
+constexpr std::uint8_t kYes = 1, kInside = 2;
+
+bool nearly_equal(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::fabs(a); }
+
+// The centre demand a line assumes: above or below mu, and inside or outside the 1 % band, so that
+// a line can both go on bisecting and end the period.
+double assumed_demand(std::uint8_t answer, double mu) {
+  const bool above = (answer & kYes) != 0, inside = (answer & kInside) != 0;
+  if (above) return inside ? mu * 1.005 : std::numeric_limits<double>::infinity();
+  return inside ? mu * 0.995 : 0.0;
+}
+
+}  // namespace
+
+void add_lane_request(std::vector<LaneRequest>& requests, std::size_t first, const Query& q,
+                      const LookaheadPeriod& period, EngineStats& stats) {
+  const double exit = exit_ratio_for(q);
+  for (std::size_t i = first; i < requests.size(); ++i) {
+    LaneRequest& r = requests[i];
+    if (strength_bits(r.strength) != strength_bits(q.strength) || r.into != period.known) continue;
+    if (std::isnan(exit) || exit > r.exit_ratio) r.exit_ratio = exit;
+    return;
+  }
+  requests.push_back(LaneRequest{q.strength, exit, period.stiffness, period.damping, period.known, &stats});
+}
+
+void SearchLookahead::explore(const SearchMachine& stuck, const SearchThresholds& thresholds,
+                              const LookaheadPeriod& period, const LookaheadPeriod* next, const DemandPoints& previous,
+                              const LaneKernel& kernel, const LookaheadLimits& limits, EngineStats& stats,
+                              std::vector<LaneRequest>& requests) {
+  thresholds_ = &thresholds;
+  period_ = period;
+  has_next_ = next != nullptr;
+  if (has_next_) next_ = *next;
+  previous_ = &previous;
+  stats_ = &stats;
+  requests_ = &requests;
+  first_request_ = requests.size();
+  have_current_points_ = false;
+  lines_.clear();
+  heap_.clear();
+  const auto lanes_used = [&] { return requests.size() - first_request_; };
+
+  std::size_t width = std::min(limits.lanes, static_cast<std::size_t>(kernel.width));
+  if (width <= 1) {
+    add_lane_request(requests, first_request_, stuck.question(), period_, stats);
+    return;
+  }
+  add_line(stuck, -1, 0, false, 1.0);
+
+  const auto less_likely = [](const Branch& a, const Branch& b) { return a.likelihood < b.likelihood; };
+  // Lanes are added while their line is likely enough; once that is no longer so, a pass of this
+  // job's own is still filled up to the width of the kernel it needs, since those lanes come free
+  // (in a pass shared with other jobs their lanes fill it).
+  bool filling = false;
+  for (int fork = 0; fork < limits.max_forks && !heap_.empty() && lanes_used() < width; ++fork) {
+    if (!filling && heap_.front().likelihood < limits.min_likelihood) {
+      if (!limits.own_pass) break;
+      filling = true;
+      width = static_cast<std::size_t>(kernel.widths[kernel.pick(static_cast<int>(lanes_used()))]);
+      if (lanes_used() >= width) break;
+    }
+    std::pop_heap(heap_.begin(), heap_.end(), less_likely);
+    const Branch b = heap_.back();
+    heap_.pop_back();
+
+    SearchMachine m = lines_[static_cast<std::size_t>(b.line)].search;
+    const bool next_period = lines_[static_cast<std::size_t>(b.line)].next_period;
+    if (m.question().ask == Ask::exact) {
+      m.answer_demand(assumed_demand(b.answer, thresholds.mu));
+    } else {
+      m.answer((b.answer & kYes) != 0);
+    }
+    if (!answer_from(m, next_period ? *next_.known : *period_.known)) {
+      add_line(m, b.line, b.answer, next_period, b.likelihood);
+      continue;
+    }
+    // The line ends the period: follow it into the next, which starts from the state it leaves.
+    if (next_period || !has_next_) continue;
+    SearchMachine following;
+    following.start(thresholds, m.state());
+    if (answer_from(following, *next_.known)) continue;
+    add_line(following, b.line, b.answer, true, b.likelihood);
+  }
+}
+
+void SearchLookahead::add_line(const SearchMachine& search, std::int32_t parent, std::uint8_t assumed,
+                               bool next_period, double likelihood) {
+  const Query& q = search.question();
+  add_lane_request(*requests_, first_request_, q, next_period ? next_ : period_, *stats_);
+  Line line{search, parent, assumed, next_period, 0.0, 0.0};
+  line.p_yes = guess(q, parent, assumed, next_period);
+  const auto self = static_cast<std::int32_t>(lines_.size());
+  const auto branch = [&](double p, std::uint8_t answer) {
+    heap_.push_back(Branch{likelihood * p, self, answer});
+    std::push_heap(heap_.begin(), heap_.end(),
+                   [](const Branch& a, const Branch& b) { return a.likelihood < b.likelihood; });
+  };
+  if (q.ask == Ask::exact) {
+    line.p_inside = guess(Query{q.strength, Ask::in_band, 0.0}, parent, assumed, next_period);
+    lines_.push_back(line);
+    branch(line.p_yes * line.p_inside, kYes | kInside);
+    branch(line.p_yes * (1.0 - line.p_inside), kYes);
+    branch((1.0 - line.p_yes) * line.p_inside, kInside);
+    branch((1.0 - line.p_yes) * (1.0 - line.p_inside), 0);
+  } else {
+    lines_.push_back(line);
+    branch(line.p_yes, kYes);
+    branch(1.0 - line.p_yes, 0);
+  }
+}
+
+// A bracket end re-derived a few units in the last place from a strength this line already
+// assumed an answer for answers as that strength would (an assumed centre demand stands for "far
+// above" or "far below" the target). Otherwise the guess comes from what is known.
+double SearchLookahead::guess(const Query& q, std::int32_t parent, std::uint8_t assumed, bool next_period) {
+  for (std::int32_t l = parent; l >= 0; assumed = lines_[static_cast<std::size_t>(l)].assumed,
+                    l = lines_[static_cast<std::size_t>(l)].parent) {
+    const Line& line = lines_[static_cast<std::size_t>(l)];
+    if (line.next_period != next_period) break;  // another period's oscillator
+    const Query& earlier = line.search.question();
+    if (!nearly_equal(earlier.strength, q.strength)) continue;
+    const bool yes_then = (assumed & kYes) != 0;
+    bool yes;
+    if (earlier.ask == Ask::exact) {
+      if (q.ask == Ask::in_band) yes = (assumed & kInside) != 0;
+      else if (q.ask == Ask::below) yes = !yes_then;
+      else yes = yes_then;  // above, or the centre's demand above mu
+    } else if (earlier.ask == q.ask && strength_bits(earlier.threshold) == strength_bits(q.threshold)) {
+      yes = yes_then;
+    } else {
+      continue;
+    }
+    return yes ? 0.98 : 0.02;
+  }
+  if (!next_period) return likely_yes(*period_.known, *previous_, q, thresholds_->mu, scratch_);
+  if (!have_current_points_) {
+    complete_points(*period_.known, current_points_);
+    have_current_points_ = true;
+  }
+  return likely_yes(*next_.known, current_points_, q, thresholds_->mu, scratch_);
+}
+
+}  // namespace torvek

@@ -1,0 +1,94 @@
+// Guessing the strength search's next questions, to fill a kernel pass with lanes the search will
+// probably ask for.
+//
+// The search of a period is stuck at a question nothing known settles. The lookahead forks the
+// stuck search (a SearchMachine copy) under each answer, runs each fork on through what is already
+// known to the question it would be stuck on next, and so on, best line first: the likelihood of a
+// line is the product of its assumed answers' likelihoods (driver/answer_guess.hpp). Each line's
+// next question becomes a lane. A line that ends the period goes on into the next period, which
+// starts from the state that line leaves. A fork costs only its own new questions.
+//
+// The guesses only decide which strengths are integrated; every answer the search receives comes
+// from a real integration, so a wrong guess costs a lane, never a result.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "driver/answer_guess.hpp"
+#include "driver/demand_knowledge.hpp"
+#include "driver/lane_batch.hpp"
+#include "driver/search_machine.hpp"
+#include "oscillator/lane_kernels.hpp"
+
+namespace torvek {
+
+// One period the lookahead may ask lanes for: what it knows, and the oscillator its lanes integrate.
+struct LookaheadPeriod {
+  KnowledgeTable* known;
+  double stiffness;  // omega^2
+  double damping;    // 2 xi omega
+};
+
+// Adds a lane for the question to the requests from `first` on, or widens the exit of the lane
+// already there for the same strength of the same period.
+void add_lane_request(std::vector<LaneRequest>& requests, std::size_t first, const Query& q,
+                      const LookaheadPeriod& period, EngineStats& stats);
+
+struct LookaheadLimits {
+  std::size_t lanes;          // at most this many lanes
+  bool own_pass;              // the pass carries no other job: fill the kernel it needs
+  double min_likelihood;      // lines less likely than this get no lane, unless filling
+  int max_forks;              // forks explored
+};
+
+class SearchLookahead {
+ public:
+  // Adds to `requests` the stuck question of `stuck` (first) and then the questions the most likely
+  // lines would ask. `next` is the following period, or nullptr when lines may not cross into it.
+  // `previous` holds the previous period's complete points (guesses in this period when it knows
+  // too little of its own).
+  void explore(const SearchMachine& stuck, const SearchThresholds& thresholds, const LookaheadPeriod& period,
+               const LookaheadPeriod* next, const DemandPoints& previous, const LaneKernel& kernel,
+               const LookaheadLimits& limits, EngineStats& stats, std::vector<LaneRequest>& requests);
+
+ private:
+  // A fork of the search, stuck at a question nobody knows the answer to yet.
+  struct Line {
+    SearchMachine search;
+    std::int32_t parent;   // the line it forked from, -1 for the stuck search
+    std::uint8_t assumed;  // the parent's question's answer taken to get here (see Answer codes)
+    bool next_period;      // its question is about the next period
+    double p_yes;          // likelihood of yes (of above mu, for a centre demand)
+    double p_inside;       // a centre demand: likelihood of lying within 1 % of mu
+  };
+  // A line's answer not yet followed, and how likely the line is with it.
+  struct Branch {
+    double likelihood;
+    std::int32_t line;
+    std::uint8_t answer;  // bit 0: yes (above); bit 1: inside the band
+  };
+
+  void add_line(const SearchMachine& search, std::int32_t parent, std::uint8_t assumed, bool next_period,
+                double likelihood);
+  void request(const Query& q, bool next_period);
+  double guess(const Query& q, std::int32_t parent, std::uint8_t assumed, bool next_period);
+
+  // This exploration's inputs.
+  const SearchThresholds* thresholds_ = nullptr;
+  LookaheadPeriod period_{}, next_{};
+  bool has_next_ = false;
+  const DemandPoints* previous_ = nullptr;
+  EngineStats* stats_ = nullptr;
+  std::vector<LaneRequest>* requests_ = nullptr;
+  std::size_t first_request_ = 0;
+  bool have_current_points_ = false;
+
+  // Working storage, kept so that an exploration allocates nothing once it has grown.
+  std::vector<Line> lines_;
+  std::vector<Branch> heap_;
+  DemandPoints current_points_, scratch_;
+};
+
+}  // namespace torvek
