@@ -43,7 +43,9 @@ std::int32_t LanePasses::run(std::span<const LaneJob> jobs, std::span<LaneOutcom
     const int used = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(kernel_.width), order_.size() - first));
     const int variant = kernel_.pick(used);
     const int width = kernel_.widths[variant];
-    // The pass starts at its earliest lane's checkpoint; the order puts that lane first.
+    // The pass starts at its earliest lane's checkpoint (the order puts that lane first); a lane that
+    // could start later follows its elastic trajectory from there. Every trajectory of the record
+    // has the same checkpoint spacing, so the checkpoint is the same step for all of them.
     const std::int32_t checkpoint = start_[order_[first]];
     const std::int32_t step0 = checkpoint == 0 ? 0 : trajectory_[order_[first]]->step_of(checkpoint);
     for (int l = 0; l < width; ++l) {

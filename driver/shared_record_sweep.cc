@@ -133,11 +133,12 @@ std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<
     requests.clear();
     for (JobSweep* s : active) s->advance(lanes, requests);
     std::erase_if(active, [](const JobSweep* s) { return s->done(); });
-    // The batcher packs the requests in order, `width` to a pass, so only the last pass may have
-    // spare lanes; they take checks when that pass runs to the end whatever it carries.
+    // The batcher packs the requests `width` to a pass, so a call has this many spare lanes; they
+    // take checks when a lane of the call runs to the end anyway. (Measured: taking only checks
+    // that start at or after the pass's first yield, so that none starts a pass sooner, saves
+    // nothing on the main job.)
     const std::size_t spare = (width - requests.size() % width) % width;
-    if (spare > 0 && queue.left() > 0 &&
-        std::any_of(requests.end() - static_cast<std::ptrdiff_t>(width - spare), requests.end(), runs_to_end)) {
+    if (spare > 0 && queue.left() > 0 && std::any_of(requests.begin(), requests.end(), runs_to_end)) {
       queue.take(spare, requests);
     }
     engine.batcher.run(requests.data(), requests.size());

@@ -9,10 +9,11 @@
 namespace torvek {
 namespace {
 
-constexpr std::int32_t kMaxCheckpoints = 2048;
-// A recording pass calls the kernel once per checkpoint interval; intervals of a few steps keep the
-// calls' set-up small beside their steps, and cost a resumed lane at most that many repeated steps.
-constexpr std::int32_t kMinStride = 4;
+constexpr std::int32_t kMaxCheckpoints = 1024;
+// A recording pass calls the kernel once per checkpoint interval and copies out the state; intervals
+// of 8 steps or more keep that small beside the steps (measured: with 4 to 8 steps the copies cost
+// half as much as the steps), and cost a resumed pass at most that many repeated steps.
+constexpr std::int32_t kMinStride = 8;
 constexpr std::size_t kMemoryBudget = std::size_t{64} << 20;  // bytes of trajectories kept
 
 bool finite(const ElasticState& s) {

@@ -585,21 +585,28 @@ TEST(CliTable, NsubZeroIsRefusedBeforeAnyWork) {
   EXPECT_TRUE(dir.entries().empty());
 }
 
-// Results do not depend on the number of threads, and the fast engine gives the reference's bits.
+// Results do not depend on the number of threads, and the fast engine gives the reference's bits:
+// for the verified search, and for the routine's, whose Fe and achieved demands the fast engine
+// measures in the spare lanes of its passes (El Centro at nsub 1 is long enough for the passes to
+// speculate and so to have spare lanes) and the reference engine integrates on their own.
 TEST(CliTable, ThreadsAndEngineDoNotChangeTheTable) {
   TempDir dir;
-  const std::vector<std::string> common = {"spectrum", kPulse.string(), "-m", "1,2,4,8", "-z", "0,0.05",
-                                           "--nsub", "1", "-q"};
-  std::vector<std::string> outputs;
-  for (const auto& extra : std::vector<std::vector<std::string>>{
-           {"-j", "1"}, {"-j", "3"}, {}, {"--engine", "reference", "-j", "2"}}) {
-    auto args = common;
-    args.insert(args.end(), extra.begin(), extra.end());
-    const Outcome r = run(dir, args);
-    ASSERT_EQ(r.status, 0) << r.err;
-    outputs.push_back(r.out);
+  const std::vector<std::vector<std::string>> cases = {
+      {"spectrum", kPulse.string(), "-m", "1,2,4,8", "-z", "0,0.05", "--nsub", "1", "-q"},
+      {"spectrum", kElCentro.string(), "-m", "1,2,4,8", "--nsub", "1", "--search", "routine", "-q"},
+  };
+  for (const auto& common : cases) {
+    std::vector<std::string> outputs;
+    for (const auto& extra : std::vector<std::vector<std::string>>{
+             {"-j", "1"}, {"-j", "3"}, {}, {"--engine", "reference", "-j", "2"}}) {
+      auto args = common;
+      args.insert(args.end(), extra.begin(), extra.end());
+      const Outcome r = run(dir, args);
+      ASSERT_EQ(r.status, 0) << r.err;
+      outputs.push_back(r.out);
+    }
+    for (std::size_t i = 1; i < outputs.size(); ++i) EXPECT_EQ(outputs[i], outputs[0]) << common[1] << " variant " << i;
   }
-  for (std::size_t i = 1; i < outputs.size(); ++i) EXPECT_EQ(outputs[i], outputs[0]) << "variant " << i;
 }
 
 // The records go to the searches in g: numbers read as cm/s2 are 980.665 times smaller strengths in
