@@ -115,7 +115,9 @@ bool FastSolver::step(const SearchThresholds& thresholds, CarriedSearchState& st
     return true;
   }
   const Query& q = search_.question();
-  const LookaheadPeriod here{&known_, period_.omega_squared, period_.damping_coefficient};
+  ElasticPrefixes& prefixes = engine_.batcher.prefixes();
+  const LookaheadPeriod here{&known_, period_.omega_squared, period_.damping_coefficient,
+                             prefixes.find(period_.omega_squared, period_.damping_coefficient)};
   // A lane that stopped early and still left this question open (its partial ratio settled less
   // than the question needs) runs to the end the next time.
   const bool again = strength_bits(q.strength) == strength_bits(last_stuck_.strength) && q.ask == last_stuck_.ask &&
@@ -123,7 +125,8 @@ bool FastSolver::step(const SearchThresholds& thresholds, CarriedSearchState& st
   last_stuck_ = q;
   if (again) add_lane_request(requests, requests.size(), Query{q.strength, Ask::exact, 0.0}, here, stats_);
   if (speculative_ && passes_ < kMaxSpeculativePasses && lanes > 1) {
-    const LookaheadPeriod next{&known_next_, next_.omega_squared, next_.damping_coefficient};
+    const LookaheadPeriod next{&known_next_, next_.omega_squared, next_.damping_coefficient,
+                               prefixes.find(next_.omega_squared, next_.damping_coefficient)};
     const std::size_t width = std::min(lanes, static_cast<std::size_t>(engine_.kernel.width));
     const LookaheadLimits limits{lanes, lanes >= static_cast<std::size_t>(engine_.kernel.width),
                                  std::min(width, free_lanes(engine_.kernel)), kMinLikelihood,

@@ -22,16 +22,18 @@ double assumed_demand(std::uint8_t answer, double mu) {
 
 }  // namespace
 
-void add_lane_request(std::vector<LaneRequest>& requests, std::size_t first, const Query& q,
+bool add_lane_request(std::vector<LaneRequest>& requests, std::size_t first, const Query& q,
                       const LookaheadPeriod& period, EngineStats& stats) {
   const double exit = exit_ratio_for(q);
   for (std::size_t i = first; i < requests.size(); ++i) {
     LaneRequest& r = requests[i];
     if (strength_bits(r.strength) != strength_bits(q.strength) || r.into != period.known) continue;
     if (std::isnan(exit) || exit > r.exit_ratio) r.exit_ratio = exit;
-    return;
+    return false;
   }
   requests.push_back(LaneRequest{q.strength, exit, period.stiffness, period.damping, period.known, &stats});
+  // dy as the integrator forms it.
+  return period.elastic == nullptr || !period.elastic->never_yields(q.strength / period.stiffness);
 }
 
 void SearchLookahead::explore(const SearchMachine& stuck, const SearchThresholds& thresholds,
@@ -46,10 +48,11 @@ void SearchLookahead::explore(const SearchMachine& stuck, const SearchThresholds
   stats_ = &stats;
   requests_ = &requests;
   first_request_ = requests.size();
+  lanes_used_ = 0;
   have_curve_ = have_next_curve_ = false;
   lines_.clear();
   heap_.clear();
-  const auto lanes_used = [&] { return requests.size() - first_request_; };
+  const auto lanes_used = [&] { return lanes_used_; };
 
   std::size_t width = std::min(limits.lanes, static_cast<std::size_t>(kernel.width));
   if (width <= 1) {
@@ -109,7 +112,10 @@ void SearchLookahead::explore(const SearchMachine& stuck, const SearchThresholds
 // The newest line is stuck at an unknown question: a lane for it, and its answers as branches.
 void SearchLookahead::grow(double likelihood) {
   const Line& line = lines_.back();
-  add_lane_request(*requests_, first_request_, line.search.question(), line.next_period ? next_ : period_, *stats_);
+  if (add_lane_request(*requests_, first_request_, line.search.question(), line.next_period ? next_ : period_,
+                       *stats_)) {
+    ++lanes_used_;
+  }
   weigh(static_cast<std::int32_t>(lines_.size() - 1), likelihood);
 }
 

@@ -20,6 +20,7 @@
 #include "driver/demand_knowledge.hpp"
 #include "driver/lane_batch.hpp"
 #include "driver/search_machine.hpp"
+#include "oscillator/elastic_prefix.hpp"
 #include "oscillator/lane_kernels.hpp"
 
 namespace torvek {
@@ -29,11 +30,15 @@ struct LookaheadPeriod {
   KnowledgeTable* known;
   double stiffness;  // omega^2
   double damping;    // 2 xi omega
+  // Its elastic trajectory, when recorded: a strength that never yields on it is answered without a
+  // lane of any pass, so it does not count against the pass's width.
+  const ElasticTrajectory* elastic = nullptr;
 };
 
 // Adds a lane for the question to the requests from `first` on, or widens the exit of the lane
-// already there for the same strength of the same period.
-void add_lane_request(std::vector<LaneRequest>& requests, std::size_t first, const Query& q,
+// already there for the same strength of the same period. True when it added a request that will
+// take a lane of a pass (a new one whose strength yields).
+bool add_lane_request(std::vector<LaneRequest>& requests, std::size_t first, const Query& q,
                       const LookaheadPeriod& period, EngineStats& stats);
 
 struct LookaheadLimits {
@@ -82,6 +87,7 @@ class SearchLookahead {
   EngineStats* stats_ = nullptr;
   std::vector<LaneRequest>* requests_ = nullptr;
   std::size_t first_request_ = 0;
+  std::size_t lanes_used_ = 0;  // requests of this exploration that take a lane
   bool have_curve_ = false, have_next_curve_ = false;
 
   // Working storage, kept so that an exploration allocates nothing once it has grown.
