@@ -272,6 +272,9 @@ TEST(FastEngine, ReportsTheWorkItSaved) {
   EXPECT_GT(fast.stats.reused, 0u);
   EXPECT_GT(fast.stats.kernel_passes, 0u);
   EXPECT_LT(fast.stats.kernel_passes, ref.stats.integrations_requested);
+  // Lanes start at their first yield on the elastic trajectory: the literal engine skips nothing.
+  EXPECT_GT(fast.stats.steps_skipped, 0u);
+  EXPECT_EQ(ref.stats.steps_skipped, 0u);
 }
 
 }  // namespace
