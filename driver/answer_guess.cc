@@ -9,69 +9,70 @@ namespace {
 bool nearly_equal(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::fabs(a); }
 }  // namespace
 
-void complete_points(const KnowledgeTable& known, DemandPoints& out) {
-  out.clear();
-  for (const auto& [y, k] : known.entries())
-    if (k.complete && k.demand > 0.0 && y > 0.0) out.emplace_back(y, k.demand);
+void DemandCurve::take(const KnowledgeTable& known) {
+  known_.clear();
+  logs_.clear();
+  for (const auto& [y, k] : known.entries()) {
+    known_.push_back(Known{y, k.complete ? k.demand : (k.ratio_bound > 0.0 ? k.ratio_bound : 0.0), k.complete});
+    if (k.complete && k.demand > 0.0 && y > 0.0) logs_.push_back(LogPoint{std::log(y), std::log(k.demand)});
+  }
 }
 
 // Certain-looking evidence first: the demand normally falls as the strength rises, so a weaker
 // strength already below a threshold, or a stronger one already above it, decides the guess. Then a
 // local power-law model D ~ x^p through the two known strengths nearest the question, taken from
-// this period or, failing that, from the previous one (neighbouring periods have similar curves).
-double likely_yes(const KnowledgeTable& known, const DemandPoints& previous, const Query& q, double mu,
-                  DemandPoints& points) {
+// this period or, failing that, from the previous one.
+double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Query& q, double mu) {
   const bool band = q.ask == Ask::in_band;
   const Ask ask = q.ask == Ask::exact || band ? Ask::above : q.ask;
   const double t = q.ask == Ask::exact ? mu : q.threshold;
   const double x = q.strength;
-  points.clear();
-  for (const auto& [y, k] : known.entries()) {
-    const double low = k.complete ? k.demand : (k.ratio_bound > 0.0 ? k.ratio_bound : 0.0);
+  for (const DemandCurve::Known& k : here.known_) {
+    const double y = k.strength, low = k.least;
     // The bracket ends are re-derived from the centre and the half width, and often land a few
     // units in the last place away from a strength already integrated: almost surely the same answer.
-    if (k.complete && nearly_equal(y, x) && !band) {
-      const bool yes = ask == Ask::below ? k.demand < t : k.demand > t;
+    if (k.complete && !band && nearly_equal(y, x)) {
+      const bool yes = ask == Ask::below ? low < t : low > t;
       return yes ? 0.98 : 0.02;
     }
-    if (band) {
-      // no monotone shortcut for "within 1 %"
-    } else if (ask == Ask::below) {
-      if (y <= x && k.complete && k.demand < t) return 0.95;
+    if (band) continue;  // no monotone shortcut for "within 1 %"
+    if (ask == Ask::below) {
+      if (y <= x && k.complete && low < t) return 0.95;
       if (y >= x && low >= t && low > 0.0) return 0.05;
     } else {
       if (y >= x && low > t) return 0.95;
-      if (y <= x && k.complete && k.demand <= t) return 0.05;
+      if (y <= x && k.complete && low <= t) return 0.05;
     }
-    if (k.complete && k.demand > 0.0 && y > 0.0) points.emplace_back(y, k.demand);
   }
-  if (points.size() < 2) points.insert(points.end(), previous.begin(), previous.end());
-  if (points.size() < 2 || !(x > 0.0) || !(t > 0.0)) return 0.5;
+  const bool borrow = here.logs_.size() < 2;
+  if (here.logs_.size() + (borrow ? fallback.logs_.size() : 0) < 2 || !(x > 0.0) || !(t > 0.0)) return 0.5;
 
-  // The two known strengths nearest x (in log strength), one pass, each logarithm formed once.
+  // The two known strengths nearest x in log strength.
   const double lx = std::log(x);
   double l1 = 0, l2 = 0, d1 = 0, d2 = 0;
   double best1 = std::numeric_limits<double>::infinity(), best2 = best1;
-  for (const auto& [y, d] : points) {
-    const double ly = std::log(y);
-    const double distance = std::fabs(ly - lx);
-    if (distance < best1) {
-      best2 = best1, l2 = l1, d2 = d1;
-      best1 = distance, l1 = ly, d1 = d;
-    } else if (distance < best2) {
-      best2 = distance, l2 = ly, d2 = d;
+  const auto consider = [&](const std::vector<DemandCurve::LogPoint>& points) {
+    for (const DemandCurve::LogPoint& p : points) {
+      const double distance = std::fabs(p.strength - lx);
+      if (distance < best1) {
+        best2 = best1, l2 = l1, d2 = d1;
+        best1 = distance, l1 = p.strength, d1 = p.demand;
+      } else if (distance < best2) {
+        best2 = distance, l2 = p.strength, d2 = p.demand;
+      }
     }
-  }
-  d1 = std::log(d1);
-  d2 = std::log(d2);
+  };
+  consider(here.logs_);
+  if (borrow) consider(fallback.logs_);
   if (!(std::fabs(l2 - l1) > 0.0)) return 0.5;
   const double predicted = d1 + (d2 - d1) * (lx - l1) / (l2 - l1);
+  const double lt = std::log(t);
   if (band) {
     // Inside the band when the predicted demand is within 1 % of mu, by how far, in 0.5 % units.
-    const double inside = (0.01 - std::fabs(predicted - std::log(t))) / 0.005;
+    const double inside = (0.01 - std::fabs(predicted - lt)) / 0.005;
     return std::isfinite(inside) ? 0.5 + 0.45 * std::clamp(inside, -1.0, 1.0) : 0.5;
   }
-  const double margin = (predicted - std::log(t)) / 0.01;  // in units of a 1 % demand difference
+  const double margin = (predicted - lt) / 0.01;  // in units of a 1 % demand difference
   if (!std::isfinite(margin)) return 0.5;
   const double above = 0.5 + 0.45 * std::clamp(margin, -1.0, 1.0);
   return ask == Ask::above ? above : 1.0 - above;

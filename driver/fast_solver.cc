@@ -6,14 +6,28 @@
 namespace torvek {
 namespace {
 
-// Records shorter than this many steps are integrated one question at a time, without speculation.
-constexpr std::int32_t kSpeculationMinSteps = 1000;
+// Records shorter than this many steps are integrated one question at a time, without speculation:
+// a pass over them costs little more than the exploration that would fill it (measured on the
+// bundled records: speculation is slower at 100 steps and faster from about 200 on).
+constexpr std::int32_t kSpeculationMinSteps = 200;
 // Forks the lookahead may explore per lane of the pass.
 constexpr std::size_t kForksPerLane = 8;
+// The exploration's budget: forks per step of the record, per (20 + strengths the period knows).
+constexpr double kForkStepsPerKnown = 2.0;
 // Kernel passes a period may spend speculating before it goes on question by question.
 constexpr int kMaxSpeculativePasses = 8;
 // Speculation stops at lines of assumptions less likely than this.
 constexpr double kMinLikelihood = 0.3;
+
+// Lanes a pass carries for the cost of one: a step is one chain of dependent operations, so a
+// build of two vector registers runs about as fast as the one-lane build (README, Performance).
+std::size_t free_lanes(const LaneKernel& kernel) {
+  switch (kernel.kind) {
+    case Kernel::avx2: return 8;
+    case Kernel::sse2: return 4;
+    default: return 1;
+  }
+}
 
 bool same_oscillator(const PeriodOscillator& a, const PeriodOscillator& b) {
   return strength_bits(a.omega_squared) == strength_bits(b.omega_squared) &&
@@ -44,7 +58,7 @@ FastSolver::FastSolver(LaneEngine& shared, double damping_ratio, Speculation spe
 
 void FastSolver::begin_period(const PeriodOscillator& oscillator) {
   // What the previous period learnt guides this period's guesses (never its answers).
-  complete_points(known_, previous_);
+  previous_.take(known_);
   // What was integrated ahead for this very oscillator is knowledge of this period.
   const bool expected = has_next_ && same_oscillator(next_, oscillator);
   known_.clear();
@@ -105,7 +119,9 @@ bool FastSolver::step(const SearchThresholds& thresholds, CarriedSearchState& st
     return true;
   }
   const Query& q = search_.question();
-  const LookaheadPeriod here{&known_, period_.omega_squared, period_.damping_coefficient};
+  ElasticPrefixes& prefixes = engine_.batcher.prefixes();
+  const LookaheadPeriod here{&known_, period_.omega_squared, period_.damping_coefficient,
+                             prefixes.find(period_.omega_squared, period_.damping_coefficient)};
   // A lane that stopped early and still left this question open (its partial ratio settled less
   // than the question needs) runs to the end the next time.
   const bool again = strength_bits(q.strength) == strength_bits(last_stuck_.strength) && q.ask == last_stuck_.ask &&
@@ -113,10 +129,12 @@ bool FastSolver::step(const SearchThresholds& thresholds, CarriedSearchState& st
   last_stuck_ = q;
   if (again) add_lane_request(requests, requests.size(), Query{q.strength, Ask::exact, 0.0}, here, stats_);
   if (speculative_ && passes_ < kMaxSpeculativePasses && lanes > 1) {
-    const LookaheadPeriod next{&known_next_, next_.omega_squared, next_.damping_coefficient};
+    const LookaheadPeriod next{&known_next_, next_.omega_squared, next_.damping_coefficient,
+                               prefixes.find(next_.omega_squared, next_.damping_coefficient)};
     const std::size_t width = std::min(lanes, static_cast<std::size_t>(engine_.kernel.width));
-    const LookaheadLimits limits{lanes, lanes >= static_cast<std::size_t>(engine_.kernel.width), kMinLikelihood,
-                                 static_cast<int>(kForksPerLane * width)};
+    const LookaheadLimits limits{lanes, lanes >= static_cast<std::size_t>(engine_.kernel.width),
+                                 std::min(width, free_lanes(engine_.kernel)), kMinLikelihood,
+                                 static_cast<int>(std::min(kForksPerLane * width, affordable_forks()))};
     lookahead_.explore(search_, thresholds, here, has_next_ ? &next : nullptr, previous_, engine_.kernel, limits,
                        stats_, requests);
   } else {
@@ -138,6 +156,13 @@ SearchOutcome FastSolver::solve(const PeriodOscillator& oscillator, const Search
     if (step(thresholds, state, outcome, lanes, batch_)) return outcome;
     engine_.batcher.run(batch_.data(), batch_.size());
   }
+}
+
+// A fork costs about what a few steps of a pass do, plus a little for every strength the period
+// knows (the guesses read them all); exploring is worth at most a fraction of the pass it fills.
+std::size_t FastSolver::affordable_forks() const {
+  return 1 + static_cast<std::size_t>(kForkStepsPerKnown * static_cast<double>(engine_.coefficients.step_count()) /
+                                      (20.0 + static_cast<double>(known_.entries().size())));
 }
 
 void FastSolver::count_repeats(const SearchMachine& search) {

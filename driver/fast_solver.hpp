@@ -71,6 +71,7 @@ class FastSolver final : public PeriodSolver {
   // Counts the search's integrations of strengths it had already integrated in this period.
   void count_repeats(const SearchMachine& search);
   void anticipate_elastic(std::int32_t period_ms);
+  std::size_t affordable_forks() const;
 
   std::unique_ptr<LaneEngine> own_engine_;  // when not shared
   LaneEngine& engine_;
@@ -82,7 +83,7 @@ class FastSolver final : public PeriodSolver {
   bool has_next_ = false;
   KnowledgeTable known_;
   KnowledgeTable known_next_;  // integrated ahead for next_
-  DemandPoints previous_;      // complete points of the previous period
+  DemandCurve previous_;       // what the previous period knew
   EngineStats stats_{};
 
   SearchMachine search_;       // this period's search, waiting at its question

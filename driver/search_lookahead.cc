@@ -22,20 +22,22 @@ double assumed_demand(std::uint8_t answer, double mu) {
 
 }  // namespace
 
-void add_lane_request(std::vector<LaneRequest>& requests, std::size_t first, const Query& q,
+bool add_lane_request(std::vector<LaneRequest>& requests, std::size_t first, const Query& q,
                       const LookaheadPeriod& period, EngineStats& stats) {
   const double exit = exit_ratio_for(q);
   for (std::size_t i = first; i < requests.size(); ++i) {
     LaneRequest& r = requests[i];
     if (strength_bits(r.strength) != strength_bits(q.strength) || r.into != period.known) continue;
     if (std::isnan(exit) || exit > r.exit_ratio) r.exit_ratio = exit;
-    return;
+    return false;
   }
   requests.push_back(LaneRequest{q.strength, exit, period.stiffness, period.damping, period.known, &stats});
+  // dy as the integrator forms it.
+  return period.elastic == nullptr || !period.elastic->never_yields(q.strength / period.stiffness);
 }
 
 void SearchLookahead::explore(const SearchMachine& stuck, const SearchThresholds& thresholds,
-                              const LookaheadPeriod& period, const LookaheadPeriod* next, const DemandPoints& previous,
+                              const LookaheadPeriod& period, const LookaheadPeriod* next, const DemandCurve& previous,
                               const LaneKernel& kernel, const LookaheadLimits& limits, EngineStats& stats,
                               std::vector<LaneRequest>& requests) {
   thresholds_ = &thresholds;
@@ -46,77 +48,96 @@ void SearchLookahead::explore(const SearchMachine& stuck, const SearchThresholds
   stats_ = &stats;
   requests_ = &requests;
   first_request_ = requests.size();
-  have_current_points_ = false;
+  lanes_used_ = 0;
+  have_curve_ = have_next_curve_ = false;
   lines_.clear();
   heap_.clear();
-  const auto lanes_used = [&] { return requests.size() - first_request_; };
+  const auto lanes_used = [&] { return lanes_used_; };
 
   std::size_t width = std::min(limits.lanes, static_cast<std::size_t>(kernel.width));
   if (width <= 1) {
     add_lane_request(requests, first_request_, stuck.question(), period_, stats);
     return;
   }
-  add_line(stuck, -1, 0, false, 1.0);
+  lines_.push_back(Line{stuck, -1, 0, false});
+  grow(1.0);
 
   const auto less_likely = [](const Branch& a, const Branch& b) { return a.likelihood < b.likelihood; };
   // Lanes are added while their line is likely enough; once that is no longer so, a pass of this
-  // job's own is still filled up to the width of the kernel it needs, since those lanes come free
-  // (in a pass shared with other jobs their lanes fill it).
+  // job's own is still filled up to the width of the kernel it needs, and at least to the lanes that
+  // cost nothing more than one, since those lanes come free (in a pass shared with other jobs their
+  // lanes fill it).
   bool filling = false;
   for (int fork = 0; fork < limits.max_forks && !heap_.empty() && lanes_used() < width; ++fork) {
     if (!filling && heap_.front().likelihood < limits.min_likelihood) {
       if (!limits.own_pass) break;
       filling = true;
-      width = static_cast<std::size_t>(kernel.widths[kernel.pick(static_cast<int>(lanes_used()))]);
+      width = static_cast<std::size_t>(
+          kernel.widths[kernel.pick(static_cast<int>(std::max(lanes_used(), limits.free_lanes)))]);
       if (lanes_used() >= width) break;
     }
     std::pop_heap(heap_.begin(), heap_.end(), less_likely);
     const Branch b = heap_.back();
     heap_.pop_back();
 
-    SearchMachine m = lines_[static_cast<std::size_t>(b.line)].search;
-    const bool next_period = lines_[static_cast<std::size_t>(b.line)].next_period;
+    // The fork is made in place, as a new line that is dropped again if it asks nothing unknown.
+    lines_.push_back(lines_[static_cast<std::size_t>(b.line)]);
+    Line& line = lines_.back();
+    line.parent = b.line;
+    line.assumed = b.answer;
+    SearchMachine& m = line.search;
     if (m.question().ask == Ask::exact) {
       m.answer_demand(assumed_demand(b.answer, thresholds.mu));
     } else {
       m.answer((b.answer & kYes) != 0);
     }
-    if (!answer_from(m, next_period ? *next_.known : *period_.known)) {
-      add_line(m, b.line, b.answer, next_period, b.likelihood);
-      continue;
+    if (answer_from(m, line.next_period ? *next_.known : *period_.known)) {
+      // The line ends the period: follow it into the next, which starts from the state it leaves.
+      if (line.next_period || !has_next_) {
+        lines_.pop_back();
+        continue;
+      }
+      const CarriedSearchState left = m.state();
+      m.start(thresholds, left);
+      line.next_period = true;
+      if (answer_from(m, *next_.known)) {
+        lines_.pop_back();
+        continue;
+      }
     }
-    // The line ends the period: follow it into the next, which starts from the state it leaves.
-    if (next_period || !has_next_) continue;
-    SearchMachine following;
-    following.start(thresholds, m.state());
-    if (answer_from(following, *next_.known)) continue;
-    add_line(following, b.line, b.answer, true, b.likelihood);
+    grow(b.likelihood);
   }
 }
 
-void SearchLookahead::add_line(const SearchMachine& search, std::int32_t parent, std::uint8_t assumed,
-                               bool next_period, double likelihood) {
-  const Query& q = search.question();
-  add_lane_request(*requests_, first_request_, q, next_period ? next_ : period_, *stats_);
-  Line line{search, parent, assumed, next_period, 0.0, 0.0};
-  line.p_yes = guess(q, parent, assumed, next_period);
-  const auto self = static_cast<std::int32_t>(lines_.size());
-  const auto branch = [&](double p, std::uint8_t answer) {
-    heap_.push_back(Branch{likelihood * p, self, answer});
-    std::push_heap(heap_.begin(), heap_.end(),
-                   [](const Branch& a, const Branch& b) { return a.likelihood < b.likelihood; });
-  };
+// The newest line is stuck at an unknown question: a lane for it, and its answers as branches.
+void SearchLookahead::grow(double likelihood) {
+  const Line& line = lines_.back();
+  if (add_lane_request(*requests_, first_request_, line.search.question(), line.next_period ? next_ : period_,
+                       *stats_)) {
+    ++lanes_used_;
+  }
+  weigh(static_cast<std::int32_t>(lines_.size() - 1), likelihood);
+}
+
+void SearchLookahead::push(const Branch& b) {
+  heap_.push_back(b);
+  std::push_heap(heap_.begin(), heap_.end(), [](const Branch& x, const Branch& y) { return x.likelihood < y.likelihood; });
+}
+
+// A line's answers as branches, each as likely as the line times the answer's guessed likelihood.
+void SearchLookahead::weigh(std::int32_t self, double likelihood) {
+  const Line& line = lines_[static_cast<std::size_t>(self)];
+  const Query q = line.search.question();
+  const double p_yes = guess(q, line.parent, line.assumed, line.next_period);
   if (q.ask == Ask::exact) {
-    line.p_inside = guess(Query{q.strength, Ask::in_band, 0.0}, parent, assumed, next_period);
-    lines_.push_back(line);
-    branch(line.p_yes * line.p_inside, kYes | kInside);
-    branch(line.p_yes * (1.0 - line.p_inside), kYes);
-    branch((1.0 - line.p_yes) * line.p_inside, kInside);
-    branch((1.0 - line.p_yes) * (1.0 - line.p_inside), 0);
+    const double p_inside = guess(Query{q.strength, Ask::in_band, 0.0}, line.parent, line.assumed, line.next_period);
+    push(Branch{likelihood * (p_yes * p_inside), self, kYes | kInside});
+    push(Branch{likelihood * (p_yes * (1.0 - p_inside)), self, kYes});
+    push(Branch{likelihood * ((1.0 - p_yes) * p_inside), self, kInside});
+    push(Branch{likelihood * ((1.0 - p_yes) * (1.0 - p_inside)), self, 0});
   } else {
-    lines_.push_back(line);
-    branch(line.p_yes, kYes);
-    branch(1.0 - line.p_yes, 0);
+    push(Branch{likelihood * p_yes, self, kYes});
+    push(Branch{likelihood * (1.0 - p_yes), self, 0});
   }
 }
 
@@ -143,12 +164,16 @@ double SearchLookahead::guess(const Query& q, std::int32_t parent, std::uint8_t 
     }
     return yes ? 0.98 : 0.02;
   }
-  if (!next_period) return likely_yes(*period_.known, *previous_, q, thresholds_->mu, scratch_);
-  if (!have_current_points_) {
-    complete_points(*period_.known, current_points_);
-    have_current_points_ = true;
+  if (!have_curve_) {
+    curve_.take(*period_.known);
+    have_curve_ = true;
   }
-  return likely_yes(*next_.known, current_points_, q, thresholds_->mu, scratch_);
+  if (!next_period) return likely_yes(curve_, *previous_, q, thresholds_->mu);
+  if (!have_next_curve_) {
+    next_curve_.take(*next_.known);
+    have_next_curve_ = true;
+  }
+  return likely_yes(next_curve_, curve_, q, thresholds_->mu);
 }
 
 }  // namespace torvek

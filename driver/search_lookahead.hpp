@@ -20,6 +20,7 @@
 #include "driver/demand_knowledge.hpp"
 #include "driver/lane_batch.hpp"
 #include "driver/search_machine.hpp"
+#include "oscillator/elastic_prefix.hpp"
 #include "oscillator/lane_kernels.hpp"
 
 namespace torvek {
@@ -29,16 +30,21 @@ struct LookaheadPeriod {
   KnowledgeTable* known;
   double stiffness;  // omega^2
   double damping;    // 2 xi omega
+  // Its elastic trajectory, when recorded: a strength that never yields on it is answered without a
+  // lane of any pass, so it does not count against the pass's width.
+  const ElasticTrajectory* elastic = nullptr;
 };
 
 // Adds a lane for the question to the requests from `first` on, or widens the exit of the lane
-// already there for the same strength of the same period.
-void add_lane_request(std::vector<LaneRequest>& requests, std::size_t first, const Query& q,
+// already there for the same strength of the same period. True when it added a request that will
+// take a lane of a pass (a new one whose strength yields).
+bool add_lane_request(std::vector<LaneRequest>& requests, std::size_t first, const Query& q,
                       const LookaheadPeriod& period, EngineStats& stats);
 
 struct LookaheadLimits {
   std::size_t lanes;          // at most this many lanes
   bool own_pass;              // the pass carries no other job: fill the kernel it needs
+  std::size_t free_lanes;     // a pass of this many lanes costs what a pass of one does
   double min_likelihood;      // lines less likely than this get no lane, unless filling
   int max_forks;              // forks explored
 };
@@ -47,10 +53,10 @@ class SearchLookahead {
  public:
   // Adds to `requests` the stuck question of `stuck` (first) and then the questions the most likely
   // lines would ask. `next` is the following period, or nullptr when lines may not cross into it.
-  // `previous` holds the previous period's complete points (guesses in this period when it knows
-  // too little of its own).
+  // `previous` is the previous period's curve (guesses in this period when it knows too little of
+  // its own).
   void explore(const SearchMachine& stuck, const SearchThresholds& thresholds, const LookaheadPeriod& period,
-               const LookaheadPeriod* next, const DemandPoints& previous, const LaneKernel& kernel,
+               const LookaheadPeriod* next, const DemandCurve& previous, const LaneKernel& kernel,
                const LookaheadLimits& limits, EngineStats& stats, std::vector<LaneRequest>& requests);
 
  private:
@@ -60,8 +66,6 @@ class SearchLookahead {
     std::int32_t parent;   // the line it forked from, -1 for the stuck search
     std::uint8_t assumed;  // the parent's question's answer taken to get here (see Answer codes)
     bool next_period;      // its question is about the next period
-    double p_yes;          // likelihood of yes (of above mu, for a centre demand)
-    double p_inside;       // a centre demand: likelihood of lying within 1 % of mu
   };
   // A line's answer not yet followed, and how likely the line is with it.
   struct Branch {
@@ -70,25 +74,26 @@ class SearchLookahead {
     std::uint8_t answer;  // bit 0: yes (above); bit 1: inside the band
   };
 
-  void add_line(const SearchMachine& search, std::int32_t parent, std::uint8_t assumed, bool next_period,
-                double likelihood);
-  void request(const Query& q, bool next_period);
+  void grow(double likelihood);
+  void push(const Branch& b);
+  void weigh(std::int32_t line, double likelihood);
   double guess(const Query& q, std::int32_t parent, std::uint8_t assumed, bool next_period);
 
   // This exploration's inputs.
   const SearchThresholds* thresholds_ = nullptr;
   LookaheadPeriod period_{}, next_{};
   bool has_next_ = false;
-  const DemandPoints* previous_ = nullptr;
+  const DemandCurve* previous_ = nullptr;
   EngineStats* stats_ = nullptr;
   std::vector<LaneRequest>* requests_ = nullptr;
   std::size_t first_request_ = 0;
-  bool have_current_points_ = false;
+  std::size_t lanes_used_ = 0;  // requests of this exploration that take a lane
+  bool have_curve_ = false, have_next_curve_ = false;
 
   // Working storage, kept so that an exploration allocates nothing once it has grown.
   std::vector<Line> lines_;
   std::vector<Branch> heap_;
-  DemandPoints current_points_, scratch_;
+  DemandCurve curve_, next_curve_;  // what the two tables know, taken when first needed
 };
 
 }  // namespace torvek

@@ -41,20 +41,40 @@ class CheckQueue {
 bool runs_to_end(const LaneRequest& r) { return std::isnan(r.exit_ratio) || r.exit_ratio == kInf; }
 
 // The elastic run of every period at one damping, its peaks written into `peaks`.
-void queue_elastic_runs(double damping_ratio, std::vector<double>& peaks, EngineStats& stats, CheckQueue& queue) {
+void add_elastic_runs(double damping_ratio, std::vector<double>& peaks, EngineStats& stats,
+                      std::vector<LaneRequest>& runs) {
   peaks.assign(kPeriodCount, 0.0);
   for (std::int32_t k = 0; k < kPeriodCount; ++k) {
     const PeriodOscillator o = period_oscillator(10 * (k + 1), damping_ratio);
     // An infinite strength keeps the spring elastic over the whole record.
-    queue.push(LaneRequest{kInf, kRunToEnd, o.omega_squared, o.damping_coefficient, nullptr, &stats,
-                           &peaks[static_cast<std::size_t>(k)]});
+    runs.push_back(LaneRequest{kInf, kRunToEnd, o.omega_squared, o.damping_coefficient, nullptr, &stats,
+                               &peaks[static_cast<std::size_t>(k)]});
   }
+}
+
+// Records the elastic trajectories (oscillator/elastic_prefix.hpp) of the block of `width` periods
+// that holds period `index`, those not recorded yet, in one pass. Blocks are the same for every job,
+// so jobs of one damping that reach a block at different times still record it once and in whole
+// passes, instead of each recording the periods ahead of its own, several short passes in all.
+void record_elastic_block(LaneEngine& engine, double damping_ratio, std::int32_t index) {
+  const std::int32_t width = engine.kernel.width;
+  const std::int32_t first = index - index % width, last = std::min(kPeriodCount, first + width);
+  double stiffness[kMaxLanes], damping[kMaxLanes];
+  std::size_t n = 0;
+  for (std::int32_t k = first; k < last; ++k, ++n) {
+    const PeriodOscillator o = period_oscillator(10 * (k + 1), damping_ratio);
+    stiffness[n] = o.omega_squared;
+    damping[n] = o.damping_coefficient;
+  }
+  engine.batcher.prefixes().ensure({stiffness, n}, {damping, n});
 }
 
 struct JobSweep {
   JobSweep(LaneEngine& engine, const RecordJob& job)
-      : damping_ratio(job.damping_ratio), thresholds(make_thresholds(job.target_ductility)),
+      : engine(engine), damping_ratio(job.damping_ratio), thresholds(make_thresholds(job.target_ductility)),
         solver(engine, job.damping_ratio) {}
+
+  LaneEngine& engine;
 
   double damping_ratio;
   SearchThresholds thresholds;
@@ -71,6 +91,9 @@ struct JobSweep {
   bool done() const { return index >= kPeriodCount; }
   void begin() {
     oscillator = period_oscillator(10 * (index + 1), damping_ratio);
+    // And the next period's block: the last passes of a period also integrate the next one's first trials.
+    record_elastic_block(engine, damping_ratio, index);
+    if (index + 1 < kPeriodCount) record_elastic_block(engine, damping_ratio, index + 1);
     solver.begin_period(oscillator);
   }
   // Finishes every period it can from what is known, then asks for lanes. False once the sweep is done.
@@ -98,6 +121,10 @@ std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<
   std::vector<std::unique_ptr<JobSweep>> sweeps;
   sweeps.reserve(jobs.size());
   CheckQueue queue;
+  // The elastic runs wait for the end: by then the searches have recorded every period's elastic
+  // trajectory, which answers them without a pass (oscillator/elastic_prefix.hpp); in a spare lane
+  // earlier they would record trajectories ahead of the searches, a few to a pass.
+  std::vector<LaneRequest> elastic_runs;
   EngineStats check_stats;  // the checks' work is no job's: each spectrum's stats stay those of its search
   // Fe once per damping: jobs whose damping has the same bits share it.
   std::vector<std::uint64_t> dampings;
@@ -112,7 +139,7 @@ std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<
     elastic_peaks.resize(dampings.size());
     for (std::size_t j = 0; j < jobs.size(); ++j)
       if (elastic_peaks[damping_of[j]].empty())
-        queue_elastic_runs(jobs[j].damping_ratio, elastic_peaks[damping_of[j]], check_stats, queue);
+        add_elastic_runs(jobs[j].damping_ratio, elastic_peaks[damping_of[j]], check_stats, elastic_runs);
   }
   for (const RecordJob& job : jobs) {
     sweeps.push_back(std::make_unique<JobSweep>(engine, job));
@@ -133,17 +160,19 @@ std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<
     requests.clear();
     for (JobSweep* s : active) s->advance(lanes, requests);
     std::erase_if(active, [](const JobSweep* s) { return s->done(); });
-    // The batcher packs the requests in order, `width` to a pass, so only the last pass may have
-    // spare lanes; they take checks when that pass runs to the end whatever it carries.
+    // The batcher packs the requests `width` to a pass, so a call has this many spare lanes; they
+    // take checks when a lane of the call runs to the end anyway. (Measured: taking only checks
+    // that start at or after the pass's first yield, so that none starts a pass sooner, saves
+    // nothing on the main job.)
     const std::size_t spare = (width - requests.size() % width) % width;
-    if (spare > 0 && queue.left() > 0 &&
-        std::any_of(requests.end() - static_cast<std::ptrdiff_t>(width - spare), requests.end(), runs_to_end)) {
+    if (spare > 0 && queue.left() > 0 && std::any_of(requests.begin(), requests.end(), runs_to_end)) {
       queue.take(spare, requests);
     }
     engine.batcher.run(requests.data(), requests.size());
   }
   requests.clear();
   queue.take(queue.left(), requests);
+  requests.insert(requests.end(), elastic_runs.begin(), elastic_runs.end());
   engine.batcher.run(requests.data(), requests.size());
 
   std::vector<Spectrum> out;

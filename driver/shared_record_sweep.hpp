@@ -33,10 +33,11 @@ struct RecordJobChecks {
 // The spectra of the jobs, in order, on the fast engine's lane kernels. Throws std::bad_alloc when
 // the step table cannot be had (the caller may then run the jobs one by one).
 //
-// With `checks`, one per job is filled too. Those integrations run to the end of the record, so
-// they ride in the spare lanes of passes that run to the end anyway (a wider pass costs less than a
-// pass of its own), and the rest in passes of their own once the searches are done. The same lane
-// kernel gives each lane the bits of a lane alone, so the figures are those of separate runs.
+// With `checks`, one per job is filled too. The found strengths' integrations run to the end of the
+// record, so they ride in the spare lanes of passes that run to the end anyway (a wider pass costs
+// less than a pass of its own), and the rest in passes of their own once the searches are done. Fe
+// comes last, from the elastic trajectories the searches recorded. The same lane kernel gives each
+// lane the bits of a lane alone, so the figures are those of separate runs.
 std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<const RecordJob> jobs, Kernel kernel,
                                         std::vector<RecordJobChecks>* checks = nullptr);
 

@@ -263,6 +263,30 @@ TEST(FastEngine, JobsSharingPassesAgreeWithTheReference) {
   }
 }
 
+// Speculation on records short enough that the fork budget, the lines that cross into the next
+// period and the filling of free lanes all decide what a pass carries: a quiet start (every period's
+// first searches scan far, so the table grows and the budget shrinks), a record that yields at once,
+// and lengths around the automatic choice's limit of 200 steps.
+TEST(FastEngine, SpeculationOnShortRecordsAgreesWithTheReference) {
+  std::vector<Generated> records;
+  for (const int n : {40, 150, 199, 201, 260}) records.push_back(motion("length " + std::to_string(n), n));
+  Generated quiet_start = motion("quiet start", 240);
+  for (std::size_t i = 0; i < 120; ++i) quiet_start.accel[i] *= 1e-6;
+  records.push_back(quiet_start);
+  records.push_back(motion("strong", 120, 0.01, 40.0));
+  for (const Generated& g : records) {
+    for (const double mu : {1.0, 4.0, 8.0}) {
+      const SpectrumParameters p{1, 0.05, mu};
+      const Spectrum ref = compute_spectrum(g.time, g.accel, p, {Engine::reference});
+      const Kernel kernel = supported_kernels().back();
+      EXPECT_TRUE(same_spectrum(ref, fast_spectrum(g.time, g.accel, p, kernel, Speculation::always)))
+          << g.name << ", speculating, " << describe(p, kernel);
+      EXPECT_TRUE(same_spectrum(ref, compute_spectrum(g.time, g.accel, p, {Engine::fast, kernel})))
+          << g.name << ", " << describe(p, kernel);
+    }
+  }
+}
+
 TEST(FastEngine, ReportsTheWorkItSaved) {
   const Generated g = motion("long", 1500);
   const Spectrum fast = compute_spectrum(g.time, g.accel, {1, 0.05, 4.0});

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "torvek/elastic_strength.hpp"
 #include "torvek/torvek.hpp"
 
 namespace torvek {
@@ -23,16 +24,12 @@ struct BatchJob {
   SpectrumParameters parameters{};
 };
 
-// What each strength found achieves, and the elastic strength it is read against (BatchOptions::checks).
-struct StrengthChecks {
-  std::vector<double> elastic;   // Fe at each of the 400 periods: omega^2 times the elastic peak displacement
-  std::vector<double> achieved;  // the demand integrated at each period's strength; NaN where none was found
-};
-
 struct BatchResult {
   std::optional<Spectrum> spectrum;       // empty when the job failed
   std::string error;                      // why it failed
-  std::optional<StrengthChecks> checks;   // with BatchOptions::checks, when the lane kernels ran the job
+  // With BatchOptions::checks, when the lane kernels ran the job: Fe at each of the 400 periods and
+  // the demand integrated at each period's strength (NaN where none was found).
+  std::optional<StrengthChecks> checks;
 };
 
 struct BatchOptions {

@@ -54,4 +54,19 @@ std::vector<double> ductility_demands(std::span<const double> time, std::span<co
                                       std::int32_t nsub, std::span<const OscillatorProperties> oscillators,
                                       std::span<const double> strengths, const EngineOptions& options = {});
 
+// What a spectrum's strengths achieve, and the elastic strength they are read against.
+struct StrengthChecks {
+  std::vector<double> elastic;   // Fe per oscillator (per period of a spectrum)
+  std::vector<double> achieved;  // the demand integrated at each strength; NaN where there is none
+};
+
+// Both measures in one call on one prepared record: Fe at every oscillator, and the demand (as
+// ductility_demands gives it) at strengths[i] wherever that is a number, NaN elsewhere. The same bits
+// as the two calls, for less: the lane kernels record each oscillator's elastic run once, which gives
+// Fe and lets every demand's integration start at its first yield. Throws std::invalid_argument
+// unless there is one strength per oscillator.
+StrengthChecks strength_checks(std::span<const double> time, std::span<const double> accel, std::int32_t nsub,
+                               std::span<const OscillatorProperties> oscillators, std::span<const double> strengths,
+                               const EngineOptions& options = {});
+
 }  // namespace torvek

@@ -103,28 +103,19 @@ py::dict to_dict(const Spectrum& s) {
 
 
 // What the routine's strengths achieve: Fe at the routine's oscillators and the demand integrated
-// at every accepted strength (NaN where the period was abandoned). Pure C++, run without the GIL.
-struct RoutineCheck {
-  std::vector<double> elastic, achieved;
-};
+// at every accepted strength (NaN where the period was abandoned), in one call that records each
+// oscillator's elastic run once for both. Pure C++, run without the GIL.
+using RoutineCheck = StrengthChecks;
 RoutineCheck routine_check(const std::vector<double>& t, const std::vector<double>& a, std::int32_t nsub,
                            double damping_ratio, const Spectrum& s, const EngineOptions& options) {
-  std::vector<OscillatorProperties> all, accepted;
+  std::vector<OscillatorProperties> all;
   std::vector<double> strengths;
   for (int k = 1; k <= kPeriodCount; ++k) {
     all.push_back(routine_oscillator(k, damping_ratio));
-    if (s.periods[k - 1].found) {
-      accepted.push_back(all.back());
-      strengths.push_back(s.periods[k - 1].strength);
-    }
+    const PeriodResult& p = s.periods[k - 1];
+    strengths.push_back(p.found ? p.strength : std::numeric_limits<double>::quiet_NaN());
   }
-  RoutineCheck c;
-  c.elastic = elastic_strengths(t, a, nsub, all, options);
-  const std::vector<double> demands = ductility_demands(t, a, nsub, accepted, strengths, options);
-  c.achieved.assign(kPeriodCount, std::numeric_limits<double>::quiet_NaN());
-  for (int k = 0, i = 0; k < kPeriodCount; ++k)
-    if (s.periods[k].found) c.achieved[k] = demands[i++];
-  return c;
+  return strength_checks(t, a, nsub, all, strengths, options);
 }
 
 void add_check(py::dict& d, const RoutineCheck& c) {
@@ -226,7 +217,7 @@ py::list spectra(const py::sequence& records, std::int32_t nsub, const std::vect
     for (std::size_t j = 0; j < results.size(); ++j) {
       if (!results[j].spectrum) continue;
       if (results[j].checks) {
-        checks[j] = RoutineCheck{results[j].checks->elastic, results[j].checks->achieved};
+        checks[j] = *results[j].checks;
         continue;
       }
       const auto& [t, a] = owned[jobs[j].record];

@@ -102,6 +102,42 @@ TEST(ElasticStrength, LaneKernelsGiveTheLiteralBits) {
   }
 }
 
+// strength_checks gives the two calls' bits on both engines: Fe everywhere, the demand where a
+// strength is given (some at Fe, where the spring only just reaches its yield displacement, some
+// well below it), NaN where none is.
+TEST(ElasticStrength, StrengthChecksAreTheTwoCallsBits) {
+  const auto r = testing::load_two_column(std::string(TORVEK_DATA_DIR) + "/elcentro1940_ns_dt002.txt");
+  std::vector<OscillatorProperties> osc;
+  for (int k = 1; k <= 400; k += 7) osc.push_back(routine_oscillator(k, 0.05));
+  const std::vector<double> fe = elastic_strengths(r.time, r.accel, 1, osc);
+  std::vector<double> strengths;
+  std::vector<OscillatorProperties> given;
+  std::vector<double> given_strengths;
+  for (std::size_t i = 0; i < osc.size(); ++i) {
+    const double s = i % 3 == 0 ? std::nan("") : fe[i] * (i % 3 == 1 ? 1.0 : 0.3);
+    strengths.push_back(s);
+    if (std::isnan(s)) continue;
+    given.push_back(osc[i]);
+    given_strengths.push_back(s);
+  }
+  const std::vector<double> demands = ductility_demands(r.time, r.accel, 1, given, given_strengths);
+  for (const Engine engine : {Engine::fast, Engine::reference}) {
+    const StrengthChecks c = strength_checks(r.time, r.accel, 1, osc, strengths, {engine});
+    ASSERT_EQ(c.elastic.size(), osc.size());
+    ASSERT_EQ(c.achieved.size(), osc.size());
+    for (std::size_t i = 0, n = 0; i < osc.size(); ++i) {
+      EXPECT_EQ(bits(c.elastic[i]), bits(fe[i])) << "T " << osc[i].period;
+      if (std::isnan(strengths[i])) {
+        EXPECT_TRUE(std::isnan(c.achieved[i])) << "T " << osc[i].period;
+      } else {
+        EXPECT_EQ(bits(c.achieved[i]), bits(demands[n++])) << "T " << osc[i].period;
+      }
+    }
+  }
+  const double one[] = {1.0};
+  EXPECT_THROW(strength_checks(r.time, r.accel, 1, osc, one), std::invalid_argument);
+}
+
 TEST(ElasticStrength, RecordWithoutMotionOrSteps) {
   const double periods[] = {0.1, 1.0};
   const std::vector<double> time = {0.0, 0.01, 0.02, 0.03};
