@@ -111,6 +111,9 @@ void set_work_counters(benchmark::State& state, const Spectrum& s, double second
   state.counters["stopped_early"] = static_cast<double>(s.stats.settled_early);
   state.counters["kernel_passes"] = static_cast<double>(s.stats.kernel_passes);
   if (s.stats.steps > 0) state.counters["ns_per_step_lane"] = seconds * 1e9 / static_cast<double>(s.stats.steps);
+  // Lane-steps the elastic trajectories saved, of all the lanes' steps.
+  const double all_steps = static_cast<double>(s.stats.steps + s.stats.steps_skipped);
+  if (all_steps > 0) state.counters["skipped_percent"] = 100.0 * static_cast<double>(s.stats.steps_skipped) / all_steps;
 }
 
 void BM_Engine(benchmark::State& state, const Case& c, Engine engine) {

@@ -90,6 +90,8 @@ void BM_Verified(benchmark::State& state, const VerifiedCase& c) {
   state.counters["kernel_passes"] = static_cast<double>(s.stats.kernel_passes);
   state.counters["lane_integrations_per_period"] = static_cast<double>(s.stats.integrations_run) / kPeriodCount;
   state.counters["stopped_early"] = static_cast<double>(s.stats.settled_early);
+  const double all_steps = static_cast<double>(s.stats.steps + s.stats.steps_skipped);
+  if (all_steps > 0) state.counters["skipped_percent"] = 100.0 * static_cast<double>(s.stats.steps_skipped) / all_steps;
   state.counters["found_percent"] = 100.0 * static_cast<double>(found) / static_cast<double>(rows);
   if (routine_seconds.count(c.name)) state.counters["routine_over_verified"] = routine_seconds[c.name] / seconds;
   state.SetLabel(std::string(kernel_name(s.stats.kernel)));

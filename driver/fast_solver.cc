@@ -79,10 +79,13 @@ void FastSolver::begin_period(const PeriodOscillator& oscillator) {
 }
 
 // The elastic trajectories of this period and of the next few are recorded in one pass when this
-// period has none yet, so that their cost is shared by several periods instead of delaying each.
+// period or the next (into which the lookahead may speculate) has none yet, so that their cost is
+// shared by several periods instead of delaying each (one missing at a time would cost a pass each).
 void FastSolver::anticipate_elastic(std::int32_t period_ms) {
   ElasticPrefixes& prefixes = engine_.batcher.prefixes();
-  if (prefixes.find(period_.omega_squared, period_.damping_coefficient) != nullptr) return;
+  const bool missing = prefixes.find(period_.omega_squared, period_.damping_coefficient) == nullptr ||
+                       (has_next_ && prefixes.find(next_.omega_squared, next_.damping_coefficient) == nullptr);
+  if (!missing) return;
   double stiffness[kMaxLanes], damping[kMaxLanes];
   std::size_t n = 0;
   stiffness[n] = period_.omega_squared;
@@ -94,6 +97,7 @@ void FastSolver::anticipate_elastic(std::int32_t period_ms) {
     stiffness[n] = next.omega_squared;
     damping[n++] = next.damping_coefficient;
   }
+  // Those already recorded are not recorded again.
   prefixes.ensure({stiffness, n}, {damping, n});
 }
 

@@ -22,6 +22,7 @@ void LaneBatcher::run(const LaneRequest* requests, std::size_t count) {
     const LaneRequest& r = requests[i];
     const LaneOutcome& o = outcomes_[i];
     EngineStats& stats = *r.stats;
+    stats.steps_skipped += static_cast<std::uint64_t>(o.skipped);
     if (o.pass >= 0) {
       bool counted = false;  // the pass is already in these stats through an earlier request
       for (std::size_t e = 0; e < i && !counted; ++e)

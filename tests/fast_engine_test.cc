@@ -296,6 +296,25 @@ TEST(FastEngine, ReportsTheWorkItSaved) {
   EXPECT_GT(fast.stats.reused, 0u);
   EXPECT_GT(fast.stats.kernel_passes, 0u);
   EXPECT_LT(fast.stats.kernel_passes, ref.stats.integrations_requested);
+  // Lanes start at their first yield on the elastic trajectory: the literal engine skips nothing.
+  EXPECT_GT(fast.stats.steps_skipped, 0u);
+  EXPECT_EQ(ref.stats.steps_skipped, 0u);
+}
+
+// The elastic trajectories of the 400 periods are recorded a kernel's width of periods to a pass,
+// also while the lookahead speculates into the next period: one trajectory a pass would cost a
+// pass a period.
+TEST(FastEngine, RecordsElasticTrajectoriesSeveralPeriodsToAPass) {
+  const Generated g = motion("long", 1500);
+  const PreparedRecord record = prepare_caller_record(g.time, g.accel, 1);
+  LaneEngine engine(record, Kernel::automatic);
+  FastSolver solver(engine, 0.05, Speculation::always);
+  sweep_periods(0.05, 4.0, solver);
+  const ElasticPrefixes& prefixes = engine.batcher.prefixes();
+  EXPECT_EQ(prefixes.recorded(), static_cast<std::uint64_t>(kPeriodCount));
+  const auto width = static_cast<std::uint64_t>(engine.kernel.width);
+  EXPECT_LE(prefixes.recording_passes(), 2 * ((kPeriodCount + width - 1) / width) + 1)
+      << "trajectories recorded " << prefixes.recorded() << " in " << prefixes.recording_passes() << " passes";
 }
 
 }  // namespace

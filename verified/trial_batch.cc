@@ -56,6 +56,7 @@ class LaneTrialBatch final : public TrialBatch {
     for (std::size_t i = 0; i < requests.size(); ++i) {
       const LaneOutcome& o = outcomes_[i];
       answers[i] = {o.peak, o.complete};
+      stats_.steps_skipped += static_cast<std::uint64_t>(o.skipped);
       if (o.pass < 0) continue;
       stats_.integrations_run += 1;
       stats_.steps += static_cast<std::uint64_t>(o.steps);

@@ -54,6 +54,8 @@ struct EngineStats {
   std::uint64_t reused = 0;                  // requests answered from an earlier identical strength
   std::uint64_t settled_early = 0;           // integrations stopped once a comparison was settled
   std::uint64_t steps = 0;                   // time steps integrated, summed over lanes
+  std::uint64_t steps_skipped = 0;           // leading steps taken from an elastic trajectory instead
+                                             // (a whole record for a strength that never yields)
   std::uint64_t kernel_passes = 0;           // passes of a lane kernel over the record
   Kernel kernel = Kernel::scalar;            // lane kernel that ran (scalar for the reference)
 };

@@ -80,6 +80,7 @@ py::dict stats_dict(const EngineStats& e) {
   stats["reused"] = e.reused;
   stats["settled_early"] = e.settled_early;
   stats["steps"] = e.steps;
+  stats["steps_skipped"] = e.steps_skipped;
   stats["kernel_passes"] = e.kernel_passes;
   stats["kernel"] = std::string(kernel_name(e.kernel));
   return stats;
