@@ -9,7 +9,12 @@
 namespace torvek {
 namespace {
 
-constexpr std::int32_t kMaxCheckpoints = 1024;
+// Few checkpoints keep a trajectory small: a search that records every period of a record at once
+// (the verified search's 400) then writes 4 MB instead of 16 MB of fresh memory. Measured on El
+// Centro at nsub 10: 256 rather than 1,024 took the recording of 400 trajectories from 35 to 12-18
+// ms, and the passes resumed from them integrate no more steps (a resumed lane repeats at most
+// stride - 1 elastic steps, 60 there, out of thousands).
+constexpr std::int32_t kMaxCheckpoints = 256;
 // A recording pass calls the kernel once per checkpoint interval and copies out the state; intervals
 // of 8 steps or more keep that small beside the steps (measured: with 4 to 8 steps the copies cost
 // half as much as the steps), and cost a resumed pass at most that many repeated steps.

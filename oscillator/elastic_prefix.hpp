@@ -11,7 +11,7 @@
 // The trajectory keeps the state before every `stride`-th step (a checkpoint) and the peak |u| before
 // it. The peak never decreases, so the last checkpoint before a strength's first yield is found by
 // binary search; a lane resumed there repeats at most stride - 1 elastic steps, which costs far less
-// than keeping every step of every oscillator (at most 1,024 checkpoints of 40 bytes per oscillator,
+// than keeping every step of every oscillator (at most 256 checkpoints of 40 bytes per oscillator,
 // whatever the record's length).
 #pragma once
 
@@ -71,8 +71,8 @@ void record_elastic_trajectories(const LaneKernel& kernel, const StepCoefficient
                                  std::int32_t stride, std::span<const double> stiffness,
                                  std::span<const double> damping, std::span<ElasticTrajectory* const> out);
 
-// The checkpoint spacing for a record: every 8 steps up to 8,192 steps, then as many steps as keep a
-// trajectory at 1,024 checkpoints.
+// The checkpoint spacing for a record: every 8 steps up to 2,048 steps, then as many steps as keep a
+// trajectory at 256 checkpoints.
 std::int32_t elastic_checkpoint_stride(std::int32_t step_count);
 
 // The trajectories of the oscillators integrated on one record, recorded on demand, several
