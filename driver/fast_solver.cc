@@ -19,11 +19,14 @@ constexpr int kMaxSpeculativePasses = 8;
 // Speculation stops at lines of assumptions less likely than this.
 constexpr double kMinLikelihood = 0.3;
 
-// Lanes a pass carries for the cost of one: a step is one chain of dependent operations, so a
-// build of two vector registers runs about as fast as the one-lane build (README, Performance).
+// Lanes a pass carries for little more than the cost of one: a step is one chain of dependent
+// operations, so the narrow vector builds run about as fast as the one-lane build (row LaneKernel/...
+// of the benchmarks: AVX2 x8 13.7 and x12 15.2 ns a step against 13.0 for one lane, x16 20; SSE2 x4
+// 14 against x6 20). Filling AVX2 passes to 12 rather than 8 took 4-7 % off the modelled kernel time
+// of El Centro at nsub 1 and 10 and of Castaic at nsub 10.
 std::size_t free_lanes(const LaneKernel& kernel) {
   switch (kernel.kind) {
-    case Kernel::avx2: return 8;
+    case Kernel::avx2: return 12;
     case Kernel::sse2: return 4;
     default: return 1;
   }
