@@ -9,6 +9,7 @@
 // against the literal loop's bit for bit: a benchmark of a wrong answer is an error, not a figure.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -70,7 +71,15 @@ testing::TwoColumnRecord record_of(const Case& c) {
   return r;
 }
 
-std::map<std::string, double> literal_seconds, reference_seconds;  // per spectrum, this run
+// Seconds per spectrum of every repetition of the plain rows in this run. The fast rows divide the
+// median of them, so that one slow or fast repetition of the literal loop does not set every ratio.
+std::map<std::string, std::vector<double>> literal_seconds, reference_seconds;
+
+double median_of(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  const std::size_t n = samples.size();
+  return n % 2 == 1 ? samples[n / 2] : 0.5 * (samples[n / 2 - 1] + samples[n / 2]);
+}
 
 template <class F>
 double seconds_of(F&& f) {
@@ -99,7 +108,7 @@ void BM_Literal(benchmark::State& state, const Case& c) {
   double seconds = 0;
   bench::LiteralSpectrum s;
   for (auto _ : state) seconds += seconds_of([&] { s = literal_of(r, c.parameters); });
-  literal_seconds[c.name] = seconds / static_cast<double>(state.iterations());
+  literal_seconds[c.name].push_back(seconds / static_cast<double>(state.iterations()));
   state.counters["integrations"] = static_cast<double>(s.integrations);
 }
 
@@ -129,11 +138,11 @@ void BM_Engine(benchmark::State& state, const Case& c, Engine engine) {
   set_work_counters(state, s, seconds);
   state.counters["ms_per_spectrum"] = seconds * 1e3;
   if (engine == Engine::reference) {
-    reference_seconds[c.name] = seconds;
-    if (literal_seconds.count(c.name)) state.counters["literal_over_this"] = literal_seconds[c.name] / seconds;
+    reference_seconds[c.name].push_back(seconds);
+    if (literal_seconds.count(c.name)) state.counters["literal_over_this"] = median_of(literal_seconds[c.name]) / seconds;
   } else {
-    if (literal_seconds.count(c.name)) state.counters["speedup_vs_literal"] = literal_seconds[c.name] / seconds;
-    if (reference_seconds.count(c.name)) state.counters["speedup_vs_reference"] = reference_seconds[c.name] / seconds;
+    if (literal_seconds.count(c.name)) state.counters["speedup_vs_literal"] = median_of(literal_seconds[c.name]) / seconds;
+    if (reference_seconds.count(c.name)) state.counters["speedup_vs_reference"] = median_of(reference_seconds[c.name]) / seconds;
   }
   state.SetLabel(std::string(kernel_name(s.stats.kernel)));
 }
@@ -154,7 +163,7 @@ void register_engine_benchmarks() {
 // The main job: El Centro at nsub 10, ductilities 1, 2, 4 and 8, 5 % damping, in the routine's search,
 // on one thread. In process through the batch API, and as the whole `torvek spectrum -j 1` process.
 const double kMainDuctilities[] = {1.0, 2.0, 4.0, 8.0};
-double main_job_literal_seconds = 0;
+std::vector<double> main_job_literal_seconds;  // every repetition in this run
 
 void BM_MainJobLiteral(benchmark::State& state) {
   const auto& r = load("elcentro1940_ns_dt002");
@@ -164,7 +173,7 @@ void BM_MainJobLiteral(benchmark::State& state) {
       for (const double mu : kMainDuctilities) benchmark::DoNotOptimize(literal_of(r, {10, 0.05, mu}));
     });
   }
-  main_job_literal_seconds = seconds / static_cast<double>(state.iterations());
+  main_job_literal_seconds.push_back(seconds / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_MainJobLiteral)->Name("MainJob/four_literal_calls")->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -181,7 +190,8 @@ void BM_MainJobBatch(benchmark::State& state, bool checks) {
   double seconds = 0;
   for (auto _ : state) seconds += seconds_of([&] { benchmark::DoNotOptimize(compute_batch(records, jobs, options)); });
   seconds /= static_cast<double>(state.iterations());
-  if (main_job_literal_seconds > 0) state.counters["speedup_vs_literal"] = main_job_literal_seconds / seconds;
+  if (!main_job_literal_seconds.empty())
+    state.counters["speedup_vs_literal"] = median_of(main_job_literal_seconds) / seconds;
 }
 BENCHMARK_CAPTURE(BM_MainJobBatch, plain, false)->Name("MainJob/compute_batch_one_thread")
     ->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -199,7 +209,8 @@ void BM_MainJobVerified(benchmark::State& state) {
     });
   }
   seconds /= static_cast<double>(state.iterations());
-  if (main_job_literal_seconds > 0) state.counters["speedup_vs_literal"] = main_job_literal_seconds / seconds;
+  if (!main_job_literal_seconds.empty())
+    state.counters["speedup_vs_literal"] = median_of(main_job_literal_seconds) / seconds;
 }
 BENCHMARK(BM_MainJobVerified)->Name("MainJob/compute_verified_spectrum_one_thread")
     ->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -235,7 +246,8 @@ void BM_MainJobProcess(benchmark::State& state, const char* search) {
   }
   std::filesystem::remove_all(dir);
   seconds /= static_cast<double>(state.iterations());
-  if (main_job_literal_seconds > 0) state.counters["speedup_vs_literal"] = main_job_literal_seconds / seconds;
+  if (!main_job_literal_seconds.empty())
+    state.counters["speedup_vs_literal"] = median_of(main_job_literal_seconds) / seconds;
 }
 BENCHMARK_CAPTURE(BM_MainJobProcess, routine, "routine")->Name("MainJob/torvek_spectrum_j1_routine_process")
     ->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();

@@ -33,8 +33,11 @@ std::int32_t LanePasses::run(std::span<const LaneJob> jobs, std::span<LaneOutcom
     }
     order_.push_back(static_cast<std::uint32_t>(i));
   }
-  // Lanes that may start at about the same step share passes.
-  std::stable_sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) { return start_[a] < start_[b]; });
+  // Lanes that may start at about the same step share passes. Ties keep the requests' order (the
+  // index breaks them), which std::sort gives without the buffer std::stable_sort allocates per call.
+  std::sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) {
+    return start_[a] != start_[b] ? start_[a] < start_[b] : a < b;
+  });
 
   std::int32_t passes = 0;
   LaneState start{};
