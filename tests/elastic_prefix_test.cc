@@ -197,18 +197,8 @@ TEST(ElasticPrefix, LanesOfDifferentStartsAndOscillatorsShareAPass) {
 }
 
 TEST(ElasticPrefix, NonFiniteSamplesEndTheTrajectoryAndKeepTheLiteralBits) {
-  struct Case {
-    const char* what;
-    void (*damage)(Record&);
-  };
-  const Case cases[] = {
-      {"a NaN acceleration", [](Record& r) { r.accel[90] = kNaN; }},
-      {"an infinite acceleration", [](Record& r) { r.accel[60] = kInf; }},
-      {"a NaN time", [](Record& r) { r.time[100] = kNaN; }},
-      {"a repeated time", [](Record& r) { r.time[50] = r.time[49]; }},
-  };
   const Oscillator o = oscillator_of(0.4, 0.05);
-  for (const Case& c : cases) {
+  for (const testing::RecordDamage& c : testing::kNonFiniteDamages) {
     Record r = growing_motion(300);
     c.damage(r);
     const std::int32_t n = r.npts() - 1;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -175,15 +176,9 @@ TEST(LaneKernel, PaddingLanesNeitherDisturbNorHoldTheLiveOnes) {
 }
 
 TEST(LaneKernel, NonFiniteAndIrregularSamplesMatchTheLiteralIntegrator) {
-  struct Case {
-    const char* what;
-    void (*damage)(Record&);
-  };
-  const Case cases[] = {
-      {"a NaN acceleration", [](Record& r) { r.accel[90] = kNaN; }},
-      {"an infinite acceleration", [](Record& r) { r.accel[60] = kInf; }},
-      {"a NaN time", [](Record& r) { r.time[100] = kNaN; }},
-      {"a repeated time", [](Record& r) { r.time[50] = r.time[49]; }},
+  std::vector<testing::RecordDamage> cases(std::begin(testing::kNonFiniteDamages),
+                                           std::end(testing::kNonFiniteDamages));
+  cases.insert(cases.end(), {
       {"a decreasing time", [](Record& r) { std::swap(r.time[80], r.time[81]); }},
       {"irregular steps", [](Record& r) {
          for (std::size_t i = 1; i < r.time.size(); ++i) r.time[i] = r.time[i - 1] + 0.004 + 0.003 * double(i % 5);
@@ -194,8 +189,8 @@ TEST(LaneKernel, NonFiniteAndIrregularSamplesMatchTheLiteralIntegrator) {
       {"huge accelerations", [](Record& r) {
          for (double& a : r.accel) a *= 1e150;
        }},
-  };
-  for (const Case& c : cases) {
+  });
+  for (const testing::RecordDamage& c : cases) {
     Record r = motion(200);
     c.damage(r);
     for_each_kernel([&](const LaneKernelTarget& t, const LaneKernelVariant& k) {

@@ -1,4 +1,5 @@
-// What the bit-for-bit kernel tests share: the bits of a double and a record held as two arrays.
+// What the bit-for-bit kernel tests share: the bits of a double, a record held as two arrays, and
+// the damaged samples every integrator must carry through exactly as the literal one does.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,20 @@ inline std::uint64_t bits(double x) {
 struct Record {
   std::vector<double> time, accel;
   std::int32_t npts() const { return static_cast<std::int32_t>(time.size()); }
+};
+
+// A way to damage a record of at least 101 points, named for the messages.
+struct RecordDamage {
+  const char* what;
+  void (*damage)(Record&);
+};
+
+// Samples that make the oscillator's state not finite from some step on.
+inline constexpr RecordDamage kNonFiniteDamages[] = {
+    {"a NaN acceleration", [](Record& r) { r.accel[90] = kNaN; }},
+    {"an infinite acceleration", [](Record& r) { r.accel[60] = kInf; }},
+    {"a NaN time", [](Record& r) { r.time[100] = kNaN; }},
+    {"a repeated time", [](Record& r) { r.time[50] = r.time[49]; }},
 };
 
 }  // namespace torvek::testing
