@@ -45,6 +45,9 @@ struct LaneEngine {
   LaneBatcher batcher;
 };
 
+// Lanes a pass carries for little more than the cost of one (the kernel's step is latency-bound).
+std::size_t free_lanes(const LaneKernel& kernel);
+
 class FastSolver final : public PeriodSolver {
  public:
   // damping_ratio is the sweep's, so that the solver can form the next period's oscillator.
@@ -66,6 +69,9 @@ class FastSolver final : public PeriodSolver {
             std::size_t lanes, std::vector<LaneRequest>& requests);
 
   const EngineStats& stats() const { return stats_; }
+  // What this period's integrations settled, until the next begin_period(): a driver may take a
+  // demand the search already integrated to the end instead of integrating it again.
+  const KnowledgeTable& known() const { return known_; }
 
  private:
   // Counts the search's integrations of strengths it had already integrated in this period.
