@@ -19,6 +19,13 @@ constexpr int kMaxSpeculativePasses = 8;
 // Speculation stops at lines of assumptions less likely than this.
 constexpr double kMinLikelihood = 0.3;
 
+bool same_oscillator(const PeriodOscillator& a, const PeriodOscillator& b) {
+  return strength_bits(a.omega_squared) == strength_bits(b.omega_squared) &&
+         strength_bits(a.damping_coefficient) == strength_bits(b.damping_coefficient);
+}
+
+}  // namespace
+
 // Lanes a pass carries for little more than the cost of one: a step is one chain of dependent
 // operations, so the narrow vector builds run about as fast as the one-lane build (row LaneKernel/...
 // of the benchmarks: AVX2 x8 13.7 and x12 15.2 ns a step against 13.0 for one lane, x16 20; SSE2 x4
@@ -31,13 +38,6 @@ std::size_t free_lanes(const LaneKernel& kernel) {
     default: return 1;
   }
 }
-
-bool same_oscillator(const PeriodOscillator& a, const PeriodOscillator& b) {
-  return strength_bits(a.omega_squared) == strength_bits(b.omega_squared) &&
-         strength_bits(a.damping_coefficient) == strength_bits(b.damping_coefficient);
-}
-
-}  // namespace
 
 namespace {
 bool speculates(Speculation speculation, const RecordCoefficients& coefficients) {
@@ -135,7 +135,7 @@ bool FastSolver::step(const SearchThresholds& thresholds, CarriedSearchState& st
     const LookaheadPeriod next{&known_next_, next_.omega_squared, next_.damping_coefficient,
                                prefixes.find(next_.omega_squared, next_.damping_coefficient)};
     const std::size_t width = std::min(lanes, static_cast<std::size_t>(engine_.kernel.width));
-    const LookaheadLimits limits{lanes, lanes >= static_cast<std::size_t>(engine_.kernel.width),
+    const LookaheadLimits limits{lanes, fill_given_lanes_ || lanes >= static_cast<std::size_t>(engine_.kernel.width),
                                  std::min(width, free_lanes(engine_.kernel)), kMinLikelihood,
                                  static_cast<int>(std::min(kForksPerLane * width, affordable_forks()))};
     lookahead_.explore(search_, thresholds, here, has_next_ ? &next : nullptr, previous_, engine_.kernel, limits,

@@ -12,8 +12,9 @@
 namespace torvek {
 namespace {
 
-// Lanes each job may ask for in a shared pass: the widest kernel's lanes shared out, but never
-// fewer than this, so that a job's speculation still covers both answers of its next question.
+// Lanes each job may ask for in a shared pass: what is left of the lanes that cost little more than
+// one lane (free_lanes) shared out, but never fewer than this, so that a job's speculation still
+// covers both answers of its next question.
 constexpr std::size_t kMinLanesPerJob = 2;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -39,6 +40,19 @@ class CheckQueue {
 
 // A lane that never stops early keeps its pass running to the end of the record.
 bool runs_to_end(const LaneRequest& r) { return std::isnan(r.exit_ratio) || r.exit_ratio == kInf; }
+
+// Requests from `first` on that take a lane of a pass: a strength that never yields takes none
+// (driver/lane_passes.hpp answers it from its oscillator's elastic trajectory).
+std::size_t lanes_taken(ElasticPrefixes& prefixes, const std::vector<LaneRequest>& requests, std::size_t first) {
+  std::size_t n = 0;
+  for (std::size_t i = first; i < requests.size(); ++i) {
+    const LaneRequest& r = requests[i];
+    const ElasticTrajectory* t = prefixes.find(r.stiffness, r.damping);
+    // dy as the integrator forms it.
+    if (t == nullptr || !t->never_yields(r.strength / r.stiffness)) ++n;
+  }
+  return n;
+}
 
 // The elastic run of every period at one damping, its peaks written into `peaks`.
 void add_elastic_runs(double damping_ratio, std::vector<double>& peaks, EngineStats& stats,
@@ -72,7 +86,10 @@ void record_elastic_block(LaneEngine& engine, double damping_ratio, std::int32_t
 struct JobSweep {
   JobSweep(LaneEngine& engine, const RecordJob& job)
       : engine(engine), damping_ratio(job.damping_ratio), thresholds(make_thresholds(job.target_ductility)),
-        solver(engine, job.damping_ratio) {}
+        solver(engine, job.damping_ratio) {
+    // Its lanes are a share of passes the sweep fills to the same width anyway.
+    solver.fill_given_lanes(true);
+  }
 
   LaneEngine& engine;
 
@@ -83,10 +100,13 @@ struct JobSweep {
   std::int32_t index = 0;  // of the current period
   PeriodOscillator oscillator{};
   Spectrum spectrum;
-  // With checks: where each found strength's lane goes, and the peak it writes.
+  // With checks: where each found strength's lane goes, and the peak it writes; or, when the search
+  // had already integrated that strength to the end, the demand it found then.
   CheckQueue* checks = nullptr;
   EngineStats* check_stats = nullptr;
   std::vector<double> found_peaks;
+  std::vector<double> found_demands;
+  std::vector<bool> demand_known;
 
   bool done() const { return index >= kPeriodCount; }
   void begin() {
@@ -103,8 +123,17 @@ struct JobSweep {
       const PeriodResult r = period_result(oscillator, outcome, state);
       spectrum.periods[static_cast<std::size_t>(index)] = r;
       if (checks != nullptr && r.found) {
-        checks->push(LaneRequest{r.strength, kRunToEnd, oscillator.omega_squared, oscillator.damping_coefficient,
-                                 nullptr, check_stats, &found_peaks[static_cast<std::size_t>(index)]});
+        const std::size_t i = static_cast<std::size_t>(index);
+        // The same strength on the same oscillator gives the same bits in any lane of any pass, so a
+        // demand already integrated to the end is the check's (about a quarter of them on El Centro).
+        const DemandKnowledge* k = solver.known().find(r.strength);
+        if (k != nullptr && k->complete) {
+          found_demands[i] = k->demand;
+          demand_known[i] = true;
+        } else {
+          checks->push(LaneRequest{r.strength, kRunToEnd, oscillator.omega_squared, oscillator.damping_coefficient,
+                                   nullptr, check_stats, &found_peaks[i]});
+        }
       }
       if (++index >= kPeriodCount) return false;
       begin();
@@ -147,24 +176,43 @@ std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<
       sweeps.back()->checks = &queue;
       sweeps.back()->check_stats = &check_stats;
       sweeps.back()->found_peaks.assign(kPeriodCount, 0.0);
+      sweeps.back()->found_demands.assign(kPeriodCount, 0.0);
+      sweeps.back()->demand_known.assign(kPeriodCount, false);
     }
     sweeps.back()->begin();
   }
 
-  const std::size_t width = static_cast<std::size_t>(engine.kernel.width);
+  const LaneKernel& builds = engine.kernel;
+  const std::size_t width = static_cast<std::size_t>(builds.width);
+  // The jobs share out the lanes that cost little more than one, not the widest build's: on AVX2 a
+  // pass of 16 lanes costs 1.3 times one of 12, and 16 lanes a call rather than 12 saved only 13 %
+  // of the calls on the main job (1,131 against 1,304), so the wider passes cost more in all. Each
+  // job fills its share, and takes what the jobs before it left over (a job answered from what it
+  // knows asks for nothing, a question left open by an early stop takes one more lane); the job
+  // that comes first turns round from call to call, so that none is always left the rest.
+  const std::size_t shared_lanes = std::max<std::size_t>(1, free_lanes(builds));
   std::vector<LaneRequest> requests;
   std::vector<JobSweep*> active;
   for (auto& s : sweeps) active.push_back(s.get());
-  while (!active.empty()) {
-    const std::size_t lanes = std::max(kMinLanesPerJob, width / active.size());
+  for (std::size_t call = 0; !active.empty(); ++call) {
     requests.clear();
-    for (JobSweep* s : active) s->advance(lanes, requests);
+    std::size_t left = shared_lanes;
+    for (std::size_t j = 0; j < active.size(); ++j) {
+      JobSweep& s = *active[(j + call) % active.size()];
+      const std::size_t before = requests.size();
+      s.advance(std::max(kMinLanesPerJob, left / (active.size() - j)), requests);
+      left -= std::min(left, lanes_taken(engine.batcher.prefixes(), requests, before));
+    }
     std::erase_if(active, [](const JobSweep* s) { return s->done(); });
-    // The batcher packs the requests `width` to a pass, so a call has this many spare lanes; they
-    // take checks when a lane of the call runs to the end anyway. (Measured: taking only checks
-    // that start at or after the pass's first yield, so that none starts a pass sooner, saves
-    // nothing on the main job.)
-    const std::size_t spare = (width - requests.size() % width) % width;
+    // The batcher packs the requests `width` to a pass, the last pass of a call on the narrowest
+    // build that holds its lanes; up to that build's width the call has spare lanes that cost
+    // nothing more. They take checks when a lane of the call runs to the end anyway. (Measured on
+    // the main job: filling the last pass to the widest build instead, which moves a pass of 12
+    // lanes onto the slower 16-lane build, cost as much as running the checks in passes of their
+    // own; taking only checks that start at or after the pass's first yield saves nothing.)
+    const std::size_t last = lanes_taken(engine.batcher.prefixes(), requests, 0) % width;
+    const std::size_t spare =
+        last == 0 ? 0 : static_cast<std::size_t>(builds.widths[builds.pick(static_cast<int>(last))]) - last;
     if (spare > 0 && queue.left() > 0 && std::any_of(requests.begin(), requests.end(), runs_to_end)) {
       queue.take(spare, requests);
     }
@@ -193,8 +241,9 @@ std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<
         const std::size_t i = static_cast<std::size_t>(k);
         const PeriodOscillator o = period_oscillator(10 * (k + 1), s.damping_ratio);
         c.elastic[i] = o.omega_squared * elastic[i];
-        if (spectrum.periods[i].found)
-          c.achieved[i] = ductility_demand(s.found_peaks[i], spectrum.periods[i].strength, o.omega_squared);
+        if (!spectrum.periods[i].found) continue;
+        c.achieved[i] = s.demand_known[i] ? s.found_demands[i]
+                                          : ductility_demand(s.found_peaks[i], spectrum.periods[i].strength, o.omega_squared);
       }
     }
     out.push_back(std::move(spectrum));
