@@ -21,6 +21,12 @@ RecordCoefficients::RecordCoefficients(const double* time, const double* ground_
     s.stiff = (1.0 / beta) / (dt * dt);
     s.inv_beta_dt = 1.0 / (beta * dt);
   }
+  // h is a zero exactly when dt is finite; NaN otherwise.
+  std::int32_t run = 0;
+  for (std::size_t j = steps_.size(); j-- > 0;) {
+    run = steps_[j].h == 0.0 ? run + 1 : 0;
+    steps_[j].zero_h_run = run;
+  }
 }
 
 }  // namespace torvek
