@@ -12,9 +12,17 @@ bool nearly_equal(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::f
 void DemandCurve::take(const KnowledgeTable& known) {
   known_.clear();
   logs_.clear();
-  for (const auto& [y, k] : known.entries()) {
+  for (const KnowledgeTable::Entry& e : known.entries()) {
+    const double y = e.strength;
+    const DemandKnowledge& k = e.knowledge;
     known_.push_back(Known{y, k.complete ? k.demand : (k.ratio_bound > 0.0 ? k.ratio_bound : 0.0), k.complete});
-    if (k.complete && k.demand > 0.0 && y > 0.0) logs_.push_back(LogPoint{std::log(y), std::log(k.demand)});
+    if (!(k.complete && k.demand > 0.0 && y > 0.0)) continue;
+    if (!e.logged) {
+      e.log_strength = std::log(y);
+      e.log_demand = std::log(k.demand);
+      e.logged = true;
+    }
+    logs_.push_back(LogPoint{e.log_strength, e.log_demand});
   }
 }
 
@@ -25,7 +33,7 @@ void DemandCurve::take(const KnowledgeTable& known) {
 double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Query& q, double mu) {
   const bool band = q.ask == Ask::in_band;
   const Ask ask = q.ask == Ask::exact || band ? Ask::above : q.ask;
-  const double t = q.ask == Ask::exact ? mu : q.threshold;
+  const double t = q.ask == Ask::exact || band ? mu : q.threshold;
   const double x = q.strength;
   for (const DemandCurve::Known& k : here.known_) {
     const double y = k.strength, low = k.least;
@@ -57,7 +65,7 @@ double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Qu
       if (distance < best1) {
         best2 = best1, l2 = l1, d2 = d1;
         best1 = distance, l1 = p.strength, d1 = p.demand;
-      } else if (distance < best2) {
+      } else if (distance < best2 && p.strength != l1) {  // a strength both periods know counts once
         best2 = distance, l2 = p.strength, d2 = p.demand;
       }
     }

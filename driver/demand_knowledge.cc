@@ -51,7 +51,7 @@ DemandKnowledge& KnowledgeTable::at(double strength) {
     s = slot_of(strength_bits(strength));
   }
   slots_[s] = static_cast<std::int32_t>(entries_.size());
-  entries_.push_back(Entry{strength, {}});
+  entries_.push_back(Entry{strength, {}, false, 0.0, 0.0});
   return entries_.back().knowledge;
 }
 

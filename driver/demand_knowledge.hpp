@@ -43,6 +43,12 @@ class KnowledgeTable {
   struct Entry {
     double strength;
     DemandKnowledge knowledge;
+    // ln(strength) and ln(demand) of a complete entry, formed the first time the guesses read it
+    // (driver/answer_guess.cc): a period's table is read before every pass, by this period's
+    // guesses and by the previous period's guesses about it, and a logarithm costs more than the
+    // rest of reading an entry. An exact demand never changes once known.
+    mutable bool logged = false;
+    mutable double log_strength = 0, log_demand = 0;
   };
 
   KnowledgeTable();

@@ -131,7 +131,7 @@ bool FastSolver::step(const SearchThresholds& thresholds, CarriedSearchState& st
                      strength_bits(q.threshold) == strength_bits(last_stuck_.threshold);
   last_stuck_ = q;
   if (again) add_lane_request(requests, requests.size(), Query{q.strength, Ask::exact, 0.0}, here, stats_);
-  if (speculative_ && passes_ < kMaxSpeculativePasses && lanes > 1) {
+  if (speculative_ && (passes_ < kMaxSpeculativePasses || q.ask == Ask::exact) && lanes > 1) {
     const LookaheadPeriod next{&known_next_, next_.omega_squared, next_.damping_coefficient,
                                prefixes.find(next_.omega_squared, next_.damping_coefficient)};
     const std::size_t width = std::min(lanes, static_cast<std::size_t>(engine_.kernel.width));

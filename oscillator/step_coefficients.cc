@@ -16,10 +16,17 @@ RecordCoefficients::RecordCoefficients(const double* time, const double* ground_
     const double r3 = gamma / (beta * 2.0);
     s.dag = ground_accel[i - 1] - ground_accel[i];
     s.ag = ground_accel[i];
+    s.minus_ag = 0.0 - ground_accel[i];
     s.r2 = r1 / dt;
     s.h = (r3 - 1.0) * dt;
     s.stiff = (1.0 / beta) / (dt * dt);
     s.inv_beta_dt = 1.0 / (beta * dt);
+  }
+  // h is a zero exactly when dt is finite; NaN otherwise.
+  std::int32_t run = 0;
+  for (std::size_t j = steps_.size(); j-- > 0;) {
+    run = steps_[j].h == 0.0 ? run + 1 : 0;
+    steps_[j].zero_h_run = run;
   }
 }
 

@@ -15,10 +15,14 @@ namespace torvek {
 struct StepCoefficients {
   double dag;          // ag_i - ag_{i+1}: the load increment's ground term
   double ag;           // ag_{i+1}
+  double minus_ag;     // 0 - ag_{i+1}
   double r2;           // (gamma / beta) / dt
   double h;            // ((gamma / (beta 2)) - 1) dt
   double inv_beta_dt;  // 1 / (beta dt)
   double stiff;        // (1 / beta) / (dt dt)
+  // How many steps from this one on (this one included) have an h that is a zero, +0 or -0: the
+  // steps where the lane kernels may take their step without h (oscillator/lane_kernel.inc).
+  std::int32_t zero_h_run;
 };
 
 class RecordCoefficients {

@@ -68,7 +68,15 @@ struct KernelRun {
   std::vector<double> peak;
 };
 
-KernelRun run_kernel(const LaneKernelVariant& k, const Record& r, const std::vector<Lane>& lanes, std::int32_t step_limit) {
+// How a pass is asked to run: for its peaks only, as the searches' passes are (the kernels may then
+// take their shorter step wherever it is exact), or with its end state kept, as the elastic
+// trajectories are recorded (always the full step).
+enum class Ask { peaks, end_state };
+constexpr Ask kAsks[] = {Ask::peaks, Ask::end_state};
+const char* name_of(Ask ask) { return ask == Ask::peaks ? "peaks only" : "end state kept"; }
+
+KernelRun run_kernel(const LaneKernelVariant& k, const Record& r, const std::vector<Lane>& lanes, std::int32_t step_limit,
+                     Ask ask) {
   const RecordCoefficients coefficients(r.time.data(), r.accel.data(), r.npts());
   std::vector<double> stiffness, damping, strength, exit;
   for (const Lane& l : lanes) {
@@ -80,8 +88,14 @@ KernelRun run_kernel(const LaneKernelVariant& k, const Record& r, const std::vec
   KernelRun out{0, std::vector<double>(lanes.size(), kNaN)};
   const std::int32_t steps = std::min(step_limit, coefficients.step_count());
   const LaneState from_rest{};
+  LaneState end{};
   out.steps = k.run(coefficients.steps(), steps, stiffness.data(), damping.data(), strength.data(), exit.data(),
-                    from_rest, out.peak.data(), nullptr);
+                    from_rest, out.peak.data(), ask == Ask::end_state ? &end : nullptr);
+  if (ask == Ask::end_state) {
+    for (std::size_t l = 0; l < lanes.size(); ++l) {
+      EXPECT_EQ(bits(end.peak[l]), bits(out.peak[l])) << "lane " << l << ": the end state's peak is not the peak";
+    }
+  }
   return out;
 }
 
@@ -89,23 +103,25 @@ std::string name_of(const LaneKernelTarget& t, const LaneKernelVariant& k) {
   return std::string(kernel_name(t.kind)) + " x" + std::to_string(k.width) + " kernel";
 }
 
-// Every lane of a complete run against the literal integrator. On a difference, the first step at
-// which that lane's peak differs (kernel and integrator run over ever longer prefixes).
+// Every lane of a complete run against the literal integrator, asked both ways. On a difference, the
+// first step at which that lane's peak differs (kernel and integrator run over ever longer prefixes).
 void expect_lanes_match(const LaneKernelTarget& t, const LaneKernelVariant& k, const Record& r,
                         const std::vector<Lane>& lanes, const std::string& what) {
   const std::int32_t step_count = r.npts() > 1 ? r.npts() - 1 : 0;
-  const KernelRun run = run_kernel(k, r, lanes, step_count);
-  ASSERT_EQ(run.steps, step_count) << name_of(t, k) << ", " << what << ": a lane run to the end stopped early";
-  for (std::size_t l = 0; l < lanes.size(); ++l) {
-    if (lanes[l].exit_ratio == -kInf) continue;  // padding
-    const double expected = literal_peak(r, lanes[l], step_count);
-    if (bits(run.peak[l]) == bits(expected)) continue;
-    std::int32_t first = 1;
-    while (first < step_count &&
-           bits(run_kernel(k, r, lanes, first).peak[l]) == bits(literal_peak(r, lanes[l], first)))
-      ++first;
-    ADD_FAILURE() << "lane " << l << " of the " << name_of(t, k) << " at step " << first << " (" << what
-                  << "): peak " << run.peak[l] << ", NEWMARK_EPP " << expected;
+  for (const Ask ask : kAsks) {
+    const KernelRun run = run_kernel(k, r, lanes, step_count, ask);
+    ASSERT_EQ(run.steps, step_count) << name_of(t, k) << ", " << what << ": a lane run to the end stopped early";
+    for (std::size_t l = 0; l < lanes.size(); ++l) {
+      if (lanes[l].exit_ratio == -kInf) continue;  // padding
+      const double expected = literal_peak(r, lanes[l], step_count);
+      if (bits(run.peak[l]) == bits(expected)) continue;
+      std::int32_t first = 1;
+      while (first < step_count &&
+             bits(run_kernel(k, r, lanes, first, ask).peak[l]) == bits(literal_peak(r, lanes[l], first)))
+        ++first;
+      ADD_FAILURE() << "lane " << l << " of the " << name_of(t, k) << " at step " << first << " (" << what << ", "
+                    << name_of(ask) << "): peak " << run.peak[l] << ", NEWMARK_EPP " << expected;
+    }
   }
 }
 
@@ -199,6 +215,130 @@ TEST(LaneKernel, NonFiniteAndIrregularSamplesMatchTheLiteralIntegrator) {
   }
 }
 
+// Where h = ((gamma / (beta 2)) - 1) dt is a zero (every finite dt), a pass asked for its peaks only
+// takes the step without h; elsewhere it must take the full one. The records aim at where that could
+// go wrong: signed zeros of the state and of dt, a state that sits at +0 while the increments are -0,
+// subnormal and overflowing values, steps whose h is NaN (infinite times) at the ends of the exit-check
+// intervals, and dampings that are not finite. The lanes add oscillators that make those corners
+// observable: a slow one whose peak grows at every step for the whole record (so that one step taken
+// in the wrong form changes its peak), and dampings and stiffnesses that are zero, negative, huge or
+// not finite.
+Record constant_ground(int npts, double ag, double dt) {
+  Record r;
+  for (int i = 0; i < npts; ++i) {
+    r.time.push_back(i * dt);
+    r.accel.push_back(ag);
+  }
+  return r;
+}
+
+std::vector<Lane> corner_lanes(int width, int offset) {
+  const double omega = 6.283184051513672 / 0.4;
+  const double slow = 6.283184051513672 / 40.0;
+  const Lane corners[] = {
+      {slow * slow, 0.0, kInf, kNaN},                      // elastic; |u| grows at every step
+      {slow * slow, 0.1 * slow, 1e-3, kNaN},               // slow and yielding
+      {omega * omega, kNaN, 0.3, kNaN},
+      {omega * omega, kInf, 0.3, kNaN},
+      {omega * omega, -kInf, 0.3, kNaN},
+      {omega * omega, 1e300, 0.3, kNaN},
+      {omega * omega, -0.0, 0.3, kNaN},
+      {omega * omega, -0.05 * omega, 0.3, kNaN},          // negative damping: a growing motion
+      {0.0, 0.1, 0.3, kNaN},
+      {1e-300, 0.0, 1e-310, kNaN},
+      {omega * omega, 0.1 * omega, 0.05, kNaN},
+      {omega * omega, 0.1 * omega, kInf, kNaN},
+  };
+  constexpr int kCount = static_cast<int>(std::size(corners));
+  std::vector<Lane> lanes;
+  for (int l = 0; l < width; ++l) lanes.push_back(corners[(l + offset) % kCount]);
+  return lanes;
+}
+
+TEST(LaneKernel, TheStepWithoutHIsTakenOnlyWhereItKeepsTheLiteralBits) {
+  const std::int32_t I = kExitCheckInterval;
+  struct Case {
+    const char* what;
+    Record (*record)();
+  };
+  const Case cases[] = {
+      {"constant ground acceleration from point 1", [] { return constant_ground(300, 0.8, 0.01); }},
+      {"constant ground acceleration, times decreasing from +0", [] { return constant_ground(300, 0.8, -0.01); }},
+      {"constant -0.0 ground acceleration", [] { return constant_ground(300, -0.0, 0.01); }},
+      {"-0.0 accelerations at rest, then motion", [] {
+         Record r = motion(300);
+         for (int i = 0; i < 100; ++i) r.accel[i] = -0.0;
+         return r;
+       }},
+      {"a first step of length -0", [] {
+         Record r = motion(300);
+         r.time[1] = -0.0;
+         return r;
+       }},
+      {"all times equal", [] { return constant_ground(200, 0.5, 0.0); }},
+      {"times decreasing throughout", [] {
+         Record r = motion(300);
+         for (double& t : r.time) t = -t;
+         return r;
+       }},
+      {"subnormal accelerations", [] {
+         Record r = motion(300);
+         for (double& a : r.accel) a *= 1e-310;
+         return r;
+       }},
+      {"the smallest subnormal accelerations, alternating", [] {
+         Record r = constant_ground(300, 0.0, 0.01);
+         for (std::size_t i = 0; i < r.accel.size(); ++i) r.accel[i] = (i % 2 ? -1 : 1) * 4.9406564584124654e-324;
+         return r;
+       }},
+      {"accelerations near the largest double (the state overflows)", [] {
+         Record r = motion(300);
+         for (double& a : r.accel) a *= 5e307;
+         return r;
+       }},
+      {"steps 1e200 s long", [] { return constant_ground(200, 0.8, 1e200); }},
+      {"an infinite time at the last step of the first interval", [] {
+         Record r = constant_ground(4 * I, 0.8, 0.01);
+         r.time[I] = kInf;
+         return r;
+       }},
+      {"an infinite time at the first step of the second interval", [] {
+         Record r = constant_ground(4 * I, 0.8, 0.01);
+         r.time[I + 1] = kInf;
+         return r;
+       }},
+      {"-infinite time at the last step of the second interval", [] {
+         Record r = constant_ground(4 * I, 0.8, 0.01);
+         r.time[2 * I] = -kInf;
+         return r;
+       }},
+      {"a first time of -infinity (a NaN h in the first step only)", [] {
+         Record r = constant_ground(4 * I, 0.8, 0.01);
+         r.time[0] = -kInf;
+         return r;
+       }},
+      {"one step whose length overflows, the first of the second interval", [] {
+         Record r = constant_ground(4 * I, 0.8, 0.01);
+         for (std::int32_t i = 0; i < r.npts(); ++i)
+           r.time[i] = i <= I ? -1.7e308 + i * 1e293 : 1e308 + (i - I) * 1e293;
+         return r;
+       }},
+      {"an infinite time in the middle of a motion", [] {
+         Record r = motion(300);
+         r.time[150] = kInf;
+         return r;
+       }},
+      {"times that overflow to infinity", [] { return constant_ground(300, 0.8, 1e307); }},
+  };
+  for (const Case& c : cases) {
+    const Record r = c.record();
+    for_each_kernel([&](const LaneKernelTarget& t, const LaneKernelVariant& k) {
+      for (int offset = 0; offset < 12; offset += k.width)
+        expect_lanes_match(t, k, r, corner_lanes(k.width, offset), c.what);
+    });
+  }
+}
+
 // Lanes with exit ratios may stop only at a multiple of the check interval, and exactly at the first
 // such check where every live lane's partial ratio is positive and at least its exit ratio; the peaks
 // are then those of the literal integrator over the steps run.
@@ -239,11 +379,14 @@ TEST(LaneKernel, StopsEarlyExactlyAtTheFirstCheckWhereEveryLaneIsSettled) {
         }
       }
       if (expected < step_count) ++stopped_early;
-      const KernelRun run = run_kernel(k, r, lanes, step_count);
-      EXPECT_EQ(run.steps, expected) << name_of(t, k) << ", " << c.what;
-      for (std::size_t l = 0; l < lanes.size(); ++l) {
-        EXPECT_EQ(bits(run.peak[l]), bits(literal_peak(r, lanes[l], run.steps)))
-            << "lane " << l << " of the " << name_of(t, k) << " at step " << run.steps << " (" << c.what << ")";
+      for (const Ask ask : kAsks) {
+        const KernelRun run = run_kernel(k, r, lanes, step_count, ask);
+        EXPECT_EQ(run.steps, expected) << name_of(t, k) << ", " << c.what << ", " << name_of(ask);
+        for (std::size_t l = 0; l < lanes.size(); ++l) {
+          EXPECT_EQ(bits(run.peak[l]), bits(literal_peak(r, lanes[l], run.steps)))
+              << "lane " << l << " of the " << name_of(t, k) << " at step " << run.steps << " (" << c.what << ", "
+              << name_of(ask) << ")";
+        }
       }
     });
   }

@@ -48,9 +48,27 @@ struct Bracket {
   std::size_t period, target;
   double lo, hi;     // eta: the demand at lo reaches the band, at hi it does not
   double lo_strength;
-  Known lo_known;
+  Known lo_known, hi_known;
   int rounds = 0;
 };
+
+// Whether the middle of a bracket is expected to run to the end of the record, its demand staying at
+// or below the band. Demands fall roughly as 1 / eta, so the guess at the middle is the harmonic mean
+// of the demands at the ends (an end that stopped early counted at its exit ratio, which it passed).
+// Only the packing of lanes into passes follows this guess; every answer is what it would be anyway.
+bool expect_whole_record(const Bracket& br, const Band& b) {
+  const double lo = br.lo_known.complete ? br.lo_known.demand : b.exit;
+  return 2.0 / (1.0 / lo + 1.0 / br.hi_known.demand) <= b.upper;
+}
+
+// Runs the requests before `split` and those from it on as separate batches: a pass of lanes that
+// stop early then ends early, instead of being held to the end of the record by one lane that runs
+// there.
+void run_in_two_groups(TrialBatch& batch, std::span<const TrialRequest> requests, std::span<TrialAnswer> answers,
+                       std::size_t split) {
+  if (split > 0) batch.run(requests.first(split), answers.first(split));
+  if (split < requests.size()) batch.run(requests.subspan(split), answers.subspan(split));
+}
 
 // Strength i (1 .. kRoundPoints) of a round, evenly spaced in eta between the bracket's ends.
 double round_eta(const Bracket& br, int i) {
@@ -148,7 +166,7 @@ VerifiedSpectrum run_verified_search(std::span<const OscillatorProperties> oscil
       } else {
         pt.status = VerifiedStatus::unresolved;  // until a refinement round lands inside the band
         open.push_back({p, d, grid[first], grid[first - 1], requests[first * valid.size() + v].strength,
-                        scanned(first, v)});
+                        scanned(first, v), scanned(first - 1, v)});
       }
     }
   }
@@ -182,6 +200,11 @@ VerifiedSpectrum run_verified_search(std::span<const OscillatorProperties> oscil
 
   // Bisection of the highest crossing of every open bracket, all brackets in one batch per round.
   while (!open.empty()) {
+    // The brackets whose middle is expected to run to the end of the record first, in their own passes.
+    const auto whole = std::stable_partition(open.begin(), open.end(), [&](const Bracket& br) {
+      return expect_whole_record(br, bands[br.target]);
+    });
+    const std::size_t split = static_cast<std::size_t>(whole - open.begin()) * kRoundPoints;
     requests.clear();
     for (const Bracket& br : open) {
       const OscillatorProperties& o = oscillators[br.period];
@@ -190,7 +213,7 @@ VerifiedSpectrum run_verified_search(std::span<const OscillatorProperties> oscil
         requests.push_back({o.omega_squared, o.damping_coefficient, round_eta(br, i) * fe, bands[br.target].exit});
     }
     answers.assign(requests.size(), TrialAnswer{});
-    batch.run(requests, answers);
+    run_in_two_groups(batch, requests, answers, split);
 
     std::vector<Bracket> still;
     for (std::size_t n = 0; n < open.size(); ++n) {
@@ -222,6 +245,7 @@ VerifiedSpectrum run_verified_search(std::span<const OscillatorProperties> oscil
         continue;
       }
       const double new_lo = eta, new_hi = top < kRoundPoints ? round_eta(br, top + 1) : br.hi;
+      if (top < kRoundPoints) br.hi_known = known_of(requests[base + top], answers[base + top]);
       br.lo_strength = strength;
       br.lo_known = known;
       br.lo = new_lo;

@@ -29,8 +29,10 @@ class CurveBatch final : public TrialBatch {
   CurveBatch(double fe, std::function<double(double)> demand, bool stop_early = false)
       : fe_(fe), demand_(std::move(demand)), stop_early_(stop_early) {}
   void run(std::span<const TrialRequest> requests, std::span<TrialAnswer> answers) override {
+    exits_of_call.emplace_back();
     for (std::size_t i = 0; i < requests.size(); ++i) {
       const TrialRequest& r = requests[i];
+      exits_of_call.back().push_back(r.exit_ratio);
       if (std::isinf(r.strength)) {
         answers[i] = {fe_ / r.stiffness, true};
         continue;
@@ -41,6 +43,7 @@ class CurveBatch final : public TrialBatch {
     }
   }
   std::size_t integrated = 0;
+  std::vector<std::vector<double>> exits_of_call;  // the exit ratios of each run's requests
 
  private:
   double fe_;
@@ -126,6 +129,26 @@ TEST(VerifiedSearch, RefinesToTheTopOfTheBand) {
     EXPECT_LE(p.strength_ratio, entry) << tolerance;
     EXPECT_GE(p.strength_ratio, entry - (4.0 * 2.0 * tolerance / 400.0)) << tolerance;
   }
+}
+
+// A refinement round runs the middles it expects to stop early (demands at the bracket's ends far
+// above the band) apart from those it expects to run to the end of the record, so that a pass of the
+// first kind is not held to the end by one of the second. Here one bracket serves two targets: its
+// middle is inside the band of mu 2 and below that of mu 4.
+TEST(VerifiedSearch, RefinementRunsExpectedEarlyStopsApart) {
+  const auto step_up = [](double eta) { return eta >= 0.5 ? 1.0 / eta : 5.0; };  // 1.88 at 0.531, 5 at 0.478
+  const std::vector<OscillatorProperties> osc = {oscillator_at_period(1.0, 0.05)};
+  const double mus[] = {2.0, 4.0};
+  CurveBatch batch(1.0, step_up);
+  const VerifiedSpectrum s = run_verified_search(osc, mus, VerifiedOptions{}, batch);
+  EXPECT_EQ(s.points[0][0].status, VerifiedStatus::found);
+  EXPECT_EQ(s.points[1][0].status, VerifiedStatus::unresolved);
+  // Calls: Fe, the scan, then the first round in two batches of one middle each.
+  ASSERT_GE(batch.exits_of_call.size(), 4u);
+  ASSERT_EQ(batch.exits_of_call[2].size(), 1u);
+  ASSERT_EQ(batch.exits_of_call[3].size(), 1u);
+  EXPECT_GT(batch.exits_of_call[2][0], mus[1]) << "the mu 4 middle, expected to run to the end, goes first";
+  EXPECT_LT(batch.exits_of_call[3][0], mus[1]) << "the mu 2 middle, expected to stop early, on its own";
 }
 
 // Grids and tolerance are the caller's: a coarser grid misses the lower hump's separate crossing,

@@ -1,0 +1,98 @@
+// The fast engine's guesses of the search's answers. They only steer which strengths are integrated
+// ahead, so what matters is that they read the curve they are given: a guess that ignores it costs
+// a kernel pass per wrong line, never a result.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "driver/answer_guess.hpp"
+#include "driver/demand_knowledge.hpp"
+
+namespace torvek {
+namespace {
+
+constexpr double kMu = 4.0;
+
+// A power-law curve D = mu (x / 0.3)^-2: demand mu at strength 0.3.
+double demand_at(double x) { return kMu * std::pow(x / 0.3, -2.0); }
+// The strength of demand d on that curve.
+double strength_of(double d) { return 0.3 * std::sqrt(kMu / d); }
+
+void integrate_exactly(KnowledgeTable& table, double x) {
+  DemandKnowledge& k = table.at(x);
+  k.complete = true;
+  k.demand = demand_at(x);
+}
+
+DemandCurve curve_of(const KnowledgeTable& table) {
+  DemandCurve c;
+  c.take(table);
+  return c;
+}
+
+TEST(AnswerGuess, TheBandAndTheComparisonsFollowTheKnownCurve) {
+  // Two exact points well away from the questions, so that only the curve's shape decides.
+  KnowledgeTable table;
+  integrate_exactly(table, 0.25);
+  integrate_exactly(table, 0.36);
+  const DemandCurve here = curve_of(table), none;
+  struct Case {
+    const char* what;
+    Query q;
+    bool likely;  // the guess leans to yes (else to no)
+  };
+  const Case cases[] = {
+      {"centre on the target: inside the band", {strength_of(kMu), Ask::in_band, 0.0}, true},
+      {"centre 0.3 % above the target: inside", {strength_of(kMu * 1.003), Ask::in_band, 0.0}, true},
+      {"centre 5 % above the target: outside", {strength_of(kMu * 1.05), Ask::in_band, 0.0}, false},
+      {"centre 5 % below the target: outside", {strength_of(kMu * 0.95), Ask::in_band, 0.0}, false},
+      {"centre demand 5 % above mu", {strength_of(kMu * 1.05), Ask::exact, 0.0}, true},
+      {"centre demand 5 % below mu", {strength_of(kMu * 0.95), Ask::exact, 0.0}, false},
+      {"below mu + 0.01 at demand 0.9 mu", {strength_of(kMu * 0.9), Ask::below, kMu + 0.01}, true},
+      {"below mu + 0.01 at demand 1.1 mu", {strength_of(kMu * 1.1), Ask::below, kMu + 0.01}, false},
+      {"above mu - 0.01 at demand 1.1 mu", {strength_of(kMu * 1.1), Ask::above, kMu - 0.01}, true},
+      {"above mu - 0.01 at demand 0.9 mu", {strength_of(kMu * 0.9), Ask::above, kMu - 0.01}, false},
+  };
+  for (const Case& c : cases) {
+    const double p = likely_yes(here, none, c.q, kMu);
+    if (c.likely) {
+      EXPECT_GT(p, 0.8) << c.what;
+    } else {
+      EXPECT_LT(p, 0.2) << c.what;
+    }
+    // A period that knows too little borrows its neighbour's curve for the same guess.
+    KnowledgeTable one;
+    integrate_exactly(one, 0.25);
+    EXPECT_EQ(likely_yes(curve_of(one), here, c.q, kMu) > 0.5, c.likely) << c.what << ", borrowed";
+  }
+}
+
+TEST(AnswerGuess, AnEntryCompletedAfterAReadingIsReadWithItsDemand) {
+  // The curve is read before every pass while the table fills: a strength first known only from a
+  // partial run, later exactly, must count with its exact demand from then on.
+  KnowledgeTable table;
+  integrate_exactly(table, 0.25);
+  const double late = strength_of(kMu * 1.2);
+  table.at(late).ratio_bound = 1.0;  // partial: a lower bound only
+  const Query q{strength_of(kMu), Ask::in_band, 0.0};
+  // One exact point: no curve of its own, and no neighbour to borrow from.
+  EXPECT_EQ(likely_yes(curve_of(table), DemandCurve{}, q, kMu), 0.5);
+
+  DemandKnowledge& k = table.at(late);
+  k.complete = true;
+  k.demand = demand_at(late);
+  EXPECT_GT(likely_yes(curve_of(table), DemandCurve{}, q, kMu), 0.8);
+
+  // A table cleared and filled again with other strengths is read afresh.
+  table.clear();
+  integrate_exactly(table, 0.2);
+  table.at(0.45).complete = true;
+  table.at(0.45).demand = demand_at(0.45) * 2.0;  // a curve twice as steep as before near 0.3
+  const double p = likely_yes(curve_of(table), DemandCurve{}, q, kMu);
+  EXPECT_LT(p, 0.2);
+}
+
+}  // namespace
+}  // namespace torvek
