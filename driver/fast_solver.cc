@@ -135,7 +135,7 @@ bool FastSolver::step(const SearchThresholds& thresholds, CarriedSearchState& st
     const LookaheadPeriod next{&known_next_, next_.omega_squared, next_.damping_coefficient,
                                prefixes.find(next_.omega_squared, next_.damping_coefficient)};
     const std::size_t width = std::min(lanes, static_cast<std::size_t>(engine_.kernel.width));
-    const LookaheadLimits limits{lanes, fill_given_lanes_ || lanes >= static_cast<std::size_t>(engine_.kernel.width),
+    const LookaheadLimits limits{lanes, lanes >= static_cast<std::size_t>(engine_.kernel.width),
                                  std::min(width, free_lanes(engine_.kernel)), kMinLikelihood,
                                  static_cast<int>(std::min(kForksPerLane * width, affordable_forks()))};
     lookahead_.explore(search_, thresholds, here, has_next_ ? &next : nullptr, previous_, engine_.kernel, limits,
