@@ -16,6 +16,7 @@ RecordCoefficients::RecordCoefficients(const double* time, const double* ground_
     const double r3 = gamma / (beta * 2.0);
     s.dag = ground_accel[i - 1] - ground_accel[i];
     s.ag = ground_accel[i];
+    s.minus_ag = 0.0 - ground_accel[i];
     s.r2 = r1 / dt;
     s.h = (r3 - 1.0) * dt;
     s.stiff = (1.0 / beta) / (dt * dt);

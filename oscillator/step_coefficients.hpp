@@ -15,6 +15,7 @@ namespace torvek {
 struct StepCoefficients {
   double dag;          // ag_i - ag_{i+1}: the load increment's ground term
   double ag;           // ag_{i+1}
+  double minus_ag;     // 0 - ag_{i+1}
   double r2;           // (gamma / beta) / dt
   double h;            // ((gamma / (beta 2)) - 1) dt
   double inv_beta_dt;  // 1 / (beta dt)
