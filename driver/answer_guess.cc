@@ -80,7 +80,7 @@ double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Qu
     const double inside = (0.01 - std::fabs(predicted - lt)) / 0.005;
     return std::isfinite(inside) ? 0.5 + 0.45 * std::clamp(inside, -1.0, 1.0) : 0.5;
   }
-  const double margin = (predicted - lt) / 0.01;  // in units of a 1 % demand difference
+  const double margin = (predicted - lt) / 0.0025;  // in units of a 0.25 % demand difference
   if (!std::isfinite(margin)) return 0.5;
   const double above = 0.5 + 0.45 * std::clamp(margin, -1.0, 1.0);
   return ask == Ask::above ? above : 1.0 - above;

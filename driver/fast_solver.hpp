@@ -85,10 +85,11 @@ class FastSolver final : public PeriodSolver {
   bool speculative_;  // speculate on long records; integrate question by question on short ones
   int passes_ = 0;    // kernel passes this period has asked for
   PeriodOscillator period_{};
-  PeriodOscillator next_{};
-  bool has_next_ = false;
+  // The periods after this one that the lookahead may integrate ahead for, in order.
+  PeriodOscillator ahead_[SearchLookahead::kMaxPeriodsAhead]{};
+  std::size_t ahead_count_ = 0;
   KnowledgeTable known_;
-  KnowledgeTable known_next_;  // integrated ahead for next_
+  KnowledgeTable known_ahead_[SearchLookahead::kMaxPeriodsAhead];  // integrated ahead for ahead_
   DemandCurve previous_;       // what the previous period knew
   EngineStats stats_{};
 
