@@ -69,6 +69,30 @@ TEST(AnswerGuess, TheBandAndTheComparisonsFollowTheKnownCurve) {
   }
 }
 
+TEST(AnswerGuess, AtAJumpOfTheCurveNeitherSideIsFavoured) {
+  // Demand 10 % above mu just below 0.3 and 10 % below it just above: the bisection of a short record
+  // can chase such a jump for all its moves, and the demand between is either side's, not a mean.
+  KnowledgeTable table;
+  table.at(0.3).complete = true;
+  table.at(0.3).demand = kMu * 1.1;
+  table.at(0.3003).complete = true;
+  table.at(0.3003).demand = kMu * 0.9;
+  const DemandCurve jump = curve_of(table);
+  const double between = 0.30015;
+  EXPECT_NEAR(likely_yes(jump, DemandCurve{}, {between, Ask::exact, 0.0}, kMu), 0.5, 0.1);
+  EXPECT_NEAR(likely_yes(jump, DemandCurve{}, {between, Ask::below, kMu}, kMu), 0.5, 0.1);
+  EXPECT_LT(likely_yes(jump, DemandCurve{}, {between, Ask::in_band, 0.0}, kMu), 0.2);
+  // The same two demands a fifth of the strength apart are a smooth curve, read as one.
+  KnowledgeTable smooth;
+  smooth.at(0.3).complete = true;
+  smooth.at(0.3).demand = kMu * 1.1;
+  smooth.at(0.36).complete = true;
+  smooth.at(0.36).demand = kMu * 0.9;
+  const DemandCurve gentle = curve_of(smooth);
+  EXPECT_GT(likely_yes(gentle, DemandCurve{}, {0.3001, Ask::exact, 0.0}, kMu), 0.8);
+  EXPECT_LT(likely_yes(gentle, DemandCurve{}, {0.3599, Ask::exact, 0.0}, kMu), 0.2);
+}
+
 TEST(AnswerGuess, AnEntryCompletedAfterAReadingIsReadWithItsDemand) {
   // The curve is read before every pass while the table fills: a strength first known only from a
   // partial run, later exactly, must count with its exact demand from then on.
