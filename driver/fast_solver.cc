@@ -148,7 +148,7 @@ bool FastSolver::step(const SearchThresholds& thresholds, CarriedSearchState& st
                                  prefixes.find(ahead_[d].omega_squared, ahead_[d].damping_coefficient)};
     }
     const std::size_t width = std::min(lanes, static_cast<std::size_t>(engine_.kernel.width));
-    const LookaheadLimits limits{lanes, fill_given_lanes_ || lanes >= static_cast<std::size_t>(engine_.kernel.width),
+    const LookaheadLimits limits{lanes, lanes >= static_cast<std::size_t>(engine_.kernel.width),
                                  std::min(width, free_lanes(engine_.kernel)), kMinLikelihood,
                                  static_cast<int>(std::min(kForksPerLane * width, affordable_forks()))};
     lookahead_.explore(search_, thresholds, here, {ahead, ahead_count_}, previous_, engine_.kernel, limits,

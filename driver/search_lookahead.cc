@@ -66,15 +66,15 @@ void SearchLookahead::explore(const SearchMachine& stuck, const SearchThresholds
   const auto less_likely = [](const Branch& a, const Branch& b) { return a.likelihood < b.likelihood; };
   // Lanes are added while their line is likely enough; once that is no longer so, a pass of this
   // job's own is still filled up to the width of the kernel it needs, and at least to the lanes that
-  // cost nothing more than one, since those lanes come free; so is a job's share of a pass that a
-  // driver fills anyway (own_pass), but never beyond the lanes given.
+  // cost nothing more than one, since those lanes come free (in a pass shared with other jobs their
+  // lanes fill it).
   bool filling = false;
   for (int fork = 0; fork < limits.max_forks && !heap_.empty() && lanes_used() < width; ++fork) {
     if (!filling && heap_.front().likelihood < limits.min_likelihood) {
       if (!limits.own_pass) break;
       filling = true;
-      width = std::min(limits.lanes, static_cast<std::size_t>(kernel.widths[kernel.pick(
-                                         static_cast<int>(std::max(lanes_used(), limits.free_lanes)))]));
+      width = static_cast<std::size_t>(
+          kernel.widths[kernel.pick(static_cast<int>(std::max(lanes_used(), limits.free_lanes)))]);
       if (lanes_used() >= width) break;
     }
     std::pop_heap(heap_.begin(), heap_.end(), less_likely);

@@ -45,7 +45,7 @@ bool add_lane_request(std::vector<LaneRequest>& requests, std::size_t first, con
 
 struct LookaheadLimits {
   std::size_t lanes;          // at most this many lanes
-  bool own_pass;              // fill the lanes: the kernel a pass of the job's own needs, at most `lanes`
+  bool own_pass;              // the pass carries no other job: fill the kernel it needs
   std::size_t free_lanes;     // a pass of this many lanes costs what a pass of one does
   double min_likelihood;      // lines less likely than this get no lane, unless filling
   int max_forks;              // forks explored

@@ -182,31 +182,37 @@ std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<
   const LaneKernel& builds = engine.kernel;
   const std::size_t width = static_cast<std::size_t>(builds.width);
   // While every job's least share fits in the lanes that cost little more than one (free_lanes),
-  // the jobs share those out, not the widest build's: on AVX2 a pass of 16 lanes costs 1.3 times
-  // one of 12, and 16 lanes a call rather than 12 saved only 13 % of the calls on the main job
-  // (1,131 against 1,304), so the wider passes cost more in all. Each job then takes its share of
-  // what the jobs before it left over (a job answered from what it knows asks for nothing, a
-  // question left open by an early stop takes one more lane; turning the order round from call to
-  // call measured no better), and fills it with guesses down to any likelihood, since the pass is
-  // that wide whatever the job asks. With more jobs than that (a batch of 16 on one worker) the
-  // passes are wider than those lanes anyway: each job gets an equal share of the widest build's
-  // lanes and asks only for the likely ones (filling, or counting shares against 12 lanes, measured
-  // 3 % more kernel time on 60 El Centro spectra).
+  // the jobs share those out, not the widest build's: on AVX2 a pass of 16 lanes costs 1.3-1.5
+  // times one of 12, and 16 lanes a call rather than 12 saved only 13 % of the calls on the main
+  // job (1,131 against 1,304), so the wider passes cost more in all. Each job's share is of what
+  // the jobs before it left over (a job answered from what it knows asks for nothing, a question
+  // left open by an early stop takes one more lane), in proportion to the periods it has left:
+  // the job furthest behind sets the number of calls (on the main job mu 8 needs twice the calls
+  // mu 1 does). With more jobs than that (a batch of 16 on one worker) the passes are wider than
+  // those lanes anyway, and each job gets an equal share of the widest build's lanes (counting
+  // shares against 12 lanes there measured 3 % more kernel time on 60 El Centro spectra).
+  // (Measured and left out: a job filling its share with guesses below the lookahead's likelihood
+  // threshold, as it fills a pass of its own, which saved 7 % of the calls before the guesses
+  // improved and costs 1-3 % since; turning the order of the jobs round from call to call.)
   const std::size_t shared_lanes = std::max<std::size_t>(1, free_lanes(builds));
   std::vector<LaneRequest> requests;
   std::vector<JobSweep*> active;
   for (auto& s : sweeps) active.push_back(s.get());
   while (!active.empty()) {
     requests.clear();
-    const bool fill = active.size() * kMinLanesPerJob <= shared_lanes;
-    std::size_t left = fill ? shared_lanes : 0;
-    for (std::size_t j = 0; j < active.size(); ++j) {
-      JobSweep& s = *active[j];
-      const std::size_t share = fill ? left / (active.size() - j) : width / active.size();
+    const bool budgeted = active.size() * kMinLanesPerJob <= shared_lanes;
+    std::size_t left = shared_lanes;
+    std::int32_t periods_left = 0;
+    for (const JobSweep* s : active) periods_left += kPeriodCount - s->index;
+    for (JobSweep* s : active) {
+      const std::int32_t own = kPeriodCount - s->index;
+      const std::size_t share =
+          budgeted ? static_cast<std::size_t>(std::lround(static_cast<double>(left) * own / periods_left))
+                   : width / active.size();
+      periods_left -= own;
       const std::size_t before = requests.size();
-      s.solver.fill_given_lanes(fill);
-      s.advance(std::max(kMinLanesPerJob, share), requests);
-      if (fill) left -= std::min(left, lanes_taken(engine.batcher.prefixes(), requests, before));
+      s->advance(std::max(kMinLanesPerJob, share), requests);
+      if (budgeted) left -= std::min(left, lanes_taken(engine.batcher.prefixes(), requests, before));
     }
     std::erase_if(active, [](const JobSweep* s) { return s->done(); });
     // The batcher packs the requests `width` to a pass, the last pass of a call on the narrowest
