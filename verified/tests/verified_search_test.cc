@@ -26,8 +26,9 @@ using testing::supported_kernels;
 // lane kernel's do.
 class CurveBatch final : public TrialBatch {
  public:
-  CurveBatch(double fe, std::function<double(double)> demand, bool stop_early = false)
-      : fe_(fe), demand_(std::move(demand)), stop_early_(stop_early) {}
+  CurveBatch(double fe, std::function<double(double)> demand, bool stop_early = false, bool shares_passes = false)
+      : fe_(fe), demand_(std::move(demand)), stop_early_(stop_early), shares_passes_(shares_passes) {}
+  bool shares_passes() const override { return shares_passes_; }
   void run(std::span<const TrialRequest> requests, std::span<TrialAnswer> answers) override {
     exits_of_call.emplace_back();
     for (std::size_t i = 0; i < requests.size(); ++i) {
@@ -49,6 +50,7 @@ class CurveBatch final : public TrialBatch {
   double fe_;
   std::function<double(double)> demand_;
   bool stop_early_;
+  bool shares_passes_;
 };
 
 VerifiedPoint search_curve(double mu, double fe, const std::function<double(double)>& demand, bool stop_early = false,
@@ -134,28 +136,31 @@ TEST(VerifiedSearch, RefinesToTheTopOfTheBand) {
 // A refinement round runs the middles it expects to stop early (the demands at the bracket's ends
 // well above the band) apart from those it expects to run to the end of the record, so that a pass
 // of the first kind is not held to the end by one of the second. The expectation follows each
-// bracket as it narrows. Each case lists, call by call from the first round on, the targets whose
-// middles the call holds.
+// bracket as it narrows. A batch that does not share passes gets each round in one call. Each case
+// lists, call by call from the first round on, the targets whose middles the call holds.
 TEST(VerifiedSearch, RefinementRunsExpectedEarlyStopsApart) {
   struct Case {
     const char* what;
     std::function<double(double)> demand;
+    bool shares_passes;
     std::vector<double> mus;
     std::vector<std::vector<double>> targets_of_call;
     std::vector<VerifiedStatus> statuses;
   };
   // Grid strengths 0.531 and 0.478 around each crossing; the first middle is 0.505.
+  const auto step_up = [](double eta) { return eta >= 0.5 ? 1.0 / eta : 5.0; };
   const Case cases[] = {
-      {"one bracket, its middle inside the band of mu 2 and below that of mu 4",
-       [](double eta) { return eta >= 0.5 ? 1.0 / eta : 5.0; }, {2.0, 4.0}, {{4.0}, {2.0}},
+      {"one bracket, its middle inside the band of mu 2 and below that of mu 4", step_up, true, {2.0, 4.0},
+       {{4.0}, {2.0}}, {VerifiedStatus::found, VerifiedStatus::unresolved}},
+      {"the same on a batch without shared passes", step_up, false, {2.0, 4.0}, {{4.0, 2.0}, {4.0}},
        {VerifiedStatus::found, VerifiedStatus::unresolved}},
       {"the middle below mu 2's band becomes its bracket's top, and then mu 2 expects an early stop",
-       [](double eta) { return eta > 0.52 ? 1.0 : eta >= 0.5 ? 1.9 : 3.0; }, {1.5, 2.0}, {{1.5, 2.0}, {1.5}, {2.0}},
-       {VerifiedStatus::unresolved, VerifiedStatus::unresolved}},
+       [](double eta) { return eta > 0.52 ? 1.0 : eta >= 0.5 ? 1.9 : 3.0; }, true, {1.5, 2.0},
+       {{1.5, 2.0}, {1.5}, {2.0}}, {VerifiedStatus::unresolved, VerifiedStatus::unresolved}},
   };
   for (const Case& c : cases) {
     const std::vector<OscillatorProperties> osc = {oscillator_at_period(1.0, 0.05)};
-    CurveBatch batch(1.0, c.demand);
+    CurveBatch batch(1.0, c.demand, false, c.shares_passes);
     const VerifiedSpectrum out = run_verified_search(osc, c.mus, VerifiedOptions{}, batch);
     for (std::size_t d = 0; d < c.mus.size(); ++d)
       EXPECT_EQ(verified_status_name(out.points[d][0].status), verified_status_name(c.statuses[d])) << c.what;
