@@ -7,6 +7,9 @@
 namespace torvek {
 namespace {
 bool nearly_equal(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::fabs(a); }
+// A demand curve falling faster than this in log-log between two known points is taken to jump
+// there; between points a few per cent of strength apart a smooth curve falls a few units at most.
+constexpr double kSteepSlope = 20.0;
 }  // namespace
 
 void DemandCurve::take(const KnowledgeTable& known) {
@@ -59,8 +62,13 @@ double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Qu
   const double lx = std::log(x);
   double l1 = 0, l2 = 0, d1 = 0, d2 = 0;
   double best1 = std::numeric_limits<double>::infinity(), best2 = best1;
+  // And the nearest on either side of it.
+  double l_below = -std::numeric_limits<double>::infinity(), l_above = std::numeric_limits<double>::infinity();
+  double d_below = 0, d_above = 0;
   const auto consider = [&](const std::vector<DemandCurve::LogPoint>& points) {
     for (const DemandCurve::LogPoint& p : points) {
+      if (p.strength <= lx && p.strength > l_below) l_below = p.strength, d_below = p.demand;
+      if (p.strength >= lx && p.strength < l_above) l_above = p.strength, d_above = p.demand;
       const double distance = std::fabs(p.strength - lx);
       if (distance < best1) {
         best2 = best1, l2 = l1, d2 = d1;
@@ -75,12 +83,20 @@ double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Qu
   if (!(std::fabs(l2 - l1) > 0.0)) return 0.5;
   const double predicted = d1 + (d2 - d1) * (lx - l1) / (l2 - l1);
   const double lt = std::log(t);
+  // Between two points far steeper than a power law falls, the curve jumps (the bisection of a
+  // short record can chase such a jump for all its moves): the demand there is either side's, as
+  // likely one as the other, and inside the band about as often as the band's width is of the gap.
+  const double gap = std::fabs(d_above - d_below);
+  if (l_above - l_below < std::numeric_limits<double>::infinity() && gap > kSteepSlope * (l_above - l_below) &&
+      (d_below - lt) * (d_above - lt) < 0.0) {
+    return band ? std::min(0.5, 0.02 / gap) : 0.5;
+  }
   if (band) {
     // Inside the band when the predicted demand is within 1 % of mu, by how far, in 0.5 % units.
     const double inside = (0.01 - std::fabs(predicted - lt)) / 0.005;
     return std::isfinite(inside) ? 0.5 + 0.45 * std::clamp(inside, -1.0, 1.0) : 0.5;
   }
-  const double margin = (predicted - lt) / 0.01;  // in units of a 1 % demand difference
+  const double margin = (predicted - lt) / 0.0025;  // in units of a 0.25 % demand difference
   if (!std::isfinite(margin)) return 0.5;
   const double above = 0.5 + 0.45 * std::clamp(margin, -1.0, 1.0);
   return ask == Ask::above ? above : 1.0 - above;

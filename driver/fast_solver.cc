@@ -62,32 +62,42 @@ FastSolver::FastSolver(LaneEngine& shared, double damping_ratio, Speculation spe
 void FastSolver::begin_period(const PeriodOscillator& oscillator) {
   // What the previous period learnt guides this period's guesses (never its answers).
   previous_.take(known_);
-  // What was integrated ahead for this very oscillator is knowledge of this period.
-  const bool expected = has_next_ && same_oscillator(next_, oscillator);
+  // What was integrated ahead for this very oscillator is knowledge of this period, and what was
+  // integrated for the periods after it stays theirs (they are the sweep's next periods on its grid,
+  // one place nearer now).
+  const bool expected = ahead_count_ > 0 && same_oscillator(ahead_[0], oscillator);
   known_.clear();
-  if (expected) known_.swap(known_next_);
-  known_next_.clear();
+  const std::size_t kept = expected ? ahead_count_ - 1 : 0;
+  if (expected) {
+    known_.swap(known_ahead_[0]);
+    for (std::size_t d = 0; d < kept; ++d) known_ahead_[d].swap(known_ahead_[d + 1]);
+  }
+  for (std::size_t d = kept; d < SearchLookahead::kMaxPeriodsAhead; ++d) known_ahead_[d].clear();
   period_ = oscillator;
   passes_ = 0;
   searching_ = false;
   last_stuck_ = Query{};
   seen_.clear();
-  // The following period's oscillator, formed as the sweep will form it, so that the last passes of
-  // this period can also integrate the first trials of the next.
+  // The following periods' oscillators, formed as the sweep will form them, so that the last passes
+  // of this period can also integrate the first trials of the next ones.
   const auto period_ms = static_cast<std::int32_t>(std::lround(static_cast<double>(oscillator.period) * 1000.0));
-  has_next_ = speculative_ && period_ms + 10 <= 4000 &&
-              same_oscillator(period_oscillator(period_ms, damping_ratio_), oscillator);
-  if (has_next_) next_ = period_oscillator(period_ms + 10, damping_ratio_);
+  const bool on_grid = speculative_ && same_oscillator(period_oscillator(period_ms, damping_ratio_), oscillator);
+  ahead_count_ = 0;
+  for (std::int32_t ms = period_ms + 10;
+       on_grid && ms <= 4000 && ahead_count_ < SearchLookahead::kMaxPeriodsAhead; ms += 10) {
+    ahead_[ahead_count_++] = period_oscillator(ms, damping_ratio_);
+  }
   anticipate_elastic(period_ms);
 }
 
 // The elastic trajectories of this period and of the next few are recorded in one pass when this
-// period or the next (into which the lookahead may speculate) has none yet, so that their cost is
+// period or one ahead (into which the lookahead may speculate) has none yet, so that their cost is
 // shared by several periods instead of delaying each (one missing at a time would cost a pass each).
 void FastSolver::anticipate_elastic(std::int32_t period_ms) {
   ElasticPrefixes& prefixes = engine_.batcher.prefixes();
-  const bool missing = prefixes.find(period_.omega_squared, period_.damping_coefficient) == nullptr ||
-                       (has_next_ && prefixes.find(next_.omega_squared, next_.damping_coefficient) == nullptr);
+  bool missing = prefixes.find(period_.omega_squared, period_.damping_coefficient) == nullptr;
+  for (std::size_t d = 0; d < ahead_count_; ++d)
+    missing = missing || prefixes.find(ahead_[d].omega_squared, ahead_[d].damping_coefficient) == nullptr;
   if (!missing) return;
   double stiffness[kMaxLanes], damping[kMaxLanes];
   std::size_t n = 0;
@@ -132,13 +142,16 @@ bool FastSolver::step(const SearchThresholds& thresholds, CarriedSearchState& st
   last_stuck_ = q;
   if (again) add_lane_request(requests, requests.size(), Query{q.strength, Ask::exact, 0.0}, here, stats_);
   if (speculative_ && (passes_ < kMaxSpeculativePasses || q.ask == Ask::exact) && lanes > 1) {
-    const LookaheadPeriod next{&known_next_, next_.omega_squared, next_.damping_coefficient,
-                               prefixes.find(next_.omega_squared, next_.damping_coefficient)};
+    LookaheadPeriod ahead[SearchLookahead::kMaxPeriodsAhead];
+    for (std::size_t d = 0; d < ahead_count_; ++d) {
+      ahead[d] = LookaheadPeriod{&known_ahead_[d], ahead_[d].omega_squared, ahead_[d].damping_coefficient,
+                                 prefixes.find(ahead_[d].omega_squared, ahead_[d].damping_coefficient)};
+    }
     const std::size_t width = std::min(lanes, static_cast<std::size_t>(engine_.kernel.width));
-    const LookaheadLimits limits{lanes, fill_given_lanes_ || lanes >= static_cast<std::size_t>(engine_.kernel.width),
+    const LookaheadLimits limits{lanes, lanes >= static_cast<std::size_t>(engine_.kernel.width),
                                  std::min(width, free_lanes(engine_.kernel)), kMinLikelihood,
                                  static_cast<int>(std::min(kForksPerLane * width, affordable_forks()))};
-    lookahead_.explore(search_, thresholds, here, has_next_ ? &next : nullptr, previous_, engine_.kernel, limits,
+    lookahead_.explore(search_, thresholds, here, {ahead, ahead_count_}, previous_, engine_.kernel, limits,
                        stats_, requests);
   } else {
     add_lane_request(requests, requests.size(), q, here, stats_);

@@ -68,11 +68,6 @@ class FastSolver final : public PeriodSolver {
   bool step(const SearchThresholds& thresholds, CarriedSearchState& state, SearchOutcome& outcome,
             std::size_t lanes, std::vector<LaneRequest>& requests);
 
-  // For a driver whose passes are as wide as they are whatever this job asks (the lanes it gives a
-  // job are a share of a pass it fills anyway): the job then fills its `lanes` with guesses down to
-  // any likelihood, as a pass of its own is filled, instead of leaving the unlikely ones out.
-  void fill_given_lanes(bool fill) { fill_given_lanes_ = fill; }
-
   const EngineStats& stats() const { return stats_; }
   // What this period's integrations settled, until the next begin_period(): a driver may take a
   // demand the search already integrated to the end instead of integrating it again.
@@ -88,13 +83,13 @@ class FastSolver final : public PeriodSolver {
   LaneEngine& engine_;
   double damping_ratio_;
   bool speculative_;  // speculate on long records; integrate question by question on short ones
-  bool fill_given_lanes_ = false;
   int passes_ = 0;    // kernel passes this period has asked for
   PeriodOscillator period_{};
-  PeriodOscillator next_{};
-  bool has_next_ = false;
+  // The periods after this one that the lookahead may integrate ahead for, in order.
+  PeriodOscillator ahead_[SearchLookahead::kMaxPeriodsAhead]{};
+  std::size_t ahead_count_ = 0;
   KnowledgeTable known_;
-  KnowledgeTable known_next_;  // integrated ahead for next_
+  KnowledgeTable known_ahead_[SearchLookahead::kMaxPeriodsAhead];  // integrated ahead for ahead_
   DemandCurve previous_;       // what the previous period knew
   EngineStats stats_{};
 

@@ -37,43 +37,44 @@ bool add_lane_request(std::vector<LaneRequest>& requests, std::size_t first, con
 }
 
 void SearchLookahead::explore(const SearchMachine& stuck, const SearchThresholds& thresholds,
-                              const LookaheadPeriod& period, const LookaheadPeriod* next, const DemandCurve& previous,
+                              const LookaheadPeriod& period, std::span<const LookaheadPeriod> ahead,
+                              const DemandCurve& previous,
                               const LaneKernel& kernel, const LookaheadLimits& limits, EngineStats& stats,
                               std::vector<LaneRequest>& requests) {
   thresholds_ = &thresholds;
-  period_ = period;
-  has_next_ = next != nullptr;
-  if (has_next_) next_ = *next;
+  periods_[0] = period;
+  period_count_ = 1 + std::min(ahead.size(), kMaxPeriodsAhead);
+  for (std::size_t d = 1; d < period_count_; ++d) periods_[d] = ahead[d - 1];
   previous_ = &previous;
   stats_ = &stats;
   requests_ = &requests;
   first_request_ = requests.size();
   lanes_used_ = 0;
-  have_curve_ = have_next_curve_ = false;
+  std::fill(std::begin(have_curve_), std::end(have_curve_), false);
   lines_.clear();
   heap_.clear();
   const auto lanes_used = [&] { return lanes_used_; };
 
   std::size_t width = std::min(limits.lanes, static_cast<std::size_t>(kernel.width));
   if (width <= 1) {
-    add_lane_request(requests, first_request_, stuck.question(), period_, stats);
+    add_lane_request(requests, first_request_, stuck.question(), periods_[0], stats);
     return;
   }
-  lines_.push_back(Line{stuck, -1, 0, false});
+  lines_.push_back(Line{stuck, -1, 0, 0});
   grow(1.0);
 
   const auto less_likely = [](const Branch& a, const Branch& b) { return a.likelihood < b.likelihood; };
   // Lanes are added while their line is likely enough; once that is no longer so, a pass of this
   // job's own is still filled up to the width of the kernel it needs, and at least to the lanes that
-  // cost nothing more than one, since those lanes come free; so is a job's share of a pass that a
-  // driver fills anyway (own_pass), but never beyond the lanes given.
+  // cost nothing more than one, since those lanes come free (in a pass shared with other jobs their
+  // lanes fill it).
   bool filling = false;
   for (int fork = 0; fork < limits.max_forks && !heap_.empty() && lanes_used() < width; ++fork) {
     if (!filling && heap_.front().likelihood < limits.min_likelihood) {
       if (!limits.own_pass) break;
       filling = true;
-      width = std::min(limits.lanes, static_cast<std::size_t>(kernel.widths[kernel.pick(
-                                         static_cast<int>(std::max(lanes_used(), limits.free_lanes)))]));
+      width = static_cast<std::size_t>(
+          kernel.widths[kernel.pick(static_cast<int>(std::max(lanes_used(), limits.free_lanes)))]);
       if (lanes_used() >= width) break;
     }
     std::pop_heap(heap_.begin(), heap_.end(), less_likely);
@@ -91,19 +92,20 @@ void SearchLookahead::explore(const SearchMachine& stuck, const SearchThresholds
     } else {
       m.answer((b.answer & kYes) != 0);
     }
-    if (answer_from(m, line.next_period ? *next_.known : *period_.known)) {
-      // The line ends the period: follow it into the next, which starts from the state it leaves.
-      if (line.next_period || !has_next_) {
-        lines_.pop_back();
-        continue;
+    // A line that ends its period follows into the next, which starts from the state it leaves.
+    bool asks = true;
+    while (asks && answer_from(m, *periods_[line.depth].known)) {
+      if (line.depth + 1u >= period_count_) {
+        asks = false;
+        break;
       }
       const CarriedSearchState left = m.state();
       m.start(thresholds, left);
-      line.next_period = true;
-      if (answer_from(m, *next_.known)) {
-        lines_.pop_back();
-        continue;
-      }
+      ++line.depth;
+    }
+    if (!asks) {
+      lines_.pop_back();
+      continue;
     }
     grow(b.likelihood);
   }
@@ -112,8 +114,7 @@ void SearchLookahead::explore(const SearchMachine& stuck, const SearchThresholds
 // The newest line is stuck at an unknown question: a lane for it, and its answers as branches.
 void SearchLookahead::grow(double likelihood) {
   const Line& line = lines_.back();
-  if (add_lane_request(*requests_, first_request_, line.search.question(), line.next_period ? next_ : period_,
-                       *stats_)) {
+  if (add_lane_request(*requests_, first_request_, line.search.question(), periods_[line.depth], *stats_)) {
     ++lanes_used_;
   }
   weigh(static_cast<std::int32_t>(lines_.size() - 1), likelihood);
@@ -128,9 +129,9 @@ void SearchLookahead::push(const Branch& b) {
 void SearchLookahead::weigh(std::int32_t self, double likelihood) {
   const Line& line = lines_[static_cast<std::size_t>(self)];
   const Query q = line.search.question();
-  const double p_yes = guess(q, line.parent, line.assumed, line.next_period);
+  const double p_yes = guess(q, line.parent, line.assumed, line.depth);
   if (q.ask == Ask::exact) {
-    const double p_inside = guess(Query{q.strength, Ask::in_band, 0.0}, line.parent, line.assumed, line.next_period);
+    const double p_inside = guess(Query{q.strength, Ask::in_band, 0.0}, line.parent, line.assumed, line.depth);
     push(Branch{likelihood * (p_yes * p_inside), self, kYes | kInside});
     push(Branch{likelihood * (p_yes * (1.0 - p_inside)), self, kYes});
     push(Branch{likelihood * ((1.0 - p_yes) * p_inside), self, kInside});
@@ -144,11 +145,11 @@ void SearchLookahead::weigh(std::int32_t self, double likelihood) {
 // A bracket end re-derived a few units in the last place from a strength this line already
 // assumed an answer for answers as that strength would (an assumed centre demand stands for "far
 // above" or "far below" the target). Otherwise the guess comes from what is known.
-double SearchLookahead::guess(const Query& q, std::int32_t parent, std::uint8_t assumed, bool next_period) {
+double SearchLookahead::guess(const Query& q, std::int32_t parent, std::uint8_t assumed, std::uint8_t depth) {
   for (std::int32_t l = parent; l >= 0; assumed = lines_[static_cast<std::size_t>(l)].assumed,
                     l = lines_[static_cast<std::size_t>(l)].parent) {
     const Line& line = lines_[static_cast<std::size_t>(l)];
-    if (line.next_period != next_period) break;  // another period's oscillator
+    if (line.depth != depth) break;  // another period's oscillator
     const Query& earlier = line.search.question();
     if (!nearly_equal(earlier.strength, q.strength)) continue;
     const bool yes_then = (assumed & kYes) != 0;
@@ -164,16 +165,17 @@ double SearchLookahead::guess(const Query& q, std::int32_t parent, std::uint8_t 
     }
     return yes ? 0.98 : 0.02;
   }
-  if (!have_curve_) {
-    curve_.take(*period_.known);
-    have_curve_ = true;
+  // A period that knows too little of its own borrows from the one before it.
+  return likely_yes(curve(depth), depth == 0 ? *previous_ : curve(static_cast<std::uint8_t>(depth - 1)), q,
+                    thresholds_->mu);
+}
+
+const DemandCurve& SearchLookahead::curve(std::uint8_t depth) {
+  if (!have_curve_[depth]) {
+    curves_[depth].take(*periods_[depth].known);
+    have_curve_[depth] = true;
   }
-  if (!next_period) return likely_yes(curve_, *previous_, q, thresholds_->mu);
-  if (!have_next_curve_) {
-    next_curve_.take(*next_.known);
-    have_next_curve_ = true;
-  }
-  return likely_yes(next_curve_, curve_, q, thresholds_->mu);
+  return curves_[depth];
 }
 
 }  // namespace torvek

@@ -6,7 +6,8 @@
 // known to the question it would be stuck on next, and so on, best line first: the likelihood of a
 // line is the product of its assumed answers' likelihoods (driver/answer_guess.hpp). Each line's
 // next question becomes a lane. A line that ends the period goes on into the next period, which
-// starts from the state that line leaves. A fork costs only its own new questions.
+// starts from the state that line leaves, and from there into the one after (up to
+// kMaxPeriodsAhead). A fork costs only its own new questions.
 //
 // The guesses only decide which strengths are integrated; every answer the search receives comes
 // from a real integration, so a wrong guess costs a lane, never a result.
@@ -14,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "driver/answer_guess.hpp"
@@ -43,7 +45,7 @@ bool add_lane_request(std::vector<LaneRequest>& requests, std::size_t first, con
 
 struct LookaheadLimits {
   std::size_t lanes;          // at most this many lanes
-  bool own_pass;              // fill the lanes: the kernel a pass of the job's own needs, at most `lanes`
+  bool own_pass;              // the pass carries no other job: fill the kernel it needs
   std::size_t free_lanes;     // a pass of this many lanes costs what a pass of one does
   double min_likelihood;      // lines less likely than this get no lane, unless filling
   int max_forks;              // forks explored
@@ -51,12 +53,15 @@ struct LookaheadLimits {
 
 class SearchLookahead {
  public:
+  // How many periods after the stuck one lines may cross into.
+  static constexpr std::size_t kMaxPeriodsAhead = 2;
+
   // Adds to `requests` the stuck question of `stuck` (first) and then the questions the most likely
-  // lines would ask. `next` is the following period, or nullptr when lines may not cross into it.
-  // `previous` is the previous period's curve (guesses in this period when it knows too little of
-  // its own).
+  // lines would ask. `ahead` are the following periods in order (at most kMaxPeriodsAhead; empty when
+  // lines may not cross into another period). `previous` is the previous period's curve (guesses in
+  // this period when it knows too little of its own).
   void explore(const SearchMachine& stuck, const SearchThresholds& thresholds, const LookaheadPeriod& period,
-               const LookaheadPeriod* next, const DemandCurve& previous, const LaneKernel& kernel,
+               std::span<const LookaheadPeriod> ahead, const DemandCurve& previous, const LaneKernel& kernel,
                const LookaheadLimits& limits, EngineStats& stats, std::vector<LaneRequest>& requests);
 
  private:
@@ -65,7 +70,7 @@ class SearchLookahead {
     SearchMachine search;
     std::int32_t parent;   // the line it forked from, -1 for the stuck search
     std::uint8_t assumed;  // the parent's question's answer taken to get here (see Answer codes)
-    bool next_period;      // its question is about the next period
+    std::uint8_t depth;    // its question is about the stuck period (0) or the depth-th after it
   };
   // A line's answer not yet followed, and how likely the line is with it.
   struct Branch {
@@ -77,23 +82,24 @@ class SearchLookahead {
   void grow(double likelihood);
   void push(const Branch& b);
   void weigh(std::int32_t line, double likelihood);
-  double guess(const Query& q, std::int32_t parent, std::uint8_t assumed, bool next_period);
+  double guess(const Query& q, std::int32_t parent, std::uint8_t assumed, std::uint8_t depth);
+  const DemandCurve& curve(std::uint8_t depth);
 
   // This exploration's inputs.
   const SearchThresholds* thresholds_ = nullptr;
-  LookaheadPeriod period_{}, next_{};
-  bool has_next_ = false;
+  LookaheadPeriod periods_[1 + kMaxPeriodsAhead]{};  // the stuck period, then those ahead
+  std::size_t period_count_ = 1;
   const DemandCurve* previous_ = nullptr;
   EngineStats* stats_ = nullptr;
   std::vector<LaneRequest>* requests_ = nullptr;
   std::size_t first_request_ = 0;
   std::size_t lanes_used_ = 0;  // requests of this exploration that take a lane
-  bool have_curve_ = false, have_next_curve_ = false;
+  bool have_curve_[1 + kMaxPeriodsAhead] = {};
 
   // Working storage, kept so that an exploration allocates nothing once it has grown.
   std::vector<Line> lines_;
   std::vector<Branch> heap_;
-  DemandCurve curve_, next_curve_;  // what the two tables know, taken when first needed
+  DemandCurve curves_[1 + kMaxPeriodsAhead];  // what the periods' tables know, taken when first needed
 };
 
 }  // namespace torvek

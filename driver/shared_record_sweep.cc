@@ -86,10 +86,7 @@ void record_elastic_block(LaneEngine& engine, double damping_ratio, std::int32_t
 struct JobSweep {
   JobSweep(LaneEngine& engine, const RecordJob& job)
       : engine(engine), damping_ratio(job.damping_ratio), thresholds(make_thresholds(job.target_ductility)),
-        solver(engine, job.damping_ratio) {
-    // Its lanes are a share of passes the sweep fills to the same width anyway.
-    solver.fill_given_lanes(true);
-  }
+        solver(engine, job.damping_ratio) {}
 
   LaneEngine& engine;
 
@@ -184,35 +181,51 @@ std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<
 
   const LaneKernel& builds = engine.kernel;
   const std::size_t width = static_cast<std::size_t>(builds.width);
-  // The jobs share out the lanes that cost little more than one, not the widest build's: on AVX2 a
-  // pass of 16 lanes costs 1.3 times one of 12, and 16 lanes a call rather than 12 saved only 13 %
-  // of the calls on the main job (1,131 against 1,304), so the wider passes cost more in all. Each
-  // job fills its share, and takes what the jobs before it left over (a job answered from what it
-  // knows asks for nothing, a question left open by an early stop takes one more lane); the job
-  // that comes first turns round from call to call, so that none is always left the rest.
+  // While every job's least share fits in the lanes that cost little more than one (free_lanes),
+  // the jobs share those out, not the widest build's: on AVX2 a pass of 16 lanes costs 1.3-1.5
+  // times one of 12, and 16 lanes a call rather than 12 saved only 13 % of the calls on the main
+  // job (1,131 against 1,304), so the wider passes cost more in all. Each job's share is of what
+  // the jobs before it left over (a job answered from what it knows asks for nothing, a question
+  // left open by an early stop takes one more lane), in proportion to the periods it has left:
+  // the job furthest behind sets the number of calls (on the main job mu 8 needs twice the calls
+  // mu 1 does). With more jobs than that (a batch of 16 on one worker) the passes are wider than
+  // those lanes anyway, and each job gets an equal share of the widest build's lanes (counting
+  // shares against 12 lanes there measured 3 % more kernel time on 60 El Centro spectra).
+  // (Measured and left out: a job filling its share with guesses below the lookahead's likelihood
+  // threshold, as it fills a pass of its own, which saved 7 % of the calls before the guesses
+  // improved and costs 1-3 % since; turning the order of the jobs round from call to call.)
   const std::size_t shared_lanes = std::max<std::size_t>(1, free_lanes(builds));
   std::vector<LaneRequest> requests;
   std::vector<JobSweep*> active;
   for (auto& s : sweeps) active.push_back(s.get());
-  for (std::size_t call = 0; !active.empty(); ++call) {
+  while (!active.empty()) {
     requests.clear();
+    const bool budgeted = active.size() * kMinLanesPerJob <= shared_lanes;
     std::size_t left = shared_lanes;
-    for (std::size_t j = 0; j < active.size(); ++j) {
-      JobSweep& s = *active[(j + call) % active.size()];
+    std::int32_t periods_left = 0;
+    for (const JobSweep* s : active) periods_left += kPeriodCount - s->index;
+    for (JobSweep* s : active) {
+      const std::int32_t own = kPeriodCount - s->index;
+      const std::size_t share =
+          budgeted ? static_cast<std::size_t>(std::lround(static_cast<double>(left) * own / periods_left))
+                   : width / active.size();
+      periods_left -= own;
       const std::size_t before = requests.size();
-      s.advance(std::max(kMinLanesPerJob, left / (active.size() - j)), requests);
-      left -= std::min(left, lanes_taken(engine.batcher.prefixes(), requests, before));
+      s->advance(std::max(kMinLanesPerJob, share), requests);
+      if (budgeted) left -= std::min(left, lanes_taken(engine.batcher.prefixes(), requests, before));
     }
     std::erase_if(active, [](const JobSweep* s) { return s->done(); });
     // The batcher packs the requests `width` to a pass, the last pass of a call on the narrowest
-    // build that holds its lanes; up to that build's width the call has spare lanes that cost
-    // nothing more. They take checks when a lane of the call runs to the end anyway. (Measured on
-    // the main job: filling the last pass to the widest build instead, which moves a pass of 12
-    // lanes onto the slower 16-lane build, cost as much as running the checks in passes of their
-    // own; taking only checks that start at or after the pass's first yield saves nothing.)
+    // build that holds its lanes. Up to that build's width, and at least to the lanes that cost
+    // about one, the call has spare lanes that cost nothing or little more; they take checks when
+    // a lane of the call runs to the end anyway. (Measured: filling a pass of 12 lanes to the
+    // 16-lane build instead cost as much as running the checks in passes of their own, on the
+    // main job; taking only checks that start at or after the pass's first yield saves nothing.)
     const std::size_t last = lanes_taken(engine.batcher.prefixes(), requests, 0) % width;
     const std::size_t spare =
-        last == 0 ? 0 : static_cast<std::size_t>(builds.widths[builds.pick(static_cast<int>(last))]) - last;
+        last == 0 ? 0
+                  : static_cast<std::size_t>(builds.widths[builds.pick(static_cast<int>(std::max(last, shared_lanes)))]) -
+                        last;
     if (spare > 0 && queue.left() > 0 && std::any_of(requests.begin(), requests.end(), runs_to_end)) {
       queue.take(spare, requests);
     }

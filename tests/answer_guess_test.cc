@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,16 @@ DemandCurve curve_of(const KnowledgeTable& table) {
   DemandCurve c;
   c.take(table);
   return c;
+}
+
+// The curve of exactly known (strength, demand) points.
+DemandCurve curve_through(std::initializer_list<std::pair<double, double>> points) {
+  KnowledgeTable table;
+  for (const auto& [x, d] : points) {
+    table.at(x).complete = true;
+    table.at(x).demand = d;
+  }
+  return curve_of(table);
 }
 
 TEST(AnswerGuess, TheBandAndTheComparisonsFollowTheKnownCurve) {
@@ -67,6 +78,20 @@ TEST(AnswerGuess, TheBandAndTheComparisonsFollowTheKnownCurve) {
     integrate_exactly(one, 0.25);
     EXPECT_EQ(likely_yes(curve_of(one), here, c.q, kMu) > 0.5, c.likely) << c.what << ", borrowed";
   }
+}
+
+TEST(AnswerGuess, AtAJumpOfTheCurveNeitherSideIsFavoured) {
+  // Demand 10 % above mu just below 0.3 and 10 % below it just above: the bisection of a short record
+  // can chase such a jump for all its moves, and the demand between is either side's, not a mean.
+  const DemandCurve jump = curve_through({{0.3, kMu * 1.1}, {0.3003, kMu * 0.9}});
+  const double between = 0.30015;
+  EXPECT_NEAR(likely_yes(jump, DemandCurve{}, {between, Ask::exact, 0.0}, kMu), 0.5, 0.1);
+  EXPECT_NEAR(likely_yes(jump, DemandCurve{}, {between, Ask::below, kMu}, kMu), 0.5, 0.1);
+  EXPECT_LT(likely_yes(jump, DemandCurve{}, {between, Ask::in_band, 0.0}, kMu), 0.2);
+  // The same two demands a fifth of the strength apart are a smooth curve, read as one.
+  const DemandCurve gentle = curve_through({{0.3, kMu * 1.1}, {0.36, kMu * 0.9}});
+  EXPECT_GT(likely_yes(gentle, DemandCurve{}, {0.3001, Ask::exact, 0.0}, kMu), 0.8);
+  EXPECT_LT(likely_yes(gentle, DemandCurve{}, {0.3599, Ask::exact, 0.0}, kMu), 0.2);
 }
 
 TEST(AnswerGuess, AnEntryCompletedAfterAReadingIsReadWithItsDemand) {

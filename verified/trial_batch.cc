@@ -64,6 +64,7 @@ class LaneTrialBatch final : public TrialBatch {
     }
     stats_.integrations_requested += requests.size();
   }
+  bool shares_passes() const override { return true; }
 
  private:
   LaneKernel kernel_;

@@ -33,6 +33,10 @@ class TrialBatch {
  public:
   virtual ~TrialBatch() = default;
   virtual void run(std::span<const TrialRequest> requests, std::span<TrialAnswer> answers) = 0;
+  // Whether the requests of one call share kernel passes, each lasting as long as its longest lane:
+  // a caller may then run the requests it expects to stop early in a call of their own. Batches that
+  // integrate every request alone (or on threads, where each call waits for its slowest) do not.
+  virtual bool shares_passes() const { return false; }
   const EngineStats& stats() const { return stats_; }
 
  protected:

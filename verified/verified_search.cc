@@ -61,11 +61,15 @@ bool expect_whole_record(const Bracket& br, const Band& b) {
   return 2.0 / (1.0 / lo + 1.0 / br.hi_known.demand) <= b.upper;
 }
 
-// Runs the requests before `split` and those from it on as separate batches: a pass of lanes that
-// stop early then ends early, instead of being held to the end of the record by one lane that runs
-// there.
+// Runs the requests before `split` and those from it on as separate batches where the batch shares
+// passes: a pass of lanes that stop early then ends early, instead of being held to the end of the
+// record by one lane that runs there.
 void run_in_two_groups(TrialBatch& batch, std::span<const TrialRequest> requests, std::span<TrialAnswer> answers,
                        std::size_t split) {
+  if (!batch.shares_passes()) {
+    batch.run(requests, answers);
+    return;
+  }
   if (split > 0) batch.run(requests.first(split), answers.first(split));
   if (split < requests.size()) batch.run(requests.subspan(split), answers.subspan(split));
 }

@@ -26,8 +26,9 @@ using testing::supported_kernels;
 // lane kernel's do.
 class CurveBatch final : public TrialBatch {
  public:
-  CurveBatch(double fe, std::function<double(double)> demand, bool stop_early = false)
-      : fe_(fe), demand_(std::move(demand)), stop_early_(stop_early) {}
+  CurveBatch(double fe, std::function<double(double)> demand, bool stop_early = false, bool shares_passes = false)
+      : fe_(fe), demand_(std::move(demand)), stop_early_(stop_early), shares_passes_(shares_passes) {}
+  bool shares_passes() const override { return shares_passes_; }
   void run(std::span<const TrialRequest> requests, std::span<TrialAnswer> answers) override {
     exits_of_call.emplace_back();
     for (std::size_t i = 0; i < requests.size(); ++i) {
@@ -49,6 +50,7 @@ class CurveBatch final : public TrialBatch {
   double fe_;
   std::function<double(double)> demand_;
   bool stop_early_;
+  bool shares_passes_;
 };
 
 VerifiedPoint search_curve(double mu, double fe, const std::function<double(double)>& demand, bool stop_early = false,
@@ -131,24 +133,46 @@ TEST(VerifiedSearch, RefinesToTheTopOfTheBand) {
   }
 }
 
-// A refinement round runs the middles it expects to stop early (demands at the bracket's ends far
-// above the band) apart from those it expects to run to the end of the record, so that a pass of the
-// first kind is not held to the end by one of the second. Here one bracket serves two targets: its
-// middle is inside the band of mu 2 and below that of mu 4.
+// A refinement round runs the middles it expects to stop early (the demands at the bracket's ends
+// well above the band) apart from those it expects to run to the end of the record, so that a pass
+// of the first kind is not held to the end by one of the second. The expectation follows each
+// bracket as it narrows. A batch that does not share passes gets each round in one call. Each case
+// lists, call by call from the first round on, the targets whose middles the call holds.
 TEST(VerifiedSearch, RefinementRunsExpectedEarlyStopsApart) {
-  const auto step_up = [](double eta) { return eta >= 0.5 ? 1.0 / eta : 5.0; };  // 1.88 at 0.531, 5 at 0.478
-  const std::vector<OscillatorProperties> osc = {oscillator_at_period(1.0, 0.05)};
-  const double mus[] = {2.0, 4.0};
-  CurveBatch batch(1.0, step_up);
-  const VerifiedSpectrum s = run_verified_search(osc, mus, VerifiedOptions{}, batch);
-  EXPECT_EQ(s.points[0][0].status, VerifiedStatus::found);
-  EXPECT_EQ(s.points[1][0].status, VerifiedStatus::unresolved);
-  // Calls: Fe, the scan, then the first round in two batches of one middle each.
-  ASSERT_GE(batch.exits_of_call.size(), 4u);
-  ASSERT_EQ(batch.exits_of_call[2].size(), 1u);
-  ASSERT_EQ(batch.exits_of_call[3].size(), 1u);
-  EXPECT_GT(batch.exits_of_call[2][0], mus[1]) << "the mu 4 middle, expected to run to the end, goes first";
-  EXPECT_LT(batch.exits_of_call[3][0], mus[1]) << "the mu 2 middle, expected to stop early, on its own";
+  struct Case {
+    const char* what;
+    std::function<double(double)> demand;
+    bool shares_passes;
+    std::vector<double> mus;
+    std::vector<std::vector<double>> targets_of_call;
+    std::vector<VerifiedStatus> statuses;
+  };
+  // Grid strengths 0.531 and 0.478 around each crossing; the first middle is 0.505.
+  const auto step_up = [](double eta) { return eta >= 0.5 ? 1.0 / eta : 5.0; };
+  const Case cases[] = {
+      {"one bracket, its middle inside the band of mu 2 and below that of mu 4", step_up, true, {2.0, 4.0},
+       {{4.0}, {2.0}}, {VerifiedStatus::found, VerifiedStatus::unresolved}},
+      {"the same on a batch without shared passes", step_up, false, {2.0, 4.0}, {{4.0, 2.0}, {4.0}},
+       {VerifiedStatus::found, VerifiedStatus::unresolved}},
+      {"the middle below mu 2's band becomes its bracket's top, and then mu 2 expects an early stop",
+       [](double eta) { return eta > 0.52 ? 1.0 : eta >= 0.5 ? 1.9 : 3.0; }, true, {1.5, 2.0},
+       {{1.5, 2.0}, {1.5}, {2.0}}, {VerifiedStatus::unresolved, VerifiedStatus::unresolved}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<OscillatorProperties> osc = {oscillator_at_period(1.0, 0.05)};
+    CurveBatch batch(1.0, c.demand, false, c.shares_passes);
+    const VerifiedSpectrum out = run_verified_search(osc, c.mus, VerifiedOptions{}, batch);
+    for (std::size_t d = 0; d < c.mus.size(); ++d)
+      EXPECT_EQ(verified_status_name(out.points[d][0].status), verified_status_name(c.statuses[d])) << c.what;
+    // Calls 0 and 1 are Fe and the scan.
+    ASSERT_GE(batch.exits_of_call.size(), 2 + c.targets_of_call.size()) << c.what;
+    for (std::size_t k = 0; k < c.targets_of_call.size(); ++k) {
+      const std::vector<double>& exits = batch.exits_of_call[2 + k];
+      ASSERT_EQ(exits.size(), c.targets_of_call[k].size()) << c.what << ", call " << k;
+      for (std::size_t i = 0; i < exits.size(); ++i)  // a target's exit ratio lies just above mu (1 + tolerance)
+        EXPECT_NEAR(exits[i], c.targets_of_call[k][i] * 1.01, 1e-12) << c.what << ", call " << k;
+    }
+  }
 }
 
 // Grids and tolerance are the caller's: a coarser grid misses the lower hump's separate crossing,
