@@ -75,8 +75,8 @@ enum class Ask { peaks, end_state };
 constexpr Ask kAsks[] = {Ask::peaks, Ask::end_state};
 const char* name_of(Ask ask) { return ask == Ask::peaks ? "peaks only" : "end state kept"; }
 
-KernelRun run_kernel(const LaneKernelVariant& k, const Record& r, const std::vector<Lane>& lanes, std::int32_t step_limit,
-                     Ask ask) {
+KernelRun run_kernel(const LaneKernelVariant& k, const Record& r, const std::vector<Lane>& lanes,
+                     std::int32_t step_limit, Ask ask) {
   const RecordCoefficients coefficients(r.time.data(), r.accel.data(), r.npts());
   std::vector<double> stiffness, damping, strength, exit;
   for (const Lane& l : lanes) {
