@@ -14,26 +14,12 @@ namespace {
 #include "oscillator/lane_kernel.inc"
 }  // namespace
 
-// A second copy of the body for the 16-lane build, scheduled before register allocation with the
-// register pressure in view (GCC's -fschedule-insns -fsched-pressure). At 16 lanes a lane quantity
-// takes four of the sixteen registers and the body's state cannot stay in registers; scheduled with
-// the pressure in view, the step spills less and runs 5-8 % faster. The narrower builds, whose state
-// fits, run slower with the same options and keep the defaults.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC push_options
-#pragma GCC optimize("schedule-insns", "sched-pressure")
-#endif
-namespace pressure_scheduled {
-namespace {
-#include "oscillator/lane_kernel.inc"
-}  // namespace
-}  // namespace pressure_scheduled
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC pop_options
-#endif
-
+// Every build takes GCC's default scheduling. The 16-lane build once had a copy of its own scheduled
+// with the register pressure in view (-fschedule-insns -fsched-pressure), which spilled less with the
+// full step; with the step that passes of peaks take (without h a) the default schedule spills less
+// and ran 7-20 % faster in alternating runs, so the copy is gone.
 extern const LaneKernelTarget kAvx2LaneKernels =
     describe_target<ScalarLanes, VectorLanes<4, 1>, VectorLanes<4, 2>, VectorLanes<4, 3>,
-                    pressure_scheduled::KernelBody<pressure_scheduled::VectorLanes<4, 4>>>(Kernel::avx2);
+                    VectorLanes<4, 4>>(Kernel::avx2);
 
 }  // namespace torvek
