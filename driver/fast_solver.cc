@@ -117,7 +117,9 @@ void FastSolver::anticipate_elastic(std::int32_t period_ms) {
 // Speculation pays while the search asks few, hard questions. A search that goes on scanning or
 // widening asks many easy ones: comparisons that a lane of its own settles long before the end of
 // the record, which a batch mixed with full integrations cannot do. Such a period, like every
-// period of a short record, goes on question by question.
+// period of a short record, goes on question by question, except at a centre question: its lane
+// runs to the end of the record anyway, so the guesses beside it cost little (a bisection that
+// chases a jump of the curve can take twenty of them).
 bool FastSolver::step(const SearchThresholds& thresholds, CarriedSearchState& state, SearchOutcome& outcome,
                       std::size_t lanes, std::vector<LaneRequest>& requests) {
   if (!searching_) {
