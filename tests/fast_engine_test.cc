@@ -184,6 +184,21 @@ std::vector<Generated> generated_records() {
   nan_time.time[100] = nan;
   out.push_back(nan_time);
 
+  // An infinite step length makes h NaN, the one case where the kernels must keep the full step.
+  Generated inf_time = motion("an infinite time", 200);
+  inf_time.time[140] = inf;
+  out.push_back(inf_time);
+
+  // A constant ground acceleration from the first point (the mass starts to move only in the
+  // second step) and a motion in the subnormal range: where signed zeros and underflow decide.
+  Generated constant{"constant ground acceleration", {}, {}};
+  for (int i = 0; i < 150; ++i) {
+    constant.time.push_back(i * 0.01);
+    constant.accel.push_back(i < 100 ? 0.2 : -0.0);
+  }
+  out.push_back(constant);
+  out.push_back(motion("subnormal motion", 80, 0.01, 1e-310));
+
   Generated zeros = motion("signed zeros", 200);
   for (std::size_t i = 0; i < zeros.accel.size(); i += 3) zeros.accel[i] = (i % 2) ? -0.0 : 0.0;
   out.push_back(zeros);
