@@ -256,7 +256,10 @@ BENCHMARK_CAPTURE(BM_MainJobProcess, verified, "verified")->Name("MainJob/torvek
 
 // One kernel pass over the prepared record with every lane integrated to the end, for every build
 // of every compiled instruction set, plus the literal integrator for scale.
-void BM_LaneKernel(benchmark::State& state, const LaneKernelTarget* target, int variant) {
+// `end`: null for a pass of peaks (the searches'), else the end state is kept as `use` asks (the
+// elastic trajectories are recorded with EndState::finite_lanes).
+void BM_LaneKernel(benchmark::State& state, const LaneKernelTarget* target, int variant, bool keep_end,
+                   EndState use) {
   if (!kernel_supported(target->kind)) {
     state.SkipWithError("kernel not supported on this CPU");
     return;
@@ -272,11 +275,12 @@ void BM_LaneKernel(benchmark::State& state, const LaneKernelTarget* target, int 
   const std::vector<double> stiffness(width, omega * omega), damping(width, 0.1 * omega);
   for (int l = 0; l < width; ++l) strength[l] = 0.05 + 0.01 * l;
   const LaneState from_rest{};
+  LaneState end{};
   double seconds = 0;
   for (auto _ : state) {
     seconds += seconds_of([&] {
       k.run(coefficients.steps(), coefficients.step_count(), stiffness.data(), damping.data(), strength.data(),
-            exit.data(), from_rest, peak.data(), nullptr);
+            exit.data(), from_rest, peak.data(), keep_end ? &end : nullptr, use);
     });
     benchmark::DoNotOptimize(peak.data());
   }
@@ -308,8 +312,19 @@ void register_kernel_benchmarks() {
     for (int v = 0; v < target->count; ++v) {
       const std::string name = "LaneKernel/" + std::string(kernel_name(target->kind)) + "/x" +
                                std::to_string(target->variants[v].width);
-      benchmark::RegisterBenchmark(name.c_str(), BM_LaneKernel, target, v)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(name.c_str(), BM_LaneKernel, target, v, false, EndState::every_lane)
+          ->Unit(benchmark::kMillisecond);
     }
+    // The widest build asked for its end state: every lane's (the full step) and only the finite
+    // ones (the step without h a where exact), as the elastic trajectories are recorded.
+    const std::string widest = "LaneKernel/" + std::string(kernel_name(target->kind)) + "/x" +
+                               std::to_string(target->variants[target->count - 1].width);
+    benchmark::RegisterBenchmark((widest + "/end_state_every_lane").c_str(), BM_LaneKernel, target,
+                                 target->count - 1, true, EndState::every_lane)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((widest + "/end_state_finite_lanes").c_str(), BM_LaneKernel, target,
+                                 target->count - 1, true, EndState::finite_lanes)
+        ->Unit(benchmark::kMillisecond);
   }
 }
 

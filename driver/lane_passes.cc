@@ -69,7 +69,7 @@ std::int32_t LanePasses::run(std::span<const LaneJob> jobs, std::span<LaneOutcom
     }
     const std::int32_t remaining = step_count - step0;
     const std::int32_t done = kernel_.runs[variant](coefficients_.steps() + step0, remaining, stiffness, damping,
-                                                    strength, exit, start, peak, nullptr);
+                                                    strength, exit, start, peak, nullptr, EndState::every_lane);
     for (int l = 0; l < used; ++l)
       outcomes[order_[first + static_cast<std::size_t>(l)]] = {peak[l], done == remaining, passes, done, step0};
     ++passes;

@@ -47,6 +47,7 @@ void record_elastic_trajectories(const LaneKernel& kernel, const StepCoefficient
   const int width = kernel.widths[variant];
   // An infinite strength never yields ([-inf, inf] holds every displacement), so the kernel's own
   // step, interval by interval, is the elastic trajectory every strength shares up to its first yield.
+  // Only finite states are kept (keep() below), so the kernel may take its shorter step.
   // Spare lanes repeat the first oscillator.
   double k[kMaxLanes], c[kMaxLanes], strength[kMaxLanes], exit[kMaxLanes], peak[kMaxLanes];
   for (int l = 0; l < width; ++l) {
@@ -84,7 +85,10 @@ void record_elastic_trajectories(const LaneKernel& kernel, const StepCoefficient
     keep(state[now], true);
     const std::int32_t first = j * stride;
     const std::int32_t n = std::min(step_count, first + stride) - first;
-    if (n > 0) kernel.runs[variant](steps + first, n, k, c, strength, exit, state[now], peak, &state[1 - now]);
+    if (n > 0) {
+      kernel.runs[variant](steps + first, n, k, c, strength, exit, state[now], peak, &state[1 - now],
+                           EndState::finite_lanes);
+    }
     now = 1 - now;
     if (n <= 0) state[now] = state[1 - now];
   }

@@ -29,17 +29,29 @@ struct LaneState {
   double u[kMaxLanes], v[kMaxLanes], a[kMaxLanes], fs[kMaxLanes], peak[kMaxLanes];
 };
 
+// What a caller that asks for the end state relies on. A lane's state is finite after a step only if
+// every value the step read was finite; in such steps the step without the velocity term h a gives
+// the full step's bits (oscillator/lane_kernel.inc), so a caller that keeps only finite end states
+// (as the elastic trajectories are recorded: a trajectory ends at its first state that is not
+// finite) may let the kernel take it.
+enum class EndState : unsigned char {
+  every_lane,     // each lane's end state exactly as the full step forms it, finite or not
+  finite_lanes,   // the lanes whose end state is finite exactly; the others are infinite or NaN in
+                  // at least one of u, v, a and fs in either form, with values that may differ
+};
+
 // Integrates `width` lanes (the kernel's own width) over the steps, each from its start state. Lane
 // l integrates the oscillator of stiffness stiffness[l] (omega^2) and damping coefficient damping[l]
 // with the yield strength strength[l]; lanes may come from different periods. A lane may stop early
 // once its partial ductility ratio fl(peak / (Fy / k)) is positive and at least exit_ratio[l] (+inf:
 // run to the end; -inf: an unused lane, never waited for); all lanes stop together when every lane
-// may. peak[l] receives the peak |u| reached, and *end (unless null) the lanes' end states. Returns
-// the number of steps integrated: step_count for a complete run.
+// may. peak[l] receives the peak |u| reached, and *end (unless null) the lanes' end states, as
+// exactly as `use` asks (ignored when end is null). Returns the number of steps integrated:
+// step_count for a complete run.
 using LaneKernelFn = std::int32_t (*)(const StepCoefficients* steps, std::int32_t step_count,
                                       const double* stiffness, const double* damping,
                                       const double* strength, const double* exit_ratio,
-                                      const LaneState& start, double* peak, LaneState* end);
+                                      const LaneState& start, double* peak, LaneState* end, EndState use);
 
 // One build of the kernel body for one lane count, as its translation unit describes it.
 struct LaneKernelVariant {

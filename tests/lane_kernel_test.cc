@@ -66,17 +66,30 @@ double literal_peak(const Record& r, const Lane& lane, std::int32_t steps) {
 struct KernelRun {
   std::int32_t steps;
   std::vector<double> peak;
+  LaneState end;  // when asked for
 };
 
 // How a pass is asked to run: for its peaks only, as the searches' passes are (the kernels may then
-// take their shorter step wherever it is exact), or with its end state kept, as the elastic
-// trajectories are recorded (always the full step).
-enum class Ask { peaks, end_state };
-constexpr Ask kAsks[] = {Ask::peaks, Ask::end_state};
-const char* name_of(Ask ask) { return ask == Ask::peaks ? "peaks only" : "end state kept"; }
+// take their shorter step wherever it is exact), with every lane's end state kept (always the full
+// step), or with only the finite end states relied on, as the elastic trajectories are recorded (the
+// shorter step again).
+enum class Ask { peaks, end_state, finite_end_states };
+constexpr Ask kAsks[] = {Ask::peaks, Ask::end_state, Ask::finite_end_states};
+const char* name_of(Ask ask) {
+  switch (ask) {
+    case Ask::peaks: return "peaks only";
+    case Ask::end_state: return "end state kept";
+    case Ask::finite_end_states: return "finite end states kept";
+  }
+  return "?";
+}
+
+bool finite_end(const LaneState& s, std::size_t l) {
+  return std::isfinite(s.u[l]) && std::isfinite(s.v[l]) && std::isfinite(s.a[l]) && std::isfinite(s.fs[l]);
+}
 
 KernelRun run_kernel(const LaneKernelVariant& k, const Record& r, const std::vector<Lane>& lanes,
-                     std::int32_t step_limit, Ask ask) {
+                     std::int32_t step_limit, Ask ask, const LaneState& start = LaneState{}) {
   const RecordCoefficients coefficients(r.time.data(), r.accel.data(), r.npts());
   std::vector<double> stiffness, damping, strength, exit;
   for (const Lane& l : lanes) {
@@ -85,15 +98,15 @@ KernelRun run_kernel(const LaneKernelVariant& k, const Record& r, const std::vec
     strength.push_back(l.strength);
     exit.push_back(l.exit_ratio);
   }
-  KernelRun out{0, std::vector<double>(lanes.size(), kNaN)};
+  KernelRun out{0, std::vector<double>(lanes.size(), kNaN), LaneState{}};
   const std::int32_t steps = std::min(step_limit, coefficients.step_count());
-  const LaneState from_rest{};
-  LaneState end{};
+  const bool keeps_end = ask != Ask::peaks;
   out.steps = k.run(coefficients.steps(), steps, stiffness.data(), damping.data(), strength.data(), exit.data(),
-                    from_rest, out.peak.data(), ask == Ask::end_state ? &end : nullptr);
-  if (ask == Ask::end_state) {
+                    start, out.peak.data(), keeps_end ? &out.end : nullptr,
+                    ask == Ask::finite_end_states ? EndState::finite_lanes : EndState::every_lane);
+  if (keeps_end) {
     for (std::size_t l = 0; l < lanes.size(); ++l) {
-      EXPECT_EQ(bits(end.peak[l]), bits(out.peak[l])) << "lane " << l << ": the end state's peak is not the peak";
+      EXPECT_EQ(bits(out.end.peak[l]), bits(out.peak[l])) << "lane " << l << ": the end state's peak is not the peak";
     }
   }
   return out;
@@ -122,6 +135,20 @@ void expect_lanes_match(const LaneKernelTarget& t, const LaneKernelVariant& k, c
       ADD_FAILURE() << "lane " << l << " of the " << name_of(t, k) << " at step " << first << " (" << what << ", "
                     << name_of(ask) << "): peak " << run.peak[l] << ", NEWMARK_EPP " << expected;
     }
+  }
+  // A pass that relies only on finite end states may take the shorter step: a lane's end state is
+  // finite in both forms or in neither, and where it is, it has the full step's bits.
+  const KernelRun full = run_kernel(k, r, lanes, step_count, Ask::end_state);
+  const KernelRun finite = run_kernel(k, r, lanes, step_count, Ask::finite_end_states);
+  for (std::size_t l = 0; l < lanes.size(); ++l) {
+    if (lanes[l].exit_ratio == -kInf) continue;
+    const std::string where = "lane " + std::to_string(l) + " of the " + name_of(t, k) + " (" + what + ")";
+    ASSERT_EQ(finite_end(full.end, l), finite_end(finite.end, l)) << where << ": the end state is finite in one form only";
+    if (!finite_end(full.end, l)) continue;
+    EXPECT_EQ(bits(finite.end.u[l]), bits(full.end.u[l])) << where << ": u";
+    EXPECT_EQ(bits(finite.end.v[l]), bits(full.end.v[l])) << where << ": v";
+    EXPECT_EQ(bits(finite.end.a[l]), bits(full.end.a[l])) << where << ": a";
+    EXPECT_EQ(bits(finite.end.fs[l]), bits(full.end.fs[l])) << where << ": fs";
   }
 }
 
@@ -335,6 +362,86 @@ TEST(LaneKernel, TheStepWithoutHIsTakenOnlyWhereItKeepsTheLiteralBits) {
     for_each_kernel([&](const LaneKernelTarget& t, const LaneKernelVariant& k) {
       for (int offset = 0; offset < 12; offset += k.width)
         expect_lanes_match(t, k, r, corner_lanes(k.width, offset), c.what);
+    });
+  }
+}
+
+// A finite end state of an elastic lane (an infinite strength), kept as the elastic trajectories keep
+// theirs, is the literal integrator's state at that step: a pass resumed from it, with any strength
+// the lane has not yet reached, gives NEWMARK_EPP's peak over the whole record. Split points around
+// the exit-check interval; records with non-finite samples and with the corners of the shorter step.
+TEST(LaneKernel, FiniteEndStatesResumeWithTheLiteralBits) {
+  const std::int32_t I = kExitCheckInterval;
+  struct Case {
+    const char* what;
+    Record (*record)();
+  };
+  const Case cases[] = {
+      {"a motion", [] { return motion(300); }},
+      {"a NaN acceleration", [] {
+         Record r = motion(300);
+         r.accel[150] = kNaN;
+         return r;
+       }},
+      {"an infinite acceleration", [] {
+         Record r = motion(300);
+         r.accel[70] = kInf;
+         return r;
+       }},
+      {"an infinite time at the last step of the first interval", [] {
+         Record r = motion(4 * I);
+         r.time[I] = kInf;
+         return r;
+       }},
+      {"accelerations near the largest double (the state overflows)", [] {
+         Record r = motion(300);
+         for (double& a : r.accel) a *= 5e307;
+         return r;
+       }},
+      {"-0.0 accelerations at rest, then motion", [] {
+         Record r = motion(300);
+         for (int i = 0; i < 100; ++i) r.accel[i] = -0.0;
+         return r;
+       }},
+  };
+  for (const Case& c : cases) {
+    const Record r = c.record();
+    const std::int32_t step_count = r.npts() - 1;
+    for_each_kernel([&](const LaneKernelTarget& t, const LaneKernelVariant& k) {
+      std::vector<Lane> elastic = mixed_lanes(k.width);
+      std::vector<Lane> corners = corner_lanes(k.width, 0);
+      for (int l = 0; l < k.width; ++l) {
+        elastic[l].strength = kInf;
+        if (l % 2 == 1) elastic[l] = {corners[l].stiffness, corners[l].damping, kInf, kNaN};
+      }
+      for (const std::int32_t split : {1, I - 1, I, I + 1, 150}) {
+        for (const Ask ask : {Ask::end_state, Ask::finite_end_states}) {
+          const KernelRun head = run_kernel(k, r, elastic, split, ask);
+          // The rest of the record from the kept states, at strengths the lanes reach later or never.
+          std::vector<Lane> resumed = elastic;
+          const RecordCoefficients coefficients(r.time.data(), r.accel.data(), r.npts());
+          std::vector<double> stiffness, damping, strength, exit, peak(static_cast<std::size_t>(k.width));
+          for (int l = 0; l < k.width; ++l) {
+            // A strength whose yield displacement is above the peak so far (the lane has not yielded
+            // at it yet), where the rounding of Fy / k allows one.
+            const double p = head.end.peak[l] > 0.0 ? head.end.peak[l] : 1e-3;
+            const double fy = 1.5 * p * resumed[l].stiffness;
+            resumed[l].strength = l % 3 != 0 && fy / resumed[l].stiffness > head.end.peak[l] ? fy : kInf;
+            stiffness.push_back(resumed[l].stiffness);
+            damping.push_back(resumed[l].damping);
+            strength.push_back(resumed[l].strength);
+            exit.push_back(kNaN);
+          }
+          k.run(coefficients.steps() + split, step_count - split, stiffness.data(), damping.data(), strength.data(),
+                exit.data(), head.end, peak.data(), nullptr, EndState::every_lane);
+          for (std::size_t l = 0; l < resumed.size(); ++l) {
+            if (!finite_end(head.end, l)) continue;  // never kept
+            EXPECT_EQ(bits(peak[l]), bits(literal_peak(r, resumed[l], step_count)))
+                << "lane " << l << " of the " << name_of(t, k) << " resumed at step " << split << " (" << c.what
+                << ", " << name_of(ask) << ")";
+          }
+        }
+      }
     });
   }
 }
