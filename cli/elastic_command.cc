@@ -207,8 +207,14 @@ int run_elastic(const ElasticOptions& o) {
     return kExitUsage;
   }
 
-  // The output files are opened (as temporary files) before the work, so that a wrong directory is
-  // reported at once.
+  // A plot that cannot be drawn, and the output files (opened as temporary files), are checked before
+  // the work, so that a missing library or a wrong directory is reported at once.
+  if (plan.png) {
+    if (const std::string why = png_unavailable(); !why.empty()) {
+      say("--plot {}: {}", o.plot, why);
+      return kExitOutput;
+    }
+  }
   std::unique_ptr<AtomicFile> table_file, plot_file;
   try {
     if (!plan.to_stdout) table_file = std::make_unique<AtomicFile>(o.output);

@@ -116,7 +116,10 @@ PlotModel make_plot(const SpectrumTable& table, const PlotOptions& options = {})
 void draw_plot(const PlotModel& plot, Canvas& canvas);
 
 std::string render_svg(const PlotModel& plot);
-// Writes the PNG to `out`; false when a write failed.
+// Why this program cannot draw PNGs (its drawing library cannot be loaded, say), or empty when it
+// can. The commands ask before any work, so that a plot they could not draw is refused at once.
+std::string png_unavailable();
+// Writes the PNG to `out`; false when a write failed (or PNGs cannot be drawn).
 bool write_png(const PlotModel& plot, std::FILE* out);
 
 // Any other drawing (a response history, say) through the same two back ends: `draw` paints a

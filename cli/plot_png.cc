@@ -1,10 +1,11 @@
-// The PNG back end: the same drawing calls on a cairo image surface.
-#include <cairo.h>
-
+// The PNG back end: the same drawing calls on a cairo image surface, through the cairo functions
+// loaded when the first PNG is drawn (cairo_library.hpp).
+#include <cerrno>
 #include <cmath>
 #include <memory>
 #include <numbers>
 
+#include "cairo_library.hpp"
 #include "plot.hpp"
 
 namespace torvek::cli {
@@ -16,96 +17,97 @@ constexpr const char* kFontFamily = "DejaVu Sans";
 
 class CairoCanvas final : public Canvas {
  public:
-  explicit CairoCanvas(cairo_t* cr) : cr_(cr) {}
+  CairoCanvas(const CairoLibrary& cairo, cairo_t* cr) : cairo_(cairo), cr_(cr) {}
 
   void begin_group(std::string_view, const Attributes&) override {}
   void end_group() override {}
 
   void rect(double x, double y, double w, double h, const Colour* fill, const Stroke* stroke) override {
-    cairo_rectangle(cr_, x, y, w, h);
+    cairo_.rectangle(cr_, x, y, w, h);
     if (fill) {
       set_colour(*fill);
       if (stroke) {
-        cairo_fill_preserve(cr_);
+        cairo_.fill_preserve(cr_);
       } else {
-        cairo_fill(cr_);
+        cairo_.fill(cr_);
       }
     }
     if (stroke) {
       apply(*stroke);
-      cairo_stroke(cr_);
+      cairo_.stroke(cr_);
     }
-    cairo_new_path(cr_);
+    cairo_.new_path(cr_);
   }
 
   void line(Point a, Point b, const Stroke& stroke) override {
-    cairo_move_to(cr_, a.x, a.y);
-    cairo_line_to(cr_, b.x, b.y);
+    cairo_.move_to(cr_, a.x, a.y);
+    cairo_.line_to(cr_, b.x, b.y);
     apply(stroke);
-    cairo_stroke(cr_);
+    cairo_.stroke(cr_);
   }
 
   void polylines(const std::vector<std::vector<Point>>& runs, const Stroke& stroke) override {
     for (const auto& run : runs) {
       for (std::size_t i = 0; i < run.size(); ++i) {
         if (i == 0) {
-          cairo_move_to(cr_, run[i].x, run[i].y);
+          cairo_.move_to(cr_, run[i].x, run[i].y);
         } else {
-          cairo_line_to(cr_, run[i].x, run[i].y);
+          cairo_.line_to(cr_, run[i].x, run[i].y);
         }
       }
     }
     apply(stroke);
-    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
-    cairo_stroke(cr_);
+    cairo_.set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+    cairo_.stroke(cr_);
   }
 
   void polygon(const std::vector<Point>& points, const Colour& fill, double opacity) override {
     if (points.empty()) return;
-    cairo_new_path(cr_);
-    cairo_move_to(cr_, points[0].x, points[0].y);
-    for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr_, points[i].x, points[i].y);
-    cairo_close_path(cr_);
-    cairo_set_source_rgba(cr_, fill.r, fill.g, fill.b, opacity);
-    cairo_fill(cr_);
+    cairo_.new_path(cr_);
+    cairo_.move_to(cr_, points[0].x, points[0].y);
+    for (std::size_t i = 1; i < points.size(); ++i) cairo_.line_to(cr_, points[i].x, points[i].y);
+    cairo_.close_path(cr_);
+    cairo_.set_source_rgba(cr_, fill.r, fill.g, fill.b, opacity);
+    cairo_.fill(cr_);
   }
 
   void dot(Point c, double radius, const Colour& fill) override {
-    cairo_new_sub_path(cr_);
-    cairo_arc(cr_, c.x, c.y, radius, 0, 2 * std::numbers::pi);
+    cairo_.new_sub_path(cr_);
+    cairo_.arc(cr_, c.x, c.y, radius, 0, 2 * std::numbers::pi);
     set_colour(fill);
-    cairo_fill(cr_);
+    cairo_.fill(cr_);
   }
 
   void text(Point at, std::string_view text, double size, Anchor anchor, bool vertical, bool bold,
             std::string_view) override {
     const std::string s(text);
-    cairo_select_font_face(cr_, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
+    cairo_.select_font_face(cr_, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr_, size);
+    cairo_.set_font_size(cr_, size);
     cairo_text_extents_t ext;
-    cairo_text_extents(cr_, s.c_str(), &ext);
+    cairo_.text_extents(cr_, s.c_str(), &ext);
     double shift = 0;
     if (anchor == Anchor::middle) shift = ext.x_advance / 2;
     if (anchor == Anchor::end) shift = ext.x_advance;
-    cairo_save(cr_);
-    cairo_translate(cr_, at.x, at.y);
-    if (vertical) cairo_rotate(cr_, -std::numbers::pi / 2);
-    cairo_move_to(cr_, -shift, 0);
+    cairo_.save(cr_);
+    cairo_.translate(cr_, at.x, at.y);
+    if (vertical) cairo_.rotate(cr_, -std::numbers::pi / 2);
+    cairo_.move_to(cr_, -shift, 0);
     set_colour({0, 0, 0});
-    cairo_show_text(cr_, s.c_str());
-    cairo_restore(cr_);
-    cairo_new_path(cr_);
+    cairo_.show_text(cr_, s.c_str());
+    cairo_.restore(cr_);
+    cairo_.new_path(cr_);
   }
 
  private:
-  void set_colour(const Colour& c) { cairo_set_source_rgb(cr_, c.r, c.g, c.b); }
+  void set_colour(const Colour& c) { cairo_.set_source_rgb(cr_, c.r, c.g, c.b); }
   void apply(const Stroke& s) {
     set_colour(s.colour);
-    cairo_set_line_width(cr_, s.width);
-    cairo_set_dash(cr_, s.dash.empty() ? nullptr : s.dash.data(), static_cast<int>(s.dash.size()), 0);
+    cairo_.set_line_width(cr_, s.width);
+    cairo_.set_dash(cr_, s.dash.empty() ? nullptr : s.dash.data(), static_cast<int>(s.dash.size()), 0);
   }
 
+  const CairoLibrary& cairo_;
   cairo_t* cr_;
 };
 
@@ -116,18 +118,30 @@ cairo_status_t write_chunk(void* closure, const unsigned char* data, unsigned in
 
 }  // namespace
 
+std::string png_unavailable() {
+  std::string why;
+  if (cairo_library(&why) != nullptr) return {};
+  return "PNG plots are drawn with cairo, which could not be loaded (" + why +
+         "); install it (Debian: libcairo2) or write the plot as .svg";
+}
+
 bool write_png(double width, double height, const Drawing& draw, std::FILE* out) {
+  const CairoLibrary* cairo = cairo_library();
+  if (cairo == nullptr) {
+    errno = ENOTSUP;
+    return false;
+  }
   const int w = static_cast<int>(std::lround(width * kScale));
   const int h = static_cast<int>(std::lround(height * kScale));
-  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h), cairo_surface_destroy);
-  std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), cairo_destroy);
-  cairo_scale(cr.get(), kScale, kScale);
-  CairoCanvas canvas(cr.get());
+  std::unique_ptr<cairo_surface_t, decltype(cairo->surface_destroy)> surface(
+      cairo->image_surface_create(CAIRO_FORMAT_RGB24, w, h), cairo->surface_destroy);
+  std::unique_ptr<cairo_t, decltype(cairo->destroy)> cr(cairo->create(surface.get()), cairo->destroy);
+  cairo->scale(cr.get(), kScale, kScale);
+  CairoCanvas canvas(*cairo, cr.get());
   draw(canvas);
-  cairo_surface_flush(surface.get());
-  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
-  return cairo_surface_write_to_png_stream(surface.get(), write_chunk, out) == CAIRO_STATUS_SUCCESS;
+  cairo->surface_flush(surface.get());
+  if (cairo->status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
+  return cairo->surface_write_to_png_stream(surface.get(), write_chunk, out) == CAIRO_STATUS_SUCCESS;
 }
 
 bool write_png(const PlotModel& plot, std::FILE* out) {

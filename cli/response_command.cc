@@ -157,6 +157,11 @@ int run_response(const ResponseOptions& o) {
       return kExitUsage;
     }
     plot_kind = ext;
+    // Before the record is read and integrated, so that a plot that cannot be drawn is said at once.
+    if (const std::string why = ext == ".png" ? png_unavailable() : std::string(); !why.empty()) {
+      say(fmt::format("--plot {}: {}", o.plot, why));
+      return kExitOutput;
+    }
   }
 
   records::Record rec;

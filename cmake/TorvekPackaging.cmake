@@ -38,6 +38,12 @@ else()
   # is built, python3-torvek (the Python package, for the one Python minor version it was built for).
   set(CPACK_DEB_COMPONENT_INSTALL ON)
   set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_NAME torvek)
+  # The command line loads cairo only to draw a PNG plot (cli/cairo_library.hpp), so the binaries do
+  # not show it to dpkg-shlibdeps; it is recommended rather than required, since tables and SVG plots
+  # need nothing of it.
+  if(TARGET torvek_cli)
+    set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_RECOMMENDS libcairo2)
+  endif()
   # Per component, CPack puts the summary line first and indents each line of the body itself.
   set(CPACK_DEBIAN_UNSPECIFIED_DESCRIPTION
       "The C library libtorvek.so exports one routine, TORVEK, that computes the\nconstant-ductility strength spectrum (400 periods, 0.01 s to 4 s) of an\nelastic-perfectly-plastic oscillator; the package also holds the static C++ API,\nits headers, CMake and pkg-config files, and the torvek command line.")

@@ -33,10 +33,11 @@ void DemandCurve::take(const KnowledgeTable& known) {
 // strength already below a threshold, or a stronger one already above it, decides the guess. Then a
 // local power-law model D ~ x^p through the two known strengths nearest the question, taken from
 // this period or, failing that, from the previous one.
-double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Query& q, double mu) {
+double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Query& q, double mu,
+                  const QuestionLogs& logs) {
   const bool band = q.ask == Ask::in_band;
   const Ask ask = q.ask == Ask::exact || band ? Ask::above : q.ask;
-  const double t = q.ask == Ask::exact || band ? mu : q.threshold;
+  const double t = guessed_threshold(q, mu);
   const double x = q.strength;
   for (const DemandCurve::Known& k : here.known_) {
     const double y = k.strength, low = k.least;
@@ -59,7 +60,7 @@ double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Qu
   if (here.logs_.size() + (borrow ? fallback.logs_.size() : 0) < 2 || !(x > 0.0) || !(t > 0.0)) return 0.5;
 
   // The two known strengths nearest x in log strength.
-  const double lx = std::log(x);
+  const double lx = logs.strength;
   double l1 = 0, l2 = 0, d1 = 0, d2 = 0;
   double best1 = std::numeric_limits<double>::infinity(), best2 = best1;
   // And the nearest on either side of it.
@@ -82,7 +83,7 @@ double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Qu
   if (borrow) consider(fallback.logs_);
   if (!(std::fabs(l2 - l1) > 0.0)) return 0.5;
   const double predicted = d1 + (d2 - d1) * (lx - l1) / (l2 - l1);
-  const double lt = std::log(t);
+  const double lt = logs.threshold;
   // Between two points far steeper than a power law falls, the curve jumps (the bisection of a
   // short record can chase such a jump for all its moves): the demand there is either side's, as
   // likely one as the other, and inside the band about as often as the band's width is of the gap.

@@ -60,8 +60,9 @@ FastSolver::FastSolver(LaneEngine& shared, double damping_ratio, Speculation spe
 }
 
 void FastSolver::begin_period(const PeriodOscillator& oscillator) {
-  // What the previous period learnt guides this period's guesses (never its answers).
-  previous_.take(known_);
+  // What the previous period learnt guides this period's guesses (never its answers); only a
+  // solver that speculates guesses.
+  if (speculative_) previous_.take(known_);
   // What was integrated ahead for this very oscillator is knowledge of this period, and what was
   // integrated for the periods after it stays theirs (they are the sweep's next periods on its grid,
   // one place nearer now).
@@ -185,12 +186,60 @@ std::size_t FastSolver::affordable_forks() const {
 
 void FastSolver::count_repeats(const SearchMachine& search) {
   for (int i = 0; i < search.integrated_count(); ++i) {
-    const std::uint64_t bits = strength_bits(search.integrated(i));
-    if (std::find(seen_.begin(), seen_.end(), bits) != seen_.end()) {
-      ++stats_.reused;
-    } else {
-      seen_.push_back(bits);
-    }
+    if (!seen_.insert(strength_bits(search.integrated(i)))) ++stats_.reused;
+  }
+}
+
+namespace {
+constexpr std::size_t kInitialSetSlots = 256;
+}
+
+std::size_t StrengthSet::slot_of(std::uint64_t bits) const {
+  const std::size_t mask = bits_.size() - 1;
+  std::size_t s = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+  while (generation_[s] == current_ && bits_[s] != bits) s = (s + 1) & mask;
+  return s;
+}
+
+bool StrengthSet::insert(std::uint64_t bits) {
+  if (bits_.empty()) {
+    bits_.assign(kInitialSetSlots, 0);
+    generation_.assign(kInitialSetSlots, 0);
+  }
+  std::size_t s = slot_of(bits);
+  if (generation_[s] == current_) return false;
+  if (2 * (size_ + 1) > bits_.size()) {  // kept at most half full
+    grow();
+    s = slot_of(bits);
+  }
+  bits_[s] = bits;
+  generation_[s] = current_;
+  ++size_;
+  return true;
+}
+
+void StrengthSet::grow() {
+  std::vector<std::uint64_t> old_bits(bits_.size() * 2, 0);
+  std::vector<std::uint32_t> old_generation(bits_.size() * 2, 0);
+  old_bits.swap(bits_);
+  old_generation.swap(generation_);
+  const std::uint32_t live = current_;
+  current_ = 1;
+  size_ = 0;
+  for (std::size_t i = 0; i < old_bits.size(); ++i) {
+    if (old_generation[i] != live) continue;
+    const std::size_t s = slot_of(old_bits[i]);
+    bits_[s] = old_bits[i];
+    generation_[s] = current_;
+    ++size_;
+  }
+}
+
+void StrengthSet::clear() {
+  size_ = 0;
+  if (++current_ == 0) {  // the generations wrapped: start them again
+    std::fill(generation_.begin(), generation_.end(), 0);
+    current_ = 1;
   }
 }
 

@@ -48,6 +48,24 @@ struct LaneEngine {
 // Lanes a pass carries for little more than the cost of one (the kernel's step is latency-bound).
 std::size_t free_lanes(const LaneKernel& kernel);
 
+// A set of strengths by their bits: open addressing, cleared by moving to a new generation, no
+// allocation once it has grown to a period's size (a period's search integrates tens to hundreds).
+class StrengthSet {
+ public:
+  // False when the strength was already in the set.
+  bool insert(std::uint64_t bits);
+  void clear();
+
+ private:
+  std::size_t slot_of(std::uint64_t bits) const;
+  void grow();
+
+  std::vector<std::uint64_t> bits_;
+  std::vector<std::uint32_t> generation_;  // a slot is in use when it holds the current generation
+  std::uint32_t current_ = 1;
+  std::size_t size_ = 0;
+};
+
 class FastSolver final : public PeriodSolver {
  public:
   // damping_ratio is the sweep's, so that the solver can form the next period's oscillator.
@@ -90,7 +108,7 @@ class FastSolver final : public PeriodSolver {
   std::size_t ahead_count_ = 0;
   KnowledgeTable known_;
   KnowledgeTable known_ahead_[SearchLookahead::kMaxPeriodsAhead];  // integrated ahead for ahead_
-  DemandCurve previous_;       // what the previous period knew
+  DemandCurve previous_;       // what the previous period knew (taken only when speculating)
   EngineStats stats_{};
 
   SearchMachine search_;       // this period's search, waiting at its question
@@ -100,7 +118,7 @@ class FastSolver final : public PeriodSolver {
   // Working storage, kept between periods so that a period allocates nothing once it has grown.
   SearchLookahead lookahead_;
   std::vector<LaneRequest> batch_;
-  std::vector<std::uint64_t> seen_;  // strengths this period's search integrated
+  StrengthSet seen_;  // strengths this period's search integrated
 };
 
 }  // namespace torvek

@@ -51,6 +51,10 @@ void SearchLookahead::explore(const SearchMachine& stuck, const SearchThresholds
   first_request_ = requests.size();
   lanes_used_ = 0;
   std::fill(std::begin(have_curve_), std::end(have_curve_), false);
+  const auto log_of = [](double t) { return t > 0.0 ? std::log(t) : 0.0; };
+  log_mu_ = log_of(thresholds.mu);
+  log_mu_plus_ = log_of(thresholds.mu_plus);
+  log_mu_minus_ = log_of(thresholds.mu_minus);
   lines_.clear();
   heap_.clear();
   const auto lanes_used = [&] { return lanes_used_; };
@@ -129,9 +133,11 @@ void SearchLookahead::push(const Branch& b) {
 void SearchLookahead::weigh(std::int32_t self, double likelihood) {
   const Line& line = lines_[static_cast<std::size_t>(self)];
   const Query q = line.search.question();
-  const double p_yes = guess(q, line.parent, line.assumed, line.depth);
+  LazyLogs logs;
+  const double p_yes = guess(q, line.parent, line.assumed, line.depth, logs);
   if (q.ask == Ask::exact) {
-    const double p_inside = guess(Query{q.strength, Ask::in_band, 0.0}, line.parent, line.assumed, line.depth);
+    const double p_inside =
+        guess(Query{q.strength, Ask::in_band, 0.0}, line.parent, line.assumed, line.depth, logs);
     push(Branch{likelihood * (p_yes * p_inside), self, kYes | kInside});
     push(Branch{likelihood * (p_yes * (1.0 - p_inside)), self, kYes});
     push(Branch{likelihood * ((1.0 - p_yes) * p_inside), self, kInside});
@@ -145,7 +151,8 @@ void SearchLookahead::weigh(std::int32_t self, double likelihood) {
 // A bracket end re-derived a few units in the last place from a strength this line already
 // assumed an answer for answers as that strength would (an assumed centre demand stands for "far
 // above" or "far below" the target). Otherwise the guess comes from what is known.
-double SearchLookahead::guess(const Query& q, std::int32_t parent, std::uint8_t assumed, std::uint8_t depth) {
+double SearchLookahead::guess(const Query& q, std::int32_t parent, std::uint8_t assumed, std::uint8_t depth,
+                              LazyLogs& logs) {
   for (std::int32_t l = parent; l >= 0; assumed = lines_[static_cast<std::size_t>(l)].assumed,
                     l = lines_[static_cast<std::size_t>(l)].parent) {
     const Line& line = lines_[static_cast<std::size_t>(l)];
@@ -166,8 +173,13 @@ double SearchLookahead::guess(const Query& q, std::int32_t parent, std::uint8_t 
     return yes ? 0.98 : 0.02;
   }
   // A period that knows too little of its own borrows from the one before it.
-  return likely_yes(curve(depth), depth == 0 ? *previous_ : curve(static_cast<std::uint8_t>(depth - 1)), q,
-                    thresholds_->mu);
+  if (!logs.formed) {
+    logs.strength = q.strength > 0.0 ? std::log(q.strength) : 0.0;
+    logs.formed = true;
+  }
+  const double mu = thresholds_->mu;
+  return likely_yes(curve(depth), depth == 0 ? *previous_ : curve(static_cast<std::uint8_t>(depth - 1)), q, mu,
+                    QuestionLogs{logs.strength, threshold_log(guessed_threshold(q, mu))});
 }
 
 const DemandCurve& SearchLookahead::curve(std::uint8_t depth) {
@@ -176,6 +188,15 @@ const DemandCurve& SearchLookahead::curve(std::uint8_t depth) {
     have_curve_[depth] = true;
   }
   return curves_[depth];
+}
+
+// The search compares only with mu and mu +- 0.01, whose logarithms the exploration forms once.
+double SearchLookahead::threshold_log(double t) const {
+  const std::uint64_t bits = strength_bits(t);
+  if (bits == strength_bits(thresholds_->mu)) return log_mu_;
+  if (bits == strength_bits(thresholds_->mu_plus)) return log_mu_plus_;
+  if (bits == strength_bits(thresholds_->mu_minus)) return log_mu_minus_;
+  return t > 0.0 ? std::log(t) : 0.0;
 }
 
 }  // namespace torvek

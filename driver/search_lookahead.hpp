@@ -82,7 +82,13 @@ class SearchLookahead {
   void grow(double likelihood);
   void push(const Branch& b);
   void weigh(std::int32_t line, double likelihood);
-  double guess(const Query& q, std::int32_t parent, std::uint8_t assumed, std::uint8_t depth);
+  // The question's logarithms for the guesses, formed when a guess first needs them.
+  struct LazyLogs {
+    bool formed = false;
+    double strength = 0;
+  };
+  double guess(const Query& q, std::int32_t parent, std::uint8_t assumed, std::uint8_t depth, LazyLogs& logs);
+  double threshold_log(double t) const;
   const DemandCurve& curve(std::uint8_t depth);
 
   // This exploration's inputs.
@@ -90,6 +96,7 @@ class SearchLookahead {
   LookaheadPeriod periods_[1 + kMaxPeriodsAhead]{};  // the stuck period, then those ahead
   std::size_t period_count_ = 1;
   const DemandCurve* previous_ = nullptr;
+  double log_mu_ = 0, log_mu_plus_ = 0, log_mu_minus_ = 0;  // of the thresholds, where positive
   EngineStats* stats_ = nullptr;
   std::vector<LaneRequest>* requests_ = nullptr;
   std::size_t first_request_ = 0;

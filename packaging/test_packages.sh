@@ -29,6 +29,8 @@ for list in deb tgz; do
 done
 if grep -q '^TORVEK_BUILD_CLI:BOOL=ON' "$build/CMakeCache.txt" && [ -e "$build/cli/torvek" ]; then
   grep -q '/bin/torvek$' "$work/deb.list" || { echo "FAIL the .deb lacks bin/torvek"; failures=$((failures + 1)); }
+  # PNG plots load cairo when one is drawn, which dpkg-shlibdeps cannot see in the binary.
+  case $(dpkg-deb -f "$deb" Recommends) in *libcairo2*) ;; *) echo "FAIL the .deb does not recommend libcairo2"; failures=$((failures + 1)) ;; esac
 fi
 
 # The .deb installs under /usr and declares what it runs on.

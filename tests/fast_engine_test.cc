@@ -332,5 +332,27 @@ TEST(FastEngine, RecordsElasticTrajectoriesSeveralPeriodsToAPass) {
       << "trajectories recorded " << prefixes.recorded() << " in " << prefixes.recording_passes() << " passes";
 }
 
+// The set the solver counts repeated integrations with: strengths are the same only when their bits
+// are, whatever the bits (zero, both zeros, NaNs, all ones), it keeps every member while it grows
+// past its first size, and a cleared set knows none of them, again and again.
+TEST(StrengthSet, KnowsExactlyTheBitsInsertedSinceItWasCleared) {
+  std::vector<std::uint64_t> members = {0, strength_bits(-0.0), strength_bits(std::numeric_limits<double>::quiet_NaN()),
+                                        ~0ull, strength_bits(0.25), strength_bits(std::nextafter(0.25, 1.0))};
+  // Enough strengths near one another to make the set grow several times.
+  for (int i = 0; i < 700; ++i) members.push_back(strength_bits(3.0 + 0.01 * i));
+  StrengthSet set;
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      ASSERT_TRUE(set.insert(members[i])) << "round " << round << ", member " << i << " is new";
+      // Every earlier member is still known, including those placed before the last growth.
+      if (i % 97 == 0) {
+        for (std::size_t j = 0; j <= i; ++j) ASSERT_FALSE(set.insert(members[j])) << "round " << round << ", member " << j;
+      }
+    }
+    for (const std::uint64_t m : members) EXPECT_FALSE(set.insert(m)) << "round " << round;
+    set.clear();
+  }
+}
+
 }  // namespace
 }  // namespace torvek

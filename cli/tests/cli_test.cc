@@ -977,6 +977,53 @@ TEST(CliPlot, PngIsAPngOfTheExpectedSize) {
   EXPECT_EQ(be32(20), 930u);
 }
 
+// The PNG library is loaded only for a PNG. With a broken libcairo.so.2 first on the loader's path,
+// a program linked to it would not start at all; this one writes its tables and SVG plots, and
+// refuses a PNG plot before any work, saying why and leaving no file behind.
+TEST(CliPlot, ThePngLibraryIsLoadedOnlyForAPng) {
+  TempDir dir;
+  fs::create_directory(dir / "libs");
+  std::ofstream(dir / "libs" / "libcairo.so.2").close();  // empty: "file too short" to the loader
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string file;  // written on success
+  };
+  const std::string rec = kPulse.string();
+  const std::vector<Case> cases = {
+      {{"--version"}, 0, ""},
+      {{"spectrum", rec, "-m", "2", "--nsub", "1", "-q", "-o", "t.csv", "--plot", "p.svg"}, 0, "p.svg"},
+      {{"elastic", rec, "-q", "-o", "e.csv", "--plot", "e.svg"}, 0, "e.svg"},
+      {{"spectrum", rec, "-m", "2", "--nsub", "1", "-q", "-o", "t2.csv", "--plot", "p.png"}, 4, ""},
+      {{"elastic", rec, "-q", "-o", "e2.csv", "--plot", "e.png"}, 4, ""},
+      {{"response", rec, "--period", "1", "--R", "2", "-q", "-o", "h.csv", "--plot", "h.png"}, 4, ""},
+  };
+  const char* saved = std::getenv("LD_LIBRARY_PATH");
+  const std::string kept = saved != nullptr ? saved : "";
+  ::setenv("LD_LIBRARY_PATH", (dir / "libs").c_str(), 1);
+  std::vector<Outcome> outcomes;
+  for (const Case& c : cases) outcomes.push_back(run(dir, c.args));
+  if (saved != nullptr) {
+    ::setenv("LD_LIBRARY_PATH", kept.c_str(), 1);
+  } else {
+    ::unsetenv("LD_LIBRARY_PATH");
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const Outcome& r = outcomes[i];
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status == 0) {
+      if (!c.file.empty()) EXPECT_TRUE(fs::exists(dir / c.file));
+    } else {
+      EXPECT_NE(r.err.find(c.args.back() + ": PNG plots are drawn with cairo"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("libcairo.so.2"), std::string::npos) << r.err;
+    }
+  }
+  // Only what the successful runs wrote: nothing of the refused ones, not even their tables.
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"e.csv", "e.svg", "libs", "p.svg", "t.csv"}));
+}
+
 // --- Strict values and records that cannot be computed --------------------------------------
 
 // Blanks around a list item are read the same on either side, and the same as none.

@@ -1,12 +1,14 @@
 // PNG plots are drawn with cairo, which is not part of the WebAssembly build; the page shows the
-// SVG plot. A --plot FILE.png in the browser fails as a write error naming the file ("not
-// supported"), the way the command line reports any plot it cannot write. These are the entry
-// points cli/plot_png.cc defines for the native program.
+// SVG plot. A --plot FILE.png in the browser is refused before any work, with the reason below, the
+// way the native program refuses it where cairo cannot be loaded. These are the entry points
+// cli/plot_png.cc defines for the native program.
 #include <cerrno>
 
 #include "plot.hpp"
 
 namespace torvek::cli {
+
+std::string png_unavailable() { return "PNG plots are not drawn in the browser; write the plot as .svg"; }
 
 bool write_png(double, double, const Drawing&, std::FILE*) {
   errno = ENOTSUP;
