@@ -66,7 +66,7 @@ void SearchLookahead::explore(const SearchMachine& stuck, const SearchThresholds
     return;
   }
   lines_.push_back(Line{stuck, -1, 0, 0});
-  grow(1.0);
+  grow(1.0, limits.max_forks > 0, width);
 
   const auto less_likely = [](const Branch& a, const Branch& b) { return a.likelihood < b.likelihood; };
   // Lanes are added while their line is likely enough; once that is no longer so, a pass of this
@@ -112,16 +112,19 @@ void SearchLookahead::explore(const SearchMachine& stuck, const SearchThresholds
       lines_.pop_back();
       continue;
     }
-    grow(b.likelihood);
+    grow(b.likelihood, fork + 1 < limits.max_forks, width);
   }
 }
 
-// The newest line is stuck at an unknown question: a lane for it, and its answers as branches.
-void SearchLookahead::grow(double likelihood) {
+// The newest line is stuck at an unknown question: a lane for it, and its answers as branches,
+// unless the exploration ends with this lane (`more_forks` false, or the pass of `width` lanes is
+// full), where no branch would be followed and guessing their likelihoods would be wasted.
+void SearchLookahead::grow(double likelihood, bool more_forks, std::size_t width) {
   const Line& line = lines_.back();
   if (add_lane_request(*requests_, first_request_, line.search.question(), periods_[line.depth], *stats_)) {
     ++lanes_used_;
   }
+  if (!more_forks || lanes_used_ >= width) return;
   weigh(static_cast<std::int32_t>(lines_.size() - 1), likelihood);
 }
 

@@ -81,7 +81,7 @@ class SearchLookahead {
     std::uint8_t answer;  // bit 0: yes (above); bit 1: inside the band
   };
 
-  void grow(double likelihood);
+  void grow(double likelihood, bool more_forks, std::size_t width);
   void push(const Branch& b);
   void weigh(std::int32_t line, double likelihood);
   // The question's logarithms for the guesses, formed when a guess first needs them.
