@@ -273,10 +273,16 @@ BENCHMARK(BM_ProgramStart)->Name("MainJob/torvek_version_process")->Unit(benchma
 
 // One kernel pass over the prepared record with every lane integrated to the end, for every build
 // of every compiled instruction set, plus the literal integrator for scale.
-// `end`: null for a pass of peaks (the searches'), else the end state is kept as `use` asks (the
-// elastic trajectories are recorded with EndState::finite_lanes).
-void BM_LaneKernel(benchmark::State& state, const LaneKernelTarget* target, int variant, bool keep_end,
-                   EndState use) {
+// How a pass is asked: for its peaks (the searches'), or for its end state as `use` asks (the
+// elastic trajectories are recorded with EndState::finite_lanes); with yielding strengths, or with
+// one strength for every lane (the recording's infinite strength, or a finite one never reached).
+struct KernelAsk {
+  bool keep_end = false;
+  EndState use = EndState::every_lane;
+  double strength = 0;  // 0: strengths 0.05, 0.06, ... that yield
+};
+
+void BM_LaneKernel(benchmark::State& state, const LaneKernelTarget* target, int variant, KernelAsk ask) {
   if (!kernel_supported(target->kind)) {
     state.SkipWithError("kernel not supported on this CPU");
     return;
@@ -290,14 +296,14 @@ void BM_LaneKernel(benchmark::State& state, const LaneKernelTarget* target, int 
   const int width = k.width;
   std::vector<double> strength(width), exit(width, std::nan("")), peak(width);
   const std::vector<double> stiffness(width, omega * omega), damping(width, 0.1 * omega);
-  for (int l = 0; l < width; ++l) strength[l] = 0.05 + 0.01 * l;
+  for (int l = 0; l < width; ++l) strength[l] = ask.strength != 0 ? ask.strength : 0.05 + 0.01 * l;
   const LaneState from_rest{};
   LaneState end{};
   double seconds = 0;
   for (auto _ : state) {
     seconds += seconds_of([&] {
       k.run(coefficients.steps(), coefficients.step_count(), stiffness.data(), damping.data(), strength.data(),
-            exit.data(), from_rest, peak.data(), keep_end ? &end : nullptr, use);
+            exit.data(), from_rest, peak.data(), ask.keep_end ? &end : nullptr, ask.use);
     });
     benchmark::DoNotOptimize(peak.data());
   }
@@ -329,19 +335,26 @@ void register_kernel_benchmarks() {
     for (int v = 0; v < target->count; ++v) {
       const std::string name = "LaneKernel/" + std::string(kernel_name(target->kind)) + "/x" +
                                std::to_string(target->variants[v].width);
-      benchmark::RegisterBenchmark(name.c_str(), BM_LaneKernel, target, v, false, EndState::every_lane)
-          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(name.c_str(), BM_LaneKernel, target, v, KernelAsk{})->Unit(benchmark::kMillisecond);
     }
     // The widest build asked for its end state: every lane's (the full step) and only the finite
-    // ones (the step without h a where exact), as the elastic trajectories are recorded.
+    // ones (the step without h a where exact); then as the elastic trajectories are recorded, with
+    // infinite strengths (the pass without the spring's tests) against strengths never reached.
     const std::string widest = "LaneKernel/" + std::string(kernel_name(target->kind)) + "/x" +
                                std::to_string(target->variants[target->count - 1].width);
-    benchmark::RegisterBenchmark((widest + "/end_state_every_lane").c_str(), BM_LaneKernel, target,
-                                 target->count - 1, true, EndState::every_lane)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((widest + "/end_state_finite_lanes").c_str(), BM_LaneKernel, target,
-                                 target->count - 1, true, EndState::finite_lanes)
-        ->Unit(benchmark::kMillisecond);
+    const struct {
+      const char* name;
+      KernelAsk ask;
+    } asks[] = {
+        {"/end_state_every_lane", {true, EndState::every_lane, 0}},
+        {"/end_state_finite_lanes", {true, EndState::finite_lanes, 0}},
+        {"/end_state_finite_lanes_strength_1e300", {true, EndState::finite_lanes, 1e300}},
+        {"/end_state_finite_lanes_strength_inf", {true, EndState::finite_lanes, __builtin_inf()}},
+    };
+    for (const auto& a : asks) {
+      benchmark::RegisterBenchmark((widest + a.name).c_str(), BM_LaneKernel, target, target->count - 1, a.ask)
+          ->Unit(benchmark::kMillisecond);
+    }
   }
 }
 

@@ -4,9 +4,11 @@
 // Vector add, subtract, multiply, divide and absolute value round exactly like their scalar forms;
 // only fused multiply-add would not, and it is never generated (no -mfma, -ffp-contract=off). The
 // kernels differ from the literal routine only in reading hoisted step coefficients, in skipping
-// the yield-point intersections in steps where no lane starts to yield, and, in a pass that returns
-// only its peaks, in leaving out the velocity term h a where h is a zero (oscillator/lane_kernel.inc
-// shows why the peaks and the steps run keep their bits); none changes a bit of what is returned.
+// the yield-point intersections in steps where no lane starts to yield (and every test of the spring
+// in a pass whose lanes all have infinite elastic ranges), and, in a pass that returns only its peaks
+// or keeps only finite end states, in leaving out the velocity term h a where h is a zero
+// (oscillator/lane_kernel.inc shows why the peaks, the end states and the steps run keep their bits);
+// none changes a bit of what is returned.
 #pragma once
 
 #include <cstdint>

@@ -242,6 +242,40 @@ TEST(LaneKernel, NonFiniteAndIrregularSamplesMatchTheLiteralIntegrator) {
   }
 }
 
+// A pass whose every lane has an infinite elastic range (Fy / k = +inf, as the elastic trajectories
+// are recorded) leaves the spring's tests out; one lane whose range is not [-inf, +inf] (a negative or
+// NaN stiffness, a finite strength) must put them back for the whole pass.
+TEST(LaneKernel, PassesOfInfiniteStrengthsMatchTheLiteralIntegrator) {
+  struct Case {
+    const char* what;
+    Lane odd;  // lane 0's oscillator and strength, the others of infinite strength
+  };
+  const double omega = 6.283184051513672 / 0.3;
+  const Case cases[] = {
+      {"every lane of infinite strength", {omega * omega, 0.1 * omega, kInf, kNaN}},
+      {"a zero stiffness (Fy / k = +inf)", {0.0, 0.1 * omega, kInf, kNaN}},
+      {"a negative stiffness (Fy / k = -inf)", {-omega * omega, 0.1 * omega, kInf, kNaN}},
+      {"a NaN stiffness", {kNaN, 0.1 * omega, kInf, kNaN}},
+      {"an infinite stiffness", {kInf, 0.1 * omega, kInf, kNaN}},
+      {"a finite strength that yields", {omega * omega, 0.1 * omega, 0.05, kNaN}},
+  };
+  std::vector<testing::RecordDamage> damages(std::begin(testing::kNonFiniteDamages),
+                                             std::end(testing::kNonFiniteDamages));
+  damages.push_back({"no damage", [](Record&) {}});
+  for (const testing::RecordDamage& d : damages) {
+    Record r = motion(2 * kExitCheckInterval + 72);
+    d.damage(r);
+    for (const Case& c : cases) {
+      for_each_kernel([&](const LaneKernelTarget& t, const LaneKernelVariant& k) {
+        std::vector<Lane> lanes = mixed_lanes(k.width);
+        for (Lane& l : lanes) l.strength = kInf;
+        lanes[0] = c.odd;
+        expect_lanes_match(t, k, r, lanes, std::string(c.what) + ", " + d.what);
+      });
+    }
+  }
+}
+
 // Where h = ((gamma / (beta 2)) - 1) dt is a zero (every finite dt), a pass asked for its peaks only
 // takes the step without h; elsewhere it must take the full one. The records aim at where that could
 // go wrong: signed zeros of the state and of dt, a state that sits at +0 while the increments are -0,
