@@ -10,6 +10,10 @@ bool nearly_equal(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::f
 // A demand curve falling faster than this in log-log between two known points is taken to jump
 // there; between points a few per cent of strength apart a smooth curve falls a few units at most.
 constexpr double kSteepSlope = 20.0;
+// How much of the change from one period's curve to the next a guess about the period after them
+// carries on: a strength spectrum changes smoothly with the period, but not in a straight line (on
+// the bundled records half the change cut more passes than none or all of it).
+constexpr double kTrendCarried = 0.5;
 }  // namespace
 
 void DemandCurve::take(const KnowledgeTable& known) {
@@ -29,12 +33,29 @@ void DemandCurve::take(const KnowledgeTable& known) {
   }
 }
 
+bool DemandCurve::power_law_at(double lx, double& log_demand) const {
+  double l1 = 0, l2 = 0, d1 = 0, d2 = 0;
+  double best1 = std::numeric_limits<double>::infinity(), best2 = best1;
+  for (const LogPoint& p : logs_) {
+    const double distance = std::fabs(p.strength - lx);
+    if (distance < best1) {
+      best2 = best1, l2 = l1, d2 = d1;
+      best1 = distance, l1 = p.strength, d1 = p.demand;
+    } else if (distance < best2 && p.strength != l1) {
+      best2 = distance, l2 = p.strength, d2 = p.demand;
+    }
+  }
+  if (!(std::fabs(l2 - l1) > 0.0)) return false;
+  log_demand = d1 + (d2 - d1) * (lx - l1) / (l2 - l1);
+  return true;
+}
+
 // Certain-looking evidence first: the demand normally falls as the strength rises, so a weaker
-// strength already below a threshold, or a stronger one already above it, decides the guess. Then a
-// local power-law model D ~ x^p through the two known strengths nearest the question, taken from
-// this period or, failing that, from the previous one.
+// strength already below a scan's threshold, or a stronger one already above it, decides the guess.
+// Then a local power-law model D ~ x^p through the two known strengths nearest the question, taken
+// from this period or, failing that, from the previous one.
 double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Query& q, double mu,
-                  const QuestionLogs& logs) {
+                  const QuestionLogs& logs, const DemandCurve* before_fallback) {
   const bool band = q.ask == Ask::in_band;
   const Ask ask = q.ask == Ask::exact || band ? Ask::above : q.ask;
   const double t = guessed_threshold(q, mu);
@@ -47,7 +68,11 @@ double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Qu
       const bool yes = ask == Ask::below ? low < t : low > t;
       return yes ? 0.98 : 0.02;
     }
-    if (band) continue;  // no monotone shortcut for "within 1 %"
+    // No monotone shortcut for "within 1 %", nor for a comparison with mu itself (a bracket end or a
+    // centre): those strengths lie where the demand nears mu, and there the curve is jagged rather
+    // than monotone. On El Centro the shortcut's 95 % came true in only 60-77 % of such guesses,
+    // the nearest points' power law in 97 %; for the scans' mu +- 0.01 it held in nearly all.
+    if (band || t == mu) continue;
     if (ask == Ask::below) {
       if (y <= x && k.complete && low < t) return 0.95;
       if (y >= x && low >= t && low > 0.0) return 0.05;
@@ -66,10 +91,11 @@ double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Qu
   // And the nearest on either side of it.
   double l_below = -std::numeric_limits<double>::infinity(), l_above = std::numeric_limits<double>::infinity();
   double d_below = 0, d_above = 0;
-  const auto consider = [&](const std::vector<DemandCurve::LogPoint>& points) {
+  const auto consider = [&](const std::vector<DemandCurve::LogPoint>& points, bool nearest) {
     for (const DemandCurve::LogPoint& p : points) {
       if (p.strength <= lx && p.strength > l_below) l_below = p.strength, d_below = p.demand;
       if (p.strength >= lx && p.strength < l_above) l_above = p.strength, d_above = p.demand;
+      if (!nearest) continue;
       const double distance = std::fabs(p.strength - lx);
       if (distance < best1) {
         best2 = best1, l2 = l1, d2 = d1;
@@ -79,10 +105,25 @@ double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Qu
       }
     }
   };
-  consider(here.logs_);
-  if (borrow) consider(fallback.logs_);
+  // A period that knows one exact point reads the neighbour's power law moved through that point:
+  // a line through its own point and the neighbour's nearest would take the offset between the two
+  // curves for a slope.
+  const bool anchored = here.logs_.size() == 1 && fallback.logs_.size() >= 2;
+  consider(here.logs_, !anchored);
+  if (borrow) consider(fallback.logs_, true);
   if (!(std::fabs(l2 - l1) > 0.0)) return 0.5;
-  const double predicted = d1 + (d2 - d1) * (lx - l1) / (l2 - l1);
+  double predicted = d1 + (d2 - d1) * (lx - l1) / (l2 - l1);
+  if (anchored) {
+    const DemandCurve::LogPoint& own = here.logs_.front();
+    predicted += own.demand - (d1 + (d2 - d1) * (own.strength - l1) / (l2 - l1));
+  }
+  // One that knows none of its own carries on part of the change from the period before the
+  // neighbour to the neighbour.
+  double neighbour = 0, before = 0;
+  if (here.logs_.empty() && before_fallback != nullptr && fallback.power_law_at(lx, neighbour) &&
+      before_fallback->power_law_at(lx, before)) {
+    predicted += kTrendCarried * (neighbour - before);
+  }
   const double lt = logs.threshold;
   // Between two points far steeper than a power law falls, the curve jumps (the bisection of a
   // short record can chase such a jump for all its moves): the demand there is either side's, as

@@ -22,7 +22,10 @@ class DemandCurve {
 
  private:
   friend double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Query& q, double mu,
-                           const QuestionLogs& logs);
+                           const QuestionLogs& logs, const DemandCurve* before_fallback);
+  // The log demand at log strength lx on the power law through the two exact points nearest it;
+  // false when the curve has fewer than two.
+  bool power_law_at(double lx, double& log_demand) const;
   struct Known {
     double strength;
     double least;   // the exact demand when complete, else a lower bound (0 when none)
@@ -55,12 +58,15 @@ inline QuestionLogs question_logs(const Query& q, double mu) {
 }
 
 // `fallback` lends its exact points when `here` has fewer than two (the previous period's curve,
-// since neighbouring periods have similar curves).
+// since neighbouring periods have similar curves). `before_fallback`, when given, is the curve of
+// the period before the fallback's: a period that knows no point of its own reads the fallback
+// shifted on by half the change between those two.
 double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Query& q, double mu,
-                  const QuestionLogs& logs);
+                  const QuestionLogs& logs, const DemandCurve* before_fallback = nullptr);
 
-inline double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Query& q, double mu) {
-  return likely_yes(here, fallback, q, mu, question_logs(q, mu));
+inline double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Query& q, double mu,
+                         const DemandCurve* before_fallback = nullptr) {
+  return likely_yes(here, fallback, q, mu, question_logs(q, mu), before_fallback);
 }
 
 }  // namespace torvek

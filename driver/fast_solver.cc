@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace torvek {
 namespace {
@@ -62,7 +63,10 @@ FastSolver::FastSolver(LaneEngine& shared, double damping_ratio, Speculation spe
 void FastSolver::begin_period(const PeriodOscillator& oscillator) {
   // What the previous period learnt guides this period's guesses (never its answers); only a
   // solver that speculates guesses.
-  if (speculative_) previous_.take(known_);
+  if (speculative_) {
+    std::swap(before_previous_, previous_);
+    previous_.take(known_);
+  }
   // What was integrated ahead for this very oscillator is knowledge of this period, and what was
   // integrated for the periods after it stays theirs (they are the sweep's next periods on its grid,
   // one place nearer now).
@@ -154,7 +158,7 @@ bool FastSolver::step(const SearchThresholds& thresholds, CarriedSearchState& st
     const LookaheadLimits limits{lanes, lanes >= static_cast<std::size_t>(engine_.kernel.width),
                                  std::min(width, free_lanes(engine_.kernel)), kMinLikelihood,
                                  static_cast<int>(std::min(kForksPerLane * width, affordable_forks()))};
-    lookahead_.explore(search_, thresholds, here, {ahead, ahead_count_}, previous_, engine_.kernel, limits,
+    lookahead_.explore(search_, thresholds, here, {ahead, ahead_count_}, previous_, before_previous_, engine_.kernel, limits,
                        stats_, requests);
   } else {
     add_lane_request(requests, requests.size(), q, here, stats_);

@@ -109,6 +109,7 @@ class FastSolver final : public PeriodSolver {
   KnowledgeTable known_;
   KnowledgeTable known_ahead_[SearchLookahead::kMaxPeriodsAhead];  // integrated ahead for ahead_
   DemandCurve previous_;       // what the previous period knew (taken only when speculating)
+  DemandCurve before_previous_;  // and the period before it
   EngineStats stats_{};
 
   SearchMachine search_;       // this period's search, waiting at its question

@@ -38,7 +38,7 @@ bool add_lane_request(std::vector<LaneRequest>& requests, std::size_t first, con
 
 void SearchLookahead::explore(const SearchMachine& stuck, const SearchThresholds& thresholds,
                               const LookaheadPeriod& period, std::span<const LookaheadPeriod> ahead,
-                              const DemandCurve& previous,
+                              const DemandCurve& previous, const DemandCurve& before_previous,
                               const LaneKernel& kernel, const LookaheadLimits& limits, EngineStats& stats,
                               std::vector<LaneRequest>& requests) {
   thresholds_ = &thresholds;
@@ -46,6 +46,7 @@ void SearchLookahead::explore(const SearchMachine& stuck, const SearchThresholds
   period_count_ = 1 + std::min(ahead.size(), kMaxPeriodsAhead);
   for (std::size_t d = 1; d < period_count_; ++d) periods_[d] = ahead[d - 1];
   previous_ = &previous;
+  before_previous_ = &before_previous;
   stats_ = &stats;
   requests_ = &requests;
   first_request_ = requests.size();
@@ -65,7 +66,7 @@ void SearchLookahead::explore(const SearchMachine& stuck, const SearchThresholds
     return;
   }
   lines_.push_back(Line{stuck, -1, 0, 0});
-  grow(1.0);
+  grow(1.0, limits.max_forks > 0, width);
 
   const auto less_likely = [](const Branch& a, const Branch& b) { return a.likelihood < b.likelihood; };
   // Lanes are added while their line is likely enough; once that is no longer so, a pass of this
@@ -111,16 +112,19 @@ void SearchLookahead::explore(const SearchMachine& stuck, const SearchThresholds
       lines_.pop_back();
       continue;
     }
-    grow(b.likelihood);
+    grow(b.likelihood, fork + 1 < limits.max_forks, width);
   }
 }
 
-// The newest line is stuck at an unknown question: a lane for it, and its answers as branches.
-void SearchLookahead::grow(double likelihood) {
+// The newest line is stuck at an unknown question: a lane for it, and its answers as branches,
+// unless the exploration ends with this lane (`more_forks` false, or the pass of `width` lanes is
+// full), where no branch would be followed and guessing their likelihoods would be wasted.
+void SearchLookahead::grow(double likelihood, bool more_forks, std::size_t width) {
   const Line& line = lines_.back();
   if (add_lane_request(*requests_, first_request_, line.search.question(), periods_[line.depth], *stats_)) {
     ++lanes_used_;
   }
+  if (!more_forks || lanes_used_ >= width) return;
   weigh(static_cast<std::int32_t>(lines_.size() - 1), likelihood);
 }
 
@@ -172,14 +176,26 @@ double SearchLookahead::guess(const Query& q, std::int32_t parent, std::uint8_t 
     }
     return yes ? 0.98 : 0.02;
   }
-  // A period that knows too little of its own borrows from the one before it.
+  // A period that knows too little of its own borrows from the nearest period before it that knows
+  // two points (a period two ahead often knows none yet, the stuck one always some), and reads the
+  // trend from the period before that one.
+  const DemandCurve* fallback = previous_;
+  const DemandCurve* before_fallback = before_previous_;
+  for (std::uint8_t d = depth; d > 0; --d) {
+    const DemandCurve& nearer = curve(static_cast<std::uint8_t>(d - 1));
+    if (nearer.exact_points() >= 2) {
+      fallback = &nearer;
+      before_fallback = d >= 2 ? &curve(static_cast<std::uint8_t>(d - 2)) : previous_;
+      break;
+    }
+  }
   if (!logs.formed) {
     logs.strength = q.strength > 0.0 ? std::log(q.strength) : 0.0;
     logs.formed = true;
   }
   const double mu = thresholds_->mu;
-  return likely_yes(curve(depth), depth == 0 ? *previous_ : curve(static_cast<std::uint8_t>(depth - 1)), q, mu,
-                    QuestionLogs{logs.strength, threshold_log(guessed_threshold(q, mu))});
+  return likely_yes(curve(depth), *fallback, q, mu, QuestionLogs{logs.strength, threshold_log(guessed_threshold(q, mu))},
+                    before_fallback);
 }
 
 const DemandCurve& SearchLookahead::curve(std::uint8_t depth) {

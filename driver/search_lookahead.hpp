@@ -59,9 +59,11 @@ class SearchLookahead {
   // Adds to `requests` the stuck question of `stuck` (first) and then the questions the most likely
   // lines would ask. `ahead` are the following periods in order (at most kMaxPeriodsAhead; empty when
   // lines may not cross into another period). `previous` is the previous period's curve (guesses in
-  // this period when it knows too little of its own).
+  // this period when it knows too little of its own), `before_previous` the curve of the period before
+  // that (the trend from one to the other).
   void explore(const SearchMachine& stuck, const SearchThresholds& thresholds, const LookaheadPeriod& period,
-               std::span<const LookaheadPeriod> ahead, const DemandCurve& previous, const LaneKernel& kernel,
+               std::span<const LookaheadPeriod> ahead, const DemandCurve& previous,
+               const DemandCurve& before_previous, const LaneKernel& kernel,
                const LookaheadLimits& limits, EngineStats& stats, std::vector<LaneRequest>& requests);
 
  private:
@@ -79,7 +81,7 @@ class SearchLookahead {
     std::uint8_t answer;  // bit 0: yes (above); bit 1: inside the band
   };
 
-  void grow(double likelihood);
+  void grow(double likelihood, bool more_forks, std::size_t width);
   void push(const Branch& b);
   void weigh(std::int32_t line, double likelihood);
   // The question's logarithms for the guesses, formed when a guess first needs them.
@@ -96,6 +98,7 @@ class SearchLookahead {
   LookaheadPeriod periods_[1 + kMaxPeriodsAhead]{};  // the stuck period, then those ahead
   std::size_t period_count_ = 1;
   const DemandCurve* previous_ = nullptr;
+  const DemandCurve* before_previous_ = nullptr;
   double log_mu_ = 0, log_mu_plus_ = 0, log_mu_minus_ = 0;  // of the thresholds, where positive
   EngineStats* stats_ = nullptr;
   std::vector<LaneRequest>* requests_ = nullptr;

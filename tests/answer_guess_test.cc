@@ -119,5 +119,78 @@ TEST(AnswerGuess, AnEntryCompletedAfterAReadingIsReadWithItsDemand) {
   EXPECT_LT(p, 0.2);
 }
 
+TEST(AnswerGuess, ComparisonsWithMuReadTheNearestPointsAndTheScansTheMonotoneShortcut) {
+  // A jagged stretch of curve: a weaker strength already below mu, and the two points nearest the
+  // question both above it. The weaker point comes first in the table, as the search's scan leaves it.
+  const DemandCurve jagged = curve_through({{0.28, kMu * 0.97}, {0.30, kMu * 1.10}, {0.31, kMu * 1.05}});
+  struct Case {
+    const char* what;
+    Query q;
+    bool likely;  // the guess leans to yes (else to no)
+  };
+  const Case cases[] = {
+      // Near mu the nearest points decide, not a point further off on the other side of mu.
+      {"centre demand above mu", {0.305, Ask::exact, 0.0}, true},
+      {"low end below mu", {0.305, Ask::below, kMu}, false},
+      {"high end above mu", {0.305, Ask::above, kMu}, true},
+      // The scans compare with mu +- 0.01 further from the target, where the shortcut holds.
+      {"scan down below mu + 0.01", {0.305, Ask::below, kMu + 0.01}, true},
+  };
+  for (const Case& c : cases) {
+    const double p = likely_yes(jagged, DemandCurve{}, c.q, kMu);
+    if (c.likely) {
+      EXPECT_GT(p, 0.8) << c.what;
+    } else {
+      EXPECT_LT(p, 0.2) << c.what;
+    }
+  }
+}
+
+TEST(AnswerGuess, APeriodThatKnowsLittleReadsItsNeighbourMovedToWhatItKnows) {
+  // The neighbour's curve D = mu (x / 0.3)^-2 and, before it, one the same shape; a period's own
+  // curve lies a constant factor off its neighbour's.
+  const auto scaled = [](double factor) {
+    KnowledgeTable table;
+    for (const double x : {0.25, 0.36}) {
+      table.at(x).complete = true;
+      table.at(x).demand = demand_at(x) * factor;
+    }
+    return curve_of(table);
+  };
+  struct Case {
+    const char* what;
+    double own;            // the factor of the period's one own point at 0.25 (0: it knows none)
+    double before;         // the factor of the curve before the neighbour (0: none given)
+    double neighbour_demand;  // the neighbour's demand at the question, in units of mu
+    bool above;            // the centre's demand is guessed above mu
+  };
+  const Case cases[] = {
+      // One point of its own, 10 % above or below the neighbour: the neighbour's slope through it.
+      {"own point 10 % above the neighbour", 1.1, 0.0, 0.94, true},
+      {"own point 10 % below the neighbour", 0.9, 0.0, 1.07, false},
+      // None of its own: the neighbour moved on by half its change from the period before it.
+      {"curves rising 4 % a period", 0.0, 1.0 / 1.04, 0.99, true},
+      {"curves falling 4 % a period", 0.0, 1.04, 1.01, false},
+      {"no trend known: the neighbour as it is, below", 0.0, 0.0, 0.99, false},
+      {"no trend known: the neighbour as it is, above", 0.0, 0.0, 1.01, true},
+  };
+  const DemandCurve neighbour = scaled(1.0);
+  for (const Case& c : cases) {
+    KnowledgeTable own;
+    if (c.own > 0.0) {
+      own.at(0.25).complete = true;
+      own.at(0.25).demand = demand_at(0.25) * c.own;
+    }
+    const DemandCurve before = scaled(c.before);
+    const Query q{strength_of(kMu * c.neighbour_demand), Ask::exact, 0.0};
+    const double p = likely_yes(curve_of(own), neighbour, q, kMu, c.before > 0.0 ? &before : nullptr);
+    if (c.above) {
+      EXPECT_GT(p, 0.8) << c.what;
+    } else {
+      EXPECT_LT(p, 0.2) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace torvek
