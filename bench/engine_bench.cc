@@ -254,6 +254,23 @@ BENCHMARK_CAPTURE(BM_MainJobProcess, routine, "routine")->Name("MainJob/torvek_s
 BENCHMARK_CAPTURE(BM_MainJobProcess, verified, "verified")->Name("MainJob/torvek_spectrum_j1_verified_process")
     ->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
+// What every command pays before it reads anything: the program's start (its shared libraries, the
+// option parser) and exit, timed as `torvek --version` through the same shell as the rows above.
+void BM_ProgramStart(benchmark::State& state) {
+  const auto dir = std::filesystem::temp_directory_path() / ("torvek_bench_start_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string command = std::string("'") + TORVEK_CLI_PATH + "' --version > '" + (dir / "version.txt").string() + "'";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError(("the command failed: " + command).c_str());
+      break;
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_ProgramStart)->Name("MainJob/torvek_version_process")->Unit(benchmark::kMillisecond)->MinTime(1.0)
+    ->UseRealTime();
+
 // One kernel pass over the prepared record with every lane integrated to the end, for every build
 // of every compiled instruction set, plus the literal integrator for scale.
 // How a pass is asked: for its peaks (the searches'), or for its end state as `use` asks (the

@@ -1014,7 +1014,9 @@ TEST(CliPlot, ThePngLibraryIsLoadedOnlyForAPng) {
     SCOPED_TRACE(c.args[0] + " " + c.args.back());
     EXPECT_EQ(r.status, c.status) << r.err;
     if (c.status == 0) {
-      if (!c.file.empty()) EXPECT_TRUE(fs::exists(dir / c.file));
+      if (!c.file.empty()) {
+        EXPECT_TRUE(fs::exists(dir / c.file));
+      }
     } else {
       EXPECT_NE(r.err.find(c.args.back() + ": PNG plots are drawn with cairo"), std::string::npos) << r.err;
       EXPECT_NE(r.err.find("libcairo.so.2"), std::string::npos) << r.err;
