@@ -14,6 +14,10 @@ constexpr double kSteepSlope = 20.0;
 // carries on: a strength spectrum changes smoothly with the period, but not in a straight line (on
 // the bundled records half the change cut more passes than none or all of it).
 constexpr double kTrendCarried = 0.5;
+// A neighbour that knows a point this many times nearer the question than the period's own nearest
+// lends its local power law (moved through the period's nearest point): it has seen the shape of the
+// curve there, the period's own two points may bracket a stretch many times wider.
+constexpr double kNeighbourNearer = 3.0;
 }  // namespace
 
 void DemandCurve::take(const KnowledgeTable& known) {
@@ -33,7 +37,7 @@ void DemandCurve::take(const KnowledgeTable& known) {
   }
 }
 
-bool DemandCurve::power_law_at(double lx, double& log_demand) const {
+bool DemandCurve::power_law_at(double lx, double& log_demand, double* nearest) const {
   double l1 = 0, l2 = 0, d1 = 0, d2 = 0;
   double best1 = std::numeric_limits<double>::infinity(), best2 = best1;
   for (const LogPoint& p : logs_) {
@@ -47,6 +51,7 @@ bool DemandCurve::power_law_at(double lx, double& log_demand) const {
   }
   if (!(std::fabs(l2 - l1) > 0.0)) return false;
   log_demand = d1 + (d2 - d1) * (lx - l1) / (l2 - l1);
+  if (nearest != nullptr) *nearest = best1;
   return true;
 }
 
@@ -116,6 +121,11 @@ double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Qu
   if (anchored) {
     const DemandCurve::LogPoint& own = here.logs_.front();
     predicted += own.demand - (d1 + (d2 - d1) * (own.strength - l1) / (l2 - l1));
+  }
+  double at_x = 0, nearest = 0, at_own = 0;
+  if (!borrow && fallback.power_law_at(lx, at_x, &nearest) && kNeighbourNearer * nearest < best1 &&
+      fallback.power_law_at(l1, at_own)) {
+    predicted = at_x + (d1 - at_own);
   }
   // One that knows none of its own carries on part of the change from the period before the
   // neighbour to the neighbour.

@@ -23,9 +23,9 @@ class DemandCurve {
  private:
   friend double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Query& q, double mu,
                            const QuestionLogs& logs, const DemandCurve* before_fallback);
-  // The log demand at log strength lx on the power law through the two exact points nearest it;
-  // false when the curve has fewer than two.
-  bool power_law_at(double lx, double& log_demand) const;
+  // The log demand at log strength lx on the power law through the two exact points nearest it,
+  // and how far (in log strength) the nearest lies from lx; false when the curve has fewer than two.
+  bool power_law_at(double lx, double& log_demand, double* nearest = nullptr) const;
   struct Known {
     double strength;
     double least;   // the exact demand when complete, else a lower bound (0 when none)

@@ -192,5 +192,33 @@ TEST(AnswerGuess, APeriodThatKnowsLittleReadsItsNeighbourMovedToWhatItKnows) {
   }
 }
 
+TEST(AnswerGuess, ANeighbourThatKnowsTheCurveNearTheQuestionLendsItsShape) {
+  // The neighbour knows D = mu (x / 0.3)^-2 just either side of 0.3; the period's own two points lie
+  // far apart, the far one off that shape, so that a line through them points the wrong way at 0.3.
+  const DemandCurve neighbour = curve_through({{0.29, demand_at(0.29)}, {0.31, demand_at(0.31)}});
+  struct Case {
+    const char* what;
+    double near_factor;  // the period's point at 0.2, as a factor of the neighbour's curve there
+    double far_demand;   // its point at 0.5, in units of mu
+    double x;
+    bool above;
+  };
+  const Case cases[] = {
+      // Own line: 1.49 mu; the neighbour's shape through the point at 0.2: 0.98 mu.
+      {"own far point high, the neighbour's shape below mu", 1.0, 0.9, 0.303, false},
+      // Own line: 0.74 mu; the neighbour's curve (0.97 mu) moved 10 % up through the point at 0.2.
+      {"own far point low, the neighbour's shape above mu", 1.1, 0.18, 0.305, true},
+  };
+  for (const Case& c : cases) {
+    const DemandCurve own = curve_through({{0.2, demand_at(0.2) * c.near_factor}, {0.5, kMu * c.far_demand}});
+    const double p = likely_yes(own, neighbour, {c.x, Ask::exact, 0.0}, kMu);
+    if (c.above) {
+      EXPECT_GT(p, 0.8) << c.what;
+    } else {
+      EXPECT_LT(p, 0.2) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace torvek
