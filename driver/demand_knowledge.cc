@@ -61,9 +61,17 @@ void KnowledgeTable::grow() {
     slots_[slot_of(strength_bits(entries_[e].strength))] = static_cast<std::int32_t>(e);
 }
 
+// Only the slots the entries took are reset: a period fills a few tens of a table that has grown
+// to hundreds of slots, and the tables are cleared every period. They are reset newest first, so
+// that each entry's probe still finds it (the slots it passed were taken by older entries, which
+// are still in place; grow() inserts again in the same order).
 void KnowledgeTable::clear() {
   if (entries_.empty()) return;
-  std::fill(slots_.begin(), slots_.end(), -1);
+  if (4 * entries_.size() >= slots_.size()) {
+    std::fill(slots_.begin(), slots_.end(), -1);
+  } else {
+    for (auto e = entries_.rbegin(); e != entries_.rend(); ++e) slots_[slot_of(strength_bits(e->strength))] = -1;
+  }
   entries_.clear();
 }
 

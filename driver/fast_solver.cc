@@ -19,6 +19,10 @@ constexpr double kForkStepsPerKnown = 2.0;
 constexpr int kMaxSpeculativePasses = 8;
 // Speculation stops at lines of assumptions less likely than this.
 constexpr double kMinLikelihood = 0.3;
+// A short record's pass carries the search's question and its forks' up to this many lanes, from at
+// most kForkNodes questions of the tree of forks.
+constexpr std::size_t kForkLanes = 3;
+constexpr std::size_t kForkNodes = 32;
 
 bool same_oscillator(const PeriodOscillator& a, const PeriodOscillator& b) {
   return strength_bits(a.omega_squared) == strength_bits(b.omega_squared) &&
@@ -45,18 +49,26 @@ bool speculates(Speculation speculation, const RecordCoefficients& coefficients)
   return speculation == Speculation::always ||
          (speculation == Speculation::automatic && coefficients.step_count() >= kSpeculationMinSteps);
 }
+bool forks(Speculation speculation, const RecordCoefficients& coefficients) {
+  return speculation == Speculation::forks ||
+         (speculation == Speculation::automatic && coefficients.step_count() < kSpeculationMinSteps);
+}
 }  // namespace
 
 FastSolver::FastSolver(const PreparedRecord& record, double damping_ratio, Kernel kernel, Speculation speculation)
     : own_engine_(std::make_unique<LaneEngine>(record, kernel)),
       engine_(*own_engine_),
       damping_ratio_(damping_ratio),
-      speculative_(speculates(speculation, engine_.coefficients)) {
+      speculative_(speculates(speculation, engine_.coefficients)),
+      forking_(forks(speculation, engine_.coefficients)) {
   stats_.kernel = engine_.kernel.kind;
 }
 
 FastSolver::FastSolver(LaneEngine& shared, double damping_ratio, Speculation speculation)
-    : engine_(shared), damping_ratio_(damping_ratio), speculative_(speculates(speculation, engine_.coefficients)) {
+    : engine_(shared),
+      damping_ratio_(damping_ratio),
+      speculative_(speculates(speculation, engine_.coefficients)),
+      forking_(forks(speculation, engine_.coefficients)) {
   stats_.kernel = engine_.kernel.kind;
 }
 
@@ -160,6 +172,8 @@ bool FastSolver::step(const SearchThresholds& thresholds, CarriedSearchState& st
                                  static_cast<int>(std::min(kForksPerLane * width, affordable_forks()))};
     lookahead_.explore(search_, thresholds, here, {ahead, ahead_count_}, previous_, before_previous_, engine_.kernel, limits,
                        stats_, requests);
+  } else if (forking_ && lanes > 1) {
+    forks_.explore(search_, here, std::min(lanes, kForkLanes), kForkNodes, stats_, requests);
   } else {
     add_lane_request(requests, requests.size(), q, here, stats_);
   }

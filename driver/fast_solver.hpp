@@ -16,6 +16,7 @@
 
 #include "driver/answer_guess.hpp"
 #include "driver/demand_knowledge.hpp"
+#include "driver/fork_lookahead.hpp"
 #include "driver/lane_batch.hpp"
 #include "driver/period_sweep.hpp"
 #include "driver/prepare_record.hpp"
@@ -28,9 +29,12 @@
 
 namespace torvek {
 
-// When to speculate. `automatic` speculates on records of kSpeculationMinSteps steps or more; the
-// others force one way, so that tests can drive both on any record.
-enum class Speculation { automatic, always, never };
+// How a pass is filled beside the search's own question. `automatic` speculates (guesses the likely
+// answers, driver/search_lookahead.hpp) on records of kSpeculationMinSteps steps or more and forks
+// under every answer (driver/fork_lookahead.hpp) on shorter ones; the others force one way, so that
+// tests can drive each on any record: `always` speculates, `forks` forks, `never` integrates the
+// search's question alone.
+enum class Speculation { automatic, always, forks, never };
 
 // The lane kernel, step table and batcher that solvers on one prepared record share.
 struct LaneEngine {
@@ -100,7 +104,8 @@ class FastSolver final : public PeriodSolver {
   std::unique_ptr<LaneEngine> own_engine_;  // when not shared
   LaneEngine& engine_;
   double damping_ratio_;
-  bool speculative_;  // speculate on long records; integrate question by question on short ones
+  bool speculative_;  // speculate on long records
+  bool forking_;      // fork under every answer on short ones
   int passes_ = 0;    // kernel passes this period has asked for
   PeriodOscillator period_{};
   // The periods after this one that the lookahead may integrate ahead for, in order.
@@ -118,6 +123,7 @@ class FastSolver final : public PeriodSolver {
 
   // Working storage, kept between periods so that a period allocates nothing once it has grown.
   SearchLookahead lookahead_;
+  ForkLookahead forks_;
   std::vector<LaneRequest> batch_;
   StrengthSet seen_;  // strengths this period's search integrated
 };

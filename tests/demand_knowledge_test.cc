@@ -51,6 +51,27 @@ TEST(KnowledgeTable, FindsEveryStrengthByItsBitsAcrossGrowthClearAndSwap) {
   EXPECT_EQ(other.find(0.5)->demand, 1.0);
 }
 
+// A table that has grown keeps its slots; a clear after a period that filled few of them resets
+// only those, and must leave no probe chain pointing at a dropped entry.
+TEST(KnowledgeTable, ASparseClearForgetsEveryEntryOfAGrownTable) {
+  KnowledgeTable table;
+  for (int i = 0; i < 1500; ++i) table.at(1.0 + 0.37 * i);  // grows the slots far past 600 entries
+  table.clear();
+  for (int round = 0; round < 3; ++round) {
+    std::vector<double> strengths;
+    for (int i = 0; i < 600; ++i) strengths.push_back(0.5 + 0.013 * (i + round));  // many probe collisions
+    for (std::size_t i = 0; i < strengths.size(); ++i) table.at(strengths[i]).demand = static_cast<double>(i);
+    for (std::size_t i = 0; i < strengths.size(); ++i) {
+      ASSERT_NE(table.find(strengths[i]), nullptr) << "round " << round << " entry " << i;
+      EXPECT_EQ(table.find(strengths[i])->demand, static_cast<double>(i)) << "round " << round << " entry " << i;
+    }
+    table.clear();
+    EXPECT_TRUE(table.entries().empty());
+    for (std::size_t i = 0; i < strengths.size(); ++i)
+      EXPECT_EQ(table.find(strengths[i]), nullptr) << "round " << round << " entry " << i << " outlived the clear";
+  }
+}
+
 TEST(KnowledgeTable, SettlesOnlyWhatTheKnowledgeProves) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {

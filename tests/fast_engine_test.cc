@@ -78,6 +78,8 @@ void expect_engines_agree(const std::vector<double>& time, const std::vector<dou
     // Both ways of feeding the search, whatever the record's length would choose.
     EXPECT_TRUE(same_spectrum(ref, fast_spectrum(time, accel, p, kernel, Speculation::always)))
         << what << ", speculating, " << describe(p, kernel);
+    EXPECT_TRUE(same_spectrum(ref, fast_spectrum(time, accel, p, kernel, Speculation::forks)))
+        << what << ", forking, " << describe(p, kernel);
     EXPECT_TRUE(same_spectrum(ref, fast_spectrum(time, accel, p, kernel, Speculation::never)))
         << what << ", question by question, " << describe(p, kernel);
   }
@@ -278,7 +280,7 @@ TEST(FastEngine, JobsSharingPassesAgreeWithTheReference) {
   }
 }
 
-// Speculation on records short enough that the fork budget, the lines that cross into the next
+// Speculation and forks on records short enough that the fork budget, the lines that cross into the next
 // period and the filling of free lanes all decide what a pass carries: a quiet start (every period's
 // first searches scan far, so the table grows and the budget shrinks), a record that yields at once,
 // and lengths around the automatic choice's limit of 200 steps.
@@ -296,10 +298,80 @@ TEST(FastEngine, SpeculationOnShortRecordsAgreesWithTheReference) {
       const Kernel kernel = supported_kernels().back();
       EXPECT_TRUE(same_spectrum(ref, fast_spectrum(g.time, g.accel, p, kernel, Speculation::always)))
           << g.name << ", speculating, " << describe(p, kernel);
+      EXPECT_TRUE(same_spectrum(ref, fast_spectrum(g.time, g.accel, p, kernel, Speculation::forks)))
+          << g.name << ", forking, " << describe(p, kernel);
       EXPECT_TRUE(same_spectrum(ref, compute_spectrum(g.time, g.accel, p, {Engine::fast, kernel})))
           << g.name << ", " << describe(p, kernel);
     }
   }
+}
+
+// The forks of a short record's search, pass by pass on a small record: every lane is for a strength
+// the period does not know exactly yet (a fork runs on through what is known), most passes carry
+// beside the stuck question a strength the search then integrates (the fork under the answer the
+// integration gave asks it), and so the search needs far fewer passes than question by question.
+TEST(FastEngine, ShortRecordPassesCarryTheQuestionsTheSearchAsksNext) {
+  const Generated g = motion("short", 100);
+  const PreparedRecord record = prepare_caller_record(g.time, g.accel, 1);
+  const SearchThresholds thresholds = make_thresholds(4.0);
+  struct Count {
+    int passes = 0, forked = 0, used = 0;  // passes; those with a fork's lane; those a fork's lane served
+  };
+  const auto count = [&](Speculation speculation) {
+    LaneEngine engine(record, Kernel::automatic);
+    FastSolver solver(engine, 0.05, speculation);
+    CarriedSearchState state;
+    std::vector<LaneRequest> requests;
+    std::vector<std::vector<double>> forks;  // each pass's lanes beside the stuck question
+    Count c;
+    for (std::int32_t ms = 10; ms <= 4000; ms += 10) {
+      const CarriedSearchState start = state;
+      solver.begin_period(period_oscillator(ms, 0.05));
+      forks.clear();
+      SearchOutcome outcome;
+      for (;;) {
+        requests.clear();
+        if (solver.step(thresholds, state, outcome, 16, requests)) break;
+        EXPECT_FALSE(requests.empty()) << "period " << ms << " ms is stuck but asks for no lane";
+        if (requests.empty()) return c;
+        forks.emplace_back();
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+          const DemandKnowledge* k = solver.known().find(requests[i].strength);
+          EXPECT_TRUE(k == nullptr || !k->complete) << "period " << ms << " ms: a lane for " << requests[i].strength
+                                                    << ", whose demand is already known";
+          if (i > 0) forks.back().push_back(requests[i].strength);
+        }
+        engine.batcher.run(requests.data(), requests.size());
+        ++c.passes;
+      }
+      // The strengths the period's search integrated, replayed from what the period came to know.
+      std::vector<double> path;
+      SearchMachine search;
+      search.start(thresholds, start);
+      const auto integrated = [&](const SearchMachine& m) {
+        for (int i = 0; i < m.integrated_count(); ++i) path.push_back(m.integrated(i));
+      };
+      integrated(search);
+      EXPECT_TRUE(answer_from(search, solver.known(), integrated)) << "period " << ms << " ms";
+      for (const std::vector<double>& lanes : forks) {
+        if (lanes.empty()) continue;
+        ++c.forked;
+        const auto on_path = [&](double x) {
+          return std::any_of(path.begin(), path.end(), [&](double y) { return bits(x) == bits(y); });
+        };
+        if (std::any_of(lanes.begin(), lanes.end(), on_path)) ++c.used;
+      }
+    }
+    return c;
+  };
+  const Count forking = count(Speculation::forks);
+  const Count alone = count(Speculation::never);
+  EXPECT_EQ(alone.forked, 0) << "question by question, a pass carries one lane";
+  ASSERT_GT(forking.forked, 100);
+  EXPECT_GE(forking.used, forking.forked * 3 / 4)
+      << forking.used << " of " << forking.forked << " passes with forks carried a strength the search integrated";
+  EXPECT_LT(forking.passes, alone.passes * 3 / 4)
+      << forking.passes << " passes forking, " << alone.passes << " question by question";
 }
 
 TEST(FastEngine, ReportsTheWorkItSaved) {
