@@ -7,8 +7,9 @@
 // is forked under every answer of its question (yes and no; for a centre's demand, above or below
 // the target and inside or outside the band), each fork is run on through what is already known to
 // the question it would be stuck at next, and those questions take the pass's other lanes, the
-// nearest level of the tree first. A fork is a copy of the small search machine, so a pass's
-// lookahead costs a few hundred instructions.
+// nearest level of the tree first. A fork is a copy of the small search machine run on for a few
+// questions, so a pass's lookahead costs one to two thousand instructions (on the first 100 points
+// of El Centro about 1,700, against about 3,600 for the same pass's lanes, kernel and tables).
 //
 // The forks only decide which strengths are integrated; every answer the search receives comes
 // from a real integration, so a lane no fork needed costs its lane, never a result.

@@ -1,9 +1,17 @@
 #include "driver/lane_passes.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace torvek {
+namespace {
+std::uint64_t bits_of(double x) {
+  std::uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+}  // namespace
 
 std::int32_t LanePasses::run(std::span<const LaneJob> jobs, std::span<LaneOutcome> outcomes) {
   const std::int32_t step_count = coefficients_.step_count();
@@ -11,16 +19,23 @@ std::int32_t LanePasses::run(std::span<const LaneJob> jobs, std::span<LaneOutcom
   trajectory_.assign(n, nullptr);
   start_.assign(n, 0);
   order_.clear();
-  stiffness_.resize(n);
-  damping_.resize(n);
+  // A call's jobs come a period at a time: each run of jobs on one oscillator is named and looked
+  // up once.
+  const auto same_oscillator = [&](std::size_t i, std::size_t j) {
+    return bits_of(jobs[i].stiffness) == bits_of(jobs[j].stiffness) && bits_of(jobs[i].damping) == bits_of(jobs[j].damping);
+  };
+  stiffness_.clear();
+  damping_.clear();
   for (std::size_t i = 0; i < n; ++i) {
-    stiffness_[i] = jobs[i].stiffness;
-    damping_[i] = jobs[i].damping;
+    if (i > 0 && same_oscillator(i, i - 1)) continue;
+    stiffness_.push_back(jobs[i].stiffness);
+    damping_.push_back(jobs[i].damping);
   }
   prefixes_.ensure(stiffness_, damping_);
+  const ElasticTrajectory* t = nullptr;  // the trajectory of jobs[i]'s oscillator
   for (std::size_t i = 0; i < n; ++i) {
     const LaneJob& job = jobs[i];
-    const ElasticTrajectory* t = prefixes_.find(job.stiffness, job.damping);
+    if (i == 0 || !same_oscillator(i, i - 1)) t = prefixes_.find(job.stiffness, job.damping);
     if (t != nullptr) {
       // dy as the integrator forms it, compared as its spring update compares it.
       const double dy = job.strength / job.stiffness;
@@ -40,7 +55,7 @@ std::int32_t LanePasses::run(std::span<const LaneJob> jobs, std::span<LaneOutcom
   });
 
   std::int32_t passes = 0;
-  LaneState start{};
+  LaneState start;  // each pass sets the lanes its kernel reads
   double strength[kMaxLanes], exit[kMaxLanes], peak[kMaxLanes], stiffness[kMaxLanes], damping[kMaxLanes];
   for (std::size_t first = 0; first < order_.size(); first += static_cast<std::size_t>(kernel_.width)) {
     const int used = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(kernel_.width), order_.size() - first));
@@ -59,13 +74,13 @@ std::int32_t LanePasses::run(std::span<const LaneJob> jobs, std::span<LaneOutcom
       exit[l] = live ? job.exit_ratio : -__builtin_inf();  // a spare lane is never waited for
       stiffness[l] = job.stiffness;
       damping[l] = job.damping;
-      const ElasticTrajectory* t = trajectory_[i];
-      const ElasticState s = t != nullptr ? t->state(checkpoint) : ElasticState{0, 0, 0, 0};
+      const ElasticTrajectory* lane = trajectory_[i];
+      const ElasticState s = lane != nullptr ? lane->state(checkpoint) : ElasticState{0, 0, 0, 0};
       start.u[l] = s.u;
       start.v[l] = s.v;
       start.a[l] = s.a;
       start.fs[l] = s.fs;
-      start.peak[l] = t != nullptr ? t->peak_before(checkpoint) : 0.0;
+      start.peak[l] = lane != nullptr ? lane->peak_before(checkpoint) : 0.0;
     }
     const std::int32_t remaining = step_count - step0;
     const std::int32_t done = kernel_.runs[variant](coefficients_.steps() + step0, remaining, stiffness, damping,
