@@ -55,9 +55,12 @@ using LaneKernelFn = std::int32_t (*)(const StepCoefficients* steps, std::int32_
                                       const double* strength, const double* exit_ratio,
                                       const LaneState& start, double* peak, LaneState* end, EndState use);
 
-// One build of the kernel body for one lane count, as its translation unit describes it.
+// One build of the kernel body for one lane count, as its translation unit describes it: its width,
+// how many steps it integrates between its checks for an early exit (a lane that has settled is
+// waited for until the next check), and its entry.
 struct LaneKernelVariant {
   int width;
+  std::int32_t exit_check_interval;
   LaneKernelFn run;
 };
 
@@ -97,7 +100,16 @@ struct LaneKernel {
 LaneKernel select_lane_kernel(Kernel requested);
 bool kernel_supported(Kernel kernel);
 
-// Steps between the checks for an early exit.
-inline constexpr std::int32_t kExitCheckInterval = 64;
+// Steps between the checks for an early exit. A check costs a division and a comparison per lane
+// register. A build of one register (one lane, SSE2 x2, AVX2 x4) waits on the step's own chain of
+// dependent operations, so a check every few steps costs it next to nothing and ends a settled lane
+// sooner: on a 100-point record, where most passes are one lane long and many end early, checking
+// every 8 steps instead of every 64 integrates 10 % fewer steps. The builds of several registers
+// are bound by the number of operations, and their lanes mostly run to the end: they check every 64.
+inline constexpr std::int32_t kNarrowExitCheckInterval = 8;
+inline constexpr std::int32_t kWideExitCheckInterval = 64;
+constexpr std::int32_t exit_check_interval(int registers) {
+  return registers == 1 ? kNarrowExitCheckInterval : kWideExitCheckInterval;
+}
 
 }  // namespace torvek

@@ -198,8 +198,9 @@ TEST(LaneKernelTargets, DescribeThemselvesConsistently) {
 }
 
 TEST(LaneKernel, MixedLanesMatchTheLiteralIntegratorAroundTheExitCheckInterval) {
-  const std::int32_t I = kExitCheckInterval;
-  for (const std::int32_t npts : {0, 1, 2, 3, I, I + 1, I + 2, 2 * I, 2 * I + 1, 2 * I + 2, 700}) {
+  const std::int32_t N = kNarrowExitCheckInterval, I = kWideExitCheckInterval;
+  for (const std::int32_t npts : {0, 1, 2, 3, N, N + 1, N + 2, 2 * N, 2 * N + 1, 2 * N + 2, I, I + 1, I + 2, 2 * I,
+                                  2 * I + 1, 2 * I + 2, 700}) {
     for_each_kernel([&](const LaneKernelTarget& t, const LaneKernelVariant& k) {
       expect_lanes_match(t, k, motion(npts), mixed_lanes(k.width), std::to_string(npts) + " points");
     });
@@ -263,7 +264,7 @@ TEST(LaneKernel, PassesOfInfiniteStrengthsMatchTheLiteralIntegrator) {
                                              std::end(testing::kNonFiniteDamages));
   damages.push_back({"no damage", [](Record&) {}});
   for (const testing::RecordDamage& d : damages) {
-    Record r = motion(2 * kExitCheckInterval + 72);
+    Record r = motion(2 * kWideExitCheckInterval + 72);
     d.damage(r);
     for (const Case& c : cases) {
       for_each_kernel([&](const LaneKernelTarget& t, const LaneKernelVariant& k) {
@@ -316,8 +317,12 @@ std::vector<Lane> corner_lanes(int width, int offset) {
   return lanes;
 }
 
+// The wide builds' intervals end at steps where the narrow builds' end too, so records built around
+// the wide interval's ends aim at interval ends of every build.
+static_assert(kWideExitCheckInterval % kNarrowExitCheckInterval == 0);
+
 TEST(LaneKernel, TheStepWithoutHIsTakenOnlyWhereItKeepsTheLiteralBits) {
-  const std::int32_t I = kExitCheckInterval;
+  const std::int32_t I = kWideExitCheckInterval;
   struct Case {
     const char* what;
     Record (*record)();
@@ -405,7 +410,7 @@ TEST(LaneKernel, TheStepWithoutHIsTakenOnlyWhereItKeepsTheLiteralBits) {
 // the lane has not yet reached, gives NEWMARK_EPP's peak over the whole record. Split points around
 // the exit-check interval; records with non-finite samples and with the corners of the shorter step.
 TEST(LaneKernel, FiniteEndStatesResumeWithTheLiteralBits) {
-  const std::int32_t I = kExitCheckInterval;
+  const std::int32_t N = kNarrowExitCheckInterval, I = kWideExitCheckInterval;
   struct Case {
     const char* what;
     Record (*record)();
@@ -448,7 +453,7 @@ TEST(LaneKernel, FiniteEndStatesResumeWithTheLiteralBits) {
         elastic[l].strength = kInf;
         if (l % 2 == 1) elastic[l] = {corners[l].stiffness, corners[l].damping, kInf, kNaN};
       }
-      for (const std::int32_t split : {1, I - 1, I, I + 1, 150}) {
+      for (const std::int32_t split : {1, N - 1, N, N + 1, I - 1, I, I + 1, 150}) {
         for (const Ask ask : {Ask::end_state, Ask::finite_end_states}) {
           const KernelRun head = run_kernel(k, r, elastic, split, ask);
           // The rest of the record from the kept states, at strengths the lanes reach later or never.
@@ -480,9 +485,9 @@ TEST(LaneKernel, FiniteEndStatesResumeWithTheLiteralBits) {
   }
 }
 
-// Lanes with exit ratios may stop only at a multiple of the check interval, and exactly at the first
-// such check where every live lane's partial ratio is positive and at least its exit ratio; the peaks
-// are then those of the literal integrator over the steps run.
+// Lanes with exit ratios may stop only at a multiple of their build's check interval, and exactly at
+// the first such check where every live lane's partial ratio is positive and at least its exit ratio;
+// the peaks are then those of the literal integrator over the steps run.
 TEST(LaneKernel, StopsEarlyExactlyAtTheFirstCheckWhereEveryLaneIsSettled) {
   const Record r = motion(1500);
   const std::int32_t step_count = r.npts() - 1;
@@ -508,7 +513,8 @@ TEST(LaneKernel, StopsEarlyExactlyAtTheFirstCheckWhereEveryLaneIsSettled) {
       for (std::size_t l = 0; l < lanes.size(); ++l) lanes[l].strength = strengths[l % 6];
       if (c.run_to_end_lane >= 0) lanes[c.run_to_end_lane].exit_ratio = kNaN;
       std::int32_t expected = step_count;
-      for (std::int32_t check = kExitCheckInterval; check < step_count; check += kExitCheckInterval) {
+      const std::int32_t every = k.exit_check_interval;
+      for (std::int32_t check = every; check < step_count; check += every) {
         bool all = true;
         for (const Lane& l : lanes) {
           const double ratio = literal_peak(r, l, check) / (l.strength / l.stiffness);
