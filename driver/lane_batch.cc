@@ -2,14 +2,31 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "driver/reference_evaluator.hpp"
 
 namespace torvek {
 
+namespace {
+// The next double above t. For a positive finite t (the search's thresholds) its bits are the
+// next integer, which costs less than the library's call (lanes are requested several per pass).
+double next_up(double t) {
+  if (t > 0.0 && t < std::numeric_limits<double>::infinity()) {
+    std::uint64_t b;
+    std::memcpy(&b, &t, sizeof b);
+    ++b;
+    std::memcpy(&t, &b, sizeof b);
+    return t;
+  }
+  return std::nextafter(t, std::numeric_limits<double>::infinity());
+}
+}  // namespace
+
 double exit_ratio_for(const Query& q) {
   if (q.ask == Ask::exact || q.ask == Ask::in_band || std::isnan(q.threshold)) return kRunToEnd;
-  return q.ask == Ask::above ? std::nextafter(q.threshold, std::numeric_limits<double>::infinity()) : q.threshold;
+  return q.ask == Ask::above ? next_up(q.threshold) : q.threshold;
 }
 
 void LaneBatcher::run(const LaneRequest* requests, std::size_t count) {

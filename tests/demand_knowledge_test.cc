@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "driver/demand_knowledge.hpp"
+#include "driver/lane_batch.hpp"
+#include "tests/tools/record_io.hpp"
 
 namespace torvek {
 namespace {
@@ -70,6 +72,20 @@ TEST(KnowledgeTable, ASparseClearForgetsEveryEntryOfAGrownTable) {
     for (std::size_t i = 0; i < strengths.size(); ++i)
       EXPECT_EQ(table.find(strengths[i]), nullptr) << "round " << round << " entry " << i << " outlived the clear";
   }
+}
+
+// A lane may stop once its partial ratio reaches the exit ratio: the threshold itself for "below",
+// the next double above it for "above" (a ratio strictly above), never for an exact demand.
+TEST(ExitRatio, IsTheLeastRatioThatSettlesTheQuestion) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double thresholds[] = {4.0, 3.99, 4.01, 1.0, 0.5, 1e-300, std::numeric_limits<double>::denorm_min(),
+                               std::numeric_limits<double>::max(), 0.0, -0.0, -1.0, inf, -inf};
+  for (const double t : thresholds) {
+    EXPECT_EQ(testing::bits(exit_ratio_for({2.0, Ask::above, t})), testing::bits(std::nextafter(t, inf))) << t;
+    EXPECT_EQ(testing::bits(exit_ratio_for({2.0, Ask::below, t})), testing::bits(t)) << t;
+    EXPECT_TRUE(std::isnan(exit_ratio_for({2.0, Ask::exact, t}))) << t;
+  }
+  EXPECT_TRUE(std::isnan(exit_ratio_for({2.0, Ask::above, std::numeric_limits<double>::quiet_NaN()})));
 }
 
 TEST(KnowledgeTable, SettlesOnlyWhatTheKnowledgeProves) {
