@@ -49,6 +49,7 @@ bool ForkLookahead::run_on(Node& node) const {
     if (q.ask == Ask::exact) return true;
     const Answer a = assumed(node, q);
     if (a == Answer::unknown) return true;
+    if (node.assumed_count < 2) node.assumed_questions[node.assumed_count++] = q;
     node.search.answer(a == Answer::yes);
   }
 }
@@ -60,11 +61,14 @@ void ForkLookahead::explore(const SearchMachine& stuck, const LookaheadPeriod& p
   std::size_t used = 0;
   queue_.clear();
   queue_.reserve(max_nodes + 4);
-  queue_.push_back(Node{stuck, -1, 0});
+  queue_.push_back(Node{stuck, -1, 0, {}, 0});
   // Breadth first: the queue holds the tree level by level. Each node waiting in the queue will
   // probably take a lane, so a node is forked only while the lanes left outnumber them.
   for (std::size_t i = 0; i < queue_.size() && used < lanes; ++i) {
     const Query q = queue_[i].search.question();
+    for (int k = 0; k < queue_[i].assumed_count && used < lanes; ++k)
+      if (add_lane_request(requests, first, queue_[i].assumed_questions[k], period, stats)) ++used;
+    if (used >= lanes) break;
     if (add_lane_request(requests, first, q, period, stats)) ++used;
     const int answers = q.ask == Ask::exact ? kCentreAnswers : 2;
     for (int a = 0; a < answers && queue_.size() - (i + 1) + used < lanes && queue_.size() < max_nodes; ++a) {
@@ -72,6 +76,7 @@ void ForkLookahead::explore(const SearchMachine& stuck, const LookaheadPeriod& p
       Node& fork = queue_.back();
       fork.parent = static_cast<std::int32_t>(i);
       fork.answer = a;
+      fork.assumed_count = 0;
       if (q.ask == Ask::exact) fork.search.answer_demand(assumed_demand(a));
       else fork.search.answer(a == 0);
       if (!run_on(fork)) queue_.pop_back();

@@ -1,15 +1,18 @@
 // The lookahead of short records: the stuck question's lane, and beside it the questions the search
-// would ask next under each possible answer, breadth first, without guessing which answer is likely.
+// would ask next under the answers it is forked under, breadth first, without guessing which answer
+// is likely.
 //
 // On a record of a few hundred steps a pass costs about as much as the guesses that would choose
-// its lanes (driver/search_lookahead.hpp), but a pass of up to about 8 lanes costs no more than a
-// pass of one (the kernel's step is one dependent chain). So instead of weighing answers, the search
-// is forked under every answer of its question (yes and no; for a centre's demand, above or below
-// the target and inside or outside the band), each fork is run on through what is already known to
-// the question it would be stuck at next, and those questions take the pass's other lanes, the
-// nearest level of the tree first. A fork is a copy of the small search machine run on for a few
-// questions, so a pass's lookahead costs one to two thousand instructions (on the first 100 points
-// of El Centro about 1,700, against about 3,600 for the same pass's lanes, kernel and tables).
+// its lanes (driver/search_lookahead.hpp), but a pass of a few lanes costs little more than a pass
+// of one (the kernel's step is one dependent chain). So instead of weighing answers, the search is
+// forked: a comparison both ways, a centre's demand far above the target (see fork_lookahead.cc).
+// Each fork is run on through what is already known, and through what its own line has assumed (a
+// question about a strength the line already assumed an answer for, or one a rounding away from
+// it, answers the same way; it still takes a lane, since the search will ask it), to the question
+// it would be stuck at next; those questions take the pass's other lanes, the nearest level of the
+// tree first. A fork is a copy of the small search machine run on for a few questions, so a pass's
+// lookahead costs one to two thousand instructions (on the first 100 points of El Centro about
+// 1,700, against about 3,600 for the same pass's lanes, kernel and tables).
 //
 // The forks only decide which strengths are integrated; every answer the search receives comes
 // from a real integration, so a lane no fork needed costs its lane, never a result.
@@ -39,6 +42,10 @@ class ForkLookahead {
     SearchMachine search;  // stuck at a question nothing known settles
     std::int32_t parent;   // the node it was forked from (-1 for the stuck search)
     int answer;            // the answer of the parent's question it assumes
+    // Questions its line answered from an assumption since its parent: the search asks them too, so
+    // they take lanes before the node's own question.
+    Query assumed_questions[2];
+    int assumed_count;  // of them
   };
   // Runs the fork on through what the period knows and what its line assumed. False when it ends
   // the period.

@@ -1,7 +1,8 @@
 // The lanes the short-record lookahead adds to a pass, from searches stuck at a scan trial and at a
 // centre: the stuck question first, then the questions the search asks next under each answer it
 // forks (a scan that goes on or stops; a centre that moves up), run on through what the period
-// knows and what the line has already assumed, nearest first, up to the lanes it may take.
+// knows and what the line has already assumed (a question answered from an assumption still takes
+// a lane, since the search will ask it), nearest first, up to the lanes it may take.
 #include "driver/fork_lookahead.hpp"
 
 #include <gtest/gtest.h>
@@ -71,9 +72,14 @@ TEST(ForkLookahead, AddsTheQuestionsTheSearchAsksUnderEachForkedAnswer) {
       {"high end, five lanes", refinement, bracket, {{1.0, 6.0}}, 5,
        {{3.0, std::nextafter(4.0, 5.0)}, {3.0 * 1.05, std::nextafter(4.0, 5.0)}, {2.0, kRunsToTheEnd},
         {3.0 * 1.05 * 1.05, std::nextafter(4.0, 5.0)}, {(2.0 + 3.0 * 1.05) * 0.5, kRunsToTheEnd}}},
-      // Moved up, the low end answers as the centre it rounds from; the high end is new.
+      // Moved up, the low end is taken to answer as the centre it rounds from, and the line goes on
+      // to the high end, which is new; the search will ask the low end too, so it takes a lane first.
       {"rounded ends", refinement, CarriedSearchState{2.0, 0, 0.9, 3.1}, {{centre - half, 6.0}, {centre + half, 3.5}}, 3,
-       {{centre, kRunsToTheEnd}, {moved_high, std::nextafter(4.0, 5.0)}, {moved_high * 1.05, std::nextafter(4.0, 5.0)}}},
+       {{centre, kRunsToTheEnd}, {moved - moved_half, 4.0}, {moved_high, std::nextafter(4.0, 5.0)}}},
+      {"rounded ends, four lanes", refinement, CarriedSearchState{2.0, 0, 0.9, 3.1},
+       {{centre - half, 6.0}, {centre + half, 3.5}}, 4,
+       {{centre, kRunsToTheEnd}, {moved - moved_half, 4.0}, {moved_high, std::nextafter(4.0, 5.0)},
+        {moved_high * 1.05, std::nextafter(4.0, 5.0)}}},
   };
   for (const Case& c : cases) {
     KnowledgeTable known;
