@@ -30,9 +30,16 @@ bool finite(const ElasticState& s) {
 std::int32_t ElasticTrajectory::last_elastic_checkpoint(double dy) const {
   // peak_ is non-decreasing and peak_[0] = 0: the first checkpoint whose peak exceeds dy, minus one.
   // A dy that is not a number compares with nothing; it starts at rest like a negative one.
-  if (!(dy >= 0.0)) return 0;
-  const auto first_above = std::upper_bound(peak_.begin(), peak_.end(), dy);
-  return first_above == peak_.begin() ? 0 : static_cast<std::int32_t>(first_above - peak_.begin()) - 1;
+  // Every lane of every pass asks this, with a dy anywhere between the peaks, so the search halves
+  // the range by a conditional move rather than a branch the processor would mispredict half the time.
+  if (!(dy >= 0.0) || peak_.empty()) return 0;
+  const double* base = peak_.data();
+  for (std::size_t n = peak_.size(); n > 1;) {
+    const std::size_t half = n / 2;
+    base = base[half] <= dy ? base + half : base;  // base[0] <= dy stays true
+    n -= half;
+  }
+  return static_cast<std::int32_t>(base - peak_.data());
 }
 
 std::int32_t elastic_checkpoint_stride(std::int32_t step_count) {

@@ -243,14 +243,21 @@ TEST(ElasticPrefix, RecordedCheckpointsCarryTheLiteralElasticPeak) {
       ASSERT_EQ(t->checkpoint_count(), (r.npts() - 1 + stride - 1) / stride);
       for (std::int32_t j = 0; j < t->checkpoint_count(); ++j)
         ASSERT_EQ(bits(t->peak_before(j)), bits(e[static_cast<std::size_t>(t->step_of(j))])) << "checkpoint " << j;
-      // The binary search: the last checkpoint whose peak is at most dy.
-      for (std::int32_t j = 0; j < t->checkpoint_count(); ++j) {
-        const double dy = t->peak_before(j);
-        const std::int32_t found = t->last_elastic_checkpoint(dy);
-        EXPECT_GE(found, j);
-        EXPECT_LE(t->peak_before(found), dy);
-        if (found + 1 < t->checkpoint_count()) {
-          EXPECT_GT(t->peak_before(found + 1), dy);
+      // The binary search: the last checkpoint whose peak is at most dy, for a dy at each checkpoint's
+      // peak, just below it, halfway to the next one, and beyond the last.
+      const std::int32_t n = t->checkpoint_count();
+      for (std::int32_t j = 0; j < n; ++j) {
+        const double at = t->peak_before(j);
+        const double next = j + 1 < n ? t->peak_before(j + 1) : 2.0 * at + 1.0;
+        for (const double dy : {at, std::nextafter(at, -1.0), at + (next - at) * 0.5, next}) {
+          if (!(dy >= 0.0)) continue;
+          const std::int32_t found = t->last_elastic_checkpoint(dy);
+          ASSERT_GE(found, 0);
+          ASSERT_LT(found, n);
+          EXPECT_LE(t->peak_before(found), dy) << "checkpoint " << j << ", dy " << dy;
+          if (found + 1 < n) {
+            EXPECT_GT(t->peak_before(found + 1), dy) << "checkpoint " << j << ", dy " << dy;
+          }
         }
       }
       EXPECT_EQ(t->last_elastic_checkpoint(-1.0), 0);
