@@ -266,5 +266,82 @@ TEST(ElasticPrefix, RecordedCheckpointsCarryTheLiteralElasticPeak) {
   });
 }
 
+// A budget of a few trajectories: those named longest ago are dropped first, never those of the
+// current call, and the ones kept (and those recorded again into dropped places) still carry their
+// own oscillator's elastic peak, found through the index rebuilt after the drop.
+TEST(ElasticPrefix, OverTheBudgetTheTrajectoriesNamedLongestAgoAreDropped) {
+  const Record r = growing_motion(120);
+  const RecordCoefficients coefficients(r.time.data(), r.accel.data(), r.npts());
+  std::vector<Oscillator> o;
+  std::vector<double> peak;  // each oscillator's literal elastic peak over the record
+  for (int i = 0; i < 12; ++i) {
+    o.push_back(oscillator_of(0.1 + 0.15 * i, 0.05));
+    peak.push_back(elastic_peaks(r, o.back()).back());
+  }
+  const auto name = [&](ElasticPrefixes& prefixes, std::vector<int> which) {
+    std::vector<double> k, c;
+    for (const int i : which) {
+      k.push_back(o[static_cast<std::size_t>(i)].stiffness);
+      c.push_back(o[static_cast<std::size_t>(i)].damping);
+    }
+    prefixes.ensure(k, c);
+  };
+  const auto kept = [&](const ElasticPrefixes& prefixes) {
+    std::vector<int> found;
+    for (int i = 0; i < 12; ++i) {
+      const ElasticTrajectory* t = prefixes.find(o[static_cast<std::size_t>(i)].stiffness, o[static_cast<std::size_t>(i)].damping);
+      if (t == nullptr) continue;
+      found.push_back(i);
+      EXPECT_EQ(bits(t->peak()), bits(peak[static_cast<std::size_t>(i)])) << "oscillator " << i;
+    }
+    return found;
+  };
+  for_each_kernel([&](const LaneKernel& kernel) {
+    ElasticPrefixes prefixes(kernel, coefficients, 8, 4);
+    name(prefixes, {0, 1});
+    name(prefixes, {2});
+    name(prefixes, {3, 0});  // 0 named again: 1 is now the oldest
+    EXPECT_EQ(kept(prefixes), (std::vector<int>{0, 1, 2, 3}));
+    name(prefixes, {4, 5});  // over by two: 1 and 2 go
+    EXPECT_EQ(kept(prefixes), (std::vector<int>{0, 3, 4, 5}));
+    // One call naming more than the budget keeps all it names.
+    name(prefixes, {6, 7, 8, 9, 10, 11});
+    EXPECT_EQ(kept(prefixes), (std::vector<int>{6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(prefixes.size(), 6u);
+    // Dropped oscillators are recorded again, into dropped places, and the budget holds again:
+    // two of the six named together before stay (which two is a tie).
+    name(prefixes, {1, 2});
+    const std::vector<int> now = kept(prefixes);
+    ASSERT_EQ(now.size(), 4u);
+    EXPECT_EQ(prefixes.size(), 4u);
+    EXPECT_EQ(now[0], 1);
+    EXPECT_EQ(now[1], 2);
+    EXPECT_GE(now[2], 6);
+    EXPECT_EQ(prefixes.recorded(), 14u);
+  });
+}
+
+// Many records and drops over a small budget: the index must not fill with the dropped (it would
+// then probe forever), and the last oscillators named are the ones kept, with their own peaks.
+TEST(ElasticPrefix, ManyDropsKeepTheIndexUsable) {
+  const Record r = growing_motion(60);
+  const RecordCoefficients coefficients(r.time.data(), r.accel.data(), r.npts());
+  const LaneKernel& kernel = select_lane_kernel(Kernel::scalar);
+  ElasticPrefixes prefixes(kernel, coefficients, 8, 4);
+  const auto nth = [](int i) { return oscillator_of(0.05 + 0.01 * i, 0.02); };
+  for (int round = 0; round < 100; ++round) {
+    const Oscillator a = nth(2 * round), b = nth(2 * round + 1);
+    prefixes.ensure(std::vector<double>{a.stiffness, b.stiffness}, std::vector<double>{a.damping, b.damping});
+  }
+  EXPECT_EQ(prefixes.size(), 4u);
+  for (int i = 196; i < 200; ++i) {
+    const Oscillator o = nth(i);
+    const ElasticTrajectory* t = prefixes.find(o.stiffness, o.damping);
+    ASSERT_NE(t, nullptr) << "oscillator " << i;
+    EXPECT_EQ(bits(t->peak()), bits(elastic_peaks(r, o).back())) << "oscillator " << i;
+  }
+  EXPECT_EQ(prefixes.find(nth(195).stiffness, nth(195).damping), nullptr);
+}
+
 }  // namespace
 }  // namespace torvek
