@@ -1,17 +1,11 @@
 #include "driver/lane_passes.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <numeric>
 
+#include "driver/demand_knowledge.hpp"
+
 namespace torvek {
-namespace {
-std::uint64_t bits_of(double x) {
-  std::uint64_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
-}  // namespace
 
 std::int32_t LanePasses::run(std::span<const LaneJob> jobs, std::span<LaneOutcome> outcomes) {
   const std::int32_t step_count = coefficients_.step_count();
@@ -22,7 +16,8 @@ std::int32_t LanePasses::run(std::span<const LaneJob> jobs, std::span<LaneOutcom
   // A call's jobs come a period at a time: each run of jobs on one oscillator is named and looked
   // up once.
   const auto same_oscillator = [&](std::size_t i, std::size_t j) {
-    return bits_of(jobs[i].stiffness) == bits_of(jobs[j].stiffness) && bits_of(jobs[i].damping) == bits_of(jobs[j].damping);
+    return strength_bits(jobs[i].stiffness) == strength_bits(jobs[j].stiffness) &&
+           strength_bits(jobs[i].damping) == strength_bits(jobs[j].damping);
   };
   stiffness_.clear();
   damping_.clear();
