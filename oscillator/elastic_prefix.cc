@@ -28,18 +28,18 @@ bool finite(const ElasticState& s) {
 }  // namespace
 
 std::int32_t ElasticTrajectory::last_elastic_checkpoint(double dy) const {
-  // The peaks are non-decreasing and the first is 0: the first checkpoint whose peak exceeds dy, minus one.
+  // peak_ is non-decreasing and peak_[0] = 0: the first checkpoint whose peak exceeds dy, minus one.
   // A dy that is not a number compares with nothing; it starts at rest like a negative one.
   // Every lane of every pass asks this, with a dy anywhere between the peaks, so the search halves
   // the range by a conditional move rather than a branch the processor would mispredict half the time.
-  if (!(dy >= 0.0) || checkpoints_.empty()) return 0;
-  const Checkpoint* base = checkpoints_.data();
-  for (std::size_t n = checkpoints_.size(); n > 1;) {
+  if (!(dy >= 0.0) || peak_.empty()) return 0;
+  const double* base = peak_.data();
+  for (std::size_t n = peak_.size(); n > 1;) {
     const std::size_t half = n / 2;
-    base = base[half].peak <= dy ? base + half : base;  // base[0].peak <= dy stays true
+    base = base[half] <= dy ? base + half : base;  // base[0] <= dy stays true
     n -= half;
   }
-  return static_cast<std::int32_t>(base - checkpoints_.data());
+  return static_cast<std::int32_t>(base - peak_.data());
 }
 
 std::int32_t elastic_checkpoint_stride(std::int32_t step_count) {
@@ -69,8 +69,10 @@ void record_elastic_trajectories(const LaneKernel& kernel, const StepCoefficient
   for (int l = 0; l < lanes; ++l) {
     ElasticTrajectory& t = *out[static_cast<std::size_t>(l)];
     t.stride_ = stride;
-    t.checkpoints_.clear();
-    t.checkpoints_.reserve(static_cast<std::size_t>(count));
+    t.state_.clear();
+    t.peak_.clear();
+    t.state_.reserve(static_cast<std::size_t>(count));
+    t.peak_.reserve(static_cast<std::size_t>(count));
     finite_so_far[l] = true;
   }
   const auto keep = [&](const LaneState& s, bool checkpoint) {
@@ -80,7 +82,8 @@ void record_elastic_trajectories(const LaneKernel& kernel, const StepCoefficient
       if (!finite(e)) {
         finite_so_far[l] = false;
       } else if (checkpoint) {
-        out[static_cast<std::size_t>(l)]->checkpoints_.push_back({e, s.peak[l]});
+        out[static_cast<std::size_t>(l)]->state_.push_back(e);
+        out[static_cast<std::size_t>(l)]->peak_.push_back(s.peak[l]);
       }
     }
   };
@@ -113,7 +116,6 @@ ElasticPrefixes::ElasticPrefixes(const LaneKernel& kernel, const RecordCoefficie
       static_cast<std::size_t>(std::max<std::int32_t>(1, (coefficients.step_count() + stride_ - 1) / stride_));
   capacity_ = capacity > 0 ? capacity
                            : std::max<std::size_t>(16, kMemoryBudget / (checkpoints * (sizeof(ElasticState) + sizeof(double))));
-  index_.assign(64, -1);
 }
 
 ElasticPrefixes::Key ElasticPrefixes::key_of(double stiffness, double damping) {
@@ -123,48 +125,9 @@ ElasticPrefixes::Key ElasticPrefixes::key_of(double stiffness, double damping) {
   return key;
 }
 
-// Linear probing; a free place is never in the index (rebuild_index() leaves it out).
-std::size_t ElasticPrefixes::slot_of(const Key& key) const {
-  const std::size_t mask = index_.size() - 1;
-  for (std::size_t s = hash(key) & mask;; s = (s + 1) & mask) {
-    const std::int32_t e = index_[s];
-    if (e < 0 || entry(static_cast<std::uint32_t>(e)).key == key) return s;
-  }
-}
-
 const ElasticTrajectory* ElasticPrefixes::find(double stiffness, double damping) const {
-  const std::int32_t e = index_[slot_of(key_of(stiffness, damping))];
-  return e < 0 ? nullptr : &entry(static_cast<std::uint32_t>(e)).trajectory;
-}
-
-std::uint32_t ElasticPrefixes::add(const Key& key) {
-  std::uint32_t place;
-  if (!free_.empty()) {
-    place = free_.back();
-    free_.pop_back();
-  } else {
-    if ((places_ & (kBlockSize - 1)) == 0) blocks_.push_back(std::make_unique<Entry[]>(kBlockSize));
-    place = places_++;
-  }
-  Entry& e = entry(place);
-  e.key = key;
-  e.used = call_;
-  ++live_;
-  if (2 * live_ > index_.size()) {
-    index_.resize(index_.size() * 2);
-    rebuild_index();  // the new place is named by then, so it is indexed with the others
-  } else {
-    index_[slot_of(key)] = static_cast<std::int32_t>(place);
-  }
-  return place;
-}
-
-void ElasticPrefixes::rebuild_index() {
-  std::fill(index_.begin(), index_.end(), -1);
-  for (std::uint32_t i = 0; i < places_; ++i) {
-    const Entry& e = entry(i);
-    if (e.used != 0) index_[slot_of(e.key)] = static_cast<std::int32_t>(i);
-  }
+  const auto it = entries_.find(key_of(stiffness, damping));
+  return it == entries_.end() ? nullptr : it->second.trajectory.get();
 }
 
 void ElasticPrefixes::ensure(std::span<const double> stiffness, std::span<const double> damping) {
@@ -181,48 +144,27 @@ void ElasticPrefixes::ensure(std::span<const double> stiffness, std::span<const 
     ++passes_;
     lanes = 0;
   };
-  bool added = false;
+  std::size_t missing = 0;
   for (std::size_t i = 0; i < stiffness.size(); ++i) {
-    const Key key = key_of(stiffness[i], damping[i]);
-    const std::int32_t known = index_[slot_of(key)];
-    if (known >= 0) {
-      entry(static_cast<std::uint32_t>(known)).used = call_;
-      continue;
-    }
-    added = true;
+    const auto [it, inserted] = entries_.try_emplace(key_of(stiffness[i], damping[i]));
+    it->second.used = call_;
+    if (!inserted) continue;
+    ++missing;
+    it->second.trajectory = std::make_unique<ElasticTrajectory>();
     k[lanes] = stiffness[i];
     c[lanes] = damping[i];
-    out[lanes] = &entry(add(key)).trajectory;
+    out[lanes] = it->second.trajectory.get();
     if (++lanes == kernel_.width) record();
   }
   if (lanes > 0) record();
-  if (added && live_ > capacity_) drop_oldest();
-}
-
-// Over the budget, the trajectories named longest ago go first (never those of this call). This is
-// rare (a record long enough for the budget to hold fewer trajectories than a sweep's periods), so a
-// scan per dropped trajectory and one rebuild of the index are cheap beside the recording.
-void ElasticPrefixes::drop_oldest() {
-  bool dropped = false;
-  while (live_ > capacity_) {
-    Entry* oldest = nullptr;
-    std::uint32_t place = 0;
-    for (std::uint32_t i = 0; i < places_; ++i) {
-      Entry& e = entry(i);
-      if (e.used != 0 && e.used != call_ && (oldest == nullptr || e.used < oldest->used)) {
-        oldest = &e;
-        place = i;
-      }
-    }
-    if (oldest == nullptr) break;
-    oldest->used = 0;
-    oldest->key = Key{};
-    oldest->trajectory = ElasticTrajectory{};  // its memory goes back now, not when the place is reused
-    free_.push_back(place);
-    --live_;
-    dropped = true;
+  // Over the budget, the trajectories named longest ago go first (never those of this call).
+  while (missing > 0 && entries_.size() > capacity_) {
+    auto oldest = entries_.end();
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+      if (it->second.used != call_ && (oldest == entries_.end() || it->second.used < oldest->second.used)) oldest = it;
+    if (oldest == entries_.end()) break;
+    entries_.erase(oldest);
   }
-  if (dropped) rebuild_index();
 }
 
 }  // namespace torvek

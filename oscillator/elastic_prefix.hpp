@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "oscillator/lane_kernels.hpp"
@@ -34,10 +35,10 @@ class ElasticTrajectory {
  public:
   // The step index of checkpoint j; checkpoints are 0 .. checkpoint_count() - 1, checkpoint 0 is rest.
   std::int32_t stride() const { return stride_; }
-  std::int32_t checkpoint_count() const { return static_cast<std::int32_t>(checkpoints_.size()); }
+  std::int32_t checkpoint_count() const { return static_cast<std::int32_t>(peak_.size()); }
   std::int32_t step_of(std::int32_t j) const { return j * stride_; }
-  const ElasticState& state(std::int32_t j) const { return checkpoints_[static_cast<std::size_t>(j)].state; }
-  double peak_before(std::int32_t j) const { return checkpoints_[static_cast<std::size_t>(j)].peak; }
+  const ElasticState& state(std::int32_t j) const { return state_[static_cast<std::size_t>(j)]; }
+  double peak_before(std::int32_t j) const { return peak_[static_cast<std::size_t>(j)]; }
 
   // The last checkpoint before the first yield of a strength whose yield displacement is dy
   // (= Fy / k, as the integrator forms it): the largest j whose peak before it is at most dy. A
@@ -55,14 +56,9 @@ class ElasticTrajectory {
                                           std::int32_t step_count, std::int32_t stride,
                                           std::span<const double> stiffness, std::span<const double> damping,
                                           std::span<ElasticTrajectory* const> out);
-  // A checkpoint's state and peak side by side: one allocation per trajectory (a short record's
-  // search records hundreds of them, each a few hundred bytes), and a resumed lane reads both.
-  struct Checkpoint {
-    ElasticState state;
-    double peak;
-  };
   std::int32_t stride_ = 1;
-  std::vector<Checkpoint> checkpoints_;
+  std::vector<ElasticState> state_;
+  std::vector<double> peak_;
   bool complete_ = false;
   double final_peak_ = 0;
 };
@@ -82,11 +78,6 @@ std::int32_t elastic_checkpoint_stride(std::int32_t step_count);
 // The trajectories of the oscillators integrated on one record, recorded on demand, several
 // oscillators a pass. Trajectories a call of ensure() does not name may be dropped to bound memory
 // (about 64 MB); a pointer from find() stays valid until the next ensure().
-//
-// Every pass looks its oscillators up, and a short record's search records a trajectory for each
-// of its 400 periods within a couple of milliseconds, so the trajectories live in blocks whose
-// places are reused once dropped, found through a flat open-addressing index: a new trajectory costs
-// one allocation (its checkpoints) instead of a node, an owner and two arrays.
 class ElasticPrefixes {
  public:
   // stride 0: elastic_checkpoint_stride(step count). capacity 0: as many trajectories as fit the
@@ -100,43 +91,35 @@ class ElasticPrefixes {
 
   std::uint64_t recorded() const { return recorded_; }  // trajectories recorded so far
   std::uint64_t recording_passes() const { return passes_; }
-  std::size_t size() const { return live_; }  // trajectories kept
+  std::size_t size() const { return entries_.size(); }  // trajectories kept
 
  private:
   struct Key {
     std::uint64_t k, c;
     bool operator==(const Key&) const = default;
   };
-  struct Entry {
-    Key key{};
-    std::uint64_t used = 0;  // the ensure() call that last named it; 0: the place is free
-    ElasticTrajectory trajectory;
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const {
+      return static_cast<std::size_t>((key.k * 0x9E3779B97F4A7C15ull) ^ (key.c + 0x632BE59BD9B4E019ull));
+    }
   };
-  static constexpr std::size_t kBlockShift = 6;  // 64 entries a block
-  static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockShift;
+  // A trajectory is a node, an owner and two small arrays, four allocations, and that stays so on
+  // purpose: kept in blocks of 64 behind a flat index with one array each (2 % fewer instructions on
+  // a 100-point record), the trajectories' memory was released in one piece at the end of each
+  // call, which the allocator returned to the system, so the next call faulted it in again (34
+  // page faults a call, 6 % slower); the small pieces here stay with the allocator between calls.
+  struct Entry {
+    std::unique_ptr<ElasticTrajectory> trajectory;
+    std::uint64_t used;  // the ensure() call that last named it
+  };
   static Key key_of(double stiffness, double damping);
-  static std::size_t hash(const Key& key) {
-    return static_cast<std::size_t>(((key.k * 0x9E3779B97F4A7C15ull) ^ (key.c + 0x632BE59BD9B4E019ull)) >> 17);
-  }
-  Entry& entry(std::uint32_t i) const { return blocks_[i >> kBlockShift][i & (kBlockSize - 1)]; }
-  // The index slot holding key, or the empty slot where it would go.
-  std::size_t slot_of(const Key& key) const;
-  // A place for a new entry under key: a dropped one's, or a new one at the end.
-  std::uint32_t add(const Key& key);
-  void rebuild_index();
-  // Drops the trajectories named longest ago (never those of this call) until capacity_ are kept.
-  void drop_oldest();
 
   const LaneKernel& kernel_;
   const RecordCoefficients& coefficients_;
   std::int32_t stride_;
   std::size_t capacity_;
   std::uint64_t call_ = 0, recorded_ = 0, passes_ = 0;
-  std::vector<std::unique_ptr<Entry[]>> blocks_;  // entries never move, so find()'s pointers hold
-  std::uint32_t places_ = 0;                      // entries made so far (live or free)
-  std::size_t live_ = 0;
-  std::vector<std::uint32_t> free_;  // dropped entries' places
-  std::vector<std::int32_t> index_;  // entry number or -1; a power of two long, at most half full
+  std::unordered_map<Key, Entry, KeyHash> entries_;
 };
 
 }  // namespace torvek

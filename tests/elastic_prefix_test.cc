@@ -308,7 +308,7 @@ TEST(ElasticPrefix, OverTheBudgetTheTrajectoriesNamedLongestAgoAreDropped) {
     name(prefixes, {6, 7, 8, 9, 10, 11});
     EXPECT_EQ(kept(prefixes), (std::vector<int>{6, 7, 8, 9, 10, 11}));
     EXPECT_EQ(prefixes.size(), 6u);
-    // Dropped oscillators are recorded again, into dropped places, and the budget holds again:
+    // Dropped oscillators are recorded again, and the budget holds again:
     // two of the six named together before stay (which two is a tie).
     name(prefixes, {1, 2});
     const std::vector<int> now = kept(prefixes);
@@ -321,9 +321,9 @@ TEST(ElasticPrefix, OverTheBudgetTheTrajectoriesNamedLongestAgoAreDropped) {
   });
 }
 
-// Many records and drops over a small budget: the index must not fill with the dropped (it would
-// then probe forever), and the last oscillators named are the ones kept, with their own peaks.
-TEST(ElasticPrefix, ManyDropsKeepTheIndexUsable) {
+// Many records and drops over a small budget: the last oscillators named are the ones kept, with
+// their own peaks, and the dropped ones are gone.
+TEST(ElasticPrefix, ManyDropsKeepTheLastNamed) {
   const Record r = growing_motion(60);
   const RecordCoefficients coefficients(r.time.data(), r.accel.data(), r.npts());
   const LaneKernel& kernel = select_lane_kernel(Kernel::scalar);
