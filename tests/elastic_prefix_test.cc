@@ -267,8 +267,8 @@ TEST(ElasticPrefix, RecordedCheckpointsCarryTheLiteralElasticPeak) {
 }
 
 // A budget of a few trajectories: those named longest ago are dropped first, never those of the
-// current call, and the ones kept (and those recorded again into dropped places) still carry their
-// own oscillator's elastic peak, found through the index rebuilt after the drop.
+// current call, and the ones kept (and those recorded again after being dropped) still carry their
+// own oscillator's elastic peak.
 TEST(ElasticPrefix, OverTheBudgetTheTrajectoriesNamedLongestAgoAreDropped) {
   const Record r = growing_motion(120);
   const RecordCoefficients coefficients(r.time.data(), r.accel.data(), r.npts());
