@@ -49,7 +49,7 @@ bool ForkLookahead::run_on(Node& node) const {
     if (q.ask == Ask::exact) return true;
     const Answer a = assumed(node, q);
     if (a == Answer::unknown) return true;
-    if (node.assumed_count < 2) node.assumed_questions[node.assumed_count++] = q;
+    if (node.assumed_count < Node::kMaxAssumed) node.assumed_questions[node.assumed_count++] = q;
     node.search.answer(a == Answer::yes);
   }
 }

@@ -44,7 +44,8 @@ class ForkLookahead {
     int answer;            // the answer of the parent's question it assumes
     // Questions its line answered from an assumption since its parent: the search asks them too, so
     // they take lanes before the node's own question.
-    Query assumed_questions[2];
+    static constexpr int kMaxAssumed = 2;  // more are asked again in the next pass
+    Query assumed_questions[kMaxAssumed];
     int assumed_count;  // of them
   };
   // Runs the fork on through what the period knows and what its line assumed. False when it ends
