@@ -51,7 +51,7 @@ class CMakeBuild(build_ext):
             "-DCMAKE_BUILD_TYPE=Release",
             # The interpreter pip runs is the one the module is for (a venv's python too).
             f"-DPython_EXECUTABLE={sys.executable}",
-            "-DTORVEK_BUILD_PYTHON=ON", "-DTORVEK_BUILD_RECORDS=ON",
+            "-DTORVEK_BUILD_PYTHON=ON",
             "-DTORVEK_BUILD_TESTS=OFF", "-DTORVEK_BUILD_BENCH=OFF", "-DTORVEK_BUILD_CLI=OFF",
         ]
         configure += os.environ.get("TORVEK_CMAKE_ARGS", "").split()

@@ -24,10 +24,10 @@
 
 #include "bench/literal_loop.hpp"
 #include "driver/prepare_record.hpp"
-#include "oscillator/lane_kernels.hpp"
+#include "oscillator/fast/lane_kernels.hpp"
 #include "oscillator/newmark_epp.hpp"
 #include "oscillator/oscillator_record.hpp"
-#include "tests/tools/record_io.hpp"
+#include "testing/record_io.hpp"
 #include "torvek/batch.hpp"
 #include "torvek/periods.hpp"
 #include "torvek/torvek.hpp"

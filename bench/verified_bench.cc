@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/record_io.hpp"
+#include "testing/record_io.hpp"
 #include "torvek/periods.hpp"
 #include "torvek/torvek.hpp"
 #include "torvek/verified.hpp"

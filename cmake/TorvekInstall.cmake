@@ -2,7 +2,7 @@
 #
 #   include/torvek/torvek.h            the C routine (and, off Windows, the C++ API headers)
 #   lib/libtorvek.so* | bin/torvek.dll  the library hosts load (with lib/libtorvek.dll.a on Windows)
-#   lib/libtorvek_cpp.a                 the C++ API: spectrum, batch and record readers, one archive
+#   lib/libtorvek_cpp.a                 the C++ API: the core library (spectra, analyses, record readers)
 #   bin/torvek                          the command line, when it is built
 #   lib/python3/dist-packages/torvek/   the Python package, when the module is built (component
 #                                       python; python/CMakeLists.txt)
@@ -37,64 +37,14 @@ if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/windows/torvek.def ${PROJECT_SOURCE_DIR}/docs/distribution.md
           DESTINATION ${CMAKE_INSTALL_DATADIR}/torvek/windows)
 else()
-  # The C++ API as one archive. In the build it is three static libraries (driver, oscillator,
-  # record readers); consumers get their objects in one file and one imported target instead, so
-  # the internal split can change without touching anyone's link line. The objects are the ones
-  # the three libraries compile, each with its own flags (the per-kernel instruction sets too).
-  # The parts: torvek_cpp, the record readers, and every static library of this project that they
-  # link (found by walking their link libraries, so that a new internal library, a kernel library
-  # say, is taken in without a change here).
-  set(_torvek_cpp_parts)
-  set(_torvek_pending torvek_cpp)
-  if(TARGET torvek_records)
-    list(APPEND _torvek_pending torvek_records)
-  endif()
-  if(TARGET torvek_elastic)
-    list(APPEND _torvek_pending torvek_elastic)
-  endif()
-  list(APPEND _torvek_pending torvek_response torvek_ductility)
-  while(_torvek_pending)
-    list(POP_FRONT _torvek_pending _part)
-    if(NOT TARGET ${_part} OR _part IN_LIST _torvek_cpp_parts)
-      continue()
-    endif()
-    get_target_property(_aliased ${_part} ALIASED_TARGET)
-    if(_aliased)
-      list(APPEND _torvek_pending ${_aliased})
-      continue()
-    endif()
-    get_target_property(_imported ${_part} IMPORTED)
-    get_target_property(_type ${_part} TYPE)
-    if(_imported OR NOT _type MATCHES "^(STATIC|OBJECT)_LIBRARY$")
-      continue()
-    endif()
-    list(APPEND _torvek_cpp_parts ${_part})
-    get_target_property(_links ${_part} LINK_LIBRARIES)
-    if(_links)
-      list(APPEND _torvek_pending ${_links})
-    endif()
-  endwhile()
-  set(_torvek_cpp_objects)
-  foreach(_part IN LISTS _torvek_cpp_parts)
-    list(APPEND _torvek_cpp_objects $<TARGET_OBJECTS:${_part}>)
-  endforeach()
-  add_library(torvek_cpp_package STATIC ${_torvek_cpp_objects})
-  set_target_properties(torvek_cpp_package PROPERTIES
-    OUTPUT_NAME torvek_cpp EXPORT_NAME cpp LINKER_LANGUAGE CXX
-    ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/package)
-  target_include_directories(torvek_cpp_package INTERFACE
-    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
-    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-  target_compile_features(torvek_cpp_package INTERFACE cxx_std_20)
-  find_package(Threads REQUIRED)
-  target_link_libraries(torvek_cpp_package INTERFACE Threads::Threads)
-  install(TARGETS torvek_cpp_package EXPORT torvekTargets
+  # The C++ API: the core library as it is built, one archive (libtorvek_cpp.a) and one imported
+  # target, torvek::cpp.
+  set_target_properties(torvek_core PROPERTIES OUTPUT_NAME torvek_cpp EXPORT_NAME cpp)
+  target_include_directories(torvek_core INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  install(TARGETS torvek_core EXPORT torvekTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
   file(GLOB _torvek_cpp_headers ${PROJECT_SOURCE_DIR}/include/torvek/*.hpp)
-  if(NOT TARGET torvek_records)
-    list(FILTER _torvek_cpp_headers EXCLUDE REGEX "/records\\.hpp$")
-  endif()
   install(FILES ${_torvek_cpp_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/torvek)
   list(APPEND _torvek_pc_files torvek-cpp)
 endif()

@@ -1,6 +1,6 @@
 // The exported routine: the C calling contract around the same sweep the C++ API runs.
 #include "driver/c_boundary.hpp"
-#include "driver/engine.hpp"
+#include "driver/fast/engine.hpp"
 #include "driver/prepare_record.hpp"
 #include "oscillator/oscillator_record.hpp"
 #include "torvek/torvek.hpp"

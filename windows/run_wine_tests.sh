@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds torvek.dll for 64-bit and 32-bit Windows with mingw-w64, together with the Windows host
-# test, writes the expected results with the Linux libtorvek.so (checked against tests/golden on
+# test, writes the expected results with the Linux libtorvek.so (checked against driver/tests/golden on
 # the way), and runs the host test under wine on both DLLs. Exits non-zero on any difference.
 #
 #   windows/run_wine_tests.sh
@@ -82,12 +82,12 @@ if [ ! -f "$linux_build/CMakeCache.txt" ]; then
 fi
 run_logged "$linux_build/make_expected-build.log" cmake --build "$linux_build" -j"$jobs" --target torvek_make_expected
 cases=$root/build/mingw64/wine-cases.txt
-if "$linux_build/torvek_make_expected" "$root/data/records/elcentro1940_ns_dt002.txt" "$root/tests/golden" \
+if "$linux_build/torvek_make_expected" "$root/data/records/elcentro1940_ns_dt002.txt" "$root/driver/tests/golden" \
     "$cases" > "$root/build/mingw64/make_expected.log" 2>&1; then
-  pass "libtorvek.so reproduces tests/golden"
+  pass "libtorvek.so reproduces driver/tests/golden"
 else
   cat "$root/build/mingw64/make_expected.log"
-  fail "libtorvek.so reproduces tests/golden"
+  fail "libtorvek.so reproduces driver/tests/golden"
   [ -s "$cases" ] || die "no cases file"
 fi
 

@@ -1,0 +1,85 @@
+#include "analyses/verified/hysteretic_trial_batch.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "analyses/hysteresis/hysteretic_newmark.hpp"
+#include "analyses/hysteresis/on_threads.hpp"
+#include "analyses/hysteresis/spring_model.hpp"
+#include "oscillator/step_coefficients.hpp"
+
+namespace torvek {
+namespace {
+
+// Requests below this count run on the calling thread: starting threads would cost more.
+constexpr std::size_t kRequestsPerThread = 4;
+
+class HystereticTrialBatch final : public TrialBatch {
+ public:
+  HystereticTrialBatch(const PreparedRecord& record, const SpringParameters& spring, TrialBatch& elastic)
+      : record_(record), spring_(spring), elastic_(elastic), steps_(record.time(), record.accel(), record.rec_npts) {
+    stats_.kernel = Kernel::scalar;
+  }
+
+  void run(std::span<const TrialRequest> requests, std::span<TrialAnswer> answers) override {
+    std::vector<std::size_t> inelastic;
+    std::vector<TrialRequest> elastic_requests;
+    std::vector<std::size_t> elastic_index;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      if (std::isinf(requests[i].strength)) {
+        elastic_requests.push_back(requests[i]);
+        elastic_index.push_back(i);
+      } else {
+        inelastic.push_back(i);
+      }
+    }
+    if (!elastic_requests.empty()) {
+      std::vector<TrialAnswer> elastic_answers(elastic_requests.size());
+      elastic_.run(elastic_requests, elastic_answers);
+      for (std::size_t n = 0; n < elastic_index.size(); ++n) answers[elastic_index[n]] = elastic_answers[n];
+    }
+    run_inelastic(requests, answers, inelastic);
+    const std::uint64_t steps = static_cast<std::uint64_t>(steps_.step_count());
+    stats_.integrations_requested += requests.size();
+    stats_.integrations_run += requests.size();
+    stats_.steps += steps * requests.size();
+  }
+
+ private:
+  // Peak |u| over the whole record: every answer is complete (this integrator does not stop early).
+  TrialAnswer integrate(const TrialRequest& r) const {
+    double peak = 0.0;
+    hysteresis::with_spring(spring_, r.stiffness, r.strength, [&](auto& spring) {
+      hysteresis::integrate_hysteretic(steps_, record_.time(), record_.accel(), r.damping, spring,
+                                       [&](const hysteresis::StepState& s, const auto&) {
+                                         peak = std::max(peak, std::fabs(s.displacement));
+                                       });
+    });
+    return {peak, true};
+  }
+
+  void run_inelastic(std::span<const TrialRequest> requests, std::span<TrialAnswer> answers,
+                     const std::vector<std::size_t>& which) const {
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads =
+        static_cast<unsigned>(std::clamp<std::size_t>(which.size() / kRequestsPerThread, 1, hardware));
+    hysteresis::run_on_threads(which.size(), threads,
+                               [&](std::size_t n) { answers[which[n]] = integrate(requests[which[n]]); });
+  }
+
+  const PreparedRecord& record_;
+  SpringParameters spring_;
+  TrialBatch& elastic_;
+  RecordCoefficients steps_;
+};
+
+}  // namespace
+
+std::unique_ptr<TrialBatch> make_hysteretic_trial_batch(const PreparedRecord& record, const SpringParameters& spring,
+                                                        TrialBatch& elastic) {
+  return std::make_unique<HystereticTrialBatch>(record, spring, elastic);
+}
+
+}  // namespace torvek

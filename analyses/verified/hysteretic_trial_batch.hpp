@@ -1,0 +1,20 @@
+// Trial integrations with a spring law other than the lane kernels' elastic-perfectly-plastic one
+// (bilinear, Clough), by the scalar hysteretic Newmark integrator of the inelastic analyses. Each
+// request is one whole-record integration; a batch is shared out over threads.
+//
+// Requests with an infinite strength (the elastic strength Fe) go to the epp batch given, so Fe is
+// the same whatever the spring law: an elastic history does not depend on the law.
+#pragma once
+
+#include <memory>
+
+#include "torvek/hysteresis.hpp"
+#include "analyses/trial_batch.hpp"
+
+namespace torvek {
+
+// The record and the elastic batch must outlive the returned batch. spring.model is not epp.
+std::unique_ptr<TrialBatch> make_hysteretic_trial_batch(const PreparedRecord& record, const SpringParameters& spring,
+                                                        TrialBatch& elastic);
+
+}  // namespace torvek

@@ -1,0 +1,143 @@
+#include "torvek/batch.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <map>
+#include <thread>
+#include <utility>
+
+#include "driver/fast/engine.hpp"
+#include "driver/prepare_record.hpp"
+#include "driver/fast/shared_record_sweep.hpp"
+
+namespace torvek {
+namespace {
+
+// Jobs on the same record with the same subdivision share one prepared record and, on the fast
+// engine, their kernel passes (driver/shared_record_sweep.hpp). Such jobs are handed out together,
+// in groups small enough that every worker still gets work: one group per record on one worker,
+// single jobs when there are no more jobs than workers.
+constexpr std::size_t kMaxJobsPerGroup = 16;
+
+std::vector<std::vector<std::size_t>> group_jobs(std::span<const BatchRecord> records, std::span<const BatchJob> jobs,
+                                                 const BatchOptions& options, unsigned workers) {
+  std::vector<std::vector<std::size_t>> groups;
+  if (options.engine.engine != Engine::fast) {
+    for (std::size_t i = 0; i < jobs.size(); ++i) groups.push_back({i});
+    return groups;
+  }
+  const std::size_t size = std::clamp<std::size_t>(jobs.size() / workers, 1, kMaxJobsPerGroup);
+  std::map<std::pair<std::size_t, std::int32_t>, std::size_t> open;  // (record, nsub) -> its last group
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const BatchJob& job = jobs[i];
+    const auto key = std::make_pair(job.record, job.parameters.nsub);
+    const auto it = open.find(key);
+    if (job.record < records.size() && it != open.end() && groups[it->second].size() < size) {
+      groups[it->second].push_back(i);
+      continue;
+    }
+    groups.push_back({i});
+    if (job.record < records.size()) open[key] = groups.size() - 1;
+  }
+  return groups;
+}
+
+// The spectra of a group of jobs on one record and subdivision, with their checks when `checks` is
+// given (left empty when the jobs had to fall back to the literal engine).
+std::vector<Spectrum> group_spectra(const BatchRecord& rec, std::span<const BatchJob> all,
+                                    const std::vector<std::size_t>& group, const EngineOptions& engine,
+                                    std::vector<RecordJobChecks>* checks) {
+  const PreparedRecord record = prepare_caller_record(rec.time, rec.accel, all[group.front()].parameters.nsub);
+  std::vector<RecordJob> jobs;
+  for (const std::size_t i : group) jobs.push_back({all[i].parameters.damping_ratio, all[i].parameters.target_ductility});
+  try {
+    return sweep_record_jobs(record, jobs, engine.kernel, checks);
+  } catch (const std::bad_alloc&) {
+    // No room for the step table: one job at a time, which falls back to the literal engine.
+    if (checks != nullptr) checks->clear();
+    std::vector<Spectrum> out;
+    for (const RecordJob& job : jobs) {
+      OscillatorRecord oscillator;
+      out.push_back(sweep_record(record, job.damping_ratio, job.target_ductility, oscillator, engine));
+    }
+    return out;
+  }
+}
+
+}  // namespace
+
+std::vector<BatchJob> cross_jobs(std::size_t record_count, std::int32_t nsub,
+                                 std::span<const double> damping_ratios,
+                                 std::span<const double> target_ductilities) {
+  std::vector<BatchJob> jobs;
+  jobs.reserve(record_count * damping_ratios.size() * target_ductilities.size());
+  for (std::size_t r = 0; r < record_count; ++r)
+    for (double xi : damping_ratios)
+      for (double mu : target_ductilities) jobs.push_back(BatchJob{r, SpectrumParameters{nsub, xi, mu}});
+  return jobs;
+}
+
+std::vector<BatchResult> compute_batch(std::span<const BatchRecord> records,
+                                       std::span<const BatchJob> jobs, const BatchOptions& options) {
+  std::vector<BatchResult> results(jobs.size());
+  if (jobs.empty()) return results;
+
+  unsigned workers = options.threads != 0 ? options.threads : std::thread::hardware_concurrency();
+  workers = std::clamp<unsigned>(workers, 1, static_cast<unsigned>(jobs.size()));
+
+  // Groups are handed out one at a time from a shared counter: spectra differ a lot in cost, so a
+  // static split would leave workers idle. Each job writes only its own result slot.
+  const auto groups = group_jobs(records, jobs, options, workers);
+  std::atomic<std::size_t> next{0};
+  std::size_t done = 0;
+  std::mutex progress_mutex;
+
+  auto work = [&] {
+    for (std::size_t g = next.fetch_add(1); g < groups.size(); g = next.fetch_add(1)) {
+      const std::vector<std::size_t>& group = groups[g];
+      try {
+        const BatchJob& first = jobs[group.front()];
+        if (first.record >= records.size()) {
+          throw std::out_of_range("record index " + std::to_string(first.record) + " is past the " +
+                                  std::to_string(records.size()) + " records of the batch");
+        }
+        const BatchRecord& rec = records[first.record];
+        // A job alone runs as a call of its own, unless it wants checks to ride in its passes.
+        const bool shared = group.size() > 1 || (options.checks && options.engine.engine == Engine::fast);
+        if (!shared) {
+          results[group.front()].spectrum = compute_spectrum(rec.time, rec.accel, first.parameters, options.engine);
+        } else {
+          std::vector<RecordJobChecks> checks;
+          std::vector<Spectrum> spectra = group_spectra(rec, jobs, group, options.engine, options.checks ? &checks : nullptr);
+          for (std::size_t j = 0; j < group.size(); ++j) {
+            results[group[j]].spectrum = std::move(spectra[j]);
+            if (j < checks.size())
+              results[group[j]].checks = StrengthChecks{std::move(checks[j].elastic), std::move(checks[j].achieved)};
+          }
+        }
+      } catch (const std::bad_alloc&) {
+        for (const std::size_t i : group) results[i].error = "not enough memory for the prepared record";
+      } catch (const std::exception& e) {
+        for (const std::size_t i : group) results[i].error = e.what();
+      }
+      if (options.progress) {
+        std::lock_guard lock(progress_mutex);
+        for (std::size_t j = 0; j < group.size(); ++j) options.progress(++done, jobs.size());
+      }
+    }
+  };
+
+  if (workers == 1) {
+    work();
+    return results;
+  }
+  std::vector<std::jthread> pool;
+  pool.reserve(workers);
+  for (unsigned w = 0; w < workers; ++w) pool.emplace_back(work);
+  pool.clear();  // joins
+  return results;
+}
+
+}  // namespace torvek
