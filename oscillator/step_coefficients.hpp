@@ -21,7 +21,7 @@ struct StepCoefficients {
   double inv_beta_dt;  // 1 / (beta dt)
   double stiff;        // (1 / beta) / (dt dt)
   // How many steps from this one on (this one included) have an h that is a zero, +0 or -0: the
-  // steps where the lane kernels may take their step without h (oscillator/lane_kernel.inc).
+  // steps where the lane kernels may take their step without h (oscillator/fast/lane_kernel.inc).
   std::int32_t zero_h_run;
 };
 

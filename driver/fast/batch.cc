@@ -16,7 +16,7 @@ namespace torvek {
 namespace {
 
 // Jobs on the same record with the same subdivision share one prepared record and, on the fast
-// engine, their kernel passes (driver/shared_record_sweep.hpp). Such jobs are handed out together,
+// engine, their kernel passes (driver/fast/shared_record_sweep.hpp). Such jobs are handed out together,
 // in groups small enough that every worker still gets work: one group per record on one worker,
 // single jobs when there are no more jobs than workers.
 constexpr std::size_t kMaxJobsPerGroup = 16;

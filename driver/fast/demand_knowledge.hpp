@@ -44,7 +44,7 @@ class KnowledgeTable {
     double strength;
     DemandKnowledge knowledge;
     // ln(strength) and ln(demand) of a complete entry, formed the first time the guesses read it
-    // (driver/answer_guess.cc): a period's table is read before every pass, by this period's
+    // (driver/fast/answer_guess.cc): a period's table is read before every pass, by this period's
     // guesses and by the previous period's guesses about it, and a logarithm costs more than the
     // rest of reading an entry. An exact demand never changes once known.
     mutable bool logged = false;

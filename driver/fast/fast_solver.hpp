@@ -1,11 +1,11 @@
 // The fast engine's period solver: the same strength search, fed by lane-parallel integrations,
 // exact reuse of strengths already integrated, early exits and speculation on the search's next trials.
 //
-// The search runs as a resumable state machine (driver/search_machine.hpp) that asks the same
+// The search runs as a resumable state machine (driver/fast/search_machine.hpp) that asks the same
 // questions as the literal search. The solver answers them from a table of what is known about each
 // strength's demand; at a question the table cannot settle the search waits, and the solver
 // integrates that strength together with the strengths the search is likely to ask about next,
-// found by forking the waiting search under assumed answers (driver/search_lookahead.hpp). Every
+// found by forking the waiting search under assumed answers (driver/fast/search_lookahead.hpp). Every
 // answer the search receives comes from a real integration, so the results are those of the
 // literal engine, bit for bit.
 #pragma once
@@ -30,8 +30,8 @@
 namespace torvek {
 
 // How a pass is filled beside the search's own question. `automatic` speculates (guesses the likely
-// answers, driver/search_lookahead.hpp) on records of kSpeculationMinSteps steps or more and forks
-// under every answer (driver/fork_lookahead.hpp) on shorter ones; the others force one way, so that
+// answers, driver/fast/search_lookahead.hpp) on records of kSpeculationMinSteps steps or more and forks
+// under every answer (driver/fast/fork_lookahead.hpp) on shorter ones; the others force one way, so that
 // tests can drive each on any record: `always` speculates, `forks` forks, `never` integrates the
 // search's question alone.
 enum class Speculation { automatic, always, forks, never };

@@ -3,7 +3,7 @@
 // is likely.
 //
 // On a record of a few hundred steps a pass costs about as much as the guesses that would choose
-// its lanes (driver/search_lookahead.hpp), but a pass of a few lanes costs little more than a pass
+// its lanes (driver/fast/search_lookahead.hpp), but a pass of a few lanes costs little more than a pass
 // of one (the kernel's step is one dependent chain). So instead of weighing answers, the search is
 // forked: a comparison both ways, a centre's demand far above the target (see fork_lookahead.cc).
 // Each fork is run on through what is already known, and through what its own line has assumed (a

@@ -40,7 +40,7 @@ class LaneBatcher {
   LaneBatcher(const LaneKernel& kernel, const RecordCoefficients& coefficients)
       : passes_(kernel, coefficients) {}
 
-  // Integrates the requests in lane passes (driver/lane_passes.hpp): each from its strength's first
+  // Integrates the requests in lane passes (driver/fast/lane_passes.hpp): each from its strength's first
   // yield, a strength that never yields without a pass. Each request's work is counted in its own
   // stats; a pass counts once in the stats of every job it carried a lane for.
   void run(const LaneRequest* requests, std::size_t count);

@@ -1,7 +1,7 @@
 // Lane passes: trial integrations packed into lane-kernel passes, each lane started at its
 // strength's first yield on its oscillator's elastic trajectory, and strengths that never yield
 // answered from the trajectory alone. The kernels are bit-identical to the literal integrator, and
-// an integration resumed on the elastic trajectory is too (oscillator/elastic_prefix.hpp), so every
+// an integration resumed on the elastic trajectory is too (oscillator/fast/elastic_prefix.hpp), so every
 // answer is the literal one.
 #pragma once
 

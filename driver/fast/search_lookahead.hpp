@@ -4,7 +4,7 @@
 // The search of a period is stuck at a question nothing known settles. The lookahead forks the
 // stuck search (a SearchMachine copy) under each answer, runs each fork on through what is already
 // known to the question it would be stuck on next, and so on, best line first: the likelihood of a
-// line is the product of its assumed answers' likelihoods (driver/answer_guess.hpp). Each line's
+// line is the product of its assumed answers' likelihoods (driver/fast/answer_guess.hpp). Each line's
 // next question becomes a lane. A line that ends the period goes on into the next period, which
 // starts from the state that line leaves, and from there into the one after (up to
 // kMaxPeriodsAhead). A fork costs only its own new questions.

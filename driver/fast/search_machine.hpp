@@ -10,7 +10,7 @@
 //
 // It makes the same integrations, asks the same questions in the same order and leaves the same
 // outcome and carried state, bit for bit, as run_strength_search given the same answers
-// (tests/search_machine_test.cc drives both with the same answers to show it).
+// (driver/fast/tests/search_machine_test.cc drives both with the same answers to show it).
 #pragma once
 
 #include <cstdint>

@@ -42,7 +42,7 @@ class CheckQueue {
 bool runs_to_end(const LaneRequest& r) { return std::isnan(r.exit_ratio) || r.exit_ratio == kInf; }
 
 // Requests from `first` on that take a lane of a pass: a strength that never yields takes none
-// (driver/lane_passes.hpp answers it from its oscillator's elastic trajectory).
+// (driver/fast/lane_passes.hpp answers it from its oscillator's elastic trajectory).
 std::size_t lanes_taken(ElasticPrefixes& prefixes, const std::vector<LaneRequest>& requests, std::size_t first) {
   std::size_t n = 0;
   for (std::size_t i = first; i < requests.size(); ++i) {
@@ -66,7 +66,7 @@ void add_elastic_runs(double damping_ratio, std::vector<double>& peaks, EngineSt
   }
 }
 
-// Records the elastic trajectories (oscillator/elastic_prefix.hpp) of the block of `width` periods
+// Records the elastic trajectories (oscillator/fast/elastic_prefix.hpp) of the block of `width` periods
 // that holds period `index`, those not recorded yet, in one pass. Blocks are the same for every job,
 // so jobs of one damping that reach a block at different times still record it once and in whole
 // passes, instead of each recording the periods ahead of its own, several short passes in all.
@@ -148,7 +148,7 @@ std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<
   sweeps.reserve(jobs.size());
   CheckQueue queue;
   // The elastic runs wait for the end: by then the searches have recorded every period's elastic
-  // trajectory, which answers them without a pass (oscillator/elastic_prefix.hpp); in a spare lane
+  // trajectory, which answers them without a pass (oscillator/fast/elastic_prefix.hpp); in a spare lane
   // earlier they would record trajectories ahead of the searches, a few to a pass.
   std::vector<LaneRequest> elastic_runs;
   EngineStats check_stats;  // the checks' work is no job's: each spectrum's stats stay those of its search

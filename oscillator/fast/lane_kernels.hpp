@@ -7,7 +7,7 @@
 // the yield-point intersections in steps where no lane starts to yield (and every test of the spring
 // in a pass whose lanes all have infinite elastic ranges), and, in a pass that returns only its peaks
 // or keeps only finite end states, in leaving out the velocity term h a where h is a zero
-// (oscillator/lane_kernel.inc shows why the peaks, the end states and the steps run keep their bits);
+// (oscillator/fast/lane_kernel.inc shows why the peaks, the end states and the steps run keep their bits);
 // none changes a bit of what is returned.
 #pragma once
 
@@ -24,7 +24,7 @@ inline constexpr int kMaxLanes = 16;
 
 // The motion of each lane of a pass and the peak |u| it has reached. As a start: an elastic state
 // (spring unyielded, force fs) before the pass's first step; a lane from rest is all zeros, a lane
-// resumed on its oscillator's elastic trajectory (oscillator/elastic_prefix.hpp) takes the stored
+// resumed on its oscillator's elastic trajectory (oscillator/fast/elastic_prefix.hpp) takes the stored
 // state. As an end: the state after the last step integrated, which a later pass may resume only for
 // lanes that never yielded (an infinite strength, as the elastic trajectories are recorded).
 struct LaneState {
@@ -33,7 +33,7 @@ struct LaneState {
 
 // What a caller that asks for the end state relies on. A lane's state is finite after a step only if
 // every value the step read was finite; in such steps the step without the velocity term h a gives
-// the full step's bits (oscillator/lane_kernel.inc), so a caller that keeps only finite end states
+// the full step's bits (oscillator/fast/lane_kernel.inc), so a caller that keeps only finite end states
 // (as the elastic trajectories are recorded: a trajectory ends at its first state that is not
 // finite) may let the kernel take it.
 enum class EndState : unsigned char {
