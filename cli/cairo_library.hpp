@@ -2,9 +2,9 @@
 // PNG is asked for.
 //
 // Linked directly, cairo brings some twenty libraries (pixman, fontconfig, freetype, libpng, X11 and
-// xcb among them) that the dynamic loader maps and relocates on every start of the program: about
-// 3 ms of a `torvek --version` that otherwise takes under 1 ms, paid by every table that is written
-// without a PNG. Loaded on demand, they cost only the commands that draw one. The declarations still
+// xcb among them) that the dynamic loader maps and relocates on every start of the program, several
+// times what the rest of a `torvek --version` costs, paid by every table that is written without a
+// PNG. Loaded on demand, they cost only the commands that draw one. The declarations still
 // come from cairo's own header, so each pointer has the exact type of the function it holds.
 #pragma once
 

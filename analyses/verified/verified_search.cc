@@ -15,7 +15,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // Strengths per refinement round: one, the middle of the bracket (bisection). Every open bracket of
 // every period and target is refined in the same round, so a round's strengths fill the lanes of a
 // kernel pass across periods; more strengths per bracket would shorten the chain of rounds but cost
-// more integrations than they save (measured: 15 per round cost twice the passes).
+// more integrations than they save (15 strengths a round take about twice the passes).
 constexpr int kRoundPoints = 1;
 // A bracket narrower than this fraction of the tolerance (relative to its top) is not refined
 // further: a demand that still jumps across the band there is not continuous at this resolution.

@@ -75,8 +75,8 @@ double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Qu
     }
     // No monotone shortcut for "within 1 %", nor for a comparison with mu itself (a bracket end or a
     // centre): those strengths lie where the demand nears mu, and there the curve is jagged rather
-    // than monotone. On El Centro the shortcut's 95 % came true in only 60-77 % of such guesses,
-    // the nearest points' power law in 97 %; for the scans' mu +- 0.01 it held in nearly all.
+    // than monotone, so the nearest points' power law guesses them far more often right than the
+    // shortcut's 95 % would claim; for the scans' mu +- 0.01 the shortcut holds in nearly all.
     if (band || t == mu) continue;
     if (ask == Ask::below) {
       if (y <= x && k.complete && low < t) return 0.95;

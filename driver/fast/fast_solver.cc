@@ -7,9 +7,9 @@
 namespace torvek {
 namespace {
 
-// Records shorter than this many steps are integrated one question at a time, without speculation:
-// a pass over them costs little more than the exploration that would fill it (measured on the
-// bundled records: speculation is slower at 100 steps and faster from about 200 on).
+// Records shorter than this many steps are not speculated on: a pass over them costs little more
+// than the exploration that would fill it, so guessing pays only from about 200 steps on (short
+// records fork their search instead, kForkLanes below).
 constexpr std::int32_t kSpeculationMinSteps = 200;
 // Forks the lookahead may explore per lane of the pass.
 constexpr std::size_t kForksPerLane = 8;
@@ -32,10 +32,9 @@ bool same_oscillator(const PeriodOscillator& a, const PeriodOscillator& b) {
 }  // namespace
 
 // Lanes a pass carries for little more than the cost of one: a step is one chain of dependent
-// operations, so the narrow vector builds run about as fast as the one-lane build (row LaneKernel/...
-// of the benchmarks: AVX2 x8 13.7 and x12 15.2 ns a step against 13.0 for one lane, x16 20; SSE2 x4
-// 14 against x6 20). Filling AVX2 passes to 12 rather than 8 took 4-7 % off the modelled kernel time
-// of El Centro at nsub 1 and 10 and of Castaic at nsub 10.
+// operations, so the narrow vector builds take about as long a step as the one-lane build, and
+// the widest take markedly longer (rows LaneKernel/... of the benchmarks). On AVX2, 12 rather than
+// 8: the passes that the four more lanes save outweigh their small cost a step.
 std::size_t free_lanes(const LaneKernel& kernel) {
   switch (kernel.kind) {
     case Kernel::avx2: return 12;

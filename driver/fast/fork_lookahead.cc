@@ -8,12 +8,11 @@ namespace torvek {
 namespace {
 
 // The centre demand a fork assumes: far above the target, so that the search moves its centre up
-// (its next step depends on nothing else about the demand). Only that answer is forked: on the
-// first 100 points of El Centro and on a generated 100-point motion, three-lane passes that follow
-// "up" twice needed 4 and 10 % fewer passes than passes that fork both ways once, and passes that
-// follow "down" 27 and 36 % more. A
-// centre that lands in the band, ending the period, is not forked either: a period's search moves
-// its centre several times before it does.
+// (its next step depends on nothing else about the demand). Only that answer is forked: on short
+// records a three-lane pass that follows "up" twice needs fewer passes than one that forks both
+// ways once, and one that follows "down" needs many more. A centre that lands in the band, ending
+// the period, is not forked either: a period's search moves its centre several times before it
+// does.
 constexpr int kCentreAnswers = 1;
 double assumed_demand(int answer) { return answer == 0 ? std::numeric_limits<double>::infinity() : 0.0; }
 

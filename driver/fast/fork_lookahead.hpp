@@ -11,8 +11,7 @@
 // it, answers the same way; it still takes a lane, since the search will ask it), to the question
 // it would be stuck at next; those questions take the pass's other lanes, the nearest level of the
 // tree first. A fork is a copy of the small search machine run on for a few questions, so a pass's
-// lookahead costs one to two thousand instructions (on the first 100 points of El Centro about
-// 1,700, against about 3,600 for the same pass's lanes, kernel and tables).
+// lookahead costs less than the same pass's lanes, kernel and tables.
 //
 // The forks only decide which strengths are integrated; every answer the search receives comes
 // from a real integration, so a lane no fork needed costs its lane, never a result.

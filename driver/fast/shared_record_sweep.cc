@@ -182,18 +182,17 @@ std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<
   const LaneKernel& builds = engine.kernel;
   const std::size_t width = static_cast<std::size_t>(builds.width);
   // While every job's least share fits in the lanes that cost little more than one (free_lanes),
-  // the jobs share those out, not the widest build's: on AVX2 a pass of 16 lanes costs 1.3-1.5
-  // times one of 12, and 16 lanes a call rather than 12 saved only 13 % of the calls on the main
-  // job (1,131 against 1,304), so the wider passes cost more in all. Each job's share is of what
-  // the jobs before it left over (a job answered from what it knows asks for nothing, a question
-  // left open by an early stop takes one more lane), in proportion to the periods it has left:
-  // the job furthest behind sets the number of calls (on the main job mu 8 needs twice the calls
-  // mu 1 does). With more jobs than that (a batch of 16 on one worker) the passes are wider than
-  // those lanes anyway, and each job gets an equal share of the widest build's lanes (counting
-  // shares against 12 lanes there measured 3 % more kernel time on 60 El Centro spectra).
-  // (Measured and left out: a job filling its share with guesses below the lookahead's likelihood
-  // threshold, as it fills a pass of its own, which saved 7 % of the calls before the guesses
-  // improved and costs 1-3 % since; turning the order of the jobs round from call to call.)
+  // the jobs share those out, not the widest build's: a 16-lane pass costs markedly more than a
+  // 12-lane one and saves few calls, so the wider passes cost more in all. Each job's share is of
+  // what the jobs before it left over (a job answered from what it knows asks for nothing, a
+  // question left open by an early stop takes one more lane), in proportion to the periods it has
+  // left: the job furthest behind sets the number of calls (on the main job mu 8 needs about twice
+  // the calls mu 1 does). With more jobs than that (a batch of 16 on one worker) the passes are wider
+  // than those lanes anyway, and each job gets an equal share of the widest build's lanes, which
+  // cost less kernel time there than shares counted against 12 lanes. A job does not fill its share
+  // with guesses below the lookahead's likelihood threshold, as it fills a pass of its own: with
+  // today's guesses those lanes cost more than the calls they save. Turning the order of the jobs
+  // round from call to call saved nothing either. (bench/README.md gives the figures.)
   const std::size_t shared_lanes = std::max<std::size_t>(1, free_lanes(builds));
   std::vector<LaneRequest> requests;
   std::vector<JobSweep*> active;
@@ -218,9 +217,10 @@ std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<
     // The batcher packs the requests `width` to a pass, the last pass of a call on the narrowest
     // build that holds its lanes. Up to that build's width, and at least to the lanes that cost
     // about one, the call has spare lanes that cost nothing or little more; they take checks when
-    // a lane of the call runs to the end anyway. (Measured: filling a pass of 12 lanes to the
-    // 16-lane build instead cost as much as running the checks in passes of their own, on the
-    // main job; taking only checks that start at or after the pass's first yield saves nothing.)
+    // a lane of the call runs to the end anyway. A pass of 12 lanes is not filled to the 16-lane
+    // build for them: the wider pass costs as much as running those checks in passes of their own.
+    // Nor are the checks limited to those that start at or after the pass's first yield, which
+    // saves nothing.
     const std::size_t last = lanes_taken(engine.batcher.prefixes(), requests, 0) % width;
     const std::size_t spare =
         last == 0 ? 0

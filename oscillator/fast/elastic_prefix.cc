@@ -10,14 +10,14 @@ namespace torvek {
 namespace {
 
 // Few checkpoints keep a trajectory small: a search that records every period of a record at once
-// (the verified search's 400) then writes 4 MB instead of 16 MB of fresh memory. Measured on El
-// Centro at nsub 10: 256 rather than 1,024 took the recording of 400 trajectories from 35 to 12-18
-// ms, and the passes resumed from them integrate no more steps (a resumed lane repeats at most
-// stride - 1 elastic steps, 60 there, out of thousands).
+// (the verified search's 400) then writes 4 MB instead of 16 MB of fresh memory, which takes the
+// recording's time down by half or more, and the passes resumed from them integrate hardly more
+// steps (a resumed lane repeats at most stride - 1 elastic steps, 60 on El Centro at nsub 10, out of
+// thousands).
 constexpr std::int32_t kMaxCheckpoints = 256;
 // A recording pass calls the kernel once per checkpoint interval and copies out the state; intervals
-// of 8 steps or more keep that small beside the steps (measured: with 4 to 8 steps the copies cost
-// half as much as the steps), and cost a resumed pass at most that many repeated steps.
+// of 8 steps or more keep that small beside the steps (with shorter ones the copies cost a large
+// part of what the steps do), and cost a resumed pass at most that many repeated steps.
 constexpr std::int32_t kMinStride = 8;
 constexpr std::size_t kMemoryBudget = std::size_t{64} << 20;  // bytes of trajectories kept
 

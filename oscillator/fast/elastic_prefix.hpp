@@ -104,10 +104,10 @@ class ElasticPrefixes {
     }
   };
   // A trajectory is a node, an owner and two small arrays, four allocations, and that stays so on
-  // purpose: kept in blocks of 64 behind a flat index with one array each (2 % fewer instructions on
-  // a 100-point record), the trajectories' memory was released in one piece at the end of each
-  // call, which the allocator returned to the system, so the next call faulted it in again (34
-  // page faults a call, 6 % slower); the small pieces here stay with the allocator between calls.
+  // purpose: kept in blocks behind a flat index, the trajectories' memory would be released in one
+  // large piece at the end of each call, which the allocator returns to the system, so the next
+  // call faults it in again and runs slower despite fewer instructions; the small pieces here stay
+  // with the allocator between calls.
   struct Entry {
     std::unique_ptr<ElasticTrajectory> trajectory;
     std::uint64_t used;  // the ensure() call that last named it
