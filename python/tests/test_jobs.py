@@ -100,8 +100,11 @@ def test_bad_thread_counts_are_refused(records, call, options, error, text):
         call(records, **options)
 
 
-def test_spectrum_takes_jobs_only(records):
-    with pytest.raises(ValueError, match="jobs must be 0"):
-        _spectrum(records, jobs=-2)
-    with pytest.raises(TypeError):
-        _spectrum(records, threads=2)  # a new keyword: no older name to keep
+@pytest.mark.parametrize("jobs,error,text", [
+    (-2, ValueError, "jobs must be 0"),
+    (True, TypeError, "jobs must be an integer"),
+    (2.0, TypeError, "jobs must be an integer"),
+])
+def test_bad_spectrum_thread_counts_are_refused(records, jobs, error, text):
+    with pytest.raises(error, match=text):
+        _spectrum(records, jobs=jobs)

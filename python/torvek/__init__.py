@@ -15,7 +15,8 @@ they are the strength coefficients Cy = Fy / (m g).
 
 Functions: :func:`spectrum` (one record), :func:`spectra` (records x dampings x ductilities on a
 thread pool), :func:`elastic` (elastic response spectra at any periods, :func:`period_grid`),
-:func:`read_record`, :func:`to_table` and :func:`to_pandas` (long tables), :func:`summarize` (suite statistics); :mod:`torvek.plot` draws spectra with
+:func:`read_record`, :func:`to_table` and :func:`to_pandas` (long tables), :func:`summarize` (suite statistics),
+:func:`default_jobs` (the threads a call runs on unless given jobs=); :mod:`torvek.plot` draws spectra with
 matplotlib and :mod:`torvek.dask` spreads them over a Dask cluster.
 """
 
