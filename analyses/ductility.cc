@@ -2,25 +2,21 @@
 // use, then one inelastic integration per period and strength. Periods are independent and are shared
 // out over threads.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <exception>
 #include <limits>
-#include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "driver/prepare_record.hpp"
 #include "analyses/hysteresis/analysis_checks.hpp"
 #include "analyses/hysteresis/analysis_oscillator.hpp"
-#include "analyses/hysteresis/on_threads.hpp"
 #include "analyses/hysteresis/response_account.hpp"
 #include "analyses/hysteresis/spring_model.hpp"
 #include "torvek/ductility.hpp"
 #include "torvek/elastic_strength.hpp"
 #include "torvek/periods.hpp"
+#include "torvek/thread_pool.hpp"
 
 namespace torvek {
 namespace {
@@ -95,7 +91,7 @@ DuctilitySpectrum run_periods(std::span<const double> time, std::span<const doub
   s.prepared_points = record.rec_npts;
   s.points.resize(periods.size() * per_period);
 
-  hysteresis::run_on_threads(periods.size(), parameters.threads, [&](std::size_t i) {
+  parallel_for(periods.size(), parameters.threads, [&](std::size_t i) {
     solve_period(steps, record, parameters, values_at(i), oscillators[i], fe[i], s.points.data() + (i * per_period));
   });
   return s;

@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/literal_loop.hpp"
@@ -30,6 +29,7 @@
 #include "testing/record_io.hpp"
 #include "torvek/batch.hpp"
 #include "torvek/periods.hpp"
+#include "torvek/thread_pool.hpp"
 #include "torvek/torvek.hpp"
 #include "torvek/verified.hpp"
 
@@ -358,17 +358,17 @@ void register_kernel_benchmarks() {
   }
 }
 
-// Batch throughput: the same jobs on one worker and on every hardware thread.
+// Batch throughput: the same jobs on one worker and on every core the process may use.
 double single_thread_rate = 0;
 
 void BM_Batch(benchmark::State& state) {
   const unsigned threads = static_cast<unsigned>(state.range(0));
   const auto& rec = load("elcentro1940_ns_dt002");
   const std::vector<BatchRecord> records = {{rec.time, rec.accel}};
-  // Four jobs per hardware thread, cycling through four ductilities, so that the pool is not left
+  // Four jobs per core, cycling through four ductilities, so that the pool is not left
   // waiting on one long job at the end.
   std::vector<double> ductilities;
-  const unsigned job_count = 4 * std::max(1u, std::thread::hardware_concurrency());
+  const unsigned job_count = 4 * default_jobs();
   for (unsigned j = 0; j < job_count; ++j) ductilities.push_back(std::array<double, 4>{1.5, 2.0, 4.0, 8.0}[j % 4]);
   const double dampings[] = {0.05};
   const auto jobs = cross_jobs(1, static_cast<std::int32_t>(state.range(1)), dampings, ductilities);
@@ -386,7 +386,7 @@ void BM_Batch(benchmark::State& state) {
     state.counters["efficiency"] = rate / (single_thread_rate * threads);
   }
 }
-BENCHMARK(BM_Batch)->Args({1, 1})->Args({static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 1})->Args({1, 5})->Args({static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 5})
+BENCHMARK(BM_Batch)->Args({1, 1})->Args({static_cast<int>(default_jobs()), 1})->Args({1, 5})->Args({static_cast<int>(default_jobs()), 5})
     ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

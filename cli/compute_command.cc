@@ -301,7 +301,7 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
   add_whole_option(cmd, "--nsub,-n", o.nsub, parameters::check_nsub, "Integration sub-steps per sample interval, 1 or more (see below)")
       ->type_name("N")
       ->default_str(std::to_string(kDefaultNsub));
-  cmd.add_option("-j,--jobs", o.jobs, "Worker threads (default: all hardware threads)")
+  cmd.add_option("-j,--jobs", o.jobs, "Worker threads (default: every core this process may use)")
       ->type_name("N")
       ->check(CLI::Range(1, 1 << 16).description(""));
   cmd.add_option("-o,--output", o.output, "Write the table to OUT (default: standard output)")

@@ -31,7 +31,7 @@ struct SpectrumOptions {
   std::vector<double> ductility;
   std::vector<double> damping{0.05};
   std::int32_t nsub = kDefaultNsub;
-  unsigned jobs = 0;              // 0: every hardware thread
+  unsigned jobs = 0;              // 0: torvek::default_jobs()
   std::string output;             // empty or "-": standard output
   std::string format;             // csv or json; empty: from the output's extension, else csv
   std::string plot;               // .svg or .png

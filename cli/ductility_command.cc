@@ -135,7 +135,7 @@ void add_ductility_options(CLI::App& cmd, DuctilityOptions& o) {
       ->type_name("XI,...");
   add_periods_option(cmd, o.periods);
   add_spring_options(cmd, o.model, o.alpha, o.nsub);
-  cmd.add_option("-j,--jobs", o.jobs, "Worker threads (default: all hardware threads)")->type_name("N");
+  cmd.add_option("-j,--jobs", o.jobs, "Worker threads (default: every core this process may use)")->type_name("N");
   cmd.add_flag("--extras", o.extras,
                "Add residual displacement, hysteretic and input energy, yield excursions and C");
   cmd.add_option("-o,--output", o.output, "Write the table to OUT (default: standard output)")->type_name("OUT");

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
-#include <thread>
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -26,6 +26,7 @@
 #include "torvek/elastic.hpp"
 #include "torvek/parameters.hpp"
 #include "torvek/periods.hpp"
+#include "torvek/thread_pool.hpp"
 
 namespace torvek::cli {
 namespace {
@@ -120,7 +121,7 @@ struct Job {
   std::size_t damping = 0;
 };
 
-// Every record x damping spectrum, on `threads` workers; a job that throws is reported in `errors`.
+// Every record x damping spectrum, on o.jobs workers; a job that throws is reported in `errors`.
 std::vector<ElasticSpectrum> compute_all(const std::vector<records::Record>& recs, const ElasticOptions& o,
                                          std::vector<std::string>& errors, Progress& progress) {
   std::vector<Job> jobs;
@@ -129,29 +130,20 @@ std::vector<ElasticSpectrum> compute_all(const std::vector<records::Record>& rec
   }
   std::vector<ElasticSpectrum> results(jobs.size());
   errors.assign(jobs.size(), {});
-  std::atomic<std::size_t> next{0}, done{0};
+  std::atomic<std::size_t> done{0};
   std::mutex progress_mutex;
-  const auto work = [&] {
-    for (std::size_t j; (j = next.fetch_add(1)) < jobs.size();) {
-      try {
-        results[j] = compute_elastic_spectrum(recs[jobs[j].record].time, recs[jobs[j].record].accel,
-                                              o.damping[jobs[j].damping], o.periods,
-                                              torvek::ElasticOptions{o.points_per_interval});
-      } catch (const std::exception& e) {
-        errors[j] = e.what();
-      }
-      const std::size_t finished = done.fetch_add(1) + 1;
-      std::lock_guard lock(progress_mutex);
-      progress.update(finished);
+  parallel_for(jobs.size(), o.jobs, [&](std::size_t j) {
+    try {
+      results[j] = compute_elastic_spectrum(recs[jobs[j].record].time, recs[jobs[j].record].accel,
+                                            o.damping[jobs[j].damping], o.periods,
+                                            torvek::ElasticOptions{o.points_per_interval});
+    } catch (const std::exception& e) {
+      errors[j] = e.what();
     }
-  };
-  unsigned threads = o.jobs != 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
-  threads = static_cast<unsigned>(std::min<std::size_t>(threads, jobs.size()));
-  {
-    std::vector<std::jthread> pool;
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-  }
+    const std::size_t finished = done.fetch_add(1) + 1;
+    std::lock_guard lock(progress_mutex);
+    progress.update(finished);
+  });
   return results;
 }
 
@@ -183,7 +175,7 @@ void add_elastic_options(CLI::App& cmd, ElasticOptions& o) {
       ->check(CLI::Range(1, 1000).description(""))
       ->type_name("N")
       ->capture_default_str();
-  cmd.add_option("-j,--jobs", o.jobs, "Worker threads (default: all hardware threads)")
+  cmd.add_option("-j,--jobs", o.jobs, "Worker threads (default: every core this process may use)")
       ->type_name("N")
       ->check(CLI::Range(1, 1 << 16).description(""));
   cmd.add_option("-o,--output", o.output, "Write the table to OUT (default: standard output)")->type_name("OUT");

@@ -20,7 +20,7 @@ struct ElasticOptions {
   std::vector<double> damping{0.05};
   std::vector<double> periods;   // set to the routine grid by the --periods option
   int points_per_interval = 1;
-  unsigned jobs = 0;             // 0: every hardware thread
+  unsigned jobs = 0;             // 0: torvek::default_jobs()
   std::string output;            // empty or "-": standard output
   std::string format;            // csv or json; empty: from the output's extension, else csv
   std::string plot;              // .svg or .png

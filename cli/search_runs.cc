@@ -1,30 +1,13 @@
 #include "search_runs.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <mutex>
-#include <thread>
 
 #include "torvek/elastic_strength.hpp"
+#include "torvek/thread_pool.hpp"
 
 namespace torvek::cli {
-namespace {
-
-// Runs work(i) for i in [0, count) on the settings' threads; each index runs once.
-void for_each_job(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work) {
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-  threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(count, 1)));
-  std::atomic<std::size_t> next{0};
-  const auto worker = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
-  };
-  std::vector<std::jthread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
-  worker();
-}
-
-}  // namespace
 
 std::vector<double> accelerations_in_g(std::span<const double> accel, records::Unit unit) {
   const double gravity = records::standard_gravity(unit == records::Unit::unknown ? records::Unit::g : unit);
@@ -39,13 +22,19 @@ std::vector<VerifiedJobResult> run_verified(std::span<const BatchRecord> records
                                             const VerifiedOptions& options, const RunSettings& settings) {
   const std::size_t count = records.size() * damping.size();
   std::vector<VerifiedJobResult> results(count);
+  // The jobs' threads and the threads of each job's own trial integrations (bilinear, clough) stay
+  // within the settings' count together: a job gets the threads left over by the jobs beside it.
+  const unsigned threads = resolve_jobs(settings.threads);
+  const unsigned side_by_side = static_cast<unsigned>(std::clamp<std::size_t>(count, 1, threads));
+  VerifiedOptions each = options;
+  each.threads = std::max(1u, threads / side_by_side);
   std::mutex progress_lock;
   std::size_t done = 0;
-  for_each_job(count, settings.threads, [&](std::size_t job) {
+  parallel_for(count, threads, [&](std::size_t job) {
     const BatchRecord& r = records[job / damping.size()];
     try {
       results[job].spectrum = compute_verified_spectrum(r.time, r.accel, settings.nsub, damping[job % damping.size()],
-                                                        ductility, periods, options);
+                                                        ductility, periods, each);
     } catch (const std::exception& e) {
       results[job].error = e.what();
     }
@@ -77,7 +66,7 @@ RoutineChecks check_routine(std::span<const BatchRecord> records, std::span<cons
       elastic_known[i] = true;
     }
   }
-  for_each_job(checks.elastic.size(), settings.threads, [&](std::size_t i) {
+  parallel_for(checks.elastic.size(), settings.threads, [&](std::size_t i) {
     if (elastic_known[i]) return;
     const BatchRecord& r = records[i / damping.size()];
     std::vector<OscillatorProperties> oscillators;
@@ -88,7 +77,7 @@ RoutineChecks check_routine(std::span<const BatchRecord> records, std::span<cons
       checks.elastic[i].assign(kPeriodCount, 0.0);  // the spectrum job fails the same way and says why
     }
   });
-  for_each_job(jobs.size(), settings.threads, [&](std::size_t j) {
+  parallel_for(jobs.size(), settings.threads, [&](std::size_t j) {
     checks.achieved[j].assign(kPeriodCount, std::nullopt);
     if (!results[j].spectrum) return;
     if (results[j].checks) {

@@ -21,7 +21,7 @@ std::vector<double> accelerations_in_g(std::span<const double> accel, records::U
 
 struct RunSettings {
   std::int32_t nsub = 10;
-  unsigned threads = 0;  // 0: every hardware thread
+  unsigned threads = 0;  // 0: torvek::default_jobs()
   EngineOptions engine{};
   std::function<void(std::size_t, std::size_t)> progress;  // (jobs done, jobs in all), serialised
 };

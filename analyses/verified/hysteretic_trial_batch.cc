@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "analyses/hysteresis/hysteretic_newmark.hpp"
-#include "analyses/hysteresis/on_threads.hpp"
 #include "analyses/hysteresis/spring_model.hpp"
 #include "oscillator/step_coefficients.hpp"
+#include "torvek/thread_pool.hpp"
 
 namespace torvek {
 namespace {
@@ -18,8 +17,12 @@ constexpr std::size_t kRequestsPerThread = 4;
 
 class HystereticTrialBatch final : public TrialBatch {
  public:
-  HystereticTrialBatch(const PreparedRecord& record, const SpringParameters& spring, TrialBatch& elastic)
-      : record_(record), spring_(spring), elastic_(elastic), steps_(record.time(), record.accel(), record.rec_npts) {
+  HystereticTrialBatch(const PreparedRecord& record, const SpringParameters& spring, unsigned jobs, TrialBatch& elastic)
+      : record_(record),
+        spring_(spring),
+        jobs_(resolve_jobs(jobs)),
+        elastic_(elastic),
+        steps_(record.time(), record.accel(), record.rec_npts) {
     stats_.kernel = Kernel::scalar;
   }
 
@@ -62,15 +65,14 @@ class HystereticTrialBatch final : public TrialBatch {
 
   void run_inelastic(std::span<const TrialRequest> requests, std::span<TrialAnswer> answers,
                      const std::vector<std::size_t>& which) const {
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
     const unsigned threads =
-        static_cast<unsigned>(std::clamp<std::size_t>(which.size() / kRequestsPerThread, 1, hardware));
-    hysteresis::run_on_threads(which.size(), threads,
-                               [&](std::size_t n) { answers[which[n]] = integrate(requests[which[n]]); });
+        static_cast<unsigned>(std::clamp<std::size_t>(which.size() / kRequestsPerThread, 1, jobs_));
+    parallel_for(which.size(), threads, [&](std::size_t n) { answers[which[n]] = integrate(requests[which[n]]); });
   }
 
   const PreparedRecord& record_;
   SpringParameters spring_;
+  unsigned jobs_;  // threads at most
   TrialBatch& elastic_;
   RecordCoefficients steps_;
 };
@@ -78,8 +80,8 @@ class HystereticTrialBatch final : public TrialBatch {
 }  // namespace
 
 std::unique_ptr<TrialBatch> make_hysteretic_trial_batch(const PreparedRecord& record, const SpringParameters& spring,
-                                                        TrialBatch& elastic) {
-  return std::make_unique<HystereticTrialBatch>(record, spring, elastic);
+                                                        unsigned jobs, TrialBatch& elastic) {
+  return std::make_unique<HystereticTrialBatch>(record, spring, jobs, elastic);
 }
 
 }  // namespace torvek

@@ -1,6 +1,6 @@
 // Trial integrations with a spring law other than the lane kernels' elastic-perfectly-plastic one
 // (bilinear, Clough), by the scalar hysteretic Newmark integrator of the inelastic analyses. Each
-// request is one whole-record integration; a batch is shared out over threads.
+// request is one whole-record integration; a batch is shared out over up to `jobs` threads.
 //
 // Requests with an infinite strength (the elastic strength Fe) go to the epp batch given, so Fe is
 // the same whatever the spring law: an elastic history does not depend on the law.
@@ -13,8 +13,9 @@
 
 namespace torvek {
 
-// The record and the elastic batch must outlive the returned batch. spring.model is not epp.
+// The record and the elastic batch must outlive the returned batch. spring.model is not epp. jobs 0:
+// torvek::default_jobs().
 std::unique_ptr<TrialBatch> make_hysteretic_trial_batch(const PreparedRecord& record, const SpringParameters& spring,
-                                                        TrialBatch& elastic);
+                                                        unsigned jobs, TrialBatch& elastic);
 
 }  // namespace torvek

@@ -51,7 +51,7 @@ VerifiedSpectrum compute_verified_spectrum(std::span<const double> time, std::sp
   const auto epp_batch = make_trial_batch(record, options.engine);
   const auto batch = options.spring.model == SpringModel::epp
                          ? nullptr
-                         : make_hysteretic_trial_batch(record, options.spring, *epp_batch);
+                         : make_hysteretic_trial_batch(record, options.spring, options.threads, *epp_batch);
   TrialBatch& trials = batch ? *batch : *epp_batch;
   VerifiedSpectrum out = run_verified_search(oscillators, ductilities, options, trials);
   out.prepared_points = record.rec_npts;

@@ -1,16 +1,15 @@
 #include "torvek/batch.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <mutex>
 #include <map>
-#include <thread>
 #include <utility>
 
 #include "driver/fast/engine.hpp"
 #include "driver/prepare_record.hpp"
 #include "driver/fast/shared_record_sweep.hpp"
+#include "torvek/thread_pool.hpp"
 
 namespace torvek {
 namespace {
@@ -84,59 +83,47 @@ std::vector<BatchResult> compute_batch(std::span<const BatchRecord> records,
   std::vector<BatchResult> results(jobs.size());
   if (jobs.empty()) return results;
 
-  unsigned workers = options.threads != 0 ? options.threads : std::thread::hardware_concurrency();
-  workers = std::clamp<unsigned>(workers, 1, static_cast<unsigned>(jobs.size()));
+  const unsigned workers =
+      static_cast<unsigned>(std::clamp<std::size_t>(resolve_jobs(options.threads), 1, jobs.size()));
 
-  // Groups are handed out one at a time from a shared counter: spectra differ a lot in cost, so a
-  // static split would leave workers idle. Each job writes only its own result slot.
+  // Groups are handed out one at a time (parallel_for): spectra differ a lot in cost, so a static
+  // split would leave workers idle. Each job writes only its own result slot.
   const auto groups = group_jobs(records, jobs, options, workers);
-  std::atomic<std::size_t> next{0};
   std::size_t done = 0;
   std::mutex progress_mutex;
 
-  auto work = [&] {
-    for (std::size_t g = next.fetch_add(1); g < groups.size(); g = next.fetch_add(1)) {
-      const std::vector<std::size_t>& group = groups[g];
-      try {
-        const BatchJob& first = jobs[group.front()];
-        if (first.record >= records.size()) {
-          throw std::out_of_range("record index " + std::to_string(first.record) + " is past the " +
-                                  std::to_string(records.size()) + " records of the batch");
-        }
-        const BatchRecord& rec = records[first.record];
-        // A job alone runs as a call of its own, unless it wants checks to ride in its passes.
-        const bool shared = group.size() > 1 || (options.checks && options.engine.engine == Engine::fast);
-        if (!shared) {
-          results[group.front()].spectrum = compute_spectrum(rec.time, rec.accel, first.parameters, options.engine);
-        } else {
-          std::vector<RecordJobChecks> checks;
-          std::vector<Spectrum> spectra = group_spectra(rec, jobs, group, options.engine, options.checks ? &checks : nullptr);
-          for (std::size_t j = 0; j < group.size(); ++j) {
-            results[group[j]].spectrum = std::move(spectra[j]);
-            if (j < checks.size())
-              results[group[j]].checks = StrengthChecks{std::move(checks[j].elastic), std::move(checks[j].achieved)};
-          }
-        }
-      } catch (const std::bad_alloc&) {
-        for (const std::size_t i : group) results[i].error = "not enough memory for the prepared record";
-      } catch (const std::exception& e) {
-        for (const std::size_t i : group) results[i].error = e.what();
+  parallel_for(groups.size(), workers, [&](std::size_t g) {
+    const std::vector<std::size_t>& group = groups[g];
+    try {
+      const BatchJob& first = jobs[group.front()];
+      if (first.record >= records.size()) {
+        throw std::out_of_range("record index " + std::to_string(first.record) + " is past the " +
+                                std::to_string(records.size()) + " records of the batch");
       }
-      if (options.progress) {
-        std::lock_guard lock(progress_mutex);
-        for (std::size_t j = 0; j < group.size(); ++j) options.progress(++done, jobs.size());
+      const BatchRecord& rec = records[first.record];
+      // A job alone runs as a call of its own, unless it wants checks to ride in its passes.
+      const bool shared = group.size() > 1 || (options.checks && options.engine.engine == Engine::fast);
+      if (!shared) {
+        results[group.front()].spectrum = compute_spectrum(rec.time, rec.accel, first.parameters, options.engine);
+      } else {
+        std::vector<RecordJobChecks> checks;
+        std::vector<Spectrum> spectra = group_spectra(rec, jobs, group, options.engine, options.checks ? &checks : nullptr);
+        for (std::size_t j = 0; j < group.size(); ++j) {
+          results[group[j]].spectrum = std::move(spectra[j]);
+          if (j < checks.size())
+            results[group[j]].checks = StrengthChecks{std::move(checks[j].elastic), std::move(checks[j].achieved)};
+        }
       }
+    } catch (const std::bad_alloc&) {
+      for (const std::size_t i : group) results[i].error = "not enough memory for the prepared record";
+    } catch (const std::exception& e) {
+      for (const std::size_t i : group) results[i].error = e.what();
     }
-  };
-
-  if (workers == 1) {
-    work();
-    return results;
-  }
-  std::vector<std::jthread> pool;
-  pool.reserve(workers);
-  for (unsigned w = 0; w < workers; ++w) pool.emplace_back(work);
-  pool.clear();  // joins
+    if (options.progress) {
+      std::lock_guard lock(progress_mutex);
+      for (std::size_t j = 0; j < group.size(); ++j) options.progress(++done, jobs.size());
+    }
+  });
   return results;
 }
 

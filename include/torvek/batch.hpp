@@ -33,7 +33,7 @@ struct BatchResult {
 };
 
 struct BatchOptions {
-  unsigned threads = 0;        // 0: one worker per hardware thread
+  unsigned threads = 0;        // worker threads; 0: torvek::default_jobs()
   EngineOptions engine{};
   // Also integrate Fe at every period and each found strength once more (to the end of the record),
   // in the spare lanes of the searches' own passes where there are any: the figures of

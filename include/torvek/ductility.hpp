@@ -19,7 +19,7 @@ struct DuctilityParameters {
   double gravity = 1.0;         // standard gravity in the record's unit, for yield_coefficient
   std::vector<double> periods;  // seconds, each > 0; empty: the routine's 400 periods. omega =
                                 // 2 pi / T at each, as for the verified search
-  unsigned threads = 0;         // 0: every hardware thread
+  unsigned threads = 0;         // periods computed at once; 0: torvek::default_jobs()
 };
 
 struct DuctilityPoint {

@@ -41,6 +41,9 @@ struct VerifiedOptions {
   // analyses (torvek/ductility.hpp), on threads; engine then only decides how Fe is integrated. Fe,
   // the elastic strength, is the same for every law.
   SpringParameters spring{};
+  // bilinear, clough: the most threads the trial integrations run on (0: torvek::default_jobs());
+  // the results do not depend on it. epp runs on the calling thread alone.
+  unsigned threads = 0;
 };
 
 enum class VerifiedStatus {

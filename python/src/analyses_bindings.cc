@@ -111,7 +111,7 @@ py::dict ductility(const py::array_t<double, py::array::c_style | py::array::for
                    const py::array_t<double, py::array::c_style | py::array::forcecast>& accel,
                    const std::string& measure, const std::vector<double>& values, double gravity, double damping,
                    std::int32_t nsub, const std::string& model, double alpha, const std::vector<double>& periods,
-                   unsigned threads) {
+                   unsigned jobs) {
   const std::vector<double> t = vector_of(time), a = vector_of(accel);
   DuctilityParameters p;
   p.nsub = nsub;
@@ -121,7 +121,7 @@ py::dict ductility(const py::array_t<double, py::array::c_style | py::array::for
   p.values = values;
   p.gravity = gravity;
   p.periods = periods;
-  p.threads = threads;
+  p.threads = jobs;
   DuctilitySpectrum s;
   {
     py::gil_scoped_release release;
@@ -133,14 +133,14 @@ py::dict ductility(const py::array_t<double, py::array::c_style | py::array::for
 py::dict demands(const py::array_t<double, py::array::c_style | py::array::forcecast>& time,
                  const py::array_t<double, py::array::c_style | py::array::forcecast>& accel,
                  const std::vector<double>& periods, const std::vector<double>& strengths, double damping,
-                 std::int32_t nsub, const std::string& model, double alpha, unsigned threads) {
+                 std::int32_t nsub, const std::string& model, double alpha, unsigned jobs) {
   const std::vector<double> t = vector_of(time), a = vector_of(accel);
   DuctilityParameters p;
   p.nsub = nsub;
   p.damping_ratio = damping;
   p.spring = spring_of(model, alpha);
   p.periods = periods;
-  p.threads = threads;
+  p.threads = jobs;
   DuctilitySpectrum s;
   {
     py::gil_scoped_release release;
@@ -157,10 +157,10 @@ void bind_analyses(py::module_& m) {
         py::arg("alpha"), "One response history through response_history; a dict of numpy columns and scalars.");
   m.def("ductility", &ductility, py::arg("time"), py::arg("accel"), py::arg("measure"), py::arg("values"),
         py::arg("gravity"), py::arg("damping"), py::arg("nsub"), py::arg("model"), py::arg("alpha"),
-        py::arg("periods"), py::arg("threads"),
+        py::arg("periods"), py::arg("jobs"),
         "A constant-strength spectrum through ductility_spectrum; a dict of flat numpy columns.");
   m.def("demands", &demands, py::arg("time"), py::arg("accel"), py::arg("periods"), py::arg("strengths"),
-        py::arg("damping"), py::arg("nsub"), py::arg("model"), py::arg("alpha"), py::arg("threads"),
+        py::arg("damping"), py::arg("nsub"), py::arg("model"), py::arg("alpha"), py::arg("jobs"),
         "Demands and extras at one strength per period through demands_at_strengths; flat numpy columns.");
 }
 

@@ -20,6 +20,7 @@
 #include "torvek/elastic_strength.hpp"
 #include "torvek/periods.hpp"
 #include "torvek/torvek.hpp"
+#include "torvek/thread_pool.hpp"
 #include "torvek/verified.hpp"
 
 namespace py = pybind11;
@@ -145,7 +146,7 @@ py::dict spectrum(const py::object& time, const py::object& accel, std::int32_t 
 py::list verified_spectrum(const py::object& time, const py::object& accel, std::int32_t nsub, double damping_ratio,
                            const std::vector<double>& ductilities, const std::vector<double>& periods,
                            double tolerance, const std::string& engine, const std::string& kernel,
-                           const std::string& model, double alpha) {
+                           const std::string& model, double alpha, unsigned jobs) {
   const std::vector<double> t = series(time, "time");
   const std::vector<double> a = series(accel, "accel");
   VerifiedOptions options;
@@ -154,6 +155,7 @@ py::list verified_spectrum(const py::object& time, const py::object& accel, std:
   const auto law = parse_model(model);
   if (!law) throw py::value_error("model must be 'epp', 'bilinear' or 'clough', not '" + model + "'");
   options.spring = {*law, alpha};
+  options.threads = jobs;
   VerifiedSpectrum v;
   {
     py::gil_scoped_release release;
@@ -190,7 +192,7 @@ py::list verified_spectrum(const py::object& time, const py::object& accel, std:
 // ductility). Returns one (dict, "") or (None, error) pair per job.
 py::list spectra(const py::sequence& records, std::int32_t nsub, const std::vector<double>& dampings,
                  const std::vector<double>& ductilities, const std::string& engine,
-                 const std::string& kernel, unsigned threads) {
+                 const std::string& kernel, unsigned workers) {
   std::vector<std::pair<std::vector<double>, std::vector<double>>> owned;
   owned.reserve(records.size());
   for (const py::handle item : records) {
@@ -206,7 +208,7 @@ py::list spectra(const py::sequence& records, std::int32_t nsub, const std::vect
 
   const std::vector<BatchJob> jobs = cross_jobs(batch.size(), nsub, dampings, ductilities);
   BatchOptions options;
-  options.threads = threads;
+  options.threads = workers;
   options.engine = engine_options(engine, kernel);
   options.checks = true;  // measured in the searches' spare lanes where the lane kernels run
   std::vector<BatchResult> results;
@@ -249,11 +251,14 @@ void bind_spectrum(py::module_& m) {
   m.def("verified_spectrum", &verified_spectrum, py::arg("time"), py::arg("accel"), py::arg("nsub"),
         py::arg("damping_ratio"), py::arg("target_ductilities"), py::arg("periods"), py::arg("tolerance"),
         py::arg("engine") = "fast", py::arg("kernel") = "automatic", py::arg("model") = "epp", py::arg("alpha") = 0.0,
+        py::arg("jobs") = 0,
         "The verified search through compute_verified_spectrum; one dict of numpy columns per ductility.");
   m.def("spectra", &spectra, py::arg("records"), py::arg("nsub"), py::arg("damping_ratios"),
         py::arg("target_ductilities"), py::arg("engine") = "fast", py::arg("kernel") = "automatic",
-        py::arg("threads") = 0,
+        py::arg("workers") = 0,
         "Records x dampings x ductilities through compute_batch; one (dict or None, error) per job.");
+  m.def("default_jobs", &default_jobs,
+        "Threads a pool runs on when given 0: the cores this process may use (affinity, CPU quota).");
 }
 
 }  // namespace torvek::python

@@ -15,7 +15,8 @@ they are the strength coefficients Cy = Fy / (m g).
 
 Functions: :func:`spectrum` (one record), :func:`spectra` (records x dampings x ductilities on a
 thread pool), :func:`elastic` (elastic response spectra at any periods, :func:`period_grid`),
-:func:`read_record`, :func:`to_table` and :func:`to_pandas` (long tables), :func:`summarize` (suite statistics); :mod:`torvek.plot` draws spectra with
+:func:`read_record`, :func:`to_table` and :func:`to_pandas` (long tables), :func:`summarize` (suite statistics),
+:func:`default_jobs` (the threads a call runs on unless given jobs=); :mod:`torvek.plot` draws spectra with
 matplotlib and :mod:`torvek.dask` spreads them over a Dask cluster.
 """
 
@@ -41,7 +42,7 @@ __all__ = [
     "DEFAULT_DAMPING", "read_record", "parse_record", "spectrum", "spectra",
     "standard_gravity", "to_table", "to_pandas", "to_excel", "summarize", "ENGINES", "KERNELS", "SEARCHES",
     "elastic", "ElasticSpectrum", "period_grid", "format_period",
-    "response", "ductility", "extras", "ResponseHistory", "DuctilitySpectrum", "MODELS",
+    "response", "ductility", "extras", "ResponseHistory", "DuctilitySpectrum", "MODELS", "default_jobs",
 ]
 
 __version__ = _core.version
@@ -56,6 +57,13 @@ DEFAULT_DAMPING = 0.05  # 5 % of critical, the usual design value
 ENGINES = ("fast", "reference")
 SEARCHES = ("verified", "routine")
 KERNELS = ("automatic", "scalar", "sse2", "avx2")
+
+def default_jobs():
+    """Threads a call runs on when given jobs=0 (the default): the CPUs this process may run on
+    (its affinity mask, as taskset or a container's cpuset sets it), lowered to its control
+    group's CPU quota where one is set; at least 1."""
+    return _core.default_jobs()
+
 
 def standard_gravity(unit):
     """Standard gravity (9.80665 m/s2) expressed in `unit` ("g", "m/s2", "cm/s2", "in/s2" or a
@@ -228,7 +236,7 @@ def _as_record(item, where="", units=None):
 
 def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_DAMPING,
              search="verified", periods=None, tolerance=0.01, engine="fast", kernel="automatic",
-             units=None, model="epp", alpha=0.0):
+             units=None, model="epp", alpha=0.0, jobs=0):
     """The constant-ductility strength spectrum of one record.
 
     ``spectrum(time, accel, ductility=4)`` or ``spectrum(record, ductility=4)``.
@@ -252,6 +260,8 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
         "clough" (the scalar hysteretic integrator, slower), and its post-yield stiffness ratio
         (0 <= alpha < 1, bilinear and clough). Fe is the same for every law. The routine search has
         the epp spring only. extras(record, s, model=s.model, alpha=s.alpha) gives back `achieved`.
+    jobs: threads the bilinear and clough searches integrate their trial strengths on; 0 (default)
+        is default_jobs(). The result does not depend on it; epp runs on the calling thread.
 
     The GIL is released while the spectrum is computed.
     """
@@ -270,6 +280,7 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
     if not tolerance < 0.5:
         raise ValueError(f"tolerance must be below 0.5, not {tolerance!r}")
     model, alpha = _spring(model, alpha)
+    jobs = _check.jobs(jobs)
     if search == "routine":
         if model != "epp":
             raise ValueError("the routine search integrates its own epp spring only; use search='verified' "
@@ -284,22 +295,24 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
                          unit=unit, record=name)
     grid = _np.asarray(period_grid(periods))
     result = _core.verified_spectrum(t, a, nsub, damping, [ductility], grid.tolist(), tolerance, engine,
-                                     kernel, model, alpha)[0]
+                                     kernel, model, alpha, jobs)[0]
     status = _np.array(result.pop("status"), dtype=object)
     return Spectrum(nsub=nsub, damping=damping, ductility=ductility, engine=engine, unit=unit,
                     record=name, search="verified", tolerance=tolerance, model=model, alpha=alpha, status=status,
                     found=status == "found", **result)
 
 
-def spectra(records, *, ductility, damping=DEFAULT_DAMPING, nsub=DEFAULT_NSUB, threads=0,
-            engine="fast", kernel="automatic", errors="raise"):
+def spectra(records, *, ductility, damping=DEFAULT_DAMPING, nsub=DEFAULT_NSUB, jobs=0,
+            engine="fast", kernel="automatic", errors="raise", threads=None):
     """Spectra of many records for every damping and ductility, on a pool of worker threads, by
     the routine search (TORVEK's result, each strength checked as in spectrum(search="routine");
     for the verified search call spectrum() per record).
 
     records: a sequence of Records and/or (time, accel) pairs.
     ductility, damping: a number or a sequence of numbers.
-    threads: worker threads; 0 (default) uses one per hardware thread.
+    jobs: worker threads; 0 (default) is default_jobs(), the cores this process may use. The
+        results do not depend on it. threads= is the older name of the same keyword and still
+        works; jobs= is preferred.
 
     Returns a list with one Spectrum per (record, damping, ductility), in this order: record by
     record as given; within a record, damping by damping as given; within a damping, ductility by
@@ -321,16 +334,16 @@ def spectra(records, *, ductility, damping=DEFAULT_DAMPING, nsub=DEFAULT_NSUB, t
     dampings = _check.values(damping, _check.damping, "damping")
     ductilities = _check.values(ductility, _check.ductility, "ductility")
     nsub = _check.nsub(nsub)
-    threads = _check.threads(threads)
+    jobs = _check.jobs(jobs, threads)
     engine = _check.choice(engine, "engine", ENGINES)
     kernel = _check.choice(kernel, "kernel", KERNELS)
     errors = _check.choice(errors, "errors", ("raise", "keep"))
 
     raw = _core.spectra([(t, a) for t, a, _, _ in prepared], nsub, dampings, ductilities, engine,
-                        kernel, threads)
+                        kernel, jobs)
     results, failures = [], []
-    jobs = ((r, xi, mu) for r in range(len(prepared)) for xi in dampings for mu in ductilities)
-    for (r, xi, mu), (result, error) in zip(jobs, raw):
+    order = ((r, xi, mu) for r in range(len(prepared)) for xi in dampings for mu in ductilities)
+    for (r, xi, mu), (result, error) in zip(order, raw):
         _, _, unit, name = prepared[r]
         if result is None:
             failed = FailedJob(record_index=r, record=name, damping=xi, ductility=mu, nsub=nsub,

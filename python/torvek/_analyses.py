@@ -146,14 +146,15 @@ def response(record, accel=None, *, period, damping=0.05, strength=None, cy=None
 
 
 def ductility(record, accel=None, *, R=None, cy=None, strength=None, damping=0.05, periods=None, model="epp",
-              alpha=0.0, nsub=10, threads=0, units=None):
+              alpha=0.0, nsub=10, jobs=0, units=None, threads=None):
     """Constant-strength spectrum: the ductility demand at each period for given strengths.
 
     ``ductility(record, R=[2, 4, 6])`` or ``ductility(record, cy=0.1, periods=[0.5, 1, 2])``.
 
     R=, cy= or strength=: a number or a sequence (each > 0). periods: seconds, strictly increasing
     (default: the routine's 400 periods 0.01 ... 4.00 s). Other arguments as for response();
-    threads: worker threads (0: all).
+    jobs: worker threads (0, the default: torvek.default_jobs()); threads= is its older name, still
+    accepted; jobs= is preferred.
     """
     from . import _as_record, _unit
     if accel is None:
@@ -166,7 +167,7 @@ def ductility(record, accel=None, *, R=None, cy=None, strength=None, damping=0.0
     damping = _check.damping(damping)
     nsub = _check.nsub(nsub)
     model, alpha = _spring(model, alpha)
-    threads = _check.threads(threads)
+    jobs = _check.jobs(jobs, threads)
     if periods is None:
         grid = []
     else:
@@ -174,7 +175,7 @@ def ductility(record, accel=None, *, R=None, cy=None, strength=None, damping=0.0
         if any(b <= a for a, b in zip(grid, grid[1:])):
             raise ValueError("periods must be strictly increasing")
     out = _core.ductility(t, a, measure, values, _gravity(measure, unit), damping, nsub, model, alpha, grid,
-                          threads)
+                          jobs)
     n = len(values)
     shaped = {k: (v.reshape(-1, n) if isinstance(v, _np.ndarray) else v) for k, v in out.items()}
     period = shaped.pop("period")[:, 0].copy()
@@ -182,7 +183,7 @@ def ductility(record, accel=None, *, R=None, cy=None, strength=None, damping=0.0
                              model=model, alpha=alpha, damping=damping, unit=unit, record=name, **shaped)
 
 
-def extras(record, spectrum, *, model="epp", alpha=0.0, threads=0):
+def extras(record, spectrum, *, model="epp", alpha=0.0, jobs=0, threads=None):
     """Per-period extras of a strength spectrum: one integration at each period's strength.
 
     ``extras(record, torvek.spectrum(record, ductility=4))``: the record the spectrum was computed
@@ -190,18 +191,19 @@ def extras(record, spectrum, *, model="epp", alpha=0.0, threads=0):
     spectrum. Returns a DuctilitySpectrum whose arrays are shaped (periods, 1): the demand at each
     strength (for the verified search's strengths on the epp model, exactly its `achieved`), the
     residual displacement, the hysteretic and input energy, the yield excursions and C = mu dy / Sd.
-    Periods without a strength have NaN there (and 0 excursions).
+    Periods without a strength have NaN there (and 0 excursions). jobs: worker threads (0, the
+    default: torvek.default_jobs()); threads= is its older name, still accepted; jobs= is preferred.
     """
     from . import _as_record
     t, a, unit, name = _as_record(record)
     model, alpha = _spring(model, alpha)
-    threads = _check.threads(threads)
+    jobs = _check.jobs(jobs, threads)
     periods = _np.asarray(spectrum.period, dtype=_np.float64)
     strengths = _np.asarray(spectrum.strength, dtype=_np.float64)
     if periods.shape != strengths.shape or periods.ndim != 1:
         raise ValueError("spectrum must have one strength per period")
     out = _core.demands(t, a, periods.tolist(), strengths.tolist(), float(spectrum.damping), int(spectrum.nsub),
-                        model, alpha, threads)
+                        model, alpha, jobs)
     shaped = {k: (v.reshape(-1, 1) if isinstance(v, _np.ndarray) else v) for k, v in out.items()}
     period = shaped.pop("period")[:, 0].copy()
     return DuctilitySpectrum(period=period, values=_np.asarray([_np.nan]), measure="strength", model=model,

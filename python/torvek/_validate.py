@@ -136,9 +136,19 @@ def choice(value, name, allowed):
     return value
 
 
-def threads(value):
+def _thread_count(value, name):
     if isinstance(value, bool) or not isinstance(value, numbers.Integral):
-        raise TypeError(f"threads must be an integer, not {type(value).__name__}")
+        raise TypeError(f"{name} must be an integer, not {type(value).__name__}")
     if not 0 <= int(value) <= 4096:
-        raise ValueError(f"threads must be 0 (one per hardware thread) or a positive count, not {value}")
+        raise ValueError(f"{name} must be 0 (torvek.default_jobs(): the cores this process may use) or a "
+                         f"positive count, not {value}")
     return int(value)
+
+
+def jobs(jobs, threads=None):
+    """The thread count of a call given jobs= or threads= (the older name of the same keyword)."""
+    if threads is None:
+        return _thread_count(jobs, "jobs")
+    if not (isinstance(jobs, numbers.Integral) and not isinstance(jobs, bool) and jobs == 0):
+        raise TypeError("give jobs= or threads= (its older name), not both")
+    return _thread_count(threads, "threads")

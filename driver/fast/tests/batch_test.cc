@@ -46,7 +46,7 @@ TEST(Batch, ResultsComeInJobOrderAndMatchSingleCalls) {
   const double ductilities[] = {1.0, 4.0};
   const auto jobs = cross_jobs(records.size(), 2, dampings, ductilities);
 
-  for (const unsigned threads : {1u, 4u, 0u}) {
+  for (const unsigned threads : {1u, 2u, 4u, 0u}) {
     BatchOptions options;
     options.threads = threads;
     std::size_t calls = 0, last_done = 0;
