@@ -7,7 +7,9 @@ own folders named tests/ are left out) and reports:
   - an include cycle between files;
   - a public header include/torvek/NAME.hpp|h without a namesake source NAME.cc in the core;
   - a front end including anything but the public headers and its own files;
-  - a core file that no layer holds, and an include that names no file.
+  - a core file that no layer holds, and an include that names no file;
+  - a test source outside a tests/ folder, one its module's CMakeLists.txt does not name, and
+    anything but headers in the shared test helpers' folder testing/.
 
 Usage: check_layers.py ROOT [LAYERS_FILE]   (exit status 1 when anything is reported)
 """
@@ -22,6 +24,7 @@ from dataclasses import dataclass, field
 SOURCE_SUFFIXES = (".cc", ".cpp", ".c", ".hpp", ".h", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 PUBLIC = "include/torvek/"
+SHARED_TEST_HELPERS = "testing/"
 
 
 @dataclass
@@ -54,11 +57,11 @@ def read_layout(text: str) -> Layout:
     return layout
 
 
-def source_files(root: str, top: str) -> list[str]:
-    """The sources under root/top, as paths relative to root, without any tests/ folder."""
+def source_files(root: str, top: str, with_tests: bool = False) -> list[str]:
+    """The sources under root/top, as paths relative to root, without any tests/ folder unless asked."""
     found = []
     for folder, subfolders, files in os.walk(os.path.join(root, top)):
-        subfolders[:] = sorted(d for d in subfolders if d != "tests")
+        subfolders[:] = sorted(d for d in subfolders if with_tests or d != "tests")
         for name in sorted(files):
             if name.endswith(SOURCE_SUFFIXES):
                 found.append(os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/"))
@@ -204,6 +207,36 @@ def check(root: str, layout: Layout) -> list[str]:
                                 f"of the later layer {layer_of[target]}")
     for cycle in include_cycles(graph):
         problems.append("include cycle between " + ", ".join(cycle))
+    problems += test_layout_problems(root, core_tops + [folders[0] for folders in layout.front_ends])
+    return problems
+
+
+def is_test_source(path: str) -> bool:
+    return "/tests/" in path or os.path.basename(stem(path)).endswith("_test")
+
+
+def test_layout_problems(root: str, tops: list[str]) -> list[str]:
+    """Each module's tests in its tests/ folders, each built by the nearest CMakeLists.txt above it."""
+    problems = []
+    for path in (f for top in tops for f in source_files(root, top, with_tests=True)):
+        if not is_test_source(path):
+            continue
+        if "/tests/" not in path:
+            problems.append(f"{path}: a test outside its module's tests/ folder")
+            continue
+        if not path.endswith((".cc", ".cpp", ".c")):
+            continue
+        folder = os.path.dirname(path)
+        while folder and not os.path.isfile(os.path.join(root, folder, "CMakeLists.txt")):
+            folder = os.path.dirname(folder)
+        lists = os.path.join(folder, "CMakeLists.txt")
+        with open(os.path.join(root, lists), encoding="utf-8") as f:
+            named = os.path.relpath(path, folder).replace(os.sep, "/") in f.read()
+        if not named:
+            problems.append(f"{path}: not named in {lists}, so it is never built")
+    for path in source_files(root, SHARED_TEST_HELPERS, with_tests=True):
+        if not path.endswith((".hpp", ".h")):
+            problems.append(f"{path}: {SHARED_TEST_HELPERS} holds the tests' shared headers only")
     return problems
 
 

@@ -30,7 +30,9 @@ CLEAN = {
     "high/entry.cc": '#include "high/piece.hpp"\n',
     "high/shared.cc": "",
     "mid/named.cc": '#include "low/part.hpp"\n',
-    "high/tests/high_test.cc": '#include "app/tool.hpp"\n',  # tests are not checked
+    "high/tests/high_test.cc": '#include "app/tool.hpp"\n',  # tests may use any layer
+    "high/CMakeLists.txt": "add_executable(high_tests tests/high_test.cc)\n",
+    "testing/helper.hpp": "",
     "app/main.cc": '#include "tool.hpp"\n#include "torvek/high.hpp"\n',
     "app/tool.hpp": "",
     "page/page.cc": '#include "tool.hpp"\n',
@@ -60,6 +62,11 @@ FAULTS = [
     ("the core including a front end", {"high/high.cc": '#include "app/tool.hpp"\n'}, "the core includes the front end"),
     ("a core file beside a layer's files but in none", {"mid/unnamed.cc": ""}, "mid/unnamed.cc: in no layer"),
     ("an include that names no file", {"high/high.cc": '#include "high/missing.hpp"\n'}, "names no file"),
+    ("a test beside the code it tests", {"high/piece_test.cc": ""}, "outside its module's tests/ folder"),
+    ("a test its module does not build", {"high/tests/forgotten_test.cc": ""}, "not named in high/CMakeLists.txt"),
+    ("a sub-folder's test its module does not build", {"high/sub/tests/deep_test.cc": ""},
+     "not named in high/CMakeLists.txt"),
+    ("a program among the shared test helpers", {"testing/tool.cc": ""}, "shared headers only"),
 ]
 
 
