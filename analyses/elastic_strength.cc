@@ -2,31 +2,13 @@
 
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <stdexcept>
 #include <string>
 
-#include "driver/period_sweep.hpp"
 #include "analyses/elastic_on_record.hpp"
 #include "analyses/trial_batch.hpp"
 
 namespace torvek {
-
-OscillatorProperties oscillator_at_period(double period, double damping_ratio) {
-  if (!(period > 0) || !std::isfinite(period)) {
-    throw std::invalid_argument("a period must be positive and finite (got " + std::to_string(period) + ")");
-  }
-  const double omega = (2.0 * std::numbers::pi) / period;
-  return {period, omega * omega, (damping_ratio + damping_ratio) * omega};
-}
-
-OscillatorProperties routine_oscillator(int k, double damping_ratio) {
-  if (k < 1 || k > kPeriodCount) {
-    throw std::invalid_argument("the routine's periods are numbered 1 to 400 (got " + std::to_string(k) + ")");
-  }
-  const PeriodOscillator p = period_oscillator(10 * k, damping_ratio);
-  return {static_cast<double>(p.period), p.omega_squared, p.damping_coefficient};
-}
 
 std::vector<double> elastic_strengths(std::span<const OscillatorProperties> oscillators, TrialBatch& batch) {
   std::vector<TrialRequest> requests;

@@ -1,7 +1,7 @@
 // The oscillator an inelastic analysis integrates at a period.
 #pragma once
 
-#include "torvek/elastic_strength.hpp"
+#include "torvek/oscillator.hpp"
 
 namespace torvek::hysteresis {
 

@@ -1,5 +1,5 @@
 // Golden spectra of the bundled El Centro 1940 N-S record, compared as exact bit patterns.
-// Regenerate after an intended change with: build/release/testing/torvek_make_golden
+// Regenerate after an intended change with: build/release/driver/torvek_make_golden
 //   data/records/elcentro1940_ns_dt002.txt driver/tests/golden elcentro1940_ns_dt002
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/golden_cases.hpp"
+#include "driver/tests/golden_cases.hpp"
 #include "testing/record_io.hpp"
 #include "torvek/torvek.hpp"
 #include "torvek/torvek.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "torvek/elastic_strength.hpp"
+#include "torvek/oscillator.hpp"
 #include "torvek/torvek.hpp"
 
 namespace torvek {

@@ -12,26 +12,10 @@
 #include <span>
 #include <vector>
 
+#include "torvek/oscillator.hpp"
 #include "torvek/torvek.hpp"
 
 namespace torvek {
-
-// A linear oscillator of unit mass at one period.
-struct OscillatorProperties {
-  double period = 0;               // seconds
-  double omega_squared = 0;        // elastic stiffness per unit mass, 1/s^2
-  double damping_coefficient = 0;  // 2 xi omega, 1/s
-};
-
-// The oscillator at any period: omega = 2 pi / T in double precision. Used by the verified search
-// and by analyses on a period grid of their own. Throws std::invalid_argument unless the period is
-// positive and finite.
-OscillatorProperties oscillator_at_period(double period, double damping_ratio);
-
-// The oscillator the routine integrates at its grid period number k (1 .. 400, period k / 100 s):
-// the single-precision period and reciprocal, omega = 6.283184051513672 x (1 / T). Use it where a
-// result must be measured on exactly the routine's oscillator, as when re-integrating its strengths.
-OscillatorProperties routine_oscillator(int k, double damping_ratio);
 
 // Fe for each oscillator, in the unit of accel: omega^2 x the peak |u| of the elastic oscillator on
 // the record prepared with nsub. 0 for a record without motion (or of fewer than two prepared
@@ -53,12 +37,6 @@ std::vector<double> elastic_strengths(std::span<const double> time, std::span<co
 std::vector<double> ductility_demands(std::span<const double> time, std::span<const double> accel,
                                       std::int32_t nsub, std::span<const OscillatorProperties> oscillators,
                                       std::span<const double> strengths, const EngineOptions& options = {});
-
-// What a spectrum's strengths achieve, and the elastic strength they are read against.
-struct StrengthChecks {
-  std::vector<double> elastic;   // Fe per oscillator (per period of a spectrum)
-  std::vector<double> achieved;  // the demand integrated at each strength; NaN where there is none
-};
 
 // Both measures in one call on one prepared record: Fe at every oscillator, and the demand (as
 // ductility_demands gives it) at strengths[i] wherever that is a number, NaN elsewhere. The same bits

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "torvek/kernels.hpp"
+
 namespace torvek {
 
 // The sweep visits 0.01 s .. 4.00 s in steps of 0.01 s.
@@ -19,11 +21,6 @@ inline constexpr int kPeriodCount = 400;
 // Which implementation integrates the trial strengths. Both give the same bits; the reference is
 // the literal step-by-step integrator, kept to check the fast one against.
 enum class Engine { reference, fast };
-
-// Lane kernels of the fast engine. `automatic` picks the widest one the CPU runs.
-enum class Kernel { automatic, scalar, sse2, avx2 };
-
-std::string_view kernel_name(Kernel kernel);
 
 struct SpectrumParameters {
   std::int32_t nsub;         // sub-steps per sample interval; 1 copies, 0 empties, negative means 10

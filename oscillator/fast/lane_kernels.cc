@@ -17,16 +17,6 @@ const LaneKernelTarget* const kTargets[] = {&kAvx2LaneKernels, &kSse2LaneKernels
 
 std::span<const LaneKernelTarget* const> lane_kernel_targets() { return kTargets; }
 
-std::string_view kernel_name(Kernel kernel) {
-  switch (kernel) {
-    case Kernel::automatic: return "automatic";
-    case Kernel::scalar: return "scalar";
-    case Kernel::sse2: return "sse2";
-    case Kernel::avx2: return "avx2";
-  }
-  return "unknown";
-}
-
 bool kernel_supported(Kernel kernel) {
   switch (kernel) {
     case Kernel::automatic:

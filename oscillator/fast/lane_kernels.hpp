@@ -15,7 +15,7 @@
 #include <span>
 
 #include "oscillator/step_coefficients.hpp"
-#include "torvek/torvek.hpp"
+#include "torvek/kernels.hpp"
 
 namespace torvek {
 

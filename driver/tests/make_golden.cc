@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/golden_cases.hpp"
+#include "driver/tests/golden_cases.hpp"
 #include "testing/record_io.hpp"
 #include "torvek/torvek.hpp"
 
