@@ -20,7 +20,7 @@ class HystereticTrialBatch final : public TrialBatch {
  public:
   HystereticTrialBatch(const PreparedRecord& record, const SpringParameters& spring, TrialBatch& elastic)
       : record_(record), spring_(spring), elastic_(elastic), steps_(record.time(), record.accel(), record.rec_npts) {
-    stats_.kernel = Kernel::scalar;
+    stats_.kernel = "scalar";
   }
 
   void run(std::span<const TrialRequest> requests, std::span<TrialAnswer> answers) override {

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace torvek {
 
@@ -20,10 +22,15 @@ inline constexpr int kPeriodCount = 400;
 // the literal step-by-step integrator, kept to check the fast one against.
 enum class Engine { reference, fast };
 
-// Lane kernels of the fast engine. `automatic` picks the widest one the CPU runs.
-enum class Kernel { automatic, scalar, sse2, avx2 };
+// Lane kernels of the fast engine, chosen by name. "automatic" picks the widest one the CPU runs.
+inline constexpr std::string_view kAutomaticKernel = "automatic";
 
-std::string_view kernel_name(Kernel kernel);
+// "automatic", then the name of every lane kernel compiled in, narrowest first ("scalar", "sse2",
+// "avx2" on x86).
+std::span<const std::string_view> kernel_names();
+
+// The names of kernel_names() that this CPU runs, in the same order ("automatic" always).
+std::vector<std::string_view> available_kernels();
 
 struct SpectrumParameters {
   std::int32_t nsub;         // sub-steps per sample interval; 1 copies, 0 empties, negative means 10
@@ -33,7 +40,9 @@ struct SpectrumParameters {
 
 struct EngineOptions {
   Engine engine = Engine::fast;
-  Kernel kernel = Kernel::automatic;  // fast engine only
+  std::string kernel{kAutomaticKernel};  // fast engine only: a name of kernel_names(); compute_spectrum
+                                         // throws std::invalid_argument for another name or a kernel
+                                         // this CPU does not run
 };
 
 struct PeriodResult {
@@ -57,7 +66,8 @@ struct EngineStats {
   std::uint64_t steps_skipped = 0;           // leading steps taken from an elastic trajectory instead
                                              // (a whole record for a strength that never yields)
   std::uint64_t kernel_passes = 0;           // passes of a lane kernel over the record
-  Kernel kernel = Kernel::scalar;            // lane kernel that ran (scalar for the reference)
+  std::string_view kernel = "scalar";        // name of the lane kernel that ran (scalar for the
+                                             // reference); points at a name of kernel_names()
 };
 
 struct Spectrum {

@@ -29,8 +29,7 @@ namespace {
 // one register (30 cycles) plus 3-4 cycles for each further register, the divisions of all registers
 // falling due together on one divider; beyond that, at 8.5 to 10 instructions a lane-step, the
 // instructions the core keeps in flight, not the chains, set the cost (2.4-2.8 cycles a lane-step).
-extern const LaneKernelTarget kAvx2LaneKernels =
-    describe_target<ScalarLanes, VectorLanes<4, 1>, VectorLanes<4, 2>, VectorLanes<4, 3>,
-                    VectorLanes<4, 4>>(Kernel::avx2);
+extern const LaneKernelBuilds kAvx2LaneBuilds =
+    describe_builds<ScalarLanes, VectorLanes<4, 1>, VectorLanes<4, 2>, VectorLanes<4, 3>, VectorLanes<4, 4>>();
 
 }  // namespace torvek

@@ -40,6 +40,7 @@ __all__ = [
     "BatchError", "FailedJob", "ReadError", "UnitWarning", "Record", "Spectrum", "PERIOD_COUNT", "DEFAULT_NSUB",
     "DEFAULT_DAMPING", "read_record", "parse_record", "spectrum", "spectra",
     "standard_gravity", "to_table", "to_pandas", "to_excel", "summarize", "ENGINES", "KERNELS", "SEARCHES",
+    "available_kernels",
     "elastic", "ElasticSpectrum", "period_grid", "format_period",
     "response", "ductility", "extras", "ResponseHistory", "DuctilitySpectrum", "MODELS",
 ]
@@ -55,7 +56,12 @@ DEFAULT_DAMPING = 0.05  # 5 % of critical, the usual design value
 
 ENGINES = ("fast", "reference")
 SEARCHES = ("verified", "routine")
-KERNELS = ("automatic", "scalar", "sse2", "avx2")
+KERNELS = tuple(_core.kernel_names())  # "automatic", then every lane kernel compiled in
+
+
+def available_kernels():
+    """The names of KERNELS that this CPU runs ("automatic" always), in the same order."""
+    return tuple(_core.available_kernels())
 
 def standard_gravity(unit):
     """Standard gravity (9.80665 m/s2) expressed in `unit` ("g", "m/s2", "cm/s2", "in/s2" or a

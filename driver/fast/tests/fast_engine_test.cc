@@ -24,9 +24,9 @@ namespace {
 using testing::bits;
 using testing::supported_kernels;
 
-std::string describe(const SpectrumParameters& p, Kernel k) {
+std::string describe(const SpectrumParameters& p, std::string_view k) {
   return "nsub " + std::to_string(p.nsub) + " damping " + std::to_string(p.damping_ratio) + " ductility " +
-         std::to_string(p.target_ductility) + " kernel " + std::string(kernel_name(k));
+         std::to_string(p.target_ductility) + " kernel " + std::string(k);
 }
 
 // Compares every field of all 400 periods; returns false (with a message) at the first difference.
@@ -52,7 +52,7 @@ std::string describe(const SpectrumParameters& p, Kernel k) {
 
 // The fast solver driven the way the engine does, with its speculation forced on or off.
 Spectrum fast_spectrum(const std::vector<double>& time, const std::vector<double>& accel,
-                       const SpectrumParameters& p, Kernel kernel, Speculation speculation) {
+                       const SpectrumParameters& p, const std::string& kernel, Speculation speculation) {
   const PreparedRecord record =
       PREPARE_RECORD(time.data(), accel.data(), static_cast<std::int32_t>(time.size()), p.nsub);
   FastSolver solver(record, p.damping_ratio, kernel, speculation);
@@ -67,7 +67,7 @@ Spectrum fast_spectrum(const std::vector<double>& time, const std::vector<double
 void expect_engines_agree(const std::vector<double>& time, const std::vector<double>& accel,
                           const SpectrumParameters& p, const std::string& what) {
   const Spectrum ref = compute_spectrum(time, accel, p, {Engine::reference});
-  for (const Kernel kernel : supported_kernels()) {
+  for (const std::string& kernel : supported_kernels()) {
     const Spectrum fast = compute_spectrum(time, accel, p, {Engine::fast, kernel});
     ASSERT_EQ(fast.stats.kernel, kernel) << "the forced kernel must be the one that ran";
     EXPECT_TRUE(same_spectrum(ref, fast)) << what << ", " << describe(p, kernel);
@@ -87,14 +87,16 @@ void expect_engines_agree(const std::vector<double>& time, const std::vector<dou
 
 TEST(FastEngine, ForcedKernelIsTheOneThatRuns) {
   const std::vector<double> t = {0.0, 0.01, 0.02, 0.03}, a = {0.0, 0.1, -0.1, 0.05};
-  for (const Kernel kernel : {Kernel::scalar, Kernel::sse2, Kernel::avx2}) {
-    if (kernel_supported(kernel)) {
-      EXPECT_EQ(compute_spectrum(t, a, {1, 0.05, 2.0}, {Engine::fast, kernel}).stats.kernel, kernel);
+  for (const LaneKernelTarget& target : lane_kernel_targets()) {
+    const EngineOptions forced{Engine::fast, std::string(target.name)};
+    if (target.runs_here()) {
+      EXPECT_EQ(compute_spectrum(t, a, {1, 0.05, 2.0}, forced).stats.kernel, target.name);
     } else {
-      EXPECT_THROW(compute_spectrum(t, a, {1, 0.05, 2.0}, {Engine::fast, kernel}), std::invalid_argument);
+      EXPECT_THROW(compute_spectrum(t, a, {1, 0.05, 2.0}, forced), std::invalid_argument);
     }
   }
-  const Kernel automatic = compute_spectrum(t, a, {1, 0.05, 2.0}).stats.kernel;
+  EXPECT_THROW(compute_spectrum(t, a, {1, 0.05, 2.0}, {Engine::fast, "neon"}), std::invalid_argument);
+  const std::string_view automatic = compute_spectrum(t, a, {1, 0.05, 2.0}).stats.kernel;
   EXPECT_EQ(automatic, supported_kernels().back());
 }
 
@@ -267,7 +269,7 @@ TEST(FastEngine, JobsSharingPassesAgreeWithTheReference) {
   for (const Case& c : cases) {
     const PreparedRecord record = PREPARE_RECORD(c.record.time.data(), c.record.accel.data(),
                                                  static_cast<std::int32_t>(c.record.time.size()), c.nsub);
-    for (const Kernel kernel : supported_kernels()) {
+    for (const std::string& kernel : supported_kernels()) {
       const std::vector<Spectrum> shared = sweep_record_jobs(record, c.jobs, kernel);
       ASSERT_EQ(shared.size(), c.jobs.size());
       for (std::size_t j = 0; j < c.jobs.size(); ++j) {
@@ -295,7 +297,7 @@ TEST(FastEngine, SpeculationOnShortRecordsAgreesWithTheReference) {
     for (const double mu : {1.0, 4.0, 8.0}) {
       const SpectrumParameters p{1, 0.05, mu};
       const Spectrum ref = compute_spectrum(g.time, g.accel, p, {Engine::reference});
-      const Kernel kernel = supported_kernels().back();
+      const std::string kernel = supported_kernels().back();
       EXPECT_TRUE(same_spectrum(ref, fast_spectrum(g.time, g.accel, p, kernel, Speculation::always)))
           << g.name << ", speculating, " << describe(p, kernel);
       EXPECT_TRUE(same_spectrum(ref, fast_spectrum(g.time, g.accel, p, kernel, Speculation::forks)))
@@ -318,7 +320,7 @@ TEST(FastEngine, ShortRecordPassesCarryTheQuestionsTheSearchAsksNext) {
     int passes = 0, forked = 0, used = 0;  // passes; those with a fork's lane; those a fork's lane served
   };
   const auto count = [&](Speculation speculation) {
-    LaneEngine engine(record, Kernel::automatic);
+    LaneEngine engine(record, kAutomaticKernel);
     FastSolver solver(engine, 0.05, speculation);
     CarriedSearchState state;
     std::vector<LaneRequest> requests;
@@ -394,7 +396,7 @@ TEST(FastEngine, ReportsTheWorkItSaved) {
 TEST(FastEngine, RecordsElasticTrajectoriesSeveralPeriodsToAPass) {
   const Generated g = motion("long", 1500);
   const PreparedRecord record = prepare_caller_record(g.time, g.accel, 1);
-  LaneEngine engine(record, Kernel::automatic);
+  LaneEngine engine(record, kAutomaticKernel);
   FastSolver solver(engine, 0.05, Speculation::always);
   sweep_periods(0.05, 4.0, solver);
   const ElasticPrefixes& prefixes = engine.batcher.prefixes();
