@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "diagnostics.hpp"
+#include "registry_choices.hpp"
 #include "strict_options.hpp"
 #include "torvek/parameters.hpp"
 
@@ -39,10 +40,10 @@ void add_record_input_options(CLI::App& cmd, std::string& units, std::string& in
 
 void add_spring_options(CLI::App& cmd, std::string& model, double& alpha, std::int32_t& nsub) {
   cmd.add_option("--model", model, "Spring law")
-      ->check(CLI::IsMember({"epp", "bilinear", "clough"}).description(""))
-      ->type_name("epp|bilinear|clough")
+      ->check(CLI::IsMember(spring_law_choices()).description(""))
+      ->type_name(spring_law_type_name())
       ->capture_default_str();
-  cmd.add_option("--alpha", alpha, "Post-yield stiffness over elastic stiffness, bilinear and clough")
+  cmd.add_option("--alpha", alpha, "Post-yield stiffness over elastic stiffness, " + laws_taking_alpha())
       ->type_name("ALPHA")
       ->capture_default_str();
   add_whole_option(cmd, "--nsub,-n", nsub, parameters::check_nsub,

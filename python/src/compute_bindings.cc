@@ -153,9 +153,7 @@ py::list verified_spectrum(const py::object& time, const py::object& accel, std:
   VerifiedOptions options;
   options.tolerance = tolerance;
   options.engine = engine_options(engine, kernel);
-  const auto law = parse_model(model);
-  if (!law) throw py::value_error("model must be 'epp', 'bilinear' or 'clough', not '" + model + "'");
-  options.spring = {*law, alpha};
+  options.spring = spring_of(model, alpha);
   VerifiedSpectrum v;
   {
     py::gil_scoped_release release;

@@ -34,7 +34,7 @@ from ._elastic import ElasticSpectrum, format_period, period_grid
 from ._elastic import elastic as _elastic
 from .summary import summarize
 from ._analyses import MODELS, DuctilitySpectrum, ResponseHistory, ductility, extras, response
-from ._analyses import _spring
+from ._analyses import _spring, SPRING_LAWS as _SPRING_LAWS
 
 __all__ = [
     "BatchError", "FailedJob", "ReadError", "UnitWarning", "Record", "Spectrum", "PERIOD_COUNT", "DEFAULT_NSUB",
@@ -277,9 +277,10 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
         raise ValueError(f"tolerance must be below 0.5, not {tolerance!r}")
     model, alpha = _spring(model, alpha)
     if search == "routine":
-        if model != "epp":
+        if not _SPRING_LAWS[model]["lane_kernels"]:
+            others = " or ".join(f"'{m}'" for m, law in _SPRING_LAWS.items() if not law["lane_kernels"])
             raise ValueError("the routine search integrates its own epp spring only; use search='verified' "
-                             "for model='bilinear' or 'clough'")
+                             f"for model={others}")
         if periods is not None and not _np.array_equal(period_grid(periods), _core.routine_periods()):
             raise ValueError("the routine search computes its own 400 periods only; use search='verified' "
                              "for another grid")
