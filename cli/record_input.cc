@@ -26,7 +26,7 @@ void add_record_input_options(CLI::App& cmd, std::string& units, std::string& in
       ->check(CLI::IsMember({"g", "m/s2", "cm/s2", "in/s2"}).description(""))
       ->type_name("g|m/s2|cm/s2|in/s2");
   cmd.add_option("--input-format", input_format, "Format of the records read; auto detects it from the content")
-      ->check(CLI::IsMember({"auto", "peer", "cosmos", "csmip", "smc", "knet", "esm", "columns"}).description(""))
+      ->check(CLI::IsMember(input_format_choices()).description(""))
       ->type_name("auto|peer|cosmos|csmip|smc|knet|esm|columns")
       ->capture_default_str();
   add_positive_decimal_option(cmd, "--dt", dt, "Sample interval (s) of a plain file with one column, accelerations only")

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "torvek/hysteresis.hpp"
+#include "torvek/records.hpp"
 
 namespace torvek::cli {
 namespace {
@@ -40,6 +41,18 @@ std::string laws_taking_alpha() {
 
 std::string laws_off_the_lane_kernels() {
   return joined(law_names([](const SpringLaw& law) { return !law.lane_kernels; }), ", ", " or ");
+}
+
+std::vector<std::string> input_format_choices() {
+  std::vector<std::string> out{"auto"};
+  for (const records::FormatInfo& f : records::record_formats()) out.emplace_back(f.name);
+  return out;
+}
+
+std::string input_format_names() {
+  std::vector<std::string> names;
+  for (const records::FormatInfo& f : records::record_formats()) names.emplace_back(f.name);
+  return joined(names, ", ", ", ");
 }
 
 }  // namespace torvek::cli
