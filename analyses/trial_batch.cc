@@ -15,7 +15,7 @@ namespace {
 
 class LiteralTrialBatch final : public TrialBatch {
  public:
-  explicit LiteralTrialBatch(const PreparedRecord& record) : record_(record) { stats_.kernel = Kernel::scalar; }
+  explicit LiteralTrialBatch(const PreparedRecord& record) : record_(record) { stats_.kernel = "scalar"; }
 
   void run(std::span<const TrialRequest> requests, std::span<TrialAnswer> answers) override {
     const std::uint64_t steps = record_.rec_npts > 1 ? static_cast<std::uint64_t>(record_.rec_npts - 1) : 0;
@@ -40,11 +40,11 @@ class LiteralTrialBatch final : public TrialBatch {
 // that never yields (the infinite strengths of the elastic strengths among them) with no pass.
 class LaneTrialBatch final : public TrialBatch {
  public:
-  LaneTrialBatch(const PreparedRecord& record, Kernel kernel)
+  LaneTrialBatch(const PreparedRecord& record, std::string_view kernel)
       : kernel_(select_lane_kernel(kernel)),
         coefficients_(record.time(), record.accel(), record.rec_npts),
         passes_(kernel_, coefficients_) {
-    stats_.kernel = kernel_.kind;
+    stats_.kernel = kernel_.name;
   }
 
   void run(std::span<const TrialRequest> requests, std::span<TrialAnswer> answers) override {

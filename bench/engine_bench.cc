@@ -144,7 +144,7 @@ void BM_Engine(benchmark::State& state, const Case& c, Engine engine) {
     if (literal_seconds.count(c.name)) state.counters["speedup_vs_literal"] = median_of(literal_seconds[c.name]) / seconds;
     if (reference_seconds.count(c.name)) state.counters["speedup_vs_reference"] = median_of(reference_seconds[c.name]) / seconds;
   }
-  state.SetLabel(std::string(kernel_name(s.stats.kernel)));
+  state.SetLabel(std::string(s.stats.kernel));
 }
 
 void register_engine_benchmarks() {
@@ -283,7 +283,7 @@ struct KernelAsk {
 };
 
 void BM_LaneKernel(benchmark::State& state, const LaneKernelTarget* target, int variant, KernelAsk ask) {
-  if (!kernel_supported(target->kind)) {
+  if (!target->runs_here()) {
     state.SkipWithError("kernel not supported on this CPU");
     return;
   }
@@ -292,7 +292,7 @@ void BM_LaneKernel(benchmark::State& state, const LaneKernelTarget* target, int 
                                                  static_cast<std::int32_t>(rec.time.size()), 10);
   RecordCoefficients coefficients(prepared.time(), prepared.accel(), prepared.rec_npts);
   const double omega = 6.283184051513672 / 0.5;
-  const LaneKernelVariant& k = target->variants[variant];
+  const LaneKernelVariant& k = target->builds->variants[variant];
   const int width = k.width;
   std::vector<double> strength(width), exit(width, std::nan("")), peak(width);
   const std::vector<double> stiffness(width, omega * omega), damping(width, 0.1 * omega);
@@ -331,17 +331,19 @@ void BM_LiteralIntegrator(benchmark::State& state) {
 BENCHMARK(BM_LiteralIntegrator)->Name("LaneKernel/literal_NEWMARK_EPP/x1")->Unit(benchmark::kMillisecond);
 
 void register_kernel_benchmarks() {
-  for (const LaneKernelTarget* target : lane_kernel_targets()) {
-    for (int v = 0; v < target->count; ++v) {
-      const std::string name = "LaneKernel/" + std::string(kernel_name(target->kind)) + "/x" +
-                               std::to_string(target->variants[v].width);
+  for (const LaneKernelTarget& entry : lane_kernel_targets()) {
+    const LaneKernelTarget* target = &entry;
+    const LaneKernelBuilds& builds = *target->builds;
+    for (int v = 0; v < builds.count; ++v) {
+      const std::string name = "LaneKernel/" + std::string(target->name) + "/x" +
+                               std::to_string(builds.variants[v].width);
       benchmark::RegisterBenchmark(name.c_str(), BM_LaneKernel, target, v, KernelAsk{})->Unit(benchmark::kMillisecond);
     }
     // The widest build asked for its end state: every lane's (the full step) and only the finite
     // ones (the step without h a where exact); then as the elastic trajectories are recorded, with
     // infinite strengths (the pass without the spring's tests) against strengths never reached.
-    const std::string widest = "LaneKernel/" + std::string(kernel_name(target->kind)) + "/x" +
-                               std::to_string(target->variants[target->count - 1].width);
+    const std::string widest = "LaneKernel/" + std::string(target->name) + "/x" +
+                               std::to_string(builds.variants[builds.count - 1].width);
     const struct {
       const char* name;
       KernelAsk ask;
@@ -352,7 +354,7 @@ void register_kernel_benchmarks() {
         {"/end_state_finite_lanes_strength_inf", {true, EndState::finite_lanes, __builtin_inf()}},
     };
     for (const auto& a : asks) {
-      benchmark::RegisterBenchmark((widest + a.name).c_str(), BM_LaneKernel, target, target->count - 1, a.ask)
+      benchmark::RegisterBenchmark((widest + a.name).c_str(), BM_LaneKernel, target, builds.count - 1, a.ask)
           ->Unit(benchmark::kMillisecond);
     }
   }

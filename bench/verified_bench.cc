@@ -94,7 +94,7 @@ void BM_Verified(benchmark::State& state, const VerifiedCase& c) {
   if (all_steps > 0) state.counters["skipped_percent"] = 100.0 * static_cast<double>(s.stats.steps_skipped) / all_steps;
   state.counters["found_percent"] = 100.0 * static_cast<double>(found) / static_cast<double>(rows);
   if (routine_seconds.count(c.name)) state.counters["routine_over_verified"] = routine_seconds[c.name] / seconds;
-  state.SetLabel(std::string(kernel_name(s.stats.kernel)));
+  state.SetLabel(std::string(s.stats.kernel));
 }
 
 const bool registered = [] {

@@ -24,6 +24,7 @@
 #include "plot.hpp"
 #include "periods_option.hpp"
 #include "progress.hpp"
+#include "registry_choices.hpp"
 #include "result_table.hpp"
 #include "search_extras.hpp"
 #include "search_runs.hpp"
@@ -110,7 +111,7 @@ void refuse_spreadsheet(const std::string& file, std::string_view option) {
 
 // The spring law of --model and --alpha (the names are already checked).
 SpringParameters spectrum_spring(const SpectrumOptions& o) {
-  return {parse_model(o.model).value_or(SpringModel::epp), o.alpha};
+  return {parse_model(o.model).value_or(spring_laws().front().model), o.alpha};
 }
 
 Plan make_plan(const SpectrumOptions& o) {
@@ -212,9 +213,9 @@ Plan make_plan(const SpectrumOptions& o) {
     if (o.tolerance != 0.01) {
       throw UsageError{"--tolerance: the routine search keeps its own 1 % band; use --search verified for another"};
     }
-    if (o.model != "epp" || o.alpha != 0) {
+    if (!spring_law(spectrum_spring(o).model).lane_kernels || o.alpha != 0) {
       throw UsageError{"--model/--alpha: the routine search integrates its own epp spring only; use --search "
-                       "verified (the default) for bilinear or clough"};
+                       "verified (the default) for " + laws_off_the_lane_kernels()};
     }
   }
   try {
@@ -332,7 +333,7 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
       ->check(CLI::IsMember({"g", "m/s2", "cm/s2", "in/s2"}).description(""))
       ->type_name("g|m/s2|cm/s2|in/s2");
   cmd.add_option("--input-format", o.input_format, "Format of the records read; auto detects it from the content")
-      ->check(CLI::IsMember({"auto", "peer", "cosmos", "csmip", "smc", "knet", "esm", "columns"}).description(""))
+      ->check(CLI::IsMember(input_format_choices()).description(""))
       ->type_name("auto|peer|cosmos|csmip|smc|knet|esm|columns")
       ->capture_default_str();
   add_positive_decimal_option(cmd, "--dt", o.dt, "Sample interval (s) of a plain file with one column, accelerations only (default: the one "
@@ -372,12 +373,13 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
       ->default_str("0.01")
       ->check(CLI::Range(1e-6, 0.5).description(""));
   cmd.add_option("--model", o.model,
-                 "Verified search: spring law, epp (the default, the lane kernels), bilinear or clough "
-                 "(the scalar hysteretic integrator, slower); Fe is the same for every law")
-      ->check(CLI::IsMember({"epp", "bilinear", "clough"}).description(""))
-      ->type_name("epp|bilinear|clough")
+                 "Verified search: spring law, " + std::string(spring_laws().front().name) +
+                     " (the default, the lane kernels), " + laws_off_the_lane_kernels() +
+                     " (the scalar hysteretic integrator, slower); Fe is the same for every law")
+      ->check(CLI::IsMember(spring_law_choices()).description(""))
+      ->type_name(spring_law_type_name())
       ->capture_default_str();
-  cmd.add_option("--alpha", o.alpha, "Verified search: post-yield stiffness over elastic stiffness, bilinear and clough")
+  cmd.add_option("--alpha", o.alpha, "Verified search: post-yield stiffness over elastic stiffness, " + laws_taking_alpha())
       ->type_name("ALPHA")
       ->capture_default_str();
   cmd.add_flag("--extras", o.extras,

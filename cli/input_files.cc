@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "registry_choices.hpp"
 #include "torvek/records.hpp"
 
 namespace torvek::cli {
@@ -102,8 +103,8 @@ ExpandedInputs expand_inputs(const std::vector<std::string>& arguments) {
       }
       if (taken == 0) {
         throw std::invalid_argument(fmt::format("{}: the directory holds no record file of a supported format "
-                                                "(peer, cosmos, csmip, smc, knet, esm, columns)",
-                                                argument));
+                                                "({})",
+                                                argument, input_format_names()));
       }
     } else if (!fs::exists(argument, ec) && is_pattern(argument)) {
       glob_t matches{};

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "diagnostics.hpp"
+#include "registry_choices.hpp"
 #include "strict_options.hpp"
 #include "torvek/parameters.hpp"
 
@@ -25,7 +26,7 @@ void add_record_input_options(CLI::App& cmd, std::string& units, std::string& in
       ->check(CLI::IsMember({"g", "m/s2", "cm/s2", "in/s2"}).description(""))
       ->type_name("g|m/s2|cm/s2|in/s2");
   cmd.add_option("--input-format", input_format, "Format of the records read; auto detects it from the content")
-      ->check(CLI::IsMember({"auto", "peer", "cosmos", "csmip", "smc", "knet", "esm", "columns"}).description(""))
+      ->check(CLI::IsMember(input_format_choices()).description(""))
       ->type_name("auto|peer|cosmos|csmip|smc|knet|esm|columns")
       ->capture_default_str();
   add_positive_decimal_option(cmd, "--dt", dt, "Sample interval (s) of a plain file with one column, accelerations only")
@@ -39,10 +40,10 @@ void add_record_input_options(CLI::App& cmd, std::string& units, std::string& in
 
 void add_spring_options(CLI::App& cmd, std::string& model, double& alpha, std::int32_t& nsub) {
   cmd.add_option("--model", model, "Spring law")
-      ->check(CLI::IsMember({"epp", "bilinear", "clough"}).description(""))
-      ->type_name("epp|bilinear|clough")
+      ->check(CLI::IsMember(spring_law_choices()).description(""))
+      ->type_name(spring_law_type_name())
       ->capture_default_str();
-  cmd.add_option("--alpha", alpha, "Post-yield stiffness over elastic stiffness, bilinear and clough")
+  cmd.add_option("--alpha", alpha, "Post-yield stiffness over elastic stiffness, " + laws_taking_alpha())
       ->type_name("ALPHA")
       ->capture_default_str();
   add_whole_option(cmd, "--nsub,-n", nsub, parameters::check_nsub,

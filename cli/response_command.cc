@@ -194,7 +194,7 @@ int run_response(const ResponseOptions& o) {
     picture.emplace(o.plot);
     HistoryPlotLabels labels;
     labels.title = fmt::format("{} — T = {:g} s, ξ = {:g} %, {}{}", rec.name, h.period, o.damping * 100, o.model,
-                               p.spring.model == SpringModel::epp ? "" : fmt::format(" α = {:g}", o.alpha));
+                               spring_law(p.spring.model).alpha == AlphaRule::fixed ? "" : fmt::format(" α = {:g}", o.alpha));
     labels.displacement = length;
     labels.force = unit;
     labels.displacement_factor = f;

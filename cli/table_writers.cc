@@ -127,8 +127,8 @@ bool write_json(const SpectrumTable& table, std::string_view version, std::strin
   head["engine"] = engine;
   head["search"] = table.search == Search::verified ? "verified" : "routine";
   head["tolerance"] = table.tolerance;
-  // Named only for the laws other than epp, so that an epp table is what it always was.
-  if (table.spring.model != SpringModel::epp) {
+  // Named only for the laws other than the default (epp), so that an epp table is what it always was.
+  if (table.spring.model != spring_laws().front().model) {
     head["model"] = model_name(table.spring.model);
     head["alpha"] = table.spring.alpha;
   }

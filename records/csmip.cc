@@ -8,6 +8,7 @@
 // The block lines are what the reader keys on, so the header layout may vary between vintages.
 #include <string>
 
+#include "formats.hpp"
 #include "parsers.hpp"
 
 namespace torvek::records::detail {
@@ -47,7 +48,7 @@ Record parse_csmip(const Text& text, const ReadOptions& options) {
     // no acceleration block: not a format the readers know.
     text.fail(std::string("format not recognised: no 'N POINTS OF ACCEL DATA EQUALLY SPACED AT dt SEC' line, "
                           "so not a CSMIP V2 file (V1 and V3 files are not read); the supported formats are ") +
-              kSupportedFormats);
+              supported_formats_text());
   }
   if (options.channel >= blocks.size()) {
     text.fail("channel " + std::to_string(options.channel) + " asked for (counted from 0), the file has " +

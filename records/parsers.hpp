@@ -1,6 +1,7 @@
 // One parser per format. Each takes the split text and the caller's options and returns the record
 // with `time`, `accel`, `unit`, `unit_from_file`, `format` and `description` set; the caller fills
-// in the name and path. Each `looks_like_*` is the cheap content test used by detect_format.
+// in the name and path. Each `looks_like_*` is the cheap content test used by detect_format. The
+// registry (formats.hpp) pairs them with their format's name.
 #pragma once
 
 #include "text.hpp"
@@ -15,11 +16,6 @@ Record parse_smc(const Text& text, const ReadOptions& options);
 Record parse_knet(const Text& text, const ReadOptions& options);
 Record parse_esm(const Text& text, const ReadOptions& options);
 Record parse_columns(const Text& text, const ReadOptions& options);
-
-// The formats the readers know, for messages about a file that is none of them.
-inline constexpr const char* kSupportedFormats =
-    "PEER NGA .AT2, COSMOS V2/V2c, CSMIP V2, USGS SMC, K-NET/KiK-net ASCII, ESM ASCII, or plain columns "
-    "(time and acceleration, or one acceleration column with its time step)";
 
 bool looks_like_peer(const Text& text);
 bool looks_like_cosmos(const Text& text);

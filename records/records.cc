@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "formats.hpp"
 #include "input_bytes.hpp"
 #include "parsers.hpp"
 #include "text.hpp"
@@ -83,29 +84,23 @@ std::optional<Unit> parse_unit(std::string_view text) {
 }
 
 std::string_view format_name(Format format) {
-  switch (format) {
-    case Format::automatic: return "auto";
-    case Format::peer_at2: return "peer";
-    case Format::cosmos_v2: return "cosmos";
-    case Format::csmip_v2: return "csmip";
-    case Format::usgs_smc: return "smc";
-    case Format::knet: return "knet";
-    case Format::esm: return "esm";
-    case Format::columns: return "columns";
-  }
-  return "unknown";
+  if (format == Format::automatic) return "auto";
+  const detail::FormatEntry* entry = detail::format_entry(format);
+  return entry ? entry->name : "unknown";
 }
 
 std::optional<Format> parse_format(std::string_view text) {
   const std::string f = fold_unit(text);
   if (f == "auto" || f == "automatic" || f == "detect") return Format::automatic;
-  if (f == "peer" || f == "at2" || f == "peer_at2" || f == "nga") return Format::peer_at2;
-  if (f == "cosmos" || f == "cosmos_v2" || f == "v2c") return Format::cosmos_v2;
-  if (f == "csmip" || f == "csmip_v2" || f == "cdmg" || f == "dmg") return Format::csmip_v2;
-  if (f == "smc" || f == "usgs_smc" || f == "usgs") return Format::usgs_smc;
-  if (f == "knet" || f == "k-net" || f == "kik-net" || f == "kiknet") return Format::knet;
-  if (f == "esm" || f == "esm_ascii") return Format::esm;
-  if (f == "columns" || f == "column" || f == "txt" || f == "plain") return Format::columns;
+  for (const detail::FormatEntry& entry : detail::format_registry()) {
+    if (f == entry.name) return entry.format;
+    std::string_view rest = entry.other_spellings;
+    while (!rest.empty()) {
+      const std::size_t blank = rest.find(' ');
+      if (f == rest.substr(0, blank)) return entry.format;
+      rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+    }
+  }
   return std::nullopt;
 }
 
@@ -123,13 +118,8 @@ std::optional<Unit> unit_from_text(std::string_view s) {
 
 namespace {
 std::optional<Format> detect(const Text& text) {
-  if (looks_like_cosmos(text)) return Format::cosmos_v2;
-  if (looks_like_knet(text)) return Format::knet;
-  if (looks_like_esm(text)) return Format::esm;
-  if (looks_like_smc(text)) return Format::usgs_smc;
-  if (looks_like_csmip(text)) return Format::csmip_v2;
-  if (looks_like_peer(text)) return Format::peer_at2;
-  if (looks_like_columns(text)) return Format::columns;
+  for (const FormatEntry& entry : format_registry())
+    if (entry.looks_like(text)) return entry.format;
   return std::nullopt;
 }
 
@@ -153,21 +143,12 @@ Record parse_record(std::string_view content, std::string_view name, const ReadO
     const auto found = detect(text);
     if (!found) {
       text.fail(std::string("format not recognised (cannot tell it from the content); the supported formats are ") +
-                kSupportedFormats + "; name the format explicitly if the file is one of them");
+                supported_formats_text() + "; name the format explicitly if the file is one of them");
     }
     format = *found;
   }
   Record record;
-  switch (format) {
-    case Format::peer_at2: record = parse_peer(text, options); break;
-    case Format::cosmos_v2: record = parse_cosmos(text, options); break;
-    case Format::csmip_v2: record = parse_csmip(text, options); break;
-    case Format::usgs_smc: record = parse_smc(text, options); break;
-    case Format::knet: record = parse_knet(text, options); break;
-    case Format::esm: record = parse_esm(text, options); break;
-    case Format::columns: record = parse_columns(text, options); break;
-    case Format::automatic: break;
-  }
+  if (const FormatEntry* entry = format_entry(format)) record = entry->parse(text, options);
   if (record.accel.empty() || record.time.size() != record.accel.size()) text.fail("no samples");
   record.format = format;
   // Fixed-width headers pad with runs of blanks; one blank reads better in legends and tables.

@@ -1,17 +1,17 @@
 // Test support: the lane kernels this CPU runs, narrowest first.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "oscillator/fast/lane_kernels.hpp"
-#include "torvek/torvek.hpp"
 
 namespace torvek::testing {
 
-inline std::vector<Kernel> supported_kernels() {
-  std::vector<Kernel> out;
-  for (const Kernel k : {Kernel::scalar, Kernel::sse2, Kernel::avx2})
-    if (kernel_supported(k)) out.push_back(k);
+inline std::vector<std::string> supported_kernels() {
+  std::vector<std::string> out;
+  for (const LaneKernelTarget& t : lane_kernel_targets())
+    if (t.runs_here()) out.emplace_back(t.name);
   return out;
 }
 

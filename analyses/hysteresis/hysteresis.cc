@@ -1,3 +1,4 @@
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cmath>
@@ -5,25 +6,35 @@
 #include <string>
 
 #include "analyses/hysteresis/analysis_checks.hpp"
+#include "analyses/hysteresis/spring_laws.hpp"
 #include "torvek/hysteresis.hpp"
 
 namespace torvek {
 using hysteresis::decimal;
 
-std::string_view model_name(SpringModel model) {
-  switch (model) {
-    case SpringModel::bilinear: return "bilinear";
-    case SpringModel::clough: return "clough";
-    case SpringModel::epp: break;
-  }
-  return "epp";
+namespace {
+template <class... Laws>
+constexpr std::array<SpringLaw, sizeof...(Laws)> law_table(hysteresis::SpringLawList<Laws...>) {
+  return {Laws::info...};
 }
+constexpr auto kSpringLaws = law_table(hysteresis::SpringLaws{});
+}  // namespace
+
+std::span<const SpringLaw> spring_laws() { return kSpringLaws; }
+
+const SpringLaw& spring_law(SpringModel model) {
+  for (const SpringLaw& law : kSpringLaws)
+    if (law.model == model) return law;
+  return kSpringLaws.front();
+}
+
+std::string_view model_name(SpringModel model) { return spring_law(model).name; }
 
 std::optional<SpringModel> parse_model(std::string_view name) {
   std::string lower(name);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (SpringModel m : {SpringModel::epp, SpringModel::bilinear, SpringModel::clough}) {
-    if (lower == model_name(m)) return m;
+  for (const SpringLaw& law : kSpringLaws) {
+    if (lower == law.name) return law.model;
   }
   return std::nullopt;
 }
@@ -58,10 +69,12 @@ double resolve_strength(StrengthMeasure measure, double value, double elastic_st
 }
 
 void check_spring(const SpringParameters& spring) {
-  if (spring.model == SpringModel::epp) {
+  const SpringLaw& law = spring_law(spring.model);
+  if (law.alpha == AlphaRule::fixed) {
     if (spring.alpha != 0.0) {
-      throw std::invalid_argument("alpha: the epp spring has a fixed post-yield tangent (0.001 per unit "
-                                  "mass); use the bilinear model for a post-yield stiffness alpha k");
+      throw std::invalid_argument("alpha: the " + std::string(law.name) + " spring has a fixed post-yield tangent (" +
+                                  std::string(law.fixed_tangent) +
+                                  "); use the bilinear model for a post-yield stiffness alpha k");
     }
     return;
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/record_io.hpp"
+#include "testing/registered_springs.hpp"
 #include "torvek/ductility.hpp"
 #include "torvek/response.hpp"
 #include "torvek/verified.hpp"
@@ -23,8 +24,8 @@ testing::TwoColumnRecord el_centro() {
   return testing::load_two_column(std::string(TORVEK_DATA_DIR) + "/elcentro1940_ns_dt002.txt");
 }
 
-const SpringParameters kModels[] = {
-    {SpringModel::epp, 0.0}, {SpringModel::bilinear, 0.0}, {SpringModel::bilinear, 0.1}, {SpringModel::clough, 0.05}};
+// Every law of the registry, at alpha 0, 0.05 and 0.1 where it takes one.
+const std::vector<SpringParameters> kModels = testing::registered_springs({0.0, 0.05, 0.1});
 
 // Fy = Fe just reaches the yield displacement; a strength twice Fe stays elastic at half of it.
 TEST(DuctilitySpectrum, ReductionFactorOneIsTheElasticLimit) {

@@ -95,10 +95,10 @@ TEST(ElasticStrength, LaneKernelsGiveTheLiteralBits) {
   for (int k = 1; k <= 400; k += 3) osc.push_back(routine_oscillator(k, 0.02));
   for (const double t : {5.0, 8.0, 10.0}) osc.push_back(oscillator_at_period(t, 0.02));
   const std::vector<double> ref = elastic_strengths(r.time, r.accel, 2, osc, {Engine::reference});
-  for (const Kernel kernel : supported_kernels()) {
+  for (const std::string& kernel : supported_kernels()) {
     const std::vector<double> fast = elastic_strengths(r.time, r.accel, 2, osc, {Engine::fast, kernel});
     for (std::size_t i = 0; i < osc.size(); ++i)
-      ASSERT_EQ(bits(ref[i]), bits(fast[i])) << "T " << osc[i].period << " kernel " << kernel_name(kernel);
+      ASSERT_EQ(bits(ref[i]), bits(fast[i])) << "T " << osc[i].period << " kernel " << kernel;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "driver/prepare_record.hpp"
 #include "oscillator/newmark_epp.hpp"
 #include "testing/record_io.hpp"
+#include "testing/registered_springs.hpp"
 #include "analyses/hysteresis/analysis_oscillator.hpp"
 #include "torvek/elastic_strength.hpp"
 #include "torvek/response.hpp"
@@ -40,11 +41,8 @@ double routine_peak(const testing::TwoColumnRecord& r, std::int32_t nsub, double
   return peak;
 }
 
-const SpringParameters kModels[] = {{SpringModel::epp, 0.0},
-                                    {SpringModel::bilinear, 0.0},
-                                    {SpringModel::bilinear, 0.05},
-                                    {SpringModel::clough, 0.0},
-                                    {SpringModel::clough, 0.05}};
+// Every law of the registry, at alpha 0 and 0.05 where it takes one.
+const std::vector<SpringParameters> kModels = testing::registered_springs({0.0, 0.05});
 
 double elastic_strength(const testing::TwoColumnRecord& r, std::int32_t nsub, double period, double xi) {
   const OscillatorProperties o = hysteresis::analysis_oscillator(period, xi);

@@ -23,7 +23,7 @@ class HystereticTrialBatch final : public TrialBatch {
         jobs_(resolve_jobs(jobs)),
         elastic_(elastic),
         steps_(record.time(), record.accel(), record.rec_npts) {
-    stats_.kernel = Kernel::scalar;
+    stats_.kernel = "scalar";
   }
 
   void run(std::span<const TrialRequest> requests, std::span<TrialAnswer> answers) override {

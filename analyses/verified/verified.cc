@@ -49,7 +49,7 @@ VerifiedSpectrum compute_verified_spectrum(std::span<const double> time, std::sp
 
   const PreparedRecord record = prepare_caller_record(time, accel, nsub);
   const auto epp_batch = make_trial_batch(record, options.engine);
-  const auto batch = options.spring.model == SpringModel::epp
+  const auto batch = spring_law(options.spring.model).lane_kernels
                          ? nullptr
                          : make_hysteretic_trial_batch(record, options.spring, options.threads, *epp_batch);
   TrialBatch& trials = batch ? *batch : *epp_batch;

@@ -17,7 +17,7 @@ void count_requests(Spectrum& spectrum) {
 // The fast engine's step tables take about four times the prepared record's memory. Where that cannot
 // be had, the literal engine, which needs nothing beyond the prepared record, gives the same bits, so
 // the run goes on with it rather than failing.
-std::unique_ptr<FastSolver> make_fast_solver(const PreparedRecord& record, double damping_ratio, Kernel kernel) {
+std::unique_ptr<FastSolver> make_fast_solver(const PreparedRecord& record, double damping_ratio, std::string_view kernel) {
   try {
     return std::make_unique<FastSolver>(record, damping_ratio, kernel);
   } catch (const std::bad_alloc&) {
@@ -46,7 +46,7 @@ Spectrum sweep_record(const PreparedRecord& record, double damping_ratio, double
   spectrum.stats.integrations_run = solver.integrations();
   spectrum.stats.steps = solver.integrations() *
                          static_cast<std::uint64_t>(record.rec_npts > 1 ? record.rec_npts - 1 : 0);
-  spectrum.stats.kernel = Kernel::scalar;
+  spectrum.stats.kernel = "scalar";
   return spectrum;
 }
 

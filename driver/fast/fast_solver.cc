@@ -31,17 +31,9 @@ bool same_oscillator(const PeriodOscillator& a, const PeriodOscillator& b) {
 
 }  // namespace
 
-// Lanes a pass carries for little more than the cost of one: a step is one chain of dependent
-// operations, so the narrow vector builds take about as long a step as the one-lane build, and
-// the widest take markedly longer (rows LaneKernel/... of the benchmarks). On AVX2, 12 rather than
-// 8: the passes that the four more lanes save outweigh their small cost a step.
-std::size_t free_lanes(const LaneKernel& kernel) {
-  switch (kernel.kind) {
-    case Kernel::avx2: return 12;
-    case Kernel::sse2: return 4;
-    default: return 1;
-  }
-}
+// Lanes a pass carries for little more than the cost of one, as the kernel's registry entry
+// measured them.
+std::size_t free_lanes(const LaneKernel& kernel) { return kernel.free_lanes; }
 
 namespace {
 bool speculates(Speculation speculation, const RecordCoefficients& coefficients) {
@@ -54,13 +46,13 @@ bool forks(Speculation speculation, const RecordCoefficients& coefficients) {
 }
 }  // namespace
 
-FastSolver::FastSolver(const PreparedRecord& record, double damping_ratio, Kernel kernel, Speculation speculation)
+FastSolver::FastSolver(const PreparedRecord& record, double damping_ratio, std::string_view kernel, Speculation speculation)
     : own_engine_(std::make_unique<LaneEngine>(record, kernel)),
       engine_(*own_engine_),
       damping_ratio_(damping_ratio),
       speculative_(speculates(speculation, engine_.coefficients)),
       forking_(forks(speculation, engine_.coefficients)) {
-  stats_.kernel = engine_.kernel.kind;
+  stats_.kernel = engine_.kernel.name;
 }
 
 FastSolver::FastSolver(LaneEngine& shared, double damping_ratio, Speculation speculation)
@@ -68,7 +60,7 @@ FastSolver::FastSolver(LaneEngine& shared, double damping_ratio, Speculation spe
       damping_ratio_(damping_ratio),
       speculative_(speculates(speculation, engine_.coefficients)),
       forking_(forks(speculation, engine_.coefficients)) {
-  stats_.kernel = engine_.kernel.kind;
+  stats_.kernel = engine_.kernel.name;
 }
 
 void FastSolver::begin_period(const PeriodOscillator& oscillator) {

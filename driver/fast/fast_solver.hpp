@@ -38,7 +38,7 @@ enum class Speculation { automatic, always, forks, never };
 
 // The lane kernel, step table and batcher that solvers on one prepared record share.
 struct LaneEngine {
-  LaneEngine(const PreparedRecord& record, Kernel kernel)
+  LaneEngine(const PreparedRecord& record, std::string_view kernel)
       : kernel(select_lane_kernel(kernel)), coefficients(record.time(), record.accel(), record.rec_npts),
         batcher(this->kernel, coefficients) {}
   LaneEngine(const LaneEngine&) = delete;
@@ -73,7 +73,7 @@ class StrengthSet {
 class FastSolver final : public PeriodSolver {
  public:
   // damping_ratio is the sweep's, so that the solver can form the next period's oscillator.
-  FastSolver(const PreparedRecord& record, double damping_ratio, Kernel kernel,
+  FastSolver(const PreparedRecord& record, double damping_ratio, std::string_view kernel,
              Speculation speculation = Speculation::automatic);
   // A solver whose passes another owner runs (several jobs on one record share them).
   FastSolver(LaneEngine& shared, double damping_ratio, Speculation speculation = Speculation::automatic);

@@ -141,7 +141,7 @@ struct JobSweep {
 
 }  // namespace
 
-std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<const RecordJob> jobs, Kernel kernel,
+std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<const RecordJob> jobs, std::string_view kernel,
                                         std::vector<RecordJobChecks>* checks) {
   LaneEngine engine(record, kernel);
   std::vector<std::unique_ptr<JobSweep>> sweeps;

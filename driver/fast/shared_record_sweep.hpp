@@ -38,7 +38,7 @@ struct RecordJobChecks {
 // less than a pass of its own), and the rest in passes of their own once the searches are done. Fe
 // comes last, from the elastic trajectories the searches recorded. The same lane kernel gives each
 // lane the bits of a lane alone, so the figures are those of separate runs.
-std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<const RecordJob> jobs, Kernel kernel,
+std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<const RecordJob> jobs, std::string_view kernel,
                                         std::vector<RecordJobChecks>* checks = nullptr);
 
 }  // namespace torvek

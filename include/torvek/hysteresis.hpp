@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace torvek {
@@ -20,7 +21,30 @@ struct SpringParameters {
   double alpha = 0;  // post-yield stiffness over elastic stiffness, 0 <= alpha < 1; bilinear and clough
 };
 
-std::string_view model_name(SpringModel model);                 // "epp", "bilinear", "clough"
+// How a spring law takes alpha.
+enum class AlphaRule {
+  fixed,             // the law's post-yield tangent is its own: alpha must be 0
+  post_yield_ratio,  // post-yield stiffness alpha k, 0 <= alpha < 1
+};
+
+// One spring law as the front ends see it: its name, a one-line description for help texts, how it
+// takes alpha, and whether the strength search integrates it with the lane kernels (their bits;
+// the others take the scalar hysteretic integrator, a few times slower).
+struct SpringLaw {
+  SpringModel model;
+  std::string_view name;
+  std::string_view description;
+  AlphaRule alpha;
+  std::string_view fixed_tangent;  // AlphaRule::fixed: the post-yield tangent the law keeps, as messages name it
+  bool lane_kernels;
+};
+
+// Every spring law, the default (epp) first.
+std::span<const SpringLaw> spring_laws();
+// The entry of a model (the default law's for a value no entry has).
+const SpringLaw& spring_law(SpringModel model);
+
+std::string_view model_name(SpringModel model);                 // the entry's name: "epp", "bilinear", ...
 std::optional<SpringModel> parse_model(std::string_view name);  // those names, case-insensitive
 
 // How the yield strength of an oscillator is given.
@@ -38,8 +62,8 @@ std::string_view measure_name(StrengthMeasure measure);  // "strength", "cy", "R
 // std::invalid_argument unless the value is finite and above 0.
 double resolve_strength(StrengthMeasure measure, double value, double elastic_strength, double gravity);
 
-// Throws std::invalid_argument when alpha is not in [0, 1), or is not 0 for epp (whose post-yield
-// tangent is fixed).
+// Throws std::invalid_argument when alpha is not in [0, 1), or is not 0 for a law whose post-yield
+// tangent is fixed (epp).
 void check_spring(const SpringParameters& spring);
 
 }  // namespace torvek

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,6 +38,17 @@ std::optional<Unit> parse_unit(std::string_view);     // those names and common 
                                                       // cm/sec/sec, cm/s^2, m/s**2, in/sec2, ...
 std::string_view format_name(Format format);          // "peer", "cosmos", "csmip", "smc", "knet", "esm", "columns"
 std::optional<Format> parse_format(std::string_view);  // those names (and "auto"), case-insensitive
+
+// One record format the readers know: its name (as format_name gives it) and a description for
+// messages ("PEER NGA .AT2").
+struct FormatInfo {
+  Format format;
+  std::string_view name;
+  std::string_view description;
+};
+
+// Every format the readers know, in the order of Format (not Format::automatic).
+std::span<const FormatInfo> record_formats();
 
 // The largest file read_record takes by default: 256 MiB. A record file is some megabytes at most
 // (a million samples of text is about 20 MB); the limit keeps a wrong file or an endless device

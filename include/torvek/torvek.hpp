@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "torvek/kernels.hpp"
 
@@ -30,7 +32,9 @@ struct SpectrumParameters {
 
 struct EngineOptions {
   Engine engine = Engine::fast;
-  Kernel kernel = Kernel::automatic;  // fast engine only
+  std::string kernel{kAutomaticKernel};  // fast engine only: a name of kernel_names(); compute_spectrum
+                                         // throws std::invalid_argument for another name or a kernel
+                                         // this CPU does not run
 };
 
 struct PeriodResult {
@@ -54,7 +58,8 @@ struct EngineStats {
   std::uint64_t steps_skipped = 0;           // leading steps taken from an elastic trajectory instead
                                              // (a whole record for a strength that never yields)
   std::uint64_t kernel_passes = 0;           // passes of a lane kernel over the record
-  Kernel kernel = Kernel::scalar;            // lane kernel that ran (scalar for the reference)
+  std::string_view kernel = "scalar";        // name of the lane kernel that ran (scalar for the
+                                             // reference); points at a name of kernel_names()
 };
 
 struct Spectrum {

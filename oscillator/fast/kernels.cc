@@ -1,15 +1,23 @@
 #include "torvek/kernels.hpp"
 
+#include "oscillator/fast/lane_kernels.hpp"
+
 namespace torvek {
 
-std::string_view kernel_name(Kernel kernel) {
-  switch (kernel) {
-    case Kernel::automatic: return "automatic";
-    case Kernel::scalar: return "scalar";
-    case Kernel::sse2: return "sse2";
-    case Kernel::avx2: return "avx2";
-  }
-  return "unknown";
+std::span<const std::string_view> kernel_names() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> out{kAutomaticKernel};
+    for (const LaneKernelTarget& target : lane_kernel_targets()) out.push_back(target.name);
+    return out;
+  }();
+  return names;
+}
+
+std::vector<std::string_view> available_kernels() {
+  std::vector<std::string_view> out{kAutomaticKernel};
+  for (const LaneKernelTarget& target : lane_kernel_targets())
+    if (target.runs_here()) out.push_back(target.name);
+  return out;
 }
 
 }  // namespace torvek

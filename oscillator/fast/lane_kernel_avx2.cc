@@ -23,8 +23,7 @@ namespace {
 // about the chain of one register plus a few cycles for each further register, the divisions of all
 // registers falling due together on one divider; beyond that the instructions the core keeps in
 // flight, not the chains, set the cost. bench/README.md gives the figures.
-extern const LaneKernelTarget kAvx2LaneKernels =
-    describe_target<ScalarLanes, VectorLanes<4, 1>, VectorLanes<4, 2>, VectorLanes<4, 3>,
-                    VectorLanes<4, 4>>(Kernel::avx2);
+extern const LaneKernelBuilds kAvx2LaneBuilds =
+    describe_builds<ScalarLanes, VectorLanes<4, 1>, VectorLanes<4, 2>, VectorLanes<4, 3>, VectorLanes<4, 4>>();
 
 }  // namespace torvek

@@ -13,6 +13,6 @@ namespace {
 #include "oscillator/fast/lane_kernel.inc"
 }  // namespace
 
-extern const LaneKernelTarget kScalarLaneKernels = describe_target<ScalarLanes>(Kernel::scalar);
+extern const LaneKernelBuilds kScalarLaneBuilds = describe_builds<ScalarLanes>();
 
 }  // namespace torvek

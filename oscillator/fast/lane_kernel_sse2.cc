@@ -13,6 +13,7 @@ namespace {
 #include "oscillator/fast/lane_kernel.inc"
 }  // namespace
 
-extern const LaneKernelTarget kSse2LaneKernels = describe_target<ScalarLanes, VectorLanes<2, 2>, VectorLanes<2, 3>, VectorLanes<2, 4>>(Kernel::sse2);
+extern const LaneKernelBuilds kSse2LaneBuilds =
+    describe_builds<ScalarLanes, VectorLanes<2, 2>, VectorLanes<2, 3>, VectorLanes<2, 4>>();
 
 }  // namespace torvek

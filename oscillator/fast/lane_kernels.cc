@@ -1,56 +1,82 @@
+// The lane-kernel registry: every kernel compiled in, by name. A kernel is its entry in kTargets
+// below plus its own translation unit (the builds of lane_kernel.inc for its lane types, compiled
+// with its instruction-set flags in oscillator/CMakeLists.txt).
 #include "oscillator/fast/lane_kernels.hpp"
 
 #include <stdexcept>
 #include <string>
 
+#include "torvek/kernels.hpp"
+
 namespace torvek {
 
 // Defined by the kernel translation units, each beside the body it builds.
-extern const LaneKernelTarget kAvx2LaneKernels;
-extern const LaneKernelTarget kSse2LaneKernels;
-extern const LaneKernelTarget kScalarLaneKernels;
+extern const LaneKernelBuilds kScalarLaneBuilds;
+extern const LaneKernelBuilds kSse2LaneBuilds;
+extern const LaneKernelBuilds kAvx2LaneBuilds;
 
 namespace {
-// The one priority list: the widest instruction set first.
-const LaneKernelTarget* const kTargets[] = {&kAvx2LaneKernels, &kSse2LaneKernels, &kScalarLaneKernels};
-}  // namespace
 
-std::span<const LaneKernelTarget* const> lane_kernel_targets() { return kTargets; }
+bool runs_everywhere() { return true; }
 
-bool kernel_supported(Kernel kernel) {
-  switch (kernel) {
-    case Kernel::automatic:
-    case Kernel::scalar:
-      return true;
-    case Kernel::sse2:
 #if defined(__x86_64__) || defined(__i386__)
-      return __builtin_cpu_supports("sse2");
+bool cpu_runs_sse2() { return __builtin_cpu_supports("sse2"); }
+bool cpu_runs_avx2() { return __builtin_cpu_supports("avx2"); }
 #else
-      return false;
+bool cpu_runs_sse2() { return false; }
+bool cpu_runs_avx2() { return false; }
 #endif
-    case Kernel::avx2:
-#if defined(__x86_64__) || defined(__i386__)
-      return __builtin_cpu_supports("avx2");
-#else
-      return false;
-#endif
-  }
-  return false;
+
+// The registry, narrowest first. The free lanes are those a pass carries for little more than the
+// cost of one: a step is one chain of dependent operations, so the narrow vector builds take about
+// as long a step as the one-lane build, and the widest take markedly longer (rows LaneKernel/... of
+// the benchmarks; bench/README.md). On AVX2, 12 rather than 8: the passes that the four more lanes
+// save outweigh their small cost a step.
+const LaneKernelTarget kTargets[] = {
+    {"scalar", runs_everywhere, &kScalarLaneBuilds, 1},
+    {"sse2", cpu_runs_sse2, &kSse2LaneBuilds, 4},
+    {"avx2", cpu_runs_avx2, &kAvx2LaneBuilds, 12},
+};
+
+std::string listed_names() {
+  std::string out(kAutomaticKernel);
+  for (const LaneKernelTarget& target : kTargets) out += ", " + std::string(target.name);
+  return out;
 }
 
-LaneKernel select_lane_kernel(Kernel requested) {
-  for (const LaneKernelTarget* target : kTargets) {
-    if (requested == Kernel::automatic ? !kernel_supported(target->kind) : target->kind != requested) continue;
-    if (!kernel_supported(target->kind)) break;
-    LaneKernel k{target->kind, 0, target->count, {}, {}};
-    for (int j = 0; j < target->count; ++j) {
-      k.widths[j] = target->variants[j].width;
-      k.runs[j] = target->variants[j].run;
+}  // namespace
+
+std::span<const LaneKernelTarget> lane_kernel_targets() { return kTargets; }
+
+const LaneKernelTarget* find_lane_kernel(std::string_view name) {
+  for (const LaneKernelTarget& target : kTargets)
+    if (target.name == name) return &target;
+  return nullptr;
+}
+
+LaneKernel select_lane_kernel(std::string_view requested) {
+  const LaneKernelTarget* target = nullptr;
+  if (requested == kAutomaticKernel) {
+    for (const LaneKernelTarget& t : kTargets)
+      if (t.runs_here()) target = &t;
+  } else {
+    target = find_lane_kernel(requested);
+    if (target == nullptr) {
+      throw std::invalid_argument("no lane kernel is named '" + std::string(requested) + "' (" + listed_names() +
+                                  ")");
     }
-    k.width = k.widths[k.count - 1];
-    return k;
+    if (!target->runs_here()) {
+      throw std::invalid_argument("the " + std::string(requested) + " kernel does not run on this CPU");
+    }
   }
-  throw std::invalid_argument("the " + std::string(kernel_name(requested)) + " kernel does not run on this CPU");
+  const LaneKernelBuilds& builds = *target->builds;
+  LaneKernel k{target->name, target->free_lanes, 0, builds.count, {}, {}};
+  for (int j = 0; j < builds.count; ++j) {
+    k.widths[j] = builds.variants[j].width;
+    k.runs[j] = builds.variants[j].run;
+  }
+  k.width = k.widths[k.count - 1];
+  return k;
 }
 
 }  // namespace torvek

@@ -11,8 +11,10 @@
 // none changes a bit of what is returned.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "oscillator/step_coefficients.hpp"
 #include "torvek/kernels.hpp"
@@ -69,19 +71,33 @@ inline constexpr int kMaxKernelVariants = 6;
 // One instruction set's builds, in ascending width (narrow batches run cheaper on a narrower build;
 // the widest hides the most latency). Each kernel translation unit defines one of these beside the
 // body it builds, with the widths taken from the lane types themselves.
-struct LaneKernelTarget {
-  Kernel kind;
+struct LaneKernelBuilds {
   int count;
   LaneKernelVariant variants[kMaxKernelVariants];
 };
 
-// Every compiled target, in the dispatcher's order of preference (the first this CPU runs is the
-// automatic choice). Tests and benchmarks sweep them all.
-std::span<const LaneKernelTarget* const> lane_kernel_targets();
+// One entry of the kernel registry (lane_kernels.cc): the name callers choose it by, whether this
+// CPU runs it, its builds, and how many lanes a pass of it carries for about the cost of one (the
+// speculative searches fill that many). The CPU check lives in the registry's own translation unit,
+// built without any instruction-set flag, so that asking it never runs an instruction the CPU lacks.
+struct LaneKernelTarget {
+  std::string_view name;
+  bool (*runs_here)();
+  const LaneKernelBuilds* builds;
+  std::size_t free_lanes;
+};
+
+// Every compiled target, narrowest first; the automatic choice is the last this CPU runs. Tests
+// and benchmarks sweep them all.
+std::span<const LaneKernelTarget> lane_kernel_targets();
+
+// The entry named `name`, or null when no compiled kernel has that name ("automatic" is none).
+const LaneKernelTarget* find_lane_kernel(std::string_view name);
 
 // The builds of the chosen instruction set, as the callers use them.
 struct LaneKernel {
-  Kernel kind;
+  std::string_view name;
+  std::size_t free_lanes;
   int width;  // the widest
   int count;  // builds in widths / runs
   int widths[kMaxKernelVariants];  // ascending
@@ -95,10 +111,9 @@ struct LaneKernel {
   }
 };
 
-// The kernel for a request; `automatic` is the widest the CPU supports. Throws std::invalid_argument
-// for a kernel this CPU cannot run.
-LaneKernel select_lane_kernel(Kernel requested);
-bool kernel_supported(Kernel kernel);
+// The kernel for a request by name; "automatic" is the widest the CPU runs. Throws
+// std::invalid_argument for a name no kernel has, or a kernel this CPU cannot run.
+LaneKernel select_lane_kernel(std::string_view requested);
 
 // Steps between the checks for an early exit. A check costs a division and a comparison per lane
 // register. A build of one register (one lane, SSE2 x2, AVX2 x4) waits on the step's own chain of

@@ -18,13 +18,18 @@
 namespace py = pybind11;
 
 namespace torvek::python {
-namespace {
 
 SpringParameters spring_of(const std::string& model, double alpha) {
   const auto m = parse_model(model);
-  if (!m) throw py::value_error("model must be 'epp', 'bilinear' or 'clough', not '" + model + "'");
+  if (!m) {
+    std::string listed;
+    for (const SpringLaw& law : spring_laws()) listed += (listed.empty() ? "'" : "', '") + std::string(law.name);
+    throw py::value_error("model must be one of " + listed + "', not '" + model + "'");
+  }
   return {*m, alpha};
 }
+
+namespace {
 
 StrengthMeasure measure_of(const std::string& name) {
   for (StrengthMeasure m : {StrengthMeasure::yield_strength, StrengthMeasure::yield_coefficient,
@@ -152,6 +157,19 @@ py::dict demands(const py::array_t<double, py::array::c_style | py::array::force
 }  // namespace
 
 void bind_analyses(py::module_& m) {
+  m.def("spring_laws", [] {
+    py::list out;
+    for (const SpringLaw& law : spring_laws()) {
+      py::dict d;
+      d["name"] = std::string(law.name);
+      d["description"] = std::string(law.description);
+      d["alpha_fixed"] = law.alpha == AlphaRule::fixed;
+      d["fixed_tangent"] = std::string(law.fixed_tangent);
+      d["lane_kernels"] = law.lane_kernels;
+      out.append(d);
+    }
+    return out;
+  }, "Every spring law (name, description, alpha_fixed, fixed_tangent, lane_kernels), the default first.");
   m.def("response", &response, py::arg("time"), py::arg("accel"), py::arg("period"), py::arg("damping"),
         py::arg("measure"), py::arg("value"), py::arg("gravity"), py::arg("nsub"), py::arg("model"),
         py::arg("alpha"), "One response history through response_history; a dict of numpy columns and scalars.");

@@ -3,6 +3,10 @@
 
 #include <pybind11/pybind11.h>
 
+#include <string>
+
+#include "torvek/hysteresis.hpp"
+
 namespace torvek::python {
 
 void bind_spectrum(pybind11::module_& m);
@@ -10,5 +14,8 @@ void bind_records(pybind11::module_& m);
 void bind_elastic(pybind11::module_& m);
 void bind_parameters(pybind11::module_& m);
 void bind_analyses(pybind11::module_& m);
+
+// The spring law a model name and alpha give; ValueError naming every law for an unknown name.
+SpringParameters spring_of(const std::string& model, double alpha);
 
 }  // namespace torvek::python

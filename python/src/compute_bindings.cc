@@ -55,11 +55,13 @@ Engine parse_engine(const std::string& name) {
   throw py::value_error("engine must be 'fast' or 'reference', not '" + name + "'");
 }
 
-Kernel parse_kernel(const std::string& name) {
-  for (Kernel k : {Kernel::automatic, Kernel::scalar, Kernel::sse2, Kernel::avx2}) {
-    if (name == kernel_name(k)) return k;
+std::string parse_kernel(const std::string& name) {
+  std::string listed;
+  for (const std::string_view k : kernel_names()) {
+    if (name == k) return name;
+    listed += (listed.empty() ? "'" : "', '") + std::string(k);
   }
-  throw py::value_error("kernel must be 'automatic', 'scalar', 'sse2' or 'avx2', not '" + name + "'");
+  throw py::value_error("kernel must be one of " + listed + "', not '" + name + "'");
 }
 
 EngineOptions engine_options(const std::string& engine, const std::string& kernel) {
@@ -83,7 +85,7 @@ py::dict stats_dict(const EngineStats& e) {
   stats["steps"] = e.steps;
   stats["steps_skipped"] = e.steps_skipped;
   stats["kernel_passes"] = e.kernel_passes;
-  stats["kernel"] = std::string(kernel_name(e.kernel));
+  stats["kernel"] = std::string(e.kernel);
   return stats;
 }
 
@@ -152,9 +154,7 @@ py::list verified_spectrum(const py::object& time, const py::object& accel, std:
   VerifiedOptions options;
   options.tolerance = tolerance;
   options.engine = engine_options(engine, kernel);
-  const auto law = parse_model(model);
-  if (!law) throw py::value_error("model must be 'epp', 'bilinear' or 'clough', not '" + model + "'");
-  options.spring = {*law, alpha};
+  options.spring = spring_of(model, alpha);
   options.threads = jobs;
   VerifiedSpectrum v;
   {
@@ -244,6 +244,16 @@ py::list spectra(const py::sequence& records, std::int32_t nsub, const std::vect
 
 void bind_spectrum(py::module_& m) {
   m.attr("period_count") = kPeriodCount;
+  m.def("kernel_names", [] {
+    py::list out;
+    for (const std::string_view k : kernel_names()) out.append(py::str(std::string(k)));
+    return out;
+  }, "'automatic' and every lane kernel compiled in, narrowest first.");
+  m.def("available_kernels", [] {
+    py::list out;
+    for (const std::string_view k : available_kernels()) out.append(py::str(std::string(k)));
+    return out;
+  }, "The kernel names this CPU runs ('automatic' always).");
   m.def("spectrum", &spectrum, py::arg("time"), py::arg("accel"), py::arg("nsub"),
         py::arg("damping_ratio"), py::arg("target_ductility"), py::arg("engine") = "fast",
         py::arg("kernel") = "automatic",

@@ -18,12 +18,9 @@ namespace {
 using records::Format;
 using records::Unit;
 
-constexpr Format kFormats[] = {Format::peer_at2, Format::cosmos_v2, Format::csmip_v2, Format::usgs_smc,
-                               Format::knet,     Format::esm,       Format::columns};
-
 std::string format_choices() {
   std::string s;
-  for (Format f : kFormats) s += (s.empty() ? "" : ", ") + std::string(records::format_name(f));
+  for (const records::FormatInfo& f : records::record_formats()) s += (s.empty() ? "" : ", ") + std::string(f.name);
   return s;
 }
 

@@ -134,15 +134,18 @@ def test_defaults_are_nsub_10_and_five_percent_damping(short_record):
         torvek.spectrum(*short_record)  # the target ductility has no default
 
 
-def kernels():
-    names = ["automatic", "scalar", "sse2"]
+def test_available_kernels_are_the_compiled_ones_this_cpu_runs():
+    available = torvek.available_kernels()
+    assert available[:2] == ("automatic", "scalar")
+    assert [k for k in torvek.KERNELS if k in available] == list(available)
     cpuinfo = pathlib.Path("/proc/cpuinfo")
-    if cpuinfo.exists() and " avx2" in cpuinfo.read_text():
-        names.append("avx2")
-    return names
+    if "avx2" in torvek.KERNELS and cpuinfo.exists():
+        flags = set(cpuinfo.read_text().split())
+        assert ("avx2" in available) == ("avx2" in flags)
+        assert ("sse2" in available) == ("sse2" in flags)
 
 
-@pytest.mark.parametrize("kernel", kernels())
+@pytest.mark.parametrize("kernel", torvek.available_kernels())
 def test_engines_and_kernels_agree(short_record, kernel):
     reference = torvek.spectrum(*short_record, nsub=2, ductility=3, engine="reference", search="routine")
     fast = torvek.spectrum(*short_record, nsub=2, ductility=3, engine="fast", kernel=kernel, search="routine")

@@ -68,6 +68,19 @@ def test_refused_arguments(short_record, arguments, error):
         torvek.spectrum(*short_record, ductility=2, nsub=1, **arguments)
 
 
+def test_spring_laws_are_the_librarys():
+    # MODELS is the library's registry, the default first; the routine search takes that one only
+    # and names every other in its refusal.
+    assert torvek.MODELS[0] == "epp" and len(set(torvek.MODELS)) == len(torvek.MODELS) >= 3
+    t = np.arange(50) * 0.01
+    a = np.sin(t * 20.0)
+    for model in torvek.MODELS[1:]:
+        with pytest.raises(ValueError) as refused:
+            torvek.spectrum(t, a, ductility=2, nsub=1, search="routine", model=model)
+        for other in torvek.MODELS[1:]:
+            assert f"'{other}'" in str(refused.value)
+
+
 @pytest.mark.parametrize("model, alpha", [("bilinear", 0.1), ("clough", 0.05)])
 def test_another_spring_law_gives_back_its_demand(elcentro, model, alpha):
     periods = [0.2, 0.5, 1.0, 2.0]

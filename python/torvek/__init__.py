@@ -35,12 +35,13 @@ from ._elastic import ElasticSpectrum, format_period, period_grid
 from ._elastic import elastic as _elastic
 from .summary import summarize
 from ._analyses import MODELS, DuctilitySpectrum, ResponseHistory, ductility, extras, response
-from ._analyses import _spring
+from ._analyses import _spring, SPRING_LAWS as _SPRING_LAWS
 
 __all__ = [
     "BatchError", "FailedJob", "ReadError", "UnitWarning", "Record", "Spectrum", "PERIOD_COUNT", "DEFAULT_NSUB",
     "DEFAULT_DAMPING", "read_record", "parse_record", "spectrum", "spectra",
     "standard_gravity", "to_table", "to_pandas", "to_excel", "summarize", "ENGINES", "KERNELS", "SEARCHES",
+    "available_kernels",
     "elastic", "ElasticSpectrum", "period_grid", "format_period",
     "response", "ductility", "extras", "ResponseHistory", "DuctilitySpectrum", "MODELS", "default_jobs",
 ]
@@ -56,7 +57,12 @@ DEFAULT_DAMPING = 0.05  # 5 % of critical, the usual design value
 
 ENGINES = ("fast", "reference")
 SEARCHES = ("verified", "routine")
-KERNELS = ("automatic", "scalar", "sse2", "avx2")
+KERNELS = tuple(_core.kernel_names())  # "automatic", then every lane kernel compiled in
+
+
+def available_kernels():
+    """The names of KERNELS that this CPU runs ("automatic" always), in the same order."""
+    return tuple(_core.available_kernels())
 
 def default_jobs():
     """Threads a call runs on when given jobs=0 (the default): the CPUs this process may run on
@@ -282,9 +288,10 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
     model, alpha = _spring(model, alpha)
     jobs = _check.jobs(jobs)
     if search == "routine":
-        if model != "epp":
+        if not _SPRING_LAWS[model]["lane_kernels"]:
+            others = " or ".join(f"'{m}'" for m, law in _SPRING_LAWS.items() if not law["lane_kernels"])
             raise ValueError("the routine search integrates its own epp spring only; use search='verified' "
-                             "for model='bilinear' or 'clough'")
+                             f"for model={others}")
         if periods is not None and not _np.array_equal(period_grid(periods), _core.routine_periods()):
             raise ValueError("the routine search computes its own 400 periods only; use search='verified' "
                              "for another grid")

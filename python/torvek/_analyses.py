@@ -18,7 +18,9 @@ import numpy as _np
 from . import _core
 from . import _validate as _check
 
-MODELS = ("epp", "bilinear", "clough")
+# The spring-law registry of the library: every law's name, description and rules, the default first.
+SPRING_LAWS = {law["name"]: law for law in _core.spring_laws()}
+MODELS = tuple(SPRING_LAWS)
 
 
 def _strength(strength, cy, R, plural, ductility=None):
@@ -38,8 +40,9 @@ def _positive(value, name):
 def _spring(model, alpha):
     model = _check.choice(model, "model", MODELS)
     alpha = _check.real(alpha, "alpha", minimum=0.0, inclusive=True)
-    if model == "epp" and alpha != 0.0:
-        raise ValueError("alpha: the epp spring has a fixed post-yield tangent (0.001 per unit mass); "
+    law = SPRING_LAWS[model]
+    if law["alpha_fixed"] and alpha != 0.0:
+        raise ValueError(f"alpha: the {model} spring has a fixed post-yield tangent ({law['fixed_tangent']}); "
                          "use model='bilinear' for a post-yield stiffness alpha k")
     if alpha >= 1.0:
         raise ValueError(f"alpha must be below 1, not {alpha:g}")

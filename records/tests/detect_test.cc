@@ -136,6 +136,44 @@ TEST(Formats, NamesRoundTrip) {
   EXPECT_EQ(parse_format("sac"), std::nullopt);
 }
 
+// The spellings parse_format takes besides the names, each for its format, in any case.
+TEST(Formats, OtherSpellings) {
+  const std::pair<const char*, Format> spellings[] = {
+      {"automatic", Format::automatic}, {"Detect", Format::automatic},  {"peer_at2", Format::peer_at2},
+      {"NGA", Format::peer_at2},        {"cosmos_v2", Format::cosmos_v2}, {"V2C", Format::cosmos_v2},
+      {"csmip_v2", Format::csmip_v2},   {"CDMG", Format::csmip_v2},     {"dmg", Format::csmip_v2},
+      {"usgs_smc", Format::usgs_smc},   {"USGS", Format::usgs_smc},     {"KiK-net", Format::knet},
+      {"kiknet", Format::knet},         {"esm_ascii", Format::esm},     {"Column", Format::columns},
+      {"txt", Format::columns},         {"plain", Format::columns},
+  };
+  for (const auto& [text, format] : spellings) EXPECT_EQ(parse_format(text), format) << text;
+  for (const char* text : {"", "k", "peer-at2", "at", "smcx", "knet2"}) EXPECT_EQ(parse_format(text), std::nullopt) << text;
+}
+
+// The public list is every format once, in the order of Format, named as format_name names it; a file
+// of no format is refused with a message that lists every one.
+TEST(Formats, PublicListIsEveryFormatOnce) {
+  const std::span<const FormatInfo> formats = record_formats();
+  ASSERT_FALSE(formats.empty());
+  std::string message;
+  try {
+    parse_record("no numbers in here\nat all\n", "prose.txt", {});
+  } catch (const ReadError& e) {
+    message = e.what();
+  }
+  ASSERT_FALSE(message.empty()) << "prose must be refused";
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    const FormatInfo& f = formats[i];
+    EXPECT_NE(f.format, Format::automatic);
+    if (i > 0) EXPECT_LT(formats[i - 1].format, f.format) << f.name << ": in the order of Format, once";
+    EXPECT_EQ(format_name(f.format), f.name);
+    EXPECT_EQ(parse_format(f.name), f.format) << f.name;
+    EXPECT_NE(message.find(std::string(f.description)), std::string::npos) << f.name << " missing from: " << message;
+  }
+  EXPECT_EQ(static_cast<int>(formats.back().format), static_cast<int>(formats.size()))
+      << "every Format value after automatic has an entry";
+}
+
 TEST(ReadError, WhatNamesFileAndLine) {
   EXPECT_STREQ(ReadError("a.at2", 12, "bad number 'x'").what(), "a.at2:12: bad number 'x'");
   EXPECT_STREQ(ReadError("a.at2", 0, "empty file").what(), "a.at2: empty file");

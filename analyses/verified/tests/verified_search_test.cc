@@ -307,12 +307,12 @@ TEST(VerifiedSearch, LaneKernelsGiveTheLiteralBits) {
     VerifiedOptions literal;
     literal.engine.engine = Engine::reference;
     const VerifiedSpectrum ref = compute_verified_spectrum(r.time, r.accel, c.nsub, c.damping, mus, periods, literal);
-    for (const Kernel kernel : supported_kernels()) {
+    for (const std::string& kernel : supported_kernels()) {
       VerifiedOptions lanes;
       lanes.engine = {Engine::fast, kernel};
       const VerifiedSpectrum fast = compute_verified_spectrum(r.time, r.accel, c.nsub, c.damping, mus, periods, lanes);
       EXPECT_EQ(fast.stats.kernel, kernel);
-      EXPECT_TRUE(same_points(ref, fast)) << c.record << " kernel " << kernel_name(kernel);
+      EXPECT_TRUE(same_points(ref, fast)) << c.record << " kernel " << kernel;
     }
   }
 }

@@ -1,7 +1,7 @@
-// The verified strength search with the bilinear and Clough springs: every strength it finds,
-// integrated again by the constant-strength analysis with the same law, gives back the demand it
-// reported, inside the band; Fe does not depend on the law; bilinear at alpha = 0 finds nearly the
-// strengths of the epp search.
+// The verified strength search with particular spring laws: Clough at alpha = 0 is not the epp
+// search, bilinear at alpha = 0 finds nearly its strengths. What every law passes (strengths that give
+// back their demand, Fe independent of the law, alpha refused outside its rule) is checked for each
+// law of the registry in analyses/hysteresis/tests/spring_law_suite_test.cc.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,45 +27,27 @@ testing::TwoColumnRecord el_centro() {
 const std::vector<double> kMus{2.0, 4.0, 8.0};
 const std::vector<double> kPeriods{0.1, 0.3, 0.5, 0.75, 1.0, 1.5, 2.0, 3.0};
 
-TEST(VerifiedSpring, FoundStrengthsGiveBackTheirDemandWithTheirLaw) {
+// Clough at alpha = 0 is not elastic-perfectly-plastic: it reloads toward the previous peak, so the
+// strengths it finds differ from the epp search's at most points (the checks every law passes are in
+// analyses/hysteresis/tests/spring_law_suite_test.cc).
+TEST(VerifiedSpring, CloughAtAlphaZeroFindsOtherStrengthsThanEpp) {
   const auto r = el_centro();
   const VerifiedSpectrum epp = compute_verified_spectrum(r.time, r.accel, 10, 0.05, kMus, kPeriods);
-  for (const SpringParameters spring : {SpringParameters{SpringModel::bilinear, 0.1},
-                                        SpringParameters{SpringModel::clough, 0.05},
-                                        SpringParameters{SpringModel::clough, 0.0}}) {
-    const std::string law = std::string(model_name(spring.model)) + " alpha " + std::to_string(spring.alpha);
-    VerifiedOptions options;
-    options.spring = spring;
-    const VerifiedSpectrum v = compute_verified_spectrum(r.time, r.accel, 10, 0.05, kMus, kPeriods, options);
-    ASSERT_EQ(v.elastic_strengths.size(), kPeriods.size());
-    for (std::size_t i = 0; i < kPeriods.size(); ++i)
-      EXPECT_EQ(bits(v.elastic_strengths[i]), bits(epp.elastic_strengths[i])) << law << " T " << kPeriods[i];
-    int found = 0, differs_from_epp = 0;
-    for (std::size_t m = 0; m < kMus.size(); ++m) {
-      std::vector<double> strengths;
-      for (const VerifiedPoint& vp : v.points[m]) strengths.push_back(vp.strength);
-      DuctilityParameters p;
-      p.periods = kPeriods;
-      p.spring = spring;
-      const DuctilitySpectrum again = demands_at_strengths(r.time, r.accel, p, strengths);
-      ASSERT_EQ(again.points.size(), kPeriods.size());
-      for (std::size_t i = 0; i < kPeriods.size(); ++i) {
-        const VerifiedPoint& vp = v.points[m][i];
-        if (vp.status != VerifiedStatus::found) continue;
-        ++found;
-        const double d = again.points[i].ductility;
-        EXPECT_EQ(bits(d), bits(vp.achieved)) << law << " mu " << kMus[m] << " T " << kPeriods[i];
-        EXPECT_GE(d, kMus[m] * 0.99) << law << " mu " << kMus[m] << " T " << kPeriods[i];
-        EXPECT_LE(d, kMus[m] * 1.01) << law << " mu " << kMus[m] << " T " << kPeriods[i];
-        EXPECT_EQ(bits(vp.strength_ratio * vp.elastic_strength), bits(vp.strength)) << law;
-        if (epp.points[m][i].status != VerifiedStatus::found || epp.points[m][i].strength != vp.strength)
-          ++differs_from_epp;
-      }
+  VerifiedOptions options;
+  options.spring = {SpringModel::clough, 0.0};
+  const VerifiedSpectrum v = compute_verified_spectrum(r.time, r.accel, 10, 0.05, kMus, kPeriods, options);
+  int found = 0, differs_from_epp = 0;
+  for (std::size_t m = 0; m < kMus.size(); ++m) {
+    for (std::size_t i = 0; i < kPeriods.size(); ++i) {
+      const VerifiedPoint& vp = v.points[m][i];
+      if (vp.status != VerifiedStatus::found) continue;
+      ++found;
+      if (epp.points[m][i].status != VerifiedStatus::found || epp.points[m][i].strength != vp.strength)
+        ++differs_from_epp;
     }
-    // Nearly every point is found, and the law changes the answer (it is really integrated with it).
-    EXPECT_GE(found, 20) << law;
-    EXPECT_GE(differs_from_epp, found / 2) << law;
   }
+  EXPECT_GE(found, 20);
+  EXPECT_GE(differs_from_epp, found / 2);
 }
 
 // bilinear at alpha = 0 is exact elastic-perfectly-plastic solved to equilibrium in each step, the epp
@@ -101,20 +83,6 @@ TEST(VerifiedSpring, BilinearAtAlphaZeroFindsTheEppStrengths) {
             << " points\n";
   EXPECT_LT(sum / count, 0.01);
   EXPECT_LT(all[all.size() / 2], 0.005);
-}
-
-TEST(VerifiedSpring, SpringParametersOutOfRangeAreRefused) {
-  const auto r = el_centro();
-  const std::vector<double> periods{1.0};
-  for (const SpringParameters spring : {SpringParameters{SpringModel::epp, 0.1},
-                                        SpringParameters{SpringModel::bilinear, 1.0},
-                                        SpringParameters{SpringModel::clough, -0.1},
-                                        SpringParameters{SpringModel::bilinear, std::nan("")}}) {
-    VerifiedOptions options;
-    options.spring = spring;
-    EXPECT_THROW(compute_verified_spectrum(r.time, r.accel, 10, 0.05, kMus, periods, options), std::invalid_argument)
-        << model_name(spring.model) << " alpha " << spring.alpha;
-  }
 }
 
 }  // namespace

@@ -22,9 +22,9 @@ namespace torvek {
 using testing::bits;
 using testing::supported_kernels;
 
-inline std::string describe(const SpectrumParameters& p, Kernel k) {
+inline std::string describe(const SpectrumParameters& p, std::string_view k) {
   return "nsub " + std::to_string(p.nsub) + " damping " + std::to_string(p.damping_ratio) + " ductility " +
-         std::to_string(p.target_ductility) + " kernel " + std::string(kernel_name(k));
+         std::to_string(p.target_ductility) + " kernel " + std::string(k);
 }
 
 // Compares every field of all 400 periods; returns false (with a message) at the first difference.
@@ -50,7 +50,7 @@ inline ::testing::AssertionResult same_spectrum(const Spectrum& ref, const Spect
 
 // The fast solver driven the way the engine does, with its speculation forced on or off.
 inline Spectrum fast_spectrum(const std::vector<double>& time, const std::vector<double>& accel,
-                              const SpectrumParameters& p, Kernel kernel, Speculation speculation) {
+                              const SpectrumParameters& p, const std::string& kernel, Speculation speculation) {
   const PreparedRecord record =
       PREPARE_RECORD(time.data(), accel.data(), static_cast<std::int32_t>(time.size()), p.nsub);
   FastSolver solver(record, p.damping_ratio, kernel, speculation);
@@ -65,7 +65,7 @@ inline Spectrum fast_spectrum(const std::vector<double>& time, const std::vector
 inline void expect_engines_agree(const std::vector<double>& time, const std::vector<double>& accel,
                                  const SpectrumParameters& p, const std::string& what) {
   const Spectrum ref = compute_spectrum(time, accel, p, {Engine::reference});
-  for (const Kernel kernel : supported_kernels()) {
+  for (const std::string& kernel : supported_kernels()) {
     const Spectrum fast = compute_spectrum(time, accel, p, {Engine::fast, kernel});
     ASSERT_EQ(fast.stats.kernel, kernel) << "the forced kernel must be the one that ran";
     EXPECT_TRUE(same_spectrum(ref, fast)) << what << ", " << describe(p, kernel);

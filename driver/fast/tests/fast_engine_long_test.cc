@@ -167,7 +167,7 @@ TEST(FastEngine, JobsSharingPassesAgreeWithTheReference) {
   for (const Case& c : cases) {
     const PreparedRecord record = PREPARE_RECORD(c.record.time.data(), c.record.accel.data(),
                                                  static_cast<std::int32_t>(c.record.time.size()), c.nsub);
-    for (const Kernel kernel : supported_kernels()) {
+    for (const std::string& kernel : supported_kernels()) {
       const std::vector<Spectrum> shared = sweep_record_jobs(record, c.jobs, kernel);
       ASSERT_EQ(shared.size(), c.jobs.size());
       for (std::size_t j = 0; j < c.jobs.size(); ++j) {

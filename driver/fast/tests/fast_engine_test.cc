@@ -23,14 +23,16 @@ namespace {
 
 TEST(FastEngine, ForcedKernelIsTheOneThatRuns) {
   const std::vector<double> t = {0.0, 0.01, 0.02, 0.03}, a = {0.0, 0.1, -0.1, 0.05};
-  for (const Kernel kernel : {Kernel::scalar, Kernel::sse2, Kernel::avx2}) {
-    if (kernel_supported(kernel)) {
-      EXPECT_EQ(compute_spectrum(t, a, {1, 0.05, 2.0}, {Engine::fast, kernel}).stats.kernel, kernel);
+  for (const LaneKernelTarget& target : lane_kernel_targets()) {
+    const EngineOptions forced{Engine::fast, std::string(target.name)};
+    if (target.runs_here()) {
+      EXPECT_EQ(compute_spectrum(t, a, {1, 0.05, 2.0}, forced).stats.kernel, target.name);
     } else {
-      EXPECT_THROW(compute_spectrum(t, a, {1, 0.05, 2.0}, {Engine::fast, kernel}), std::invalid_argument);
+      EXPECT_THROW(compute_spectrum(t, a, {1, 0.05, 2.0}, forced), std::invalid_argument);
     }
   }
-  const Kernel automatic = compute_spectrum(t, a, {1, 0.05, 2.0}).stats.kernel;
+  EXPECT_THROW(compute_spectrum(t, a, {1, 0.05, 2.0}, {Engine::fast, "neon"}), std::invalid_argument);
+  const std::string_view automatic = compute_spectrum(t, a, {1, 0.05, 2.0}).stats.kernel;
   EXPECT_EQ(automatic, supported_kernels().back());
 }
 
@@ -54,7 +56,7 @@ TEST(FastEngine, SpeculationOnShortRecordsAgreesWithTheReference) {
     for (const double mu : {1.0, 4.0, 8.0}) {
       const SpectrumParameters p{1, 0.05, mu};
       const Spectrum ref = compute_spectrum(g.time, g.accel, p, {Engine::reference});
-      const Kernel kernel = supported_kernels().back();
+      const std::string kernel = supported_kernels().back();
       EXPECT_TRUE(same_spectrum(ref, fast_spectrum(g.time, g.accel, p, kernel, Speculation::always)))
           << g.name << ", speculating, " << describe(p, kernel);
       EXPECT_TRUE(same_spectrum(ref, fast_spectrum(g.time, g.accel, p, kernel, Speculation::forks)))
@@ -77,7 +79,7 @@ TEST(FastEngine, ShortRecordPassesCarryTheQuestionsTheSearchAsksNext) {
     int passes = 0, forked = 0, used = 0;  // passes; those with a fork's lane; those a fork's lane served
   };
   const auto count = [&](Speculation speculation) {
-    LaneEngine engine(record, Kernel::automatic);
+    LaneEngine engine(record, kAutomaticKernel);
     FastSolver solver(engine, 0.05, speculation);
     CarriedSearchState state;
     std::vector<LaneRequest> requests;
@@ -153,7 +155,7 @@ TEST(FastEngine, ReportsTheWorkItSaved) {
 TEST(FastEngine, RecordsElasticTrajectoriesSeveralPeriodsToAPass) {
   const Generated g = motion("long", 1500);
   const PreparedRecord record = prepare_caller_record(g.time, g.accel, 1);
-  LaneEngine engine(record, Kernel::automatic);
+  LaneEngine engine(record, kAutomaticKernel);
   FastSolver solver(engine, 0.05, Speculation::always);
   sweep_periods(0.05, 4.0, solver);
   const ElasticPrefixes& prefixes = engine.batcher.prefixes();

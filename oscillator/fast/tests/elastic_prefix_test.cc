@@ -81,9 +81,9 @@ double yielding_at(const std::vector<double>& e, const Oscillator& o, std::int32
 template <class F>
 void for_each_kernel(F&& f) {
   int tested = 0;
-  for (const LaneKernelTarget* t : lane_kernel_targets()) {
-    if (!kernel_supported(t->kind)) continue;
-    f(select_lane_kernel(t->kind));
+  for (const LaneKernelTarget& t : lane_kernel_targets()) {
+    if (!t.runs_here()) continue;
+    f(select_lane_kernel(t.name));
     ++tested;
   }
   ASSERT_GT(tested, 0);
@@ -139,7 +139,7 @@ TEST(ElasticPrefix, LanesResumeAtTheirFirstYieldWithTheLiteralBits) {
     for_each_kernel([&](const LaneKernel& kernel) {
       for (const std::int32_t stride : {1, 4, 7, 1000}) {
         for (const Case& c : cases) {
-          const std::string what = std::string(c.what) + ", " + std::string(kernel_name(kernel.kind)) + ", stride " +
+          const std::string what = std::string(c.what) + ", " + std::string(kernel.name) + ", stride " +
                                    std::to_string(stride) + ", k " + std::to_string(o.stiffness);
           const LaneOutcome out = run_lanes(kernel, coefficients, stride, {{o, c.strength}})[0];
           EXPECT_TRUE(out.complete) << what;
@@ -176,7 +176,7 @@ TEST(ElasticPrefix, LanesOfDifferentStartsAndOscillatorsShareAPass) {
       }
       const std::vector<LaneOutcome> out = run_lanes(kernel, coefficients, stride, lanes);
       for (std::size_t l = 0; l < lanes.size(); ++l) {
-        const std::string what = std::string(kernel_name(kernel.kind)) + " lane " + std::to_string(l) + ", stride " +
+        const std::string what = std::string(kernel.name) + " lane " + std::to_string(l) + ", stride " +
                                  std::to_string(stride);
         EXPECT_EQ(out[l].pass, 0) << what << ": one pass holds every lane";
         EXPECT_EQ(out[l].skipped, earliest) << what << ": the pass starts at its earliest lane";
@@ -221,7 +221,7 @@ TEST(ElasticPrefix, NonFiniteSamplesEndTheTrajectoryAndKeepTheLiteralBits) {
         EXPECT_TRUE(out[j].complete) << c.what;
         EXPECT_GE(out[j].pass, 0) << c.what << ": an incomplete trajectory answers nothing on its own";
         EXPECT_EQ(bits(out[j].peak), bits(literal_peak(r, o, jobs[j].strength, n)))
-            << c.what << ", " << std::string(kernel_name(kernel.kind)) << ", strength " << jobs[j].strength;
+            << c.what << ", " << std::string(kernel.name) << ", strength " << jobs[j].strength;
       }
     });
   }
@@ -326,7 +326,7 @@ TEST(ElasticPrefix, OverTheBudgetTheTrajectoriesNamedLongestAgoAreDropped) {
 TEST(ElasticPrefix, ManyDropsKeepTheLastNamed) {
   const Record r = growing_motion(60);
   const RecordCoefficients coefficients(r.time.data(), r.accel.data(), r.npts());
-  const LaneKernel& kernel = select_lane_kernel(Kernel::scalar);
+  const LaneKernel& kernel = select_lane_kernel("scalar");
   ElasticPrefixes prefixes(kernel, coefficients, 8, 4);
   const auto nth = [](int i) { return oscillator_of(0.05 + 0.01 * i, 0.02); };
   for (int round = 0; round < 100; ++round) {

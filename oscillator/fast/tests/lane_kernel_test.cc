@@ -113,7 +113,7 @@ KernelRun run_kernel(const LaneKernelVariant& k, const Record& r, const std::vec
 }
 
 std::string name_of(const LaneKernelTarget& t, const LaneKernelVariant& k) {
-  return std::string(kernel_name(t.kind)) + " x" + std::to_string(k.width) + " kernel";
+  return std::string(t.name) + " x" + std::to_string(k.width) + " kernel";
 }
 
 // Every lane of a complete run against the literal integrator, asked both ways. On a difference, the
@@ -155,46 +155,72 @@ void expect_lanes_match(const LaneKernelTarget& t, const LaneKernelVariant& k, c
 template <class F>
 void for_each_kernel(F&& f) {
   int tested = 0;
-  for (const LaneKernelTarget* t : lane_kernel_targets()) {
-    if (!kernel_supported(t->kind)) continue;
-    for (int v = 0; v < t->count; ++v, ++tested) f(*t, t->variants[v]);
+  for (const LaneKernelTarget& t : lane_kernel_targets()) {
+    if (!t.runs_here()) continue;
+    for (int v = 0; v < t.builds->count; ++v, ++tested) f(t, t.builds->variants[v]);
   }
   ASSERT_GT(tested, 0) << "no kernel runs on this CPU";
 }
 
 TEST(LaneKernelTargets, DescribeThemselvesConsistently) {
-  for (const LaneKernelTarget* t : lane_kernel_targets()) {
-    ASSERT_GE(t->count, 1) << kernel_name(t->kind);
-    ASSERT_LE(t->count, kMaxKernelVariants);
-    for (int v = 0; v < t->count; ++v) {
-      EXPECT_NE(t->variants[v].run, nullptr);
-      EXPECT_LE(t->variants[v].width, kMaxLanes);
+  for (const LaneKernelTarget& target : lane_kernel_targets()) {
+    const LaneKernelBuilds& t = *target.builds;
+    ASSERT_GE(t.count, 1) << target.name;
+    ASSERT_LE(t.count, kMaxKernelVariants);
+    EXPECT_GE(target.free_lanes, 1u) << target.name;
+    EXPECT_LE(target.free_lanes, static_cast<std::size_t>(t.variants[t.count - 1].width)) << target.name;
+    EXPECT_EQ(find_lane_kernel(target.name), &target) << target.name << ": names are unique";
+    for (int v = 0; v < t.count; ++v) {
+      EXPECT_NE(t.variants[v].run, nullptr);
+      EXPECT_LE(t.variants[v].width, kMaxLanes);
       if (v > 0) {
-        EXPECT_LT(t->variants[v - 1].width, t->variants[v].width) << kernel_name(t->kind) << ": widths ascend";
+        EXPECT_LT(t.variants[v - 1].width, t.variants[v].width) << target.name << ": widths ascend";
       }
     }
-    if (!kernel_supported(t->kind)) {
-      EXPECT_THROW(select_lane_kernel(t->kind), std::invalid_argument);
+    if (!target.runs_here()) {
+      EXPECT_THROW(select_lane_kernel(target.name), std::invalid_argument);
       continue;
     }
     // The selected kernel is this target's builds, as described.
-    const LaneKernel k = select_lane_kernel(t->kind);
-    EXPECT_EQ(k.kind, t->kind);
-    ASSERT_EQ(k.count, t->count);
-    EXPECT_EQ(k.width, t->variants[t->count - 1].width);
-    for (int v = 0; v < t->count; ++v) {
-      EXPECT_EQ(k.widths[v], t->variants[v].width);
-      EXPECT_EQ(k.runs[v], t->variants[v].run);
-      EXPECT_EQ(k.widths[k.pick(t->variants[v].width)], t->variants[v].width) << "the narrowest build that holds";
+    const LaneKernel k = select_lane_kernel(target.name);
+    EXPECT_EQ(k.name, target.name);
+    EXPECT_EQ(k.free_lanes, target.free_lanes);
+    ASSERT_EQ(k.count, t.count);
+    EXPECT_EQ(k.width, t.variants[t.count - 1].width);
+    for (int v = 0; v < t.count; ++v) {
+      EXPECT_EQ(k.widths[v], t.variants[v].width);
+      EXPECT_EQ(k.runs[v], t.variants[v].run);
+      EXPECT_EQ(k.widths[k.pick(t.variants[v].width)], t.variants[v].width) << "the narrowest build that holds";
     }
     EXPECT_EQ(k.pick(k.width + 1), k.count - 1);
   }
-  // The automatic choice is the first target in the priority list that this CPU runs.
-  for (const LaneKernelTarget* t : lane_kernel_targets()) {
-    if (!kernel_supported(t->kind)) continue;
-    EXPECT_EQ(select_lane_kernel(Kernel::automatic).kind, t->kind);
-    break;
+  // The automatic choice is the last target in the registry (the widest) that this CPU runs; a
+  // name no kernel has is refused, not taken for the automatic choice.
+  const LaneKernelTarget* widest = nullptr;
+  for (const LaneKernelTarget& t : lane_kernel_targets())
+    if (t.runs_here()) widest = &t;
+  ASSERT_NE(widest, nullptr) << "no kernel runs on this CPU";
+  EXPECT_EQ(select_lane_kernel(kAutomaticKernel).name, widest->name);
+  EXPECT_EQ(find_lane_kernel(kAutomaticKernel), nullptr);
+  for (const std::string_view unknown : {"", "neon", "AVX2", "scalar "}) {
+    EXPECT_EQ(find_lane_kernel(unknown), nullptr) << unknown;
+    EXPECT_THROW(select_lane_kernel(unknown), std::invalid_argument) << unknown;
   }
+}
+
+// The public lists are the registry's: every compiled kernel once, after "automatic", and of
+// those the ones this CPU runs.
+TEST(LaneKernelTargets, PublicNamesAreTheRegistrysNames) {
+  const std::span<const std::string_view> names = kernel_names();
+  const std::span<const LaneKernelTarget> targets = lane_kernel_targets();
+  ASSERT_EQ(names.size(), targets.size() + 1);
+  EXPECT_EQ(names[0], kAutomaticKernel);
+  std::vector<std::string_view> runnable{kAutomaticKernel};
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    EXPECT_EQ(names[i + 1], targets[i].name);
+    if (targets[i].runs_here()) runnable.push_back(targets[i].name);
+  }
+  EXPECT_EQ(available_kernels(), runnable);
 }
 
 TEST(LaneKernel, MixedLanesMatchTheLiteralIntegratorAroundTheExitCheckInterval) {

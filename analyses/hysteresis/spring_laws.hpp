@@ -1,0 +1,54 @@
+// The spring-law registry: every law the inelastic analyses integrate, one entry each. An entry
+// names its law, describes it, says how it takes alpha, says whether the lane kernels integrate it,
+// and builds its spring for one oscillator. The public list (torvek::spring_laws()), the names the
+// front ends accept, the verified search's choice of integrator and the integration loops of the
+// response histories and the constant-strength spectra all read this list.
+//
+// Adding a law: its spring class (analyses/hysteresis/NAME_spring.*, the interface of BilinearSpring),
+// its SpringModel value, and one entry below added to SpringLawList.
+#pragma once
+
+#include "analyses/hysteresis/bilinear_spring.hpp"
+#include "analyses/hysteresis/clough_spring.hpp"
+#include "analyses/hysteresis/routine_epp_spring.hpp"
+#include "torvek/hysteresis.hpp"
+
+namespace torvek::hysteresis {
+
+struct EppLaw {
+  static constexpr SpringLaw info{
+      SpringModel::epp, "epp",
+      "the strength search's elastic-perfectly-plastic spring (post-yield tangent 0.001 per unit mass)",
+      AlphaRule::fixed, "0.001 per unit mass", true};
+  static RoutineEppSpring make(double k, double yield_strength, double /*alpha*/) {
+    return RoutineEppSpring(k, yield_strength);
+  }
+};
+
+struct BilinearLaw {
+  static constexpr SpringLaw info{SpringModel::bilinear, "bilinear",
+                                  "kinematic hardening with post-yield stiffness alpha k (alpha = 0: exactly "
+                                  "elastic-perfectly-plastic)",
+                                  AlphaRule::post_yield_ratio, "", false};
+  static BilinearSpring make(double k, double yield_strength, double alpha) {
+    return BilinearSpring(k, yield_strength, alpha);
+  }
+};
+
+struct CloughLaw {
+  static constexpr SpringLaw info{SpringModel::clough, "clough",
+                                  "peak-oriented stiffness-degrading (modified Clough) on the bilinear backbone "
+                                  "of alpha",
+                                  AlphaRule::post_yield_ratio, "", false};
+  static CloughSpring make(double k, double yield_strength, double alpha) {
+    return CloughSpring(k, yield_strength, alpha);
+  }
+};
+
+template <class... Laws>
+struct SpringLawList {};
+
+// The registry, the default law first.
+using SpringLaws = SpringLawList<EppLaw, BilinearLaw, CloughLaw>;
+
+}  // namespace torvek::hysteresis
