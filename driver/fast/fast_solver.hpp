@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "driver/fast/answer_guess.hpp"
@@ -72,13 +73,12 @@ class StrengthSet {
 
 class FastSolver final : public PeriodSolver {
  public:
-  // damping_ratio is the sweep's, so that the solver can form the next period's oscillator.
-  FastSolver(const PreparedRecord& record, double damping_ratio, Kernel kernel,
-             Speculation speculation = Speculation::automatic);
+  FastSolver(const PreparedRecord& record, Kernel kernel, Speculation speculation = Speculation::automatic);
   // A solver whose passes another owner runs (several jobs on one record share them).
-  FastSolver(LaneEngine& shared, double damping_ratio, Speculation speculation = Speculation::automatic);
+  explicit FastSolver(LaneEngine& shared, Speculation speculation = Speculation::automatic);
 
-  SearchOutcome solve(const PeriodOscillator& oscillator, const SearchThresholds& thresholds,
+  // The periods after `period` in its sweep are those the solver may integrate ahead for.
+  SearchOutcome solve(const SweepPeriod& period, const SearchThresholds& thresholds,
                       CarriedSearchState& state) override;
 
   // The same solve, one kernel pass at a time, for a driver that fills passes with several jobs'
@@ -86,7 +86,7 @@ class FastSolver final : public PeriodSolver {
   // the requests step() added (at most `lanes` of them, the question the search is stuck on first)
   // through the shared batcher. The search starts from `state` at the period's first step() and
   // leaves its final state there at the last.
-  void begin_period(const PeriodOscillator& oscillator);
+  void begin_period(const SweepPeriod& period);
   bool step(const SearchThresholds& thresholds, CarriedSearchState& state, SearchOutcome& outcome,
             std::size_t lanes, std::vector<LaneRequest>& requests);
 
@@ -98,12 +98,11 @@ class FastSolver final : public PeriodSolver {
  private:
   // Counts the search's integrations of strengths it had already integrated in this period.
   void count_repeats(const SearchMachine& search);
-  void anticipate_elastic(std::int32_t period_ms);
+  void anticipate_elastic(std::span<const PeriodOscillator> following);
   std::size_t affordable_forks() const;
 
   std::unique_ptr<LaneEngine> own_engine_;  // when not shared
   LaneEngine& engine_;
-  double damping_ratio_;
   bool speculative_;  // speculate on long records
   bool forking_;      // fork under every answer on short ones
   int passes_ = 0;    // kernel passes this period has asked for
