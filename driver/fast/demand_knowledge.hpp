@@ -10,21 +10,14 @@
 #include <cstring>
 #include <vector>
 
+#include "driver/search_question.hpp"
+
 namespace torvek {
 
 struct DemandKnowledge {
   bool complete = false;  // integrated over the whole record: `demand` is exact
   double demand = 0;      // exact demand when complete
   double ratio_bound = 0; // when not complete: fl(peak / dy) of a partial run, a lower bound of the ratio
-};
-
-// A question the search asks of one strength. in_band is asked only by explorations: whether an
-// assumed centre demand lies within 1 % of mu.
-enum class Ask { below, above, exact, in_band };
-struct Query {
-  double strength;
-  Ask ask;
-  double threshold;
 };
 
 enum class Answer { no, yes, unknown };

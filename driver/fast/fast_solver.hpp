@@ -22,7 +22,7 @@
 #include "driver/period_sweep.hpp"
 #include "driver/prepare_record.hpp"
 #include "driver/fast/search_lookahead.hpp"
-#include "driver/fast/search_machine.hpp"
+#include "driver/fast/known_answers.hpp"
 #include "driver/strength_search.hpp"
 #include "oscillator/fast/lane_kernels.hpp"
 #include "oscillator/step_coefficients.hpp"
