@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "common/bit_keyed_table.hpp"
 #include "driver/fast/answer_guess.hpp"
 #include "driver/fast/demand_knowledge.hpp"
 #include "driver/fast/fork_lookahead.hpp"
@@ -53,22 +54,17 @@ struct LaneEngine {
 // Lanes a pass carries for little more than the cost of one (the kernel's step is latency-bound).
 std::size_t free_lanes(const LaneKernel& kernel);
 
-// A set of strengths by their bits: open addressing, cleared by moving to a new generation, no
-// allocation once it has grown to a period's size (a period's search integrates tens to hundreds).
+// A set of strengths by their bits, no allocation once it has grown to a period's size (a period's
+// search integrates tens to hundreds).
 class StrengthSet {
  public:
   // False when the strength was already in the set.
-  bool insert(std::uint64_t bits);
-  void clear();
+  bool insert(std::uint64_t bits) { return members_.insert(bits, Member{}).second; }
+  void clear() { members_.clear(); }
 
  private:
-  std::size_t slot_of(std::uint64_t bits) const;
-  void grow();
-
-  std::vector<std::uint64_t> bits_;
-  std::vector<std::uint32_t> generation_;  // a slot is in use when it holds the current generation
-  std::uint32_t current_ = 1;
-  std::size_t size_ = 0;
+  struct Member {};
+  BitKeyedTable<Member> members_;
 };
 
 class FastSolver final : public PeriodSolver {
