@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "driver/period_sweep.hpp"
+#include "driver/period_grid.hpp"
 #include "torvek/torvek.hpp"
 
 namespace torvek {
@@ -24,7 +24,7 @@ OscillatorProperties routine_oscillator(int k, double damping_ratio) {
   if (k < 1 || k > kPeriodCount) {
     throw std::invalid_argument("the routine's periods are numbered 1 to 400 (got " + std::to_string(k) + ")");
   }
-  const PeriodOscillator p = period_oscillator(10 * k, damping_ratio);
+  const PeriodOscillator p = period_oscillator(grid_period_ms(k - 1), damping_ratio);
   return {static_cast<double>(p.period), p.omega_squared, p.damping_coefficient};
 }
 

@@ -4,15 +4,6 @@
 
 namespace torvek {
 
-PeriodOscillator period_oscillator(std::int32_t period_ms, double damping_ratio) {
-  PeriodOscillator p{};
-  p.period = static_cast<float>(period_ms) / 1000.0f;
-  p.omega = kTwoPi * static_cast<double>(1.0f / p.period);
-  p.damping_coefficient = (damping_ratio + damping_ratio) * p.omega;
-  p.omega_squared = p.omega * p.omega;
-  return p;
-}
-
 PeriodResult period_result(const PeriodOscillator& osc, const SearchOutcome& outcome, const CarriedSearchState& state) {
   PeriodResult r;
   r.period = static_cast<double>(osc.period);
@@ -29,14 +20,13 @@ PeriodResult period_result(const PeriodOscillator& osc, const SearchOutcome& out
 std::array<PeriodResult, kPeriodCount> sweep_periods(double damping_ratio, double target_ductility,
                                                      PeriodSolver& solver) {
   const SearchThresholds thresholds = make_thresholds(target_ductility);
+  const PeriodGrid grid = grid_oscillators(damping_ratio);
   CarriedSearchState state;
   std::array<PeriodResult, kPeriodCount> results{};
-
-  std::int32_t index = 0;
-  for (std::int32_t period_ms = 10; period_ms <= 4000; period_ms += 10, ++index) {
-    const PeriodOscillator osc = period_oscillator(period_ms, damping_ratio);
-    const SearchOutcome outcome = solver.solve(osc, thresholds, state);
-    results[index] = period_result(osc, outcome, state);
+  for (std::int32_t index = 0; index < kPeriodCount; ++index) {
+    const SweepPeriod period{grid, index};
+    const SearchOutcome outcome = solver.solve(period, thresholds, state);
+    results[static_cast<std::size_t>(index)] = period_result(period.oscillator(), outcome, state);
   }
   return results;
 }

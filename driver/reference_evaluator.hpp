@@ -38,9 +38,9 @@ class ReferenceSolver final : public PeriodSolver {
  public:
   ReferenceSolver(const PreparedRecord& record, OscillatorRecord& oscillator)
       : evaluator_(record, oscillator) {}
-  SearchOutcome solve(const PeriodOscillator& oscillator, const SearchThresholds& thresholds,
+  SearchOutcome solve(const SweepPeriod& period, const SearchThresholds& thresholds,
                       CarriedSearchState& state) override {
-    evaluator_.begin_period(oscillator);
+    evaluator_.begin_period(period.oscillator());
     return run_strength_search(thresholds, state, evaluator_);
   }
   std::uint64_t integrations() const { return evaluator_.integrations(); }

@@ -1,8 +1,9 @@
 // The strength search of one period: scan down and up from the carried centre strength to bracket
 // the target ductility, then bisect until the demand at the centre lies within 1 % of it.
 //
-// The search sees the oscillator only through a TrialEvaluator, so the literal integrator and the
-// fast engine drive exactly the same search logic.
+// This header holds what the search is given and leaves; the search itself is the resumable machine
+// of driver/search_machine.hpp, which both engines run. run_strength_search drives it with an
+// evaluator that answers every question as it is asked: the literal engine's way.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,7 @@ struct SearchThresholds {
 
 SearchThresholds make_thresholds(double target_ductility);
 
-// The search's fixed steps and budgets (shared by the literal search and its resumable form).
+// The search's fixed steps and budgets.
 namespace search_rules {
 inline constexpr double kScanStep = 0.01;
 inline constexpr std::int32_t kStepBudget = 100;     // shared by the scans and the bracket widening
@@ -39,8 +40,9 @@ struct CarriedSearchState {
   double high_strength = 2.0;
 };
 
-// The oracle the search asks about trial strengths. integrate() is called exactly where the search
-// integrates at a strength; the questions about that trial's demand follow. An evaluator may answer a
+// The oracle run_strength_search asks about trial strengths. integrate() is called exactly where the
+// search integrates at a strength, in the search's order; the questions about that trial's demand
+// follow (a question is always about the strength integrated last). An evaluator may answer a
 // comparison without finishing the integration, provided the answer is the one the complete
 // integration would give.
 class TrialEvaluator {
@@ -60,7 +62,8 @@ struct SearchOutcome {
   std::int32_t centre_moves = 0;
 };
 
-// Runs one period's search, updating the carried state as the search leaves it, found or not.
+// Runs one period's search (driver/search_machine.hpp) to its end, asking `evaluator` every question,
+// and updates the carried state as the search leaves it, found or not.
 SearchOutcome run_strength_search(const SearchThresholds& thresholds, CarriedSearchState& state,
                                   TrialEvaluator& evaluator);
 

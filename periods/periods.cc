@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "driver/period_grid.hpp"
 #include "periods/period_grid_checks.hpp"
 #include "torvek/periods.hpp"
 
@@ -33,10 +34,10 @@ PeriodGridError::PeriodGridError(std::string file, std::size_t line, const std::
 
 std::vector<double> routine_periods() {
   std::vector<double> out;
-  out.reserve(400);
-  // The same single-precision quotient the sweep forms from its whole number of milliseconds.
-  for (std::int32_t period_ms = 10; period_ms <= 4000; period_ms += 10) {
-    out.push_back(static_cast<double>(static_cast<float>(period_ms) / 1000.0f));
+  out.reserve(kPeriodCount);
+  // The sweep's own periods, as its oscillators hold them.
+  for (std::int32_t index = 0; index < kPeriodCount; ++index) {
+    out.push_back(static_cast<double>(period_of_ms(grid_period_ms(index))));
   }
   return out;
 }

@@ -1,14 +1,15 @@
 // What one period knows about the ductility demand at the strengths integrated so far, and what that
 // knowledge settles about the strength search's questions.
 //
-// A period integrates some tens of strengths, so the table is a flat open-addressing hash over the
-// strengths' bit patterns (two strengths are the same trial only when their bits are): no node per
-// entry, no allocation once it has grown to a period's size, and clearing costs a short fill.
+// The table is keyed by the strengths' bit patterns (common/bit_keyed_table.hpp): two strengths are
+// the same trial only when their bits are.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
+
+#include "common/bit_keyed_table.hpp"
+#include "driver/search_question.hpp"
 
 namespace torvek {
 
@@ -18,25 +19,13 @@ struct DemandKnowledge {
   double ratio_bound = 0; // when not complete: fl(peak / dy) of a partial run, a lower bound of the ratio
 };
 
-// A question the search asks of one strength. in_band is asked only by explorations: whether an
-// assumed centre demand lies within 1 % of mu.
-enum class Ask { below, above, exact, in_band };
-struct Query {
-  double strength;
-  Ask ask;
-  double threshold;
-};
-
 enum class Answer { no, yes, unknown };
 
 // What the knowledge of one strength settles about a question of the same strength.
 Answer settle(const DemandKnowledge& k, Ask ask, double threshold);
 
-inline std::uint64_t strength_bits(double x) {
-  std::uint64_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
+// A strength's key in the fast engine's tables.
+inline std::uint64_t strength_bits(double x) { return bits_of(x); }
 
 class KnowledgeTable {
  public:
@@ -51,29 +40,25 @@ class KnowledgeTable {
     mutable double log_strength = 0, log_demand = 0;
   };
 
-  KnowledgeTable();
-
-  const DemandKnowledge* find(double strength) const;
-  DemandKnowledge& at(double strength);  // inserted (unknown) when absent
+  const DemandKnowledge* find(double strength) const {
+    const Entry* e = table_.find(strength_bits(strength));
+    return e == nullptr ? nullptr : &e->knowledge;
+  }
+  DemandKnowledge& at(double strength) {  // inserted (unknown) when absent
+    return table_.insert(strength_bits(strength), Entry{strength, {}, false, 0.0, 0.0}).first->knowledge;
+  }
   Answer lookup(const Query& q) const {
     const DemandKnowledge* k = find(q.strength);
     return k == nullptr ? Answer::unknown : settle(*k, q.ask, q.threshold);
   }
 
-  void clear();
-  void swap(KnowledgeTable& other) noexcept {
-    entries_.swap(other.entries_);
-    slots_.swap(other.slots_);
-  }
+  void clear() { table_.clear(); }
+  void swap(KnowledgeTable& other) noexcept { table_.swap(other.table_); }
   // In the order the strengths were first integrated.
-  const std::vector<Entry>& entries() const { return entries_; }
+  const std::vector<Entry>& entries() const { return table_.values(); }
 
  private:
-  std::size_t slot_of(std::uint64_t bits) const;
-  void grow();
-
-  std::vector<Entry> entries_;
-  std::vector<std::int32_t> slots_;  // index into entries_, or -1; a power of two long
+  BitKeyedTable<Entry> table_;  // 256 slots to start with: a period rarely integrates more than 100 strengths
 };
 
 }  // namespace torvek

@@ -17,9 +17,9 @@ void count_requests(Spectrum& spectrum) {
 // The fast engine's step tables take about four times the prepared record's memory. Where that cannot
 // be had, the literal engine, which needs nothing beyond the prepared record, gives the same bits, so
 // the run goes on with it rather than failing.
-std::unique_ptr<FastSolver> make_fast_solver(const PreparedRecord& record, double damping_ratio, std::string_view kernel) {
+std::unique_ptr<FastSolver> make_fast_solver(const PreparedRecord& record, std::string_view kernel) {
   try {
-    return std::make_unique<FastSolver>(record, damping_ratio, kernel);
+    return std::make_unique<FastSolver>(record, kernel);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -33,7 +33,7 @@ Spectrum sweep_record(const PreparedRecord& record, double damping_ratio, double
   spectrum.prepared_points = record.rec_npts;
   if (options.engine == Engine::fast) {
     // The lane kernels take the stiffness per period rather than reading the oscillator record.
-    if (const auto solver = make_fast_solver(record, damping_ratio, options.kernel)) {
+    if (const auto solver = make_fast_solver(record, options.kernel)) {
       spectrum.periods = sweep_periods(damping_ratio, target_ductility, *solver);
       spectrum.stats = solver->stats();
       count_requests(spectrum);

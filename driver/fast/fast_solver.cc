@@ -1,7 +1,6 @@
 #include "driver/fast/fast_solver.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace torvek {
@@ -46,24 +45,23 @@ bool forks(Speculation speculation, const RecordCoefficients& coefficients) {
 }
 }  // namespace
 
-FastSolver::FastSolver(const PreparedRecord& record, double damping_ratio, std::string_view kernel, Speculation speculation)
+FastSolver::FastSolver(const PreparedRecord& record, std::string_view kernel, Speculation speculation)
     : own_engine_(std::make_unique<LaneEngine>(record, kernel)),
       engine_(*own_engine_),
-      damping_ratio_(damping_ratio),
       speculative_(speculates(speculation, engine_.coefficients)),
       forking_(forks(speculation, engine_.coefficients)) {
   stats_.kernel = engine_.kernel.name;
 }
 
-FastSolver::FastSolver(LaneEngine& shared, double damping_ratio, Speculation speculation)
+FastSolver::FastSolver(LaneEngine& shared, Speculation speculation)
     : engine_(shared),
-      damping_ratio_(damping_ratio),
       speculative_(speculates(speculation, engine_.coefficients)),
       forking_(forks(speculation, engine_.coefficients)) {
   stats_.kernel = engine_.kernel.name;
 }
 
-void FastSolver::begin_period(const PeriodOscillator& oscillator) {
+void FastSolver::begin_period(const SweepPeriod& period) {
+  const PeriodOscillator& oscillator = period.oscillator();
   // What the previous period learnt guides this period's guesses (never its answers); only a
   // solver that speculates guesses.
   if (speculative_) {
@@ -71,8 +69,8 @@ void FastSolver::begin_period(const PeriodOscillator& oscillator) {
     previous_.take(known_);
   }
   // What was integrated ahead for this very oscillator is knowledge of this period, and what was
-  // integrated for the periods after it stays theirs (they are the sweep's next periods on its grid,
-  // one place nearer now).
+  // integrated for the periods after it stays theirs (they are the sweep's next periods, one place
+  // nearer now).
   const bool expected = ahead_count_ > 0 && same_oscillator(ahead_[0], oscillator);
   known_.clear();
   const std::size_t kept = expected ? ahead_count_ - 1 : 0;
@@ -86,22 +84,21 @@ void FastSolver::begin_period(const PeriodOscillator& oscillator) {
   searching_ = false;
   last_stuck_ = Query{};
   seen_.clear();
-  // The following periods' oscillators, formed as the sweep will form them, so that the last passes
-  // of this period can also integrate the first trials of the next ones.
-  const auto period_ms = static_cast<std::int32_t>(std::lround(static_cast<double>(oscillator.period) * 1000.0));
-  const bool on_grid = speculative_ && same_oscillator(period_oscillator(period_ms, damping_ratio_), oscillator);
+  // The sweep's next oscillators, so that the last passes of this period can also integrate the
+  // first trials of the next ones.
+  const std::span<const PeriodOscillator> following = period.following();
   ahead_count_ = 0;
-  for (std::int32_t ms = period_ms + 10;
-       on_grid && ms <= 4000 && ahead_count_ < SearchLookahead::kMaxPeriodsAhead; ms += 10) {
-    ahead_[ahead_count_++] = period_oscillator(ms, damping_ratio_);
+  while (speculative_ && ahead_count_ < following.size() && ahead_count_ < SearchLookahead::kMaxPeriodsAhead) {
+    ahead_[ahead_count_] = following[ahead_count_];
+    ++ahead_count_;
   }
-  anticipate_elastic(period_ms);
+  anticipate_elastic(following);
 }
 
 // The elastic trajectories of this period and of the next few are recorded in one pass when this
 // period or one ahead (into which the lookahead may speculate) has none yet, so that their cost is
 // shared by several periods instead of delaying each (one missing at a time would cost a pass each).
-void FastSolver::anticipate_elastic(std::int32_t period_ms) {
+void FastSolver::anticipate_elastic(std::span<const PeriodOscillator> following) {
   ElasticPrefixes& prefixes = engine_.batcher.prefixes();
   bool missing = prefixes.find(period_.omega_squared, period_.damping_coefficient) == nullptr;
   for (std::size_t d = 0; d < ahead_count_; ++d)
@@ -111,12 +108,9 @@ void FastSolver::anticipate_elastic(std::int32_t period_ms) {
   std::size_t n = 0;
   stiffness[n] = period_.omega_squared;
   damping[n++] = period_.damping_coefficient;
-  // Only when this period is the sweep's own, whose successors are known.
-  const bool on_grid = same_oscillator(period_oscillator(period_ms, damping_ratio_), period_);
-  for (std::int32_t ms = period_ms + 10; on_grid && ms <= 4000 && n < static_cast<std::size_t>(engine_.kernel.width); ms += 10) {
-    const PeriodOscillator next = period_oscillator(ms, damping_ratio_);
-    stiffness[n] = next.omega_squared;
-    damping[n++] = next.damping_coefficient;
+  for (std::size_t i = 0; i < following.size() && n < static_cast<std::size_t>(engine_.kernel.width); ++i) {
+    stiffness[n] = following[i].omega_squared;
+    damping[n++] = following[i].damping_coefficient;
   }
   // Those already recorded are not recorded again.
   prefixes.ensure({stiffness, n}, {damping, n});
@@ -172,9 +166,9 @@ bool FastSolver::step(const SearchThresholds& thresholds, CarriedSearchState& st
   return false;
 }
 
-SearchOutcome FastSolver::solve(const PeriodOscillator& oscillator, const SearchThresholds& thresholds,
+SearchOutcome FastSolver::solve(const SweepPeriod& period, const SearchThresholds& thresholds,
                                 CarriedSearchState& state) {
-  begin_period(oscillator);
+  begin_period(period);
   SearchOutcome outcome;
   // One job alone: each pass is its own, so lanes are only limited by the kernel; without
   // speculation each question gets a lane of its own that stops as soon as its answer is settled.
@@ -196,59 +190,6 @@ std::size_t FastSolver::affordable_forks() const {
 void FastSolver::count_repeats(const SearchMachine& search) {
   for (int i = 0; i < search.integrated_count(); ++i) {
     if (!seen_.insert(strength_bits(search.integrated(i)))) ++stats_.reused;
-  }
-}
-
-namespace {
-constexpr std::size_t kInitialSetSlots = 256;
-}
-
-std::size_t StrengthSet::slot_of(std::uint64_t bits) const {
-  const std::size_t mask = bits_.size() - 1;
-  std::size_t s = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-  while (generation_[s] == current_ && bits_[s] != bits) s = (s + 1) & mask;
-  return s;
-}
-
-bool StrengthSet::insert(std::uint64_t bits) {
-  if (bits_.empty()) {
-    bits_.assign(kInitialSetSlots, 0);
-    generation_.assign(kInitialSetSlots, 0);
-  }
-  std::size_t s = slot_of(bits);
-  if (generation_[s] == current_) return false;
-  if (2 * (size_ + 1) > bits_.size()) {  // kept at most half full
-    grow();
-    s = slot_of(bits);
-  }
-  bits_[s] = bits;
-  generation_[s] = current_;
-  ++size_;
-  return true;
-}
-
-void StrengthSet::grow() {
-  std::vector<std::uint64_t> old_bits(bits_.size() * 2, 0);
-  std::vector<std::uint32_t> old_generation(bits_.size() * 2, 0);
-  old_bits.swap(bits_);
-  old_generation.swap(generation_);
-  const std::uint32_t live = current_;
-  current_ = 1;
-  size_ = 0;
-  for (std::size_t i = 0; i < old_bits.size(); ++i) {
-    if (old_generation[i] != live) continue;
-    const std::size_t s = slot_of(old_bits[i]);
-    bits_[s] = old_bits[i];
-    generation_[s] = current_;
-    ++size_;
-  }
-}
-
-void StrengthSet::clear() {
-  size_ = 0;
-  if (++current_ == 0) {  // the generations wrapped: start them again
-    std::fill(generation_.begin(), generation_.end(), 0);
-    current_ = 1;
   }
 }
 

@@ -12,8 +12,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
+#include "common/bit_keyed_table.hpp"
 #include "driver/fast/answer_guess.hpp"
 #include "driver/fast/demand_knowledge.hpp"
 #include "driver/fast/fork_lookahead.hpp"
@@ -21,7 +23,7 @@
 #include "driver/period_sweep.hpp"
 #include "driver/prepare_record.hpp"
 #include "driver/fast/search_lookahead.hpp"
-#include "driver/fast/search_machine.hpp"
+#include "driver/fast/known_answers.hpp"
 #include "driver/strength_search.hpp"
 #include "oscillator/fast/lane_kernels.hpp"
 #include "oscillator/step_coefficients.hpp"
@@ -52,33 +54,28 @@ struct LaneEngine {
 // Lanes a pass carries for little more than the cost of one (the kernel's step is latency-bound).
 std::size_t free_lanes(const LaneKernel& kernel);
 
-// A set of strengths by their bits: open addressing, cleared by moving to a new generation, no
-// allocation once it has grown to a period's size (a period's search integrates tens to hundreds).
+// A set of strengths by their bits, no allocation once it has grown to a period's size (a period's
+// search integrates tens to hundreds).
 class StrengthSet {
  public:
   // False when the strength was already in the set.
-  bool insert(std::uint64_t bits);
-  void clear();
+  bool insert(std::uint64_t bits) { return members_.insert(bits, Member{}).second; }
+  void clear() { members_.clear(); }
 
  private:
-  std::size_t slot_of(std::uint64_t bits) const;
-  void grow();
-
-  std::vector<std::uint64_t> bits_;
-  std::vector<std::uint32_t> generation_;  // a slot is in use when it holds the current generation
-  std::uint32_t current_ = 1;
-  std::size_t size_ = 0;
+  struct Member {};
+  BitKeyedTable<Member> members_;
 };
 
 class FastSolver final : public PeriodSolver {
  public:
-  // damping_ratio is the sweep's, so that the solver can form the next period's oscillator.
-  FastSolver(const PreparedRecord& record, double damping_ratio, std::string_view kernel,
+  FastSolver(const PreparedRecord& record, std::string_view kernel,
              Speculation speculation = Speculation::automatic);
   // A solver whose passes another owner runs (several jobs on one record share them).
-  FastSolver(LaneEngine& shared, double damping_ratio, Speculation speculation = Speculation::automatic);
+  explicit FastSolver(LaneEngine& shared, Speculation speculation = Speculation::automatic);
 
-  SearchOutcome solve(const PeriodOscillator& oscillator, const SearchThresholds& thresholds,
+  // The periods after `period` in its sweep are those the solver may integrate ahead for.
+  SearchOutcome solve(const SweepPeriod& period, const SearchThresholds& thresholds,
                       CarriedSearchState& state) override;
 
   // The same solve, one kernel pass at a time, for a driver that fills passes with several jobs'
@@ -86,7 +83,7 @@ class FastSolver final : public PeriodSolver {
   // the requests step() added (at most `lanes` of them, the question the search is stuck on first)
   // through the shared batcher. The search starts from `state` at the period's first step() and
   // leaves its final state there at the last.
-  void begin_period(const PeriodOscillator& oscillator);
+  void begin_period(const SweepPeriod& period);
   bool step(const SearchThresholds& thresholds, CarriedSearchState& state, SearchOutcome& outcome,
             std::size_t lanes, std::vector<LaneRequest>& requests);
 
@@ -98,12 +95,11 @@ class FastSolver final : public PeriodSolver {
  private:
   // Counts the search's integrations of strengths it had already integrated in this period.
   void count_repeats(const SearchMachine& search);
-  void anticipate_elastic(std::int32_t period_ms);
+  void anticipate_elastic(std::span<const PeriodOscillator> following);
   std::size_t affordable_forks() const;
 
   std::unique_ptr<LaneEngine> own_engine_;  // when not shared
   LaneEngine& engine_;
-  double damping_ratio_;
   bool speculative_;  // speculate on long records
   bool forking_;      // fork under every answer on short ones
   int passes_ = 0;    // kernel passes this period has asked for

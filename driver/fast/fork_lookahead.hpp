@@ -23,7 +23,7 @@
 #include "driver/fast/demand_knowledge.hpp"
 #include "driver/fast/lane_batch.hpp"
 #include "driver/fast/search_lookahead.hpp"
-#include "driver/fast/search_machine.hpp"
+#include "driver/fast/known_answers.hpp"
 #include "torvek/torvek.hpp"
 
 namespace torvek {

@@ -21,7 +21,7 @@
 #include "driver/fast/answer_guess.hpp"
 #include "driver/fast/demand_knowledge.hpp"
 #include "driver/fast/lane_batch.hpp"
-#include "driver/fast/search_machine.hpp"
+#include "driver/fast/known_answers.hpp"
 #include "oscillator/fast/elastic_prefix.hpp"
 #include "oscillator/fast/lane_kernels.hpp"
 

@@ -54,15 +54,14 @@ std::size_t lanes_taken(ElasticPrefixes& prefixes, const std::vector<LaneRequest
   return n;
 }
 
-// The elastic run of every period at one damping, its peaks written into `peaks`.
-void add_elastic_runs(double damping_ratio, std::vector<double>& peaks, EngineStats& stats,
+// The elastic run of every period of a grid, its peaks written into `peaks`.
+void add_elastic_runs(const PeriodGrid& grid, std::vector<double>& peaks, EngineStats& stats,
                       std::vector<LaneRequest>& runs) {
-  peaks.assign(kPeriodCount, 0.0);
-  for (std::int32_t k = 0; k < kPeriodCount; ++k) {
-    const PeriodOscillator o = period_oscillator(10 * (k + 1), damping_ratio);
+  peaks.assign(grid.size(), 0.0);
+  for (std::size_t k = 0; k < grid.size(); ++k) {
     // An infinite strength keeps the spring elastic over the whole record.
-    runs.push_back(LaneRequest{kInf, kRunToEnd, o.omega_squared, o.damping_coefficient, nullptr, &stats,
-                               &peaks[static_cast<std::size_t>(k)]});
+    runs.push_back(LaneRequest{kInf, kRunToEnd, grid[k].omega_squared, grid[k].damping_coefficient, nullptr, &stats,
+                               &peaks[k]});
   }
 }
 
@@ -70,13 +69,13 @@ void add_elastic_runs(double damping_ratio, std::vector<double>& peaks, EngineSt
 // that holds period `index`, those not recorded yet, in one pass. Blocks are the same for every job,
 // so jobs of one damping that reach a block at different times still record it once and in whole
 // passes, instead of each recording the periods ahead of its own, several short passes in all.
-void record_elastic_block(LaneEngine& engine, double damping_ratio, std::int32_t index) {
+void record_elastic_block(LaneEngine& engine, const PeriodGrid& grid, std::int32_t index) {
   const std::int32_t width = engine.kernel.width;
   const std::int32_t first = index - index % width, last = std::min(kPeriodCount, first + width);
   double stiffness[kMaxLanes], damping[kMaxLanes];
   std::size_t n = 0;
   for (std::int32_t k = first; k < last; ++k, ++n) {
-    const PeriodOscillator o = period_oscillator(10 * (k + 1), damping_ratio);
+    const PeriodOscillator& o = grid[static_cast<std::size_t>(k)];
     stiffness[n] = o.omega_squared;
     damping[n] = o.damping_coefficient;
   }
@@ -85,17 +84,16 @@ void record_elastic_block(LaneEngine& engine, double damping_ratio, std::int32_t
 
 struct JobSweep {
   JobSweep(LaneEngine& engine, const RecordJob& job)
-      : engine(engine), damping_ratio(job.damping_ratio), thresholds(make_thresholds(job.target_ductility)),
-        solver(engine, job.damping_ratio) {}
+      : engine(engine), grid(grid_oscillators(job.damping_ratio)), thresholds(make_thresholds(job.target_ductility)),
+        solver(engine) {}
 
   LaneEngine& engine;
 
-  double damping_ratio;
+  PeriodGrid grid;  // the job's oscillators
   SearchThresholds thresholds;
   FastSolver solver;
   CarriedSearchState state;
   std::int32_t index = 0;  // of the current period
-  PeriodOscillator oscillator{};
   Spectrum spectrum;
   // With checks: where each found strength's lane goes, and the peak it writes; or, when the search
   // had already integrated that strength to the end, the demand it found then.
@@ -106,18 +104,19 @@ struct JobSweep {
   std::vector<bool> demand_known;
 
   bool done() const { return index >= kPeriodCount; }
+  const PeriodOscillator& oscillator() const { return grid[static_cast<std::size_t>(index)]; }
   void begin() {
-    oscillator = period_oscillator(10 * (index + 1), damping_ratio);
     // And the next period's block: the last passes of a period also integrate the next one's first trials.
-    record_elastic_block(engine, damping_ratio, index);
-    if (index + 1 < kPeriodCount) record_elastic_block(engine, damping_ratio, index + 1);
-    solver.begin_period(oscillator);
+    record_elastic_block(engine, grid, index);
+    if (index + 1 < kPeriodCount) record_elastic_block(engine, grid, index + 1);
+    solver.begin_period(SweepPeriod{grid, index});
   }
   // Finishes every period it can from what is known, then asks for lanes. False once the sweep is done.
   bool advance(std::size_t lanes, std::vector<LaneRequest>& requests) {
     SearchOutcome outcome;
     while (solver.step(thresholds, state, outcome, lanes, requests)) {
-      const PeriodResult r = period_result(oscillator, outcome, state);
+      const PeriodOscillator& o = oscillator();
+      const PeriodResult r = period_result(o, outcome, state);
       spectrum.periods[static_cast<std::size_t>(index)] = r;
       if (checks != nullptr && r.found) {
         const std::size_t i = static_cast<std::size_t>(index);
@@ -128,8 +127,8 @@ struct JobSweep {
           found_demands[i] = k->demand;
           demand_known[i] = true;
         } else {
-          checks->push(LaneRequest{r.strength, kRunToEnd, oscillator.omega_squared, oscillator.damping_coefficient,
-                                   nullptr, check_stats, &found_peaks[i]});
+          checks->push(LaneRequest{r.strength, kRunToEnd, o.omega_squared, o.damping_coefficient, nullptr, check_stats,
+                                   &found_peaks[i]});
         }
       }
       if (++index >= kPeriodCount) return false;
@@ -163,9 +162,6 @@ std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<
       if (damping_of[j] == dampings.size()) dampings.push_back(bits);
     }
     elastic_peaks.resize(dampings.size());
-    for (std::size_t j = 0; j < jobs.size(); ++j)
-      if (elastic_peaks[damping_of[j]].empty())
-        add_elastic_runs(jobs[j].damping_ratio, elastic_peaks[damping_of[j]], check_stats, elastic_runs);
   }
   for (const RecordJob& job : jobs) {
     sweeps.push_back(std::make_unique<JobSweep>(engine, job));
@@ -177,6 +173,11 @@ std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<
       sweeps.back()->demand_known.assign(kPeriodCount, false);
     }
     sweeps.back()->begin();
+  }
+  if (checks != nullptr) {
+    for (std::size_t j = 0; j < sweeps.size(); ++j)
+      if (elastic_peaks[damping_of[j]].empty())
+        add_elastic_runs(sweeps[j]->grid, elastic_peaks[damping_of[j]], check_stats, elastic_runs);
   }
 
   const LaneKernel& builds = engine.kernel;
@@ -252,7 +253,7 @@ std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<
       c.achieved.assign(kPeriodCount, std::numeric_limits<double>::quiet_NaN());
       for (std::int32_t k = 0; k < kPeriodCount; ++k) {
         const std::size_t i = static_cast<std::size_t>(k);
-        const PeriodOscillator o = period_oscillator(10 * (k + 1), s.damping_ratio);
+        const PeriodOscillator& o = s.grid[i];
         c.elastic[i] = o.omega_squared * elastic[i];
         if (!spectrum.periods[i].found) continue;
         c.achieved[i] = s.demand_known[i] ? s.found_demands[i]

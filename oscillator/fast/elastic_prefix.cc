@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "oscillator/newmark_epp.hpp"
 
@@ -119,10 +118,7 @@ ElasticPrefixes::ElasticPrefixes(const LaneKernel& kernel, const RecordCoefficie
 }
 
 ElasticPrefixes::Key ElasticPrefixes::key_of(double stiffness, double damping) {
-  Key key;
-  std::memcpy(&key.k, &stiffness, sizeof key.k);
-  std::memcpy(&key.c, &damping, sizeof key.c);
-  return key;
+  return Key{bits_of(stiffness), bits_of(damping)};
 }
 
 const ElasticTrajectory* ElasticPrefixes::find(double stiffness, double damping) const {

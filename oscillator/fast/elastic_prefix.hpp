@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/bit_keyed_table.hpp"
 #include "oscillator/fast/lane_kernels.hpp"
 #include "oscillator/step_coefficients.hpp"
 
@@ -94,13 +95,15 @@ class ElasticPrefixes {
   std::size_t size() const { return entries_.size(); }  // trajectories kept
 
  private:
+  // An oscillator by the bits of its stiffness and damping. The trajectories sit in a map rather than
+  // a BitKeyedTable: the key is two patterns, and trajectories are dropped to bound memory.
   struct Key {
     std::uint64_t k, c;
     bool operator==(const Key&) const = default;
   };
   struct KeyHash {
     std::size_t operator()(const Key& key) const {
-      return static_cast<std::size_t>((key.k * 0x9E3779B97F4A7C15ull) ^ (key.c + 0x632BE59BD9B4E019ull));
+      return static_cast<std::size_t>(bit_hash(key.k) ^ (key.c + 0x632BE59BD9B4E019ull));
     }
   };
   // A trajectory is a node, an owner and two small arrays, four allocations, and that stays so on

@@ -53,7 +53,7 @@ inline Spectrum fast_spectrum(const std::vector<double>& time, const std::vector
                               const SpectrumParameters& p, const std::string& kernel, Speculation speculation) {
   const PreparedRecord record =
       PREPARE_RECORD(time.data(), accel.data(), static_cast<std::int32_t>(time.size()), p.nsub);
-  FastSolver solver(record, p.damping_ratio, kernel, speculation);
+  FastSolver solver(record, kernel, speculation);
   Spectrum s;
   s.prepared_points = record.rec_npts;
   s.periods = sweep_periods(p.damping_ratio, p.target_ductility, solver);

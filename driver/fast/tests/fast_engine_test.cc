@@ -80,14 +80,16 @@ TEST(FastEngine, ShortRecordPassesCarryTheQuestionsTheSearchAsksNext) {
   };
   const auto count = [&](Speculation speculation) {
     LaneEngine engine(record, kAutomaticKernel);
-    FastSolver solver(engine, 0.05, speculation);
+    FastSolver solver(engine, speculation);
+    const PeriodGrid grid = grid_oscillators(0.05);
     CarriedSearchState state;
     std::vector<LaneRequest> requests;
     std::vector<std::vector<double>> forks;  // each pass's lanes beside the stuck question
     Count c;
-    for (std::int32_t ms = 10; ms <= 4000; ms += 10) {
+    for (std::int32_t index = 0; index < kPeriodCount; ++index) {
+      const std::int32_t ms = grid_period_ms(index);
       const CarriedSearchState start = state;
-      solver.begin_period(period_oscillator(ms, 0.05));
+      solver.begin_period(SweepPeriod{grid, index});
       forks.clear();
       SearchOutcome outcome;
       for (;;) {
@@ -156,7 +158,7 @@ TEST(FastEngine, RecordsElasticTrajectoriesSeveralPeriodsToAPass) {
   const Generated g = motion("long", 1500);
   const PreparedRecord record = prepare_caller_record(g.time, g.accel, 1);
   LaneEngine engine(record, kAutomaticKernel);
-  FastSolver solver(engine, 0.05, Speculation::always);
+  FastSolver solver(engine, Speculation::always);
   sweep_periods(0.05, 4.0, solver);
   const ElasticPrefixes& prefixes = engine.batcher.prefixes();
   EXPECT_EQ(prefixes.recorded(), static_cast<std::uint64_t>(kPeriodCount));

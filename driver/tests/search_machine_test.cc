@@ -1,9 +1,13 @@
-// The resumable search against the literal one: both are driven by the same oracle, and every
-// integration, every question (strength, kind and threshold, bit for bit), the outcome and the
-// carried state they leave must be the same. The oracles are demand curves (consistent answers) and
-// answer sequences no oscillator would give (random, always yes, always no), so that the scans'
-// budgets, the widening budget, abandonment, equal demands and skipped scans are all reached.
-#include "driver/fast/search_machine.hpp"
+// The search machine against the search written out as one loop nest, each phase a loop that asks
+// its evaluator and waits (literal_search below, kept here as an independent statement of the
+// search: the machine cuts those loops at their questions, and this shows the cuts lose nothing).
+// Both are driven by the same oracle, and so is run_strength_search, the machine driven through an
+// evaluator as the literal engine drives it; every integration, every question (strength, kind and
+// threshold, bit for bit), the outcome and the carried state they leave must be the same. The oracles
+// are demand curves (consistent answers) and answer sequences no oscillator would give (random,
+// always yes, always no), so that the scans' budgets, the widening budget, abandonment, equal demands
+// and skipped scans are all reached.
+#include "driver/search_machine.hpp"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +107,115 @@ class LoggingEvaluator final : public TrialEvaluator {
   std::vector<Event>& log_;
 };
 
+// The search as one loop nest: Ssup and Sinf scan, then each refinement iteration checks the low end
+// (Bsup), the high end (Binf) and the centre (Bcen).
+SearchOutcome literal_search(const SearchThresholds& th, CarriedSearchState& state, TrialEvaluator& evaluator) {
+  using namespace search_rules;
+  const double mu = th.mu;
+  double& Fc = state.centre_strength;
+  double& Fl = state.low_strength;
+  double& Fh = state.high_strength;
+  std::int32_t& K = state.step_count;
+
+  SearchOutcome out;
+  auto integrate = [&](double x) {
+    ++out.integrations;
+    evaluator.integrate(x);
+  };
+
+  // Ssup: scan down from the centre until the demand reaches mu + 0.01. The budget is what the
+  // previous period's widening left of 100, and the scan never steps to a strength <= 0: it repeats
+  // its last positive trial instead.
+  if (th.mu_plus > 0.0) {
+    double trial_strength = Fc;
+    std::int32_t j = 0;
+    for (;;) {
+      ++j;
+      const double x = trial_strength;
+      integrate(x);
+      Fl = x;
+      const double next = Fc - (static_cast<double>(j) * kScanStep);
+      if (next > 0.0) trial_strength = next;
+      if (K + j >= kStepBudget) break;
+      if (!evaluator.demand_below(x, th.mu_plus)) break;
+    }
+  }
+
+  // Sinf: scan up from the centre until the demand falls to mu - 0.01, at most 100 trials.
+  if (th.mu_minus < 100.0) {
+    double trial_strength = Fc;
+    std::int32_t j = 0;
+    for (;;) {
+      ++j;
+      const double x = trial_strength;
+      integrate(x);
+      Fh = x;
+      trial_strength = (static_cast<double>(j) * kScanStep) + Fc;
+      if (trial_strength < 0.0) break;
+      if (j >= kStepBudget) break;
+      if (!evaluator.demand_above(x, th.mu_minus)) break;
+    }
+  }
+
+  // Refinement. W is the signed half width; the ends are re-derived from the centre each iteration.
+  Fc = (Fh + Fl) * 0.5;
+  double W = (Fh - Fl) * 0.5;
+  K = 0;
+  std::int32_t B = 0;
+
+  for (;;) {
+    // Bsup: the low end must have a demand of at least mu; lower it by 5 % while it has not.
+    Fl = Fc - W;
+    integrate(Fl);
+    while (evaluator.demand_below(Fl, mu)) {
+      Fl = Fl * kLowerEndFactor;
+      ++K;
+      if (K >= kStepBudget) break;  // the lowered end stays un-integrated
+      integrate(Fl);
+    }
+
+    // Binf: the high end must have a demand of at most mu; raise it by 5 % while it has not.
+    Fh = Fc + W;
+    integrate(Fh);
+    while (evaluator.demand_above(Fh, mu)) {
+      Fh = Fh * kUpperEndFactor;
+      ++K;
+      if (K >= kStepBudget) break;
+      integrate(Fh);
+    }
+
+    // Bcen: test the centre and move it halfway towards the end on the far side of the target.
+    const double tested = Fc;
+    integrate(tested);
+    const double Dc = evaluator.demand(tested);
+    out.centre_demand = Dc;
+    bool moved = false;
+    if (Dc > mu) {
+      W = std::fabs(Fc - Fh) * 0.5;
+      Fc = (Fc + Fh) * 0.5;
+      moved = true;
+    } else if (Dc < mu) {
+      W = std::fabs(Fc - Fl) * 0.5;
+      Fc = (Fc + Fl) * 0.5;
+      moved = true;
+    }
+    if (moved) ++B;
+    out.centre_moves = B;
+
+    // The abandon check precedes the band test: a 21st move ends the period even inside the band.
+    if (moved && B > kMaxCentreMoves) {
+      out.found = false;
+      return out;
+    }
+    // Written as "not outside" so that a target that is not a number passes.
+    if (!(Dc > th.band_high || Dc < 0.99 * mu)) {
+      out.found = true;
+      out.strength = Fc;  // after a move, the new midpoint rather than the tested centre
+      return out;
+    }
+  }
+}
+
 SearchOutcome run_machine(const SearchThresholds& th, CarriedSearchState& state, Oracle& oracle,
                           std::vector<Event>& log) {
   SearchMachine m;
@@ -138,32 +251,44 @@ struct Reached {
   }
 };
 
-// Runs `periods` periods of both searches from `start`, each period with a fresh oracle from
+// Expects the second search to have done exactly what the first did.
+void expect_same_run(const std::string& where, const char* name, const std::vector<Event>& literal_log,
+                     const SearchOutcome& a, const CarriedSearchState& literal_state, const std::vector<Event>& log,
+                     const SearchOutcome& b, const CarriedSearchState& state) {
+  ASSERT_EQ(literal_log.size(), log.size()) << where << ", " << name;
+  for (std::size_t e = 0; e < literal_log.size(); ++e)
+    ASSERT_EQ(literal_log[e], log[e]) << where << ", event " << e << ": literal " << describe(literal_log[e]) << ", "
+                                      << name << " " << describe(log[e]);
+  EXPECT_EQ(a.found, b.found) << where << ", " << name;
+  EXPECT_EQ(bits(a.strength), bits(b.strength)) << where << ", " << name;
+  EXPECT_EQ(a.integrations, b.integrations) << where << ", " << name;
+  EXPECT_EQ(bits(a.centre_demand), bits(b.centre_demand)) << where << ", " << name;
+  EXPECT_EQ(a.centre_moves, b.centre_moves) << where << ", " << name;
+  EXPECT_EQ(bits(literal_state.centre_strength), bits(state.centre_strength)) << where << ", " << name;
+  EXPECT_EQ(bits(literal_state.low_strength), bits(state.low_strength)) << where << ", " << name;
+  EXPECT_EQ(bits(literal_state.high_strength), bits(state.high_strength)) << where << ", " << name;
+  EXPECT_EQ(literal_state.step_count, state.step_count) << where << ", " << name;
+}
+
+// Runs `periods` periods of the three searches from `start`, each period with a fresh oracle from
 // make(period); compares everything after each period.
 void expect_same_search(const std::string& what, double mu, const CarriedSearchState& start, int periods,
                         const std::function<Oracle(int)>& make, Reached& reached) {
   const SearchThresholds th = make_thresholds(mu);
-  CarriedSearchState literal_state = start, machine_state = start;
+  CarriedSearchState literal_state = start, machine_state = start, driven_state = start;
   for (int p = 0; p < periods; ++p) {
-    Oracle literal_oracle = make(p), machine_oracle = make(p);
-    std::vector<Event> literal_log, machine_log;
+    Oracle literal_oracle = make(p), machine_oracle = make(p), driven_oracle = make(p);
+    std::vector<Event> literal_log, machine_log, driven_log;
     LoggingEvaluator evaluator(literal_oracle, literal_log);
-    const SearchOutcome a = run_strength_search(th, literal_state, evaluator);
+    const SearchOutcome a = literal_search(th, literal_state, evaluator);
     const SearchOutcome b = run_machine(th, machine_state, machine_oracle, machine_log);
+    LoggingEvaluator driven_evaluator(driven_oracle, driven_log);
+    const SearchOutcome c = run_strength_search(th, driven_state, driven_evaluator);
     const std::string where = what + ", mu " + std::to_string(mu) + ", period " + std::to_string(p);
-    ASSERT_EQ(literal_log.size(), machine_log.size()) << where;
-    for (std::size_t e = 0; e < literal_log.size(); ++e)
-      ASSERT_EQ(literal_log[e], machine_log[e]) << where << ", event " << e << ": literal " << describe(literal_log[e])
-                                                << ", machine " << describe(machine_log[e]);
-    EXPECT_EQ(a.found, b.found) << where;
-    EXPECT_EQ(bits(a.strength), bits(b.strength)) << where;
-    EXPECT_EQ(a.integrations, b.integrations) << where;
-    EXPECT_EQ(bits(a.centre_demand), bits(b.centre_demand)) << where;
-    EXPECT_EQ(a.centre_moves, b.centre_moves) << where;
-    EXPECT_EQ(bits(literal_state.centre_strength), bits(machine_state.centre_strength)) << where;
-    EXPECT_EQ(bits(literal_state.low_strength), bits(machine_state.low_strength)) << where;
-    EXPECT_EQ(bits(literal_state.high_strength), bits(machine_state.high_strength)) << where;
-    EXPECT_EQ(literal_state.step_count, machine_state.step_count) << where;
+    expect_same_run(where, "machine", literal_log, a, literal_state, machine_log, b, machine_state);
+    if (::testing::Test::HasFatalFailure()) return;
+    expect_same_run(where, "run_strength_search", literal_log, a, literal_state, driven_log, c, driven_state);
+    if (::testing::Test::HasFatalFailure()) return;
     EXPECT_EQ(static_cast<std::size_t>(a.integrations),
               static_cast<std::size_t>(std::count_if(literal_log.begin(), literal_log.end(),
                                                      [](const Event& e) { return e.kind == 'i'; })));

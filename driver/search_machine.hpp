@@ -1,21 +1,24 @@
-// The strength search of one period as a resumable state machine.
+// The strength search of one period, as a resumable state machine. This is the search: both engines
+// run it, the literal one answering each question with a complete integration as soon as it is asked
+// (run_strength_search, driver/strength_search.hpp), the fast one from what its lane passes settled.
 //
-// run_strength_search (driver/strength_search.hpp) asks its evaluator and waits for the answer; this
-// machine instead stops at each question and holds everything the search needs to go on in a small
+// The search scans down (Ssup) and up (Sinf) from the carried centre strength to bracket the target
+// ductility, then refines: it makes sure the low end's demand is at least mu (Bsup) and the high
+// end's at most mu (Binf), moving each outwards by 5 % steps while it has not, and tests the centre
+// (Bcen), moving it halfway towards the end on the far side of the target, until the centre's
+// demand lies within 1 % of mu (found) or a 21st move abandons the period.
+//
+// The machine stops at each question and holds everything the search needs to go on in a small
 // copyable value: the phase, the scan counter, the bracket, the widening and move counters, the next
 // scan trial and the pending question. A caller answers the question and the machine runs on to the
 // next one. Copying a machine forks the search at that point, so a caller exploring "what would the
 // search ask next if the answer were yes (or no)" pays only for the questions after the fork,
 // instead of replaying the period from its start.
-//
-// It makes the same integrations, asks the same questions in the same order and leaves the same
-// outcome and carried state, bit for bit, as run_strength_search given the same answers
-// (driver/fast/tests/search_machine_test.cc drives both with the same answers to show it).
 #pragma once
 
 #include <cstdint>
 
-#include "driver/fast/demand_knowledge.hpp"
+#include "driver/search_question.hpp"
 #include "driver/strength_search.hpp"
 
 namespace torvek {
@@ -49,7 +52,15 @@ class SearchMachine {
   const CarriedSearchState& state() const { return state_; }
 
  private:
-  enum class Phase : std::uint8_t { scan_down, scan_up, low_end, high_end, centre, done };
+  // The phases by what they do, with the names the search's description gives them.
+  enum class Phase : std::uint8_t {
+    scan_down,  // Ssup
+    scan_up,    // Sinf
+    low_end,    // Bsup
+    high_end,   // Binf
+    centre,     // Bcen
+    done
+  };
 
   void integrate(double x);
   void ask(Phase phase, double strength, Ask ask, double threshold);
@@ -73,31 +84,5 @@ class SearchMachine {
   Query question_{};
   double integrated_[kMaxIntegrationsPerAdvance] = {};
 };
-
-// Answers the machine's questions from what the table settles, calling on_integrations(machine)
-// after every answer (while the strengths that answer integrated can be read). Returns
-// true once the search is done, false at the first question the table cannot settle.
-template <class OnIntegrations>
-bool answer_from(SearchMachine& m, const KnowledgeTable& known, OnIntegrations&& on_integrations) {
-  while (!m.done()) {
-    const Query& q = m.question();
-    const DemandKnowledge* k = known.find(q.strength);
-    if (k == nullptr) return false;
-    if (q.ask == Ask::exact) {
-      if (!k->complete) return false;
-      m.answer_demand(k->demand);
-    } else {
-      const Answer a = settle(*k, q.ask, q.threshold);
-      if (a == Answer::unknown) return false;
-      m.answer(a == Answer::yes);
-    }
-    on_integrations(m);
-  }
-  return true;
-}
-
-inline bool answer_from(SearchMachine& m, const KnowledgeTable& known) {
-  return answer_from(m, known, [](const SearchMachine&) {});
-}
 
 }  // namespace torvek

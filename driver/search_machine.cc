@@ -1,4 +1,4 @@
-#include "driver/fast/search_machine.hpp"
+#include "driver/search_machine.hpp"
 
 #include <cassert>
 #include <cmath>
@@ -6,9 +6,12 @@
 namespace torvek {
 using namespace search_rules;
 
-// Each phase's code is the literal search's loop body cut at its question: the part before the
-// question runs when the phase is entered (or re-entered for the next trial), the part after it
-// in answer(). The names of the literal search's variables are kept in the comments.
+// Each phase is one of the search's loops cut at its question: the part of a trial before the
+// question runs when the phase is entered (or re-entered for the next trial), the part after it in
+// answer(). In the search's own names: Fc is state_.centre_strength, Fl and Fh the bracket's ends
+// (state_.low_strength, state_.high_strength), K the widening steps (state_.step_count), W the
+// signed half width (half_width_), B the centre moves (moves_), j the scan's trial count
+// (scan_count_) and Dc the centre's demand.
 
 void SearchMachine::start(const SearchThresholds& thresholds, const CarriedSearchState& state) {
   th_ = thresholds;
@@ -76,6 +79,8 @@ void SearchMachine::scan_up_trial() {
   ask(Phase::scan_up, x, Ask::above, th_.mu_minus);
 }
 
+// The refinement starts from the scans' bracket; W is signed, and both ends are formed again from the
+// centre in every iteration.
 void SearchMachine::begin_refinement() {
   CarriedSearchState& s = state_;
   s.centre_strength = (s.high_strength + s.low_strength) * 0.5;
