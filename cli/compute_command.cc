@@ -24,6 +24,7 @@
 #include "plot.hpp"
 #include "periods_option.hpp"
 #include "progress.hpp"
+#include "record_input.hpp"
 #include "result_table.hpp"
 #include "search_extras.hpp"
 #include "search_runs.hpp"
@@ -205,16 +206,16 @@ Plan make_plan(const SpectrumOptions& o) {
   plan.read.wait_seconds = o.input_wait;
   plan.engine.engine = o.engine == "reference" ? Engine::reference : Engine::fast;
   if (o.search == "routine") {
-    if (!is_routine_grid(o.periods)) {
-      throw UsageError{"--periods: the routine search computes its own 400 periods (0.01 to 4.00 s) only; "
-                       "use --search verified (the default) for another grid"};
+    // The routine search's own grid, band and spring (torvek/parameters.hpp).
+    if (const std::string problem = parameters::check_routine_periods(is_routine_grid(o.periods)); !problem.empty()) {
+      throw UsageError{fmt::format("--periods: {}", problem)};
     }
-    if (o.tolerance != 0.01) {
-      throw UsageError{"--tolerance: the routine search keeps its own 1 % band; use --search verified for another"};
+    if (const std::string problem = parameters::check_routine_tolerance(o.tolerance); !problem.empty()) {
+      throw UsageError{fmt::format("--tolerance: {}", problem)};
     }
-    if (o.model != "epp" || o.alpha != 0) {
-      throw UsageError{"--model/--alpha: the routine search integrates its own epp spring only; use --search "
-                       "verified (the default) for bilinear or clough"};
+    const bool epp = parse_model(o.model) == SpringModel::epp;
+    if (const std::string problem = parameters::check_routine_spring(epp, o.alpha); !problem.empty()) {
+      throw UsageError{fmt::format("--model/--alpha: {}", problem)};
     }
   }
   try {
@@ -326,11 +327,7 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
       ->capture_default_str();
   cmd.add_flag("--log-x", o.log_x, "Logarithmic period axis in the plot");
   cmd.add_flag("--log-y", o.log_y, "Logarithmic y axis in the plot (values at or below zero are left out)");
-  cmd.add_option("--units", o.units,
-                 "Acceleration unit of records that do not state one (default g); a unit stated in "
-                 "the file wins")
-      ->check(CLI::IsMember({"g", "m/s2", "cm/s2", "in/s2"}).description(""))
-      ->type_name("g|m/s2|cm/s2|in/s2");
+  add_units_option(cmd, o.units);
   cmd.add_option("--input-format", o.input_format, "Format of the records read; auto detects it from the content")
       ->check(CLI::IsMember({"auto", "peer", "cosmos", "csmip", "smc", "knet", "esm", "columns"}).description(""))
       ->type_name("auto|peer|cosmos|csmip|smc|knet|esm|columns")
@@ -343,8 +340,7 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
                    "the time column")
       ->type_name("N")
       ->default_str("1");
-  add_whole_option(cmd, "--max-input-size", o.max_input_mib,
-                   [](std::int64_t mib) { return mib >= 1 ? std::string() : std::to_string(mib) + " is not a size of 1 MiB or more"; },
+  add_whole_option(cmd, "--max-input-size", o.max_input_mib, parameters::check_max_input_size,
                    "Largest record file read, in MiB; a larger file (or an endless device) is refused")
       ->type_name("MIB")
       ->default_str(std::to_string(o.max_input_mib));
@@ -366,11 +362,10 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
       ->type_name("verified|routine")
       ->capture_default_str();
   add_periods_option(cmd, o.periods);
-  add_positive_decimal_option(cmd, "--tolerance", o.tolerance,
-                              "Verified search: the band around each ductility, as a fraction of it")
+  add_decimal_option(cmd, "--tolerance", o.tolerance, parameters::check_tolerance,
+                     "Verified search: the band around each ductility, as a fraction of it")
       ->type_name("FRACTION")
-      ->default_str("0.01")
-      ->check(CLI::Range(1e-6, 0.5).description(""));
+      ->default_str(parameters::number_text(parameters::kRoutineTolerance));
   cmd.add_option("--model", o.model,
                  "Verified search: spring law, epp (the default, the lane kernels), bilinear or clough "
                  "(the scalar hysteretic integrator, slower); Fe is the same for every law")

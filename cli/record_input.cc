@@ -13,17 +13,24 @@
 
 namespace torvek::cli {
 
+CLI::Option* add_units_option(CLI::App& cmd, std::string& units) {
+  // The names and spellings the record readers know, refused in the words every front end uses.
+  const CLI::Validator known([](std::string& text) { return records::unit_problem(text); }, "");
+  return cmd
+      .add_option("--units", units,
+                  "Acceleration unit of records that do not state one (default g); a unit stated in "
+                  "the file wins")
+      ->check(known)
+      ->type_name("g|m/s2|cm/s2|in/s2");
+}
+
 void add_record_input_options(CLI::App& cmd, RecordInputOptions& o) {
   add_record_input_options(cmd, o.units, o.input_format, o.dt, o.column);
 }
 
 void add_record_input_options(CLI::App& cmd, std::string& units, std::string& input_format, double& dt,
                               std::size_t& column) {
-  cmd.add_option("--units", units,
-                 "Acceleration unit of records that do not state one (default g); a unit stated in "
-                 "the file wins")
-      ->check(CLI::IsMember({"g", "m/s2", "cm/s2", "in/s2"}).description(""))
-      ->type_name("g|m/s2|cm/s2|in/s2");
+  add_units_option(cmd, units);
   cmd.add_option("--input-format", input_format, "Format of the records read; auto detects it from the content")
       ->check(CLI::IsMember({"auto", "peer", "cosmos", "csmip", "smc", "knet", "esm", "columns"}).description(""))
       ->type_name("auto|peer|cosmos|csmip|smc|knet|esm|columns")

@@ -10,7 +10,8 @@
 
 namespace CLI {
 class App;
-}
+class Option;
+}  // namespace CLI
 
 namespace torvek::cli {
 
@@ -22,6 +23,8 @@ struct RecordInputOptions {
 };
 
 void add_record_input_options(CLI::App& command, RecordInputOptions& options);
+// --units alone: the unit of records that state none.
+CLI::Option* add_units_option(CLI::App& command, std::string& units);
 // The same options bound to separate variables, for a command that keeps them elsewhere.
 void add_record_input_options(CLI::App& command, std::string& units, std::string& input_format, double& dt,
                               std::size_t& column);

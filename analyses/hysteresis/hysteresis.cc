@@ -6,6 +6,7 @@
 
 #include "analyses/hysteresis/analysis_checks.hpp"
 #include "torvek/hysteresis.hpp"
+#include "torvek/parameters.hpp"
 
 namespace torvek {
 using hysteresis::decimal;
@@ -39,9 +40,8 @@ std::string_view measure_name(StrengthMeasure measure) {
 }
 
 double resolve_strength(StrengthMeasure measure, double value, double elastic_strength, double gravity) {
-  if (!(std::isfinite(value) && value > 0.0)) {
-    throw std::invalid_argument(std::string(measure_name(measure)) + ": " + decimal(value) +
-                                " is not a number above 0");
+  if (const std::string problem = parameters::check_positive(value); !problem.empty()) {
+    throw std::invalid_argument(std::string(measure_name(measure)) + ": " + problem);
   }
   switch (measure) {
     case StrengthMeasure::yield_coefficient:
@@ -58,17 +58,9 @@ double resolve_strength(StrengthMeasure measure, double value, double elastic_st
 }
 
 void check_spring(const SpringParameters& spring) {
-  if (spring.model == SpringModel::epp) {
-    if (spring.alpha != 0.0) {
-      throw std::invalid_argument("alpha: the epp spring has a fixed post-yield tangent (0.001 per unit "
-                                  "mass); use the bilinear model for a post-yield stiffness alpha k");
-    }
-    return;
-  }
-  if (!(std::isfinite(spring.alpha) && spring.alpha >= 0.0 && spring.alpha < 1.0)) {
-    throw std::invalid_argument("alpha: " + decimal(spring.alpha) +
-                                " is not a post-yield stiffness ratio from 0 up to, not including, 1");
-  }
+  // The front ends' rule (torvek/parameters.hpp), so that the library and they word it alike.
+  const std::string problem = parameters::check_alpha(spring.alpha, spring.model == SpringModel::epp);
+  if (!problem.empty()) throw std::invalid_argument("alpha: " + problem);
 }
 
 }  // namespace torvek

@@ -266,19 +266,13 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
     engine = _check.choice(engine, "engine", ENGINES)
     kernel = _check.choice(kernel, "kernel", KERNELS)
     search = _check.choice(search, "search", SEARCHES)
-    tolerance = _check.real(tolerance, "tolerance", minimum=0.0, inclusive=False)
-    if not tolerance < 0.5:
-        raise ValueError(f"tolerance must be below 0.5, not {tolerance!r}")
+    tolerance = _check.tolerance(tolerance)
+    if search == "routine":
+        # In the order the command line checks them: the routine's own grid, band and spring first.
+        model = _check.choice(model, "model", MODELS)
+        _check.routine_search(period_grid(periods).tolist(), tolerance, model, _check.number(alpha, "alpha"))
     model, alpha = _spring(model, alpha)
     if search == "routine":
-        if model != "epp":
-            raise ValueError("the routine search integrates its own epp spring only; use search='verified' "
-                             "for model='bilinear' or 'clough'")
-        if periods is not None and not _np.array_equal(period_grid(periods), _core.routine_periods()):
-            raise ValueError("the routine search computes its own 400 periods only; use search='verified' "
-                             "for another grid")
-        if tolerance != 0.01:
-            raise ValueError("the routine search keeps its own 1 % band; use search='verified' for another")
         result = _core.spectrum(t, a, nsub, damping, ductility, engine, kernel)
         return _spectrum(result, nsub=nsub, damping=damping, ductility=ductility, engine=engine,
                          unit=unit, record=name)
@@ -390,9 +384,8 @@ def read_record(path, format=None, units=None, dt=None, column=1, max_input_size
     files beyond the input size limit, compressed or UTF-16 files). A FIFO or a device is read
     as a stream.
     """
-    if isinstance(max_input_size, bool) or not isinstance(max_input_size, int) or max_input_size < 1:
-        raise ValueError(f"max_input_size must be a whole number of MiB, at least 1, not {max_input_size!r}")
-    input_wait = _check.real(input_wait, "input_wait", minimum=0.0, inclusive=False)
+    max_input_size = _check.max_input_size(max_input_size)
+    input_wait = _check.positive(input_wait, "input_wait")
     path = _os.fspath(path)
     if isinstance(path, bytes):
         path = _os.fsdecode(path)
@@ -420,5 +413,5 @@ def _read_options(format, units, dt, column):
     if units is not None and not isinstance(units, str):
         raise TypeError(f"units must be a string such as 'g' or 'm/s2', not {type(units).__name__}")
     if dt is not None:
-        dt = _check.real(dt, "dt", minimum=0.0, inclusive=False)
+        dt = _check.positive(dt, "dt")
     return format, units, dt, _check.column(column)

@@ -32,18 +32,12 @@ def _strength(strength, cy, R, plural, ductility=None):
 
 
 def _positive(value, name):
-    return _check.real(value, name, minimum=0.0, inclusive=False)
+    return _check.positive(value, name)
 
 
 def _spring(model, alpha):
     model = _check.choice(model, "model", MODELS)
-    alpha = _check.real(alpha, "alpha", minimum=0.0, inclusive=True)
-    if model == "epp" and alpha != 0.0:
-        raise ValueError("alpha: the epp spring has a fixed post-yield tangent (0.001 per unit mass); "
-                         "use model='bilinear' for a post-yield stiffness alpha k")
-    if alpha >= 1.0:
-        raise ValueError(f"alpha must be below 1, not {alpha:g}")
-    return model, alpha
+    return model, _check.alpha(model, alpha)
 
 
 def _gravity(measure, unit):
