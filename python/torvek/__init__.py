@@ -199,12 +199,10 @@ class FailedJob:
 def _spectrum(result, *, nsub, damping, ductility, engine, unit, record, record_index=None):
     """A routine search's Spectrum, its strengths checked against the band."""
     accepted = result.pop("found")
-    achieved = result["achieved"]
-    with _np.errstate(invalid="ignore"):
-        inside = accepted & (achieved >= ductility * (1 - 0.01)) & (achieved <= ductility * (1 + 0.01))
-    status = _np.where(inside, "found", _np.where(accepted, "off_target", "abandoned")).astype(object)
+    # found / off_target / abandoned, as the core decides them from the achieved demands.
+    status = _np.array(result.pop("status"), dtype=object)
     return Spectrum(nsub=nsub, damping=damping, ductility=ductility, engine=engine, unit=unit,
-                    record=record, record_index=record_index, found=inside, accepted=accepted,
+                    record=record, record_index=record_index, found=status == "found", accepted=accepted,
                     status=status, search="routine", **result)
 
 
