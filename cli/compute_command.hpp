@@ -6,22 +6,14 @@
 #include <string_view>
 #include <vector>
 
-#include "torvek/records.hpp"
+#include "command.hpp"
+#include "record_input.hpp"
 
 namespace CLI {
 class App;
 }
 
 namespace torvek::cli {
-
-// Exit status of the program. Documented in docs/cli.md; scripts test for them.
-enum ExitCode : int {
-  kExitOk = 0,           // every record computed, every file written
-  kExitUsage = 1,        // bad command line: nothing was read or written
-  kExitPartial = 2,      // some records (or some of their spectra) failed; the rest were written
-  kExitNoRecord = 3,     // no record could be read or computed: no table or plot was written
-  kExitOutput = 4,       // the table or the plot could not be written: nothing was left behind
-};
 
 // Sub-steps per sample interval when --nsub is not given. See docs/cli.md and the --help text.
 inline constexpr std::int32_t kDefaultNsub = 10;
@@ -38,12 +30,7 @@ struct SpectrumOptions {
   std::string plot_y = "cy";      // cy, strength, R, dy or psa
   bool log_x = false, log_y = false;
   std::string summary;            // statistics over the records (cli/suite_summary.hpp), .csv or .json
-  std::string units;              // for files that state none; empty: g
-  std::string input_format = "auto";
-  double dt = 0;                  // 0: not given
-  std::size_t column = 1;         // 1-based acceleration column of a plain column file
-  std::size_t max_input_mib = records::kDefaultMaxInputBytes >> 20;  // larger record files are refused
-  double input_wait = records::kDefaultInputWaitSeconds;  // seconds a FIFO or device may stay silent
+  RecordInputOptions input;       // --units, --input-format, --dt, --column, --max-input-size, --input-wait
   bool quiet = false;
   bool extras = false;            // per-period extras at each row's strength (cli/search_extras.hpp)
   std::string engine = "fast";
@@ -54,7 +41,8 @@ struct SpectrumOptions {
   double alpha = 0;                 // verified search: post-yield stiffness ratio, bilinear and clough
 };
 
-std::string_view program_version();
+// Adds `spectrum` to the program.
+Command add_spectrum_command(CLI::App& program);
 
 void add_spectrum_options(CLI::App& command, SpectrumOptions& options);
 int run_spectrum(const SpectrumOptions& options);

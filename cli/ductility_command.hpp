@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "command.hpp"
 #include "record_input.hpp"
 
 namespace CLI {
@@ -28,6 +29,9 @@ struct DuctilityOptions {
   bool quiet = false;
   RecordInputOptions input;
 };
+
+// Adds `ductility` to the program.
+Command add_ductility_command(CLI::App& program);
 
 void add_ductility_options(CLI::App& command, DuctilityOptions& options);
 int run_ductility(const DuctilityOptions& options);

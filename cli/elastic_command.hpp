@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "command.hpp"
 #include "record_input.hpp"
 
 namespace CLI {
@@ -30,7 +31,10 @@ struct ElasticOptions {
 // What --help shows under the options.
 extern const char* const kElasticFooter;
 
+// Adds `elastic` to the program.
+Command add_elastic_command(CLI::App& program);
+
 void add_elastic_options(CLI::App& command, ElasticOptions& options);
-int run_elastic(const ElasticOptions& options);  // an exit status of compute_command.hpp
+int run_elastic(const ElasticOptions& options);  // an exit status of command.hpp
 
 }  // namespace torvek::cli

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "command.hpp"
 #include "record_input.hpp"
 
 namespace CLI {
@@ -25,6 +26,9 @@ struct ResponseOptions {
   bool quiet = false;
   RecordInputOptions input;
 };
+
+// Adds `response` to the program.
+Command add_response_command(CLI::App& program);
 
 void add_response_options(CLI::App& command, ResponseOptions& options);
 int run_response(const ResponseOptions& options);
