@@ -1,11 +1,15 @@
 #include "program.hpp"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
 #include <fmt/format.h>
 
 #include "diagnostics.hpp"
+#include "help_json.hpp"
 
 namespace torvek::cli {
 namespace {
@@ -39,6 +43,18 @@ Program::Program()
 }
 
 std::optional<int> Program::parse(int argc, char** argv) {
+  // `torvek COMMAND --help-json`: the command's options for a tool, from the definitions below.
+  if (argc >= 3 && asks_for_help_json(argc, argv)) {
+    for (const CLI::App* command : app_.get_subcommands([](const CLI::App*) { return true; })) {
+      if (command->get_name() != argv[1]) continue;
+      const std::string text = describe_options(*command);
+      if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        diagnose(fmt::format("standard output: write failed: {}", std::strerror(errno)));
+        return kExitOutput;
+      }
+      return kExitOk;
+    }
+  }
   try {
     app_.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include <CLI/CLI.hpp>
 
@@ -19,8 +20,8 @@ class Program {
   // Where each command adds itself.
   CLI::App& app() { return app_; }
 
-  // Parses the command line. An exit status when the run ends here (help, version: 0; a usage
-  // error, said on stderr: kExitUsage), nothing when a command is to run.
+  // Parses the command line. An exit status when the run ends here (help, version, COMMAND
+  // --help-json: 0; a usage error, said on stderr: kExitUsage), nothing when a command is to run.
   std::optional<int> parse(int argc, char** argv);
 
   // Runs the command; an exception escaping it is reported and ends the run with kExitOutput (every
