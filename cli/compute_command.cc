@@ -221,7 +221,7 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
       ->type_name("MU,...");
   add_decimal_list_option(cmd, "--damping,-z", o.damping, "Damping ratios, fractions of critical, comma-separated")
       ->type_name("XI,...")
-      ->default_str("0.05");
+      ->default_str(parameters::number_text(parameters::kDefaultDamping));
   add_whole_option(cmd, "--nsub,-n", o.nsub, parameters::check_nsub, "Integration sub-steps per sample interval, 1 or more (see below)")
       ->type_name("N")
       ->default_str(std::to_string(kDefaultNsub));
@@ -272,7 +272,7 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
   add_decimal_option(cmd, "--tolerance", o.tolerance, parameters::check_tolerance,
                      "Verified search: the band around each ductility, as a fraction of it")
       ->type_name("FRACTION")
-      ->default_str(parameters::number_text(parameters::kRoutineTolerance));
+      ->default_str(parameters::number_text(parameters::kDefaultTolerance));
   cmd.add_option("--model", o.model,
                  "Verified search: spring law, epp (the default, the lane kernels), bilinear or clough "
                  "(the scalar hysteretic integrator, slower); Fe is the same for every law")

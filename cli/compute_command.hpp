@@ -8,6 +8,7 @@
 
 #include "command.hpp"
 #include "record_input.hpp"
+#include "torvek/parameters.hpp"
 
 namespace CLI {
 class App;
@@ -16,12 +17,12 @@ class App;
 namespace torvek::cli {
 
 // Sub-steps per sample interval when --nsub is not given. See docs/cli.md and the --help text.
-inline constexpr std::int32_t kDefaultNsub = 10;
+inline constexpr std::int32_t kDefaultNsub = parameters::kDefaultNsub;
 
 struct SpectrumOptions {
   std::vector<std::string> files;
   std::vector<double> ductility;
-  std::vector<double> damping{0.05};
+  std::vector<double> damping{parameters::kDefaultDamping};
   std::int32_t nsub = kDefaultNsub;
   unsigned jobs = 0;              // 0: every hardware thread
   std::string output;             // empty or "-": standard output
@@ -36,7 +37,7 @@ struct SpectrumOptions {
   std::string engine = "fast";
   std::string search = "verified";  // or "routine": TORVEK's strengths, checked
   std::vector<double> periods;      // the grid of --periods (the routine's 400 unless given)
-  double tolerance = 0.01;          // verified search: half-width of the band, relative to mu
+  double tolerance = parameters::kDefaultTolerance;          // verified search: half-width of the band, relative to mu
   std::string model = "epp";        // verified search: spring law, epp, bilinear or clough
   double alpha = 0;                 // verified search: post-yield stiffness ratio, bilinear and clough
 };

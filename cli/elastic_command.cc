@@ -119,7 +119,7 @@ void add_elastic_options(CLI::App& cmd, ElasticOptions& o) {
   add_record_input_options(cmd, o.input);
   add_decimal_list_option(cmd, "--damping,-z", o.damping, "Damping ratios, fractions of critical, comma-separated")
       ->type_name("XI,...")
-      ->default_str("0.05");
+      ->default_str(parameters::number_text(parameters::kDefaultDamping));
   add_periods_option(cmd, o.periods);
   cmd.add_option("--points-per-interval", o.points_per_interval,
                  "Instants per sample interval at which peaks are looked for (1: at the samples)")

@@ -7,6 +7,7 @@
 
 #include "command.hpp"
 #include "record_input.hpp"
+#include "torvek/parameters.hpp"
 
 namespace CLI {
 class App;
@@ -18,7 +19,7 @@ struct ElasticOptions {
   std::vector<std::string> files;
   RecordInputOptions input;      // --units, --input-format, --dt, --column
   bool quiet = false;            // no progress line, no notes
-  std::vector<double> damping{0.05};
+  std::vector<double> damping{parameters::kDefaultDamping};
   std::vector<double> periods;   // set to the routine grid by the --periods option
   int points_per_interval = 1;
   unsigned jobs = 0;             // 0: every hardware thread

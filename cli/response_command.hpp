@@ -6,6 +6,7 @@
 
 #include "command.hpp"
 #include "record_input.hpp"
+#include "torvek/parameters.hpp"
 
 namespace CLI {
 class App;
@@ -16,11 +17,11 @@ namespace torvek::cli {
 struct ResponseOptions {
   std::string file;
   double period = 0;
-  double damping = 0.05;
+  double damping = parameters::kDefaultDamping;
   double strength = 0, cy = 0, reduction = 0, ductility = 0;  // exactly one given
   std::string model = "epp";
   double alpha = 0;
-  std::int32_t nsub = 10;
+  std::int32_t nsub = parameters::kDefaultNsub;
   std::string output;  // empty or "-": standard output
   std::string plot;    // .svg or .png
   bool quiet = false;

@@ -19,6 +19,13 @@
 
 namespace torvek::parameters {
 
+// The defaults every front end offers: ten sub-steps per sample interval (a record sampled at 0.02 s
+// is then integrated at a fifth of the shortest period, 0.01 s), 5 % damping, and the verified
+// search's band of 1 %, the routine's own.
+inline constexpr std::int32_t kDefaultNsub = 10;
+inline constexpr double kDefaultDamping = 0.05;
+inline constexpr double kDefaultTolerance = 0.01;
+
 // Damping ratio xi, a fraction of critical damping: 0 <= xi < 1. At 1 and above the oscillator
 // no longer oscillates, so a period means nothing; a value such as 5 is almost always 5 % meant
 // as 0.05.

@@ -54,6 +54,9 @@ void bind_parameters(py::module_& m) {
       [](const std::string& model, double alpha) { return parameters::check_routine_spring(is_epp(model), alpha); },
       "'' when the spring law is the routine search's own, else why not");
   m.attr("routine_tolerance") = parameters::kRoutineTolerance;
+  m.attr("default_nsub") = parameters::kDefaultNsub;
+  m.attr("default_damping") = parameters::kDefaultDamping;
+  m.attr("default_tolerance") = parameters::kDefaultTolerance;
   m.attr("min_nsub") = parameters::kMinNsub;
   m.attr("max_nsub") = parameters::kMaxNsub;
 }

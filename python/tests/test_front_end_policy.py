@@ -1,7 +1,9 @@
 """The command line and the Python package accept and refuse the same parameters and records,
 with the same reasons: both use the common policy in C++ (torvek/parameters.hpp)."""
 
+import inspect
 import io
+import json
 import re
 import os
 import subprocess
@@ -192,6 +194,34 @@ def test_the_tolerance_past_the_band_is_a_usage_error_with_its_reason(tmp_path):
     assert status == 1
     assert str(caught.value).startswith("tolerance: ")
     assert f"--{caught.value}" in err, err
+
+
+# (command, option, Python function, its argument): the same default in both front ends.
+DEFAULTS = [
+    ("spectrum", "damping", "spectrum", "damping"), ("spectrum", "nsub", "spectrum", "nsub"),
+    ("spectrum", "tolerance", "spectrum", "tolerance"), ("spectrum", "search", "spectrum", "search"),
+    ("spectrum", "model", "spectrum", "model"), ("spectrum", "alpha", "spectrum", "alpha"),
+    ("spectrum", "engine", "spectrum", "engine"), ("spectrum", "damping", "spectra", "damping"),
+    ("spectrum", "nsub", "spectra", "nsub"), ("spectrum", "column", "read_record", "column"),
+    ("spectrum", "max-input-size", "read_record", "max_input_size"),
+    ("spectrum", "input-wait", "read_record", "input_wait"),
+    ("elastic", "damping", "elastic", "damping"),
+    ("elastic", "points-per-interval", "elastic", "points_per_interval"),
+    ("response", "damping", "response", "damping"), ("response", "nsub", "response", "nsub"),
+    ("response", "model", "response", "model"), ("response", "alpha", "response", "alpha"),
+    ("ductility", "nsub", "ductility", "nsub"), ("ductility", "model", "ductility", "model"),
+]
+
+
+@pytest.mark.parametrize("command,option,function,argument", DEFAULTS)
+def test_defaults_are_the_same(command, option, function, argument):
+    described = subprocess.run([CLI, command, "--help-json"], capture_output=True, text=True, check=True).stdout
+    (cli_default,) = [o["default"] for o in json.loads(described)["options"] if o["name"] == option]
+    python_default = inspect.signature(getattr(torvek, function)).parameters[argument].default
+    if isinstance(python_default, str):
+        assert cli_default == python_default
+    else:
+        assert float(cli_default) == python_default, (cli_default, python_default)
 
 
 @pytest.mark.parametrize("content,options", [

@@ -50,8 +50,9 @@ PERIOD_COUNT = _core.period_count  # 400 periods, 0.01 s .. 4.00 s
 
 # Ten sub-steps per sample interval: a 0.02 s record is then integrated at 0.002 s, a fifth of
 # the shortest period (0.01 s), which keeps the Newmark step accurate where the spectrum is steepest.
-DEFAULT_NSUB = 10
-DEFAULT_DAMPING = 0.05  # 5 % of critical, the usual design value
+DEFAULT_NSUB = _core.default_nsub
+DEFAULT_DAMPING = _core.default_damping  # 5 % of critical, the usual design value
+_DEFAULT_TOLERANCE = _core.default_tolerance  # the verified search's band: 1 %, the routine's own
 
 ENGINES = ("fast", "reference")
 SEARCHES = ("verified", "routine")
@@ -225,7 +226,7 @@ def _as_record(item, where="", units=None):
 
 
 def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_DAMPING,
-             search="verified", periods=None, tolerance=0.01, engine="fast", kernel="automatic",
+             search="verified", periods=None, tolerance=_DEFAULT_TOLERANCE, engine="fast", kernel="automatic",
              units=None, model="epp", alpha=0.0):
     """The constant-ductility strength spectrum of one record.
 

@@ -110,8 +110,8 @@ class DuctilitySpectrum:
     record: str = ""
 
 
-def response(record, accel=None, *, period, damping=0.05, strength=None, cy=None, R=None, ductility=None,
-             model="epp", alpha=0.0, nsub=10, units=None):
+def response(record, accel=None, *, period, damping=_core.default_damping, strength=None, cy=None, R=None, ductility=None,
+             model="epp", alpha=0.0, nsub=_core.default_nsub, units=None):
     """The response history of one inelastic oscillator of unit mass.
 
     ``response(record, period=0.5, R=4)`` or ``response(time, accel, period=0.5, cy=0.2, units="g")``.
@@ -139,8 +139,8 @@ def response(record, accel=None, *, period, damping=0.05, strength=None, cy=None
     return ResponseHistory(model=model, alpha=alpha, damping=damping, unit=unit, record=name, **out)
 
 
-def ductility(record, accel=None, *, R=None, cy=None, strength=None, damping=0.05, periods=None, model="epp",
-              alpha=0.0, nsub=10, threads=0, units=None):
+def ductility(record, accel=None, *, R=None, cy=None, strength=None, damping=_core.default_damping, periods=None,
+              model="epp", alpha=0.0, nsub=_core.default_nsub, threads=0, units=None):
     """Constant-strength spectrum: the ductility demand at each period for given strengths.
 
     ``ductility(record, R=[2, 4, 6])`` or ``ductility(record, cy=0.1, periods=[0.5, 1, 2])``.
