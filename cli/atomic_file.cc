@@ -1,5 +1,7 @@
 #include "atomic_file.hpp"
 
+#include <span>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -256,6 +258,10 @@ void AtomicFile::commit() {
 }
 
 void commit_together(std::initializer_list<AtomicFile*> files) {
+  commit_together(std::span<AtomicFile* const>(files.begin(), files.size()));
+}
+
+void commit_together(std::span<AtomicFile* const> files) {
   // One lock per directory, taken in a fixed order (device, inode) so that two runs never wait
   // on each other crosswise.
   std::vector<std::pair<std::pair<dev_t, ino_t>, int>> locks;

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -74,5 +75,6 @@ class AtomicFile {
 // directory they are put in, so that two runs writing the same table and plot at the same time
 // leave both files from the same run: the one that commits last. Throws OutputError.
 void commit_together(std::initializer_list<AtomicFile*> files);
+void commit_together(std::span<AtomicFile* const> files);  // null entries are skipped
 
 }  // namespace torvek::cli

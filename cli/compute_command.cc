@@ -18,6 +18,7 @@
 #include <fmt/ranges.h>
 
 #include "atomic_file.hpp"
+#include "command.hpp"
 #include "diagnostics.hpp"
 #include "input_files.hpp"
 #include "strict_options.hpp"
@@ -25,6 +26,7 @@
 #include "periods_option.hpp"
 #include "progress.hpp"
 #include "registry_choices.hpp"
+#include "record_input.hpp"
 #include "result_table.hpp"
 #include "search_extras.hpp"
 #include "search_runs.hpp"
@@ -40,42 +42,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A mistake on the command line, reported before anything is read or written.
-struct UsageError {
-  std::string message;
-};
-
-// A note or an error on stderr. It never throws: a diagnostic stream that cannot be written must
-// not stop the work (see diagnostics.hpp).
-template <typename... Args>
-void say(fmt::format_string<Args...> format, Args&&... args) {
-  diagnose(fmt::format(format, std::forward<Args>(args)...));
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-// Each value against the front ends' common policy (torvek/parameters.hpp), and no value twice.
-void check_list(std::string_view name, const std::vector<double>& values, std::string (*check)(double)) {
-  if (values.empty()) throw UsageError{fmt::format("{} needs at least one value", name)};
-  std::set<double> seen;
-  for (double v : values) {
-    if (const std::string problem = check(v); !problem.empty()) throw UsageError{fmt::format("{}: {}", name, problem)};
-    if (!seen.insert(v).second) throw UsageError{fmt::format("{}: {} is given twice", name, v)};
-  }
-}
-
-bool same_file(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
-  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
-}
-
-enum class PlotKind { none, svg, png };
-
 struct Plan {
   OutputFormat format = OutputFormat::csv;
   bool to_stdout = true;
@@ -83,15 +49,13 @@ struct Plan {
   PlotOptions plot_options;
   bool summary = false;
   OutputFormat summary_format = OutputFormat::csv;
-  records::ReadOptions read;
-  bool units_given = false;
   EngineOptions engine;
 };
 
 // A table file is CSV or JSON, told by its extension: a name ending in anything else (x.xlsx, say)
 // would get a CSV under a name that promises something else, so it is refused.
 OutputFormat table_format_of(const std::string& file, std::string_view option) {
-  const std::string ext = lower(fs::path(file).extension().string());
+  const std::string ext = lower_extension(file);
   if (ext == ".json") return OutputFormat::json;
   if (ext == ".csv" || ext == ".txt") return OutputFormat::csv;
   throw UsageError{fmt::format("{} {}: unknown extension '{}'; tables are written as CSV (.csv, .txt) or "
@@ -101,7 +65,7 @@ OutputFormat table_format_of(const std::string& file, std::string_view option) {
 
 // Even with --format, a spreadsheet's name is not given to a text file.
 void refuse_spreadsheet(const std::string& file, std::string_view option) {
-  const std::string ext = lower(fs::path(file).extension().string());
+  const std::string ext = lower_extension(file);
   if (ext == ".xlsx" || ext == ".xls" || ext == ".xlsm" || ext == ".ods") {
     throw UsageError{fmt::format("{} {}: torvek does not write spreadsheets; write .csv (which every "
                                  "spreadsheet opens) or .json",
@@ -116,16 +80,16 @@ SpringParameters spectrum_spring(const SpectrumOptions& o) {
 
 Plan make_plan(const SpectrumOptions& o) {
   Plan plan;
-  check_list("--ductility", o.ductility, parameters::check_ductility);
-  check_list("--damping", o.damping, parameters::check_damping);
+  check_value_list("--ductility", o.ductility, parameters::check_ductility);
+  check_value_list("--damping", o.damping, parameters::check_damping);
   if (const std::string problem = parameters::check_nsub(o.nsub); !problem.empty()) {
     throw UsageError{fmt::format("--nsub: {}", problem)};
   }
-  if (const std::string problem = parameters::check_column(o.column); !problem.empty()) {
+  if (const std::string problem = parameters::check_column(o.input.column); !problem.empty()) {
     throw UsageError{fmt::format("--column: {}", problem)};
   }
 
-  plan.to_stdout = o.output.empty() || o.output == "-";
+  plan.to_stdout = to_standard_output(o.output);
   if (!plan.to_stdout) refuse_spreadsheet(o.output, "-o");
   plan.summary = !o.summary.empty();
   if (plan.summary) {
@@ -144,38 +108,11 @@ Plan make_plan(const SpectrumOptions& o) {
   if (o.plot.empty() && (o.plot_y != "cy" || o.log_x || o.log_y)) {
     throw UsageError{"--plot-y, --log-x and --log-y shape the plot: give --plot FILE.svg|FILE.png too"};
   }
-  if (!o.plot.empty()) {
-    const std::string ext = lower(fs::path(o.plot).extension().string());
-    if (ext == ".svg") {
-      plan.plot = PlotKind::svg;
-    } else if (ext == ".png") {
-      plan.plot = PlotKind::png;
-    } else {
-      throw UsageError{fmt::format("--plot {}: the plot is written as SVG or PNG, so the name must "
-                                   "end in .svg or .png",
-                                   o.plot)};
-    }
-    if (!plan.to_stdout && same_file(o.plot, o.output)) {
-      throw UsageError{fmt::format("--plot and -o name the same file, {}", o.plot)};
-    }
+  plan.plot = plot_kind_of(o.plot);
+  if (plan.plot != PlotKind::none && !plan.to_stdout && same_file(o.plot, o.output)) {
+    throw UsageError{fmt::format("--plot and -o name the same file, {}", o.plot)};
   }
-
-  // Never overwrite an input with a result: a typo in -o would destroy the record.
-  std::set<std::string> seen;
-  for (const std::string& file : o.files) {
-    std::error_code ec;
-    const std::string key = fs::weakly_canonical(file, ec).string();
-    if (!seen.insert(ec ? file : key).second) throw UsageError{fmt::format("{} is given twice", file)};
-    if (!plan.to_stdout && same_file(file, o.output)) {
-      throw UsageError{fmt::format("-o {} would overwrite an input record", o.output)};
-    }
-    if (plan.plot != PlotKind::none && same_file(file, o.plot)) {
-      throw UsageError{fmt::format("--plot {} would overwrite an input record", o.plot)};
-    }
-    if (plan.summary && same_file(file, o.summary)) {
-      throw UsageError{fmt::format("--summary {} would overwrite an input record", o.summary)};
-    }
-  }
+  check_outputs_spare_inputs(o.files, plan.to_stdout ? std::string() : o.output, o.plot, o.summary);
 
   // After the checks above, which say more about a clash of names than the extension would.
   if (!o.format.empty()) {
@@ -185,37 +122,19 @@ Plan make_plan(const SpectrumOptions& o) {
   }
   if (plan.summary) plan.summary_format = table_format_of(o.summary, "--summary");
 
-  if (o.input_format != "auto") {
-    const auto f = records::parse_format(o.input_format);
-    if (!f) throw UsageError{fmt::format("--input-format: unknown format {}", o.input_format)};
-    plan.read.format = *f;
-  }
-  plan.units_given = !o.units.empty();
-  if (plan.units_given) {
-    const auto u = records::parse_unit(o.units);
-    if (!u) throw UsageError{fmt::format("--units: unknown unit {}", o.units)};
-    plan.read.units = *u;
-  } else {
-    // A file that states no unit (plain columns, most often) is taken to be in g, the unit in
-    // which strength spectra are usually read; a note on stderr says so.
-    plan.read.units = records::Unit::g;
-  }
-  if (o.dt > 0) plan.read.dt = o.dt;
-  plan.read.column = parameters::column_index(o.column);
-  plan.read.max_bytes = o.max_input_mib > (UINT64_MAX >> 20) ? UINT64_MAX : o.max_input_mib << 20;
-  plan.read.wait_seconds = o.input_wait;
   plan.engine.engine = o.engine == "reference" ? Engine::reference : Engine::fast;
   if (o.search == "routine") {
-    if (!is_routine_grid(o.periods)) {
-      throw UsageError{"--periods: the routine search computes its own 400 periods (0.01 to 4.00 s) only; "
-                       "use --search verified (the default) for another grid"};
+    // The routine search's own grid, band and spring (torvek/parameters.hpp).
+    if (const std::string problem = parameters::check_routine_periods(is_routine_grid(o.periods)); !problem.empty()) {
+      throw UsageError{fmt::format("--periods: {}", problem)};
     }
-    if (o.tolerance != 0.01) {
-      throw UsageError{"--tolerance: the routine search keeps its own 1 % band; use --search verified for another"};
+    if (const std::string problem = parameters::check_routine_tolerance(o.tolerance); !problem.empty()) {
+      throw UsageError{fmt::format("--tolerance: {}", problem)};
     }
-    if (!spring_law(spectrum_spring(o).model).lane_kernels || o.alpha != 0) {
-      throw UsageError{"--model/--alpha: the routine search integrates its own epp spring only; use --search "
-                       "verified (the default) for " + laws_off_the_lane_kernels()};
+    const bool epp = spring_law(spectrum_spring(o).model).lane_kernels;
+    if (const std::string problem = parameters::check_routine_spring(epp, o.alpha, laws_off_the_lane_kernels());
+        !problem.empty()) {
+      throw UsageError{fmt::format("--model/--alpha: {}", problem)};
     }
   }
   try {
@@ -226,51 +145,9 @@ Plan make_plan(const SpectrumOptions& o) {
   return plan;
 }
 
-// Reads every file; a file that cannot be read is reported and left out.
-std::vector<records::Record> read_all(const SpectrumOptions& o, const Plan& plan,
-                                      std::vector<UnreadFile>& unread) {
-  std::vector<records::Record> out;
-  for (const std::string& file : o.files) {
-    try {
-      records::Record rec = records::read_record(file, plan.read);
-      // A record the readers accept may still be no record to compute a spectrum of.
-      if (const std::string problem = parameters::check_record(rec.time, rec.accel); !problem.empty()) {
-        throw records::ReadError(file, 0, problem);
-      }
-      if (rec.unit == records::Unit::unknown) rec.unit = *plan.read.units;
-      if (!o.quiet) {
-        if (!rec.unit_from_file && !plan.units_given) {
-          say("note: {} does not state its unit; read as g (give --units if it is not)", file);
-        } else if (rec.unit_from_file && plan.units_given && rec.unit != *plan.read.units) {
-          say("note: {} states its unit as {}; --units {} does not apply to it", file,
-              records::unit_name(rec.unit), o.units);
-        }
-      }
-      out.push_back(std::move(rec));
-    } catch (const records::ReadError& e) {
-      // "FILE:LINE: MESSAGE", the form editors jump to; line 0 is about the whole file.
-      const std::string message =
-          e.line() == 0 ? fmt::format("{}: {}", e.file(), e.message()) : std::string(e.what());
-      say("{}", message);
-      unread.push_back({file, message});
-    } catch (const std::exception& e) {
-      say("{}: {}", file, e.what());
-      unread.push_back({file, fmt::format("{}: {}", file, e.what())});
-    }
-  }
-  return out;
-}
-
 bool write_table(const SpectrumTable& table, const Plan& plan, std::string_view engine, std::FILE* out) {
   return plan.format == OutputFormat::json ? write_json(table, program_version(), engine, out)
                                            : write_csv(table, out);
-}
-
-bool write_plot(const SpectrumTable& table, const Plan& plan, std::FILE* out) {
-  const PlotModel model = make_plot(table, plan.plot_options);
-  if (plan.plot == PlotKind::png) return write_png(model, out);
-  const std::string svg = render_svg(model);
-  return std::fwrite(svg.data(), 1, svg.size(), out) == svg.size();
 }
 
 bool write_summary(const SpectrumTable& table, const Plan& plan, std::FILE* out, bool quiet) {
@@ -283,9 +160,57 @@ bool write_summary(const SpectrumTable& table, const Plan& plan, std::FILE* out,
                                                    : write_summary_csv(summary, out);
 }
 
+
+constexpr const char* kSpectrumFooter = R"(
+--nsub, sub-steps per sample interval:
+  N >= 2  every sample interval is split into N equal steps, the acceleration interpolated linearly
+  1       the record is integrated as sampled
+  0, N < 0 refused: the C routine's own conventions for them (0: an empty record, so that
+          every period is abandoned; N < 0: the same as 10) are for host programs only.
+  The default, 10, keeps the step at a fifth of the shortest period (0.01 s) for a record sampled at
+  0.02 s; integrated as sampled, such a record would step twice the period and the short-period end
+  of the spectrum would be meaningless. The cost grows in proportion to N.
+
+--search: verified (default) reports for each period the highest strength whose ductility demand,
+integrated at that strength, is within --tolerance of the target, found by a scan of Fy/Fe from 1
+down and a refinement of the highest crossing; it takes any --periods. routine is TORVEK's result
+bit for bit on its 400 periods, each strength integrated again: outside the 1 % band it is
+off_target, never found. Both receive the records in g, whatever the file's unit.
+
+Table columns (CSV header, or the keys of JSON "rows"): record, damping, ductility, period (s, the
+shortest decimal), strength (Fy per unit mass, in g), unit (g), cy (Fy/g), dy (Fy/omega^2, omega =
+2 pi/period, in m), du (ductility * dy), disp_unit (m), R (Fe/Fy, Fe the elastic strength), achieved
+(the demand integrated at the strength), status (found | off_target | abandoned | not_reachable |
+unresolved | above_fe | invalid_record), solutions (verified), integrations (routine); with --extras
+also residual_displacement (m), hysteretic_energy and input_energy ((m/s)^2 per unit mass),
+yield_excursions and C (mu dy / Sd), from one integration at the row's strength (epp spring).
+A period without a strength keeps its row, with empty numbers (null in JSON).
+
+Records are refused (with the reason, like an unreadable file) when a sample is not a finite
+number, the time does not increase, there are fewer than two samples, a sample interval is outside
+1e-06 s .. 1 s, or every acceleration is zero. Files larger than --max-input-size are refused.
+
+Exit status: 0 all done; 1 bad command line; 2 some records failed, the others were written;
+3 no record could be computed, nothing written; 4 a file could not be written, nothing left behind.
+A standard error that cannot be written loses the messages but changes neither the work nor the
+exit status.
+
+Examples:
+  torvek spectrum elcentro.txt --ductility 1,2,4,8 -o elcentro.csv --plot elcentro.png
+  torvek spectrum a.AT2 b.AT2 --ductility 2,4 --damping 0.02,0.05 --format json -o ab.json -j 4
+  torvek spectrum elcentro.txt --ductility 4 --periods log:0.05:10:60 -o long_periods.csv
+  torvek spectrum elcentro.txt --ductility 1,2,4,8 --search routine -o routine.csv)";
+
 }  // namespace
 
-std::string_view program_version() { return TORVEK_VERSION; }
+Command add_spectrum_command(CLI::App& program) {
+  auto options = std::make_shared<SpectrumOptions>();
+  CLI::App* command =
+      program.add_subcommand("spectrum", "Compute strength spectra for every record x damping x ductility");
+  add_spectrum_options(*command, *options);
+  command->footer(std::string(kPeriodsHelp) + "\n" + kSpectrumFooter);
+  return {command, [options] { return run_spectrum(*options); }};
+}
 
 void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
   cmd.add_option("files", o.files, "Ground-acceleration records (any number; each is computed on its own)")
@@ -298,7 +223,7 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
       ->type_name("MU,...");
   add_decimal_list_option(cmd, "--damping,-z", o.damping, "Damping ratios, fractions of critical, comma-separated")
       ->type_name("XI,...")
-      ->default_str("0.05");
+      ->default_str(parameters::number_text(parameters::kDefaultDamping));
   add_whole_option(cmd, "--nsub,-n", o.nsub, parameters::check_nsub, "Integration sub-steps per sample interval, 1 or more (see below)")
       ->type_name("N")
       ->default_str(std::to_string(kDefaultNsub));
@@ -327,32 +252,11 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
       ->capture_default_str();
   cmd.add_flag("--log-x", o.log_x, "Logarithmic period axis in the plot");
   cmd.add_flag("--log-y", o.log_y, "Logarithmic y axis in the plot (values at or below zero are left out)");
-  cmd.add_option("--units", o.units,
-                 "Acceleration unit of records that do not state one (default g); a unit stated in "
-                 "the file wins")
-      ->check(CLI::IsMember({"g", "m/s2", "cm/s2", "in/s2"}).description(""))
-      ->type_name("g|m/s2|cm/s2|in/s2");
-  cmd.add_option("--input-format", o.input_format, "Format of the records read; auto detects it from the content")
-      ->check(CLI::IsMember(input_format_choices()).description(""))
-      ->type_name("auto|peer|cosmos|csmip|smc|knet|esm|columns")
-      ->capture_default_str();
-  add_positive_decimal_option(cmd, "--dt", o.dt, "Sample interval (s) of a plain file with one column, accelerations only (default: the one "
-                              "a header line states, e.g. Time Step: 0.005)")
-      ->type_name("DT");
-  add_whole_option(cmd, "--column", o.column, parameters::check_column,
-                   "Which acceleration column of a plain column file, counting from 1 = the first after "
-                   "the time column")
-      ->type_name("N")
-      ->default_str("1");
-  add_whole_option(cmd, "--max-input-size", o.max_input_mib,
-                   [](std::int64_t mib) { return mib >= 1 ? std::string() : std::to_string(mib) + " is not a size of 1 MiB or more"; },
-                   "Largest record file read, in MiB; a larger file (or an endless device) is refused")
-      ->type_name("MIB")
-      ->default_str(std::to_string(o.max_input_mib));
-  add_positive_decimal_option(cmd, "--input-wait", o.input_wait,
-                              "Seconds a FIFO or device may give no data before its read is given up")
-      ->type_name("SECONDS")
-      ->default_str(parameters::number_text(o.input_wait));
+  RecordInputOffer offer;
+  offer.limits = true;
+  offer.dt_help = "Sample interval (s) of a plain file with one column, accelerations only (default: the one "
+                  "a header line states, e.g. Time Step: 0.005)";
+  add_record_input_options(cmd, o.input, offer);
   cmd.add_option("--engine", o.engine,
                  "Integration engine: fast, or reference (the literal step-by-step integrator, same "
                  "results, slower; for checking)")
@@ -367,11 +271,10 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
       ->type_name("verified|routine")
       ->capture_default_str();
   add_periods_option(cmd, o.periods);
-  add_positive_decimal_option(cmd, "--tolerance", o.tolerance,
-                              "Verified search: the band around each ductility, as a fraction of it")
+  add_decimal_option(cmd, "--tolerance", o.tolerance, parameters::check_tolerance,
+                     "Verified search: the band around each ductility, as a fraction of it")
       ->type_name("FRACTION")
-      ->default_str("0.01")
-      ->check(CLI::Range(1e-6, 0.5).description(""));
+      ->default_str(parameters::number_text(parameters::kDefaultTolerance));
   cmd.add_option("--model", o.model,
                  "Verified search: spring law, " + std::string(spring_laws().front().name) +
                      " (the default, the lane kernels), " + laws_off_the_lane_kernels() +
@@ -391,16 +294,7 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
 int run_spectrum(const SpectrumOptions& given) {
   // Directories and quoted patterns become the files they stand for (cli/input_files.hpp).
   SpectrumOptions o = given;
-  try {
-    ExpandedInputs inputs = expand_inputs(given.files);
-    o.files = std::move(inputs.files);
-    if (!o.quiet) {
-      for (const std::string& note : inputs.notes) say("note: {}", note);
-    }
-  } catch (const std::invalid_argument& e) {
-    say("{}", e.what());
-    return kExitUsage;
-  }
+  if (!expand_record_arguments(o.files, o.quiet)) return kExitUsage;
   Plan plan;
   try {
     plan = make_plan(o);
@@ -409,27 +303,12 @@ int run_spectrum(const SpectrumOptions& given) {
     return kExitUsage;
   }
 
-  // A plot that cannot be drawn, and the output files (opened as temporary files), are checked before
-  // the work, so that a missing library or a wrong directory is reported at once, not after minutes
-  // of computing.
-  if (plan.plot == PlotKind::png) {
-    if (const std::string why = png_unavailable(); !why.empty()) {
-      say("--plot {}: {}", o.plot, why);
-      return kExitOutput;
-    }
-  }
-  std::unique_ptr<AtomicFile> table_file, plot_file, summary_file;
-  try {
-    if (!plan.to_stdout) table_file = std::make_unique<AtomicFile>(o.output);
-    if (plan.plot != PlotKind::none) plot_file = std::make_unique<AtomicFile>(o.plot);
-    if (plan.summary) summary_file = std::make_unique<AtomicFile>(o.summary);
-  } catch (const OutputError& e) {
-    say("{}", e.what());
-    return kExitOutput;
-  }
+  if (!plot_can_be_drawn(plan.plot, o.plot)) return kExitOutput;
+  CommandOutputs outputs;
+  if (!outputs.open({plan.to_stdout ? std::string() : o.output, o.plot, o.summary})) return kExitOutput;
 
   std::vector<UnreadFile> unread;
-  const std::vector<records::Record> recs = read_all(o, plan, unread);
+  const std::vector<records::Record> recs = read_records(o.files, o.input, o.quiet, unread);
   bool any_failed = !unread.empty();
   if (recs.empty()) {
     say("no record could be read; nothing written");
@@ -487,32 +366,12 @@ int run_spectrum(const SpectrumOptions& given) {
   }
 
   const std::string_view engine = o.engine;
-  try {
-    if (table_file) {
-      if (!write_table(table, plan, engine, table_file->stream())) {
-        throw OutputError(fmt::format("{}: write failed: {}", o.output, std::strerror(errno)));
-      }
-    }
-    if (plot_file) {
-      if (!write_plot(table, plan, plot_file->stream())) {
-        throw OutputError(fmt::format("{}: write failed: {}", o.plot, std::strerror(errno)));
-      }
-    }
-    if (summary_file && !write_summary(table, plan, summary_file->stream(), o.quiet)) {
-      throw OutputError(fmt::format("{}: write failed: {}", o.summary, std::strerror(errno)));
-    }
-    // Every file is complete before any is moved into place, and they are moved together.
-    commit_together({table_file.get(), plot_file.get(), summary_file.get()});
-  } catch (const OutputError& e) {
-    say("{}", e.what());
-    return kExitOutput;
-  }
-  if (plan.to_stdout) {
-    if (!write_table(table, plan, engine, stdout) || std::fflush(stdout) != 0) {
-      say("standard output: write failed: {}", std::strerror(errno));
-      return kExitOutput;
-    }
-  }
+  const auto table_writer = [&](std::FILE* out) { return write_table(table, plan, engine, out); };
+  const int written = outputs.write(
+      {table_writer, [&](std::FILE* out) { return write_plot(make_plot(table, plan.plot_options), plan.plot, out); },
+       [&](std::FILE* out) { return write_summary(table, plan, out, o.quiet); }},
+      plan.to_stdout ? CommandOutputs::Writer(table_writer) : CommandOutputs::Writer());
+  if (written != kExitOk) return written;
   return any_failed ? kExitPartial : kExitOk;
 }
 

@@ -1,6 +1,7 @@
 #include "ductility_command.hpp"
 
 #include <cmath>
+#include <memory>
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -13,7 +14,7 @@
 
 #include "atomic_file.hpp"
 #include "diagnostics.hpp"
-#include "compute_command.hpp"
+#include "command.hpp"
 #include "periods_option.hpp"
 #include "result_table.hpp"
 #include "strict_options.hpp"
@@ -23,9 +24,6 @@
 
 namespace torvek::cli {
 namespace {
-
-// Never throws: a stderr that cannot be written must not stop the work (diagnostics.hpp).
-void say(const std::string& message) { diagnose(message); }
 
 struct Computed {
   records::Record record;
@@ -121,6 +119,14 @@ Examples:
   torvek ductility elcentro.txt --R 2,4,6 -o mu.csv
   torvek ductility a.AT2 b.AT2 --cy 0.1,0.2 --model clough --alpha 0.05 --periods 0.1:3:0.1 --extras -o mu.json)";
 
+Command add_ductility_command(CLI::App& program) {
+  auto options = std::make_shared<DuctilityOptions>();
+  CLI::App* command = program.add_subcommand("ductility", "Constant-strength spectra: the ductility demand of given strengths, period by period");
+  add_ductility_options(*command, *options);
+  command->footer(kDuctilityFooter);
+  return {command, [options] { return run_ductility(*options); }};
+}
+
 void add_ductility_options(CLI::App& cmd, DuctilityOptions& o) {
   cmd.add_option("files", o.files, "Ground-acceleration records")->required()->type_name("FILE");
   auto* r = add_decimal_list_option(cmd, "--R", o.reduction, "Strength reduction factors R (Fy = Fe / R), comma-separated")
@@ -154,7 +160,7 @@ int run_ductility(const DuctilityOptions& o) {
   if (!o.cy.empty()) { base.measure = StrengthMeasure::yield_coefficient; values = &o.cy; ++given; }
   if (!o.strength.empty()) { base.measure = StrengthMeasure::yield_strength; values = &o.strength; ++given; }
   if (given != 1) {
-    say("give the strengths one way: --R R,..., --cy CY,... or --strength FY,...");
+    diagnose("give the strengths one way: --R R,..., --cy CY,... or --strength FY,...");
     return kExitUsage;
   }
   const std::string measure(measure_name(base.measure));
@@ -175,7 +181,7 @@ int run_ductility(const DuctilityOptions& o) {
     base.spring.alpha = o.alpha;
     check_spring(base.spring);
   } catch (const std::invalid_argument& e) {
-    say(fmt::format("--{}", e.what()));
+    diagnose(fmt::format("--{}", e.what()));
     return kExitUsage;
   }
   base.values = *values;
@@ -183,13 +189,8 @@ int run_ductility(const DuctilityOptions& o) {
   base.nsub = o.nsub;
   base.threads = o.jobs;
 
-  const bool to_stdout = o.output.empty() || o.output == "-";
-  bool json = o.format == "json";
-  if (o.format.empty() && !to_stdout) {
-    std::string ext = std::filesystem::path(o.output).extension().string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    json = ext == ".json";
-  }
+  const bool to_stdout = to_standard_output(o.output);
+  const bool json = json_table(o.format, o.output);
 
   std::vector<Computed> done;
   int failures = 0;
@@ -198,7 +199,7 @@ int run_ductility(const DuctilityOptions& o) {
     try {
       rec = read_input_record(file, o.input, o.quiet);
     } catch (const std::exception& e) {
-      say(read_error_message(file, e));
+      diagnose(read_error_message(file, e));
       ++failures;
       continue;
     }
@@ -210,13 +211,13 @@ int run_ductility(const DuctilityOptions& o) {
         Computed c{rec, xi, ductility_spectrum(rec.time, rec.accel, p)};
         done.push_back(std::move(c));
       } catch (const std::exception& e) {
-        say(fmt::format("{}: {}", file, e.what()));
+        diagnose(fmt::format("{}: {}", file, e.what()));
         ++failures;
       }
     }
   }
   if (done.empty()) {
-    say("no record could be computed; nothing written");
+    diagnose("no record could be computed; nothing written");
     return kExitNoRecord;
   }
 

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "command.hpp"
 #include "record_input.hpp"
+#include "torvek/parameters.hpp"
 
 namespace CLI {
 class App;
@@ -16,11 +18,11 @@ namespace torvek::cli {
 struct DuctilityOptions {
   std::vector<std::string> files;
   std::vector<double> reduction, cy, strength;  // exactly one given
-  std::vector<double> damping{0.05};
+  std::vector<double> damping{parameters::kDefaultDamping};
   std::vector<double> periods;                  // filled by --periods (the routine's grid by default)
   std::string model = "epp";
   double alpha = 0;
-  std::int32_t nsub = 10;
+  std::int32_t nsub = parameters::kDefaultNsub;
   unsigned jobs = 0;
   bool extras = false;
   std::string output;
@@ -28,6 +30,9 @@ struct DuctilityOptions {
   bool quiet = false;
   RecordInputOptions input;
 };
+
+// Adds `ductility` to the program.
+Command add_ductility_command(CLI::App& program);
 
 void add_ductility_options(CLI::App& command, DuctilityOptions& options);
 int run_ductility(const DuctilityOptions& options);

@@ -16,7 +16,7 @@
 #include <fmt/format.h>
 
 #include "atomic_file.hpp"
-#include "compute_command.hpp"
+#include "command.hpp"
 #include "diagnostics.hpp"
 #include "elastic_plot.hpp"
 #include "elastic_table.hpp"
@@ -31,88 +31,23 @@
 namespace torvek::cli {
 namespace {
 
-namespace fs = std::filesystem;
-
-struct UsageError {
-  std::string message;
-};
-
-// Notes and errors on stderr never stop the work (diagnostics.hpp).
-template <typename... Args>
-void say(fmt::format_string<Args...> format, Args&&... args) {
-  diagnose(fmt::format(format, std::forward<Args>(args)...));
-}
-
-std::string extension(const std::string& path) {
-  std::string ext = fs::path(path).extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
-
-bool same_file(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
-  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
-}
-
 struct Plan {
   bool json = false;
   bool to_stdout = true;
-  bool png = false;
+  PlotKind plot = PlotKind::none;
 };
 
 Plan make_plan(const ElasticOptions& o) {
   Plan plan;
-  if (o.damping.empty()) throw UsageError{"--damping needs at least one value"};
-  std::set<double> seen;
-  for (double xi : o.damping) {
-    if (const std::string problem = parameters::check_damping(xi); !problem.empty()) {
-      throw UsageError{fmt::format("--damping: {}", problem)};
-    }
-    if (!seen.insert(xi).second) throw UsageError{fmt::format("--damping: {} is given twice", xi)};
+  check_value_list("--damping", o.damping, parameters::check_damping);
+  plan.to_stdout = to_standard_output(o.output);
+  plan.json = json_table(o.format, o.output);
+  plan.plot = plot_kind_of(o.plot);
+  if (plan.plot != PlotKind::none && !plan.to_stdout && same_file(o.plot, o.output)) {
+    throw UsageError{fmt::format("--plot and -o name the same file, {}", o.plot)};
   }
-  plan.to_stdout = o.output.empty() || o.output == "-";
-  plan.json = o.format == "json" || (o.format.empty() && !plan.to_stdout && extension(o.output) == ".json");
-  if (!o.plot.empty()) {
-    const std::string ext = extension(o.plot);
-    if (ext != ".svg" && ext != ".png") {
-      throw UsageError{fmt::format("--plot {}: the plot is written as SVG or PNG, so the name must end in .svg or .png",
-                                   o.plot)};
-    }
-    plan.png = ext == ".png";
-    if (!plan.to_stdout && same_file(o.plot, o.output)) {
-      throw UsageError{fmt::format("--plot and -o name the same file, {}", o.plot)};
-    }
-  }
-  // Never overwrite an input with a result: a typo in -o would destroy the record.
-  std::set<std::string> files;
-  for (const std::string& file : o.files) {
-    std::error_code ec;
-    const std::string key = fs::weakly_canonical(file, ec).string();
-    if (!files.insert(ec ? file : key).second) throw UsageError{fmt::format("{} is given twice", file)};
-    if (!plan.to_stdout && same_file(file, o.output)) {
-      throw UsageError{fmt::format("-o {} would overwrite an input record", o.output)};
-    }
-    if (!o.plot.empty() && same_file(file, o.plot)) {
-      throw UsageError{fmt::format("--plot {} would overwrite an input record", o.plot)};
-    }
-  }
+  check_outputs_spare_inputs(o.files, plan.to_stdout ? std::string() : o.output, o.plot, "");
   return plan;
-}
-
-// Reads every file; one that cannot be read is reported ("FILE:LINE: problem") and left out.
-std::vector<records::Record> read_all(const ElasticOptions& o, std::vector<UnreadFile>& unread) {
-  std::vector<records::Record> out;
-  for (const std::string& file : o.files) {
-    try {
-      out.push_back(read_input_record(file, o.input, o.quiet));
-    } catch (const std::exception& e) {
-      const std::string message = read_error_message(file, e);
-      say("{}", message);
-      unread.push_back({file, message});
-    }
-  }
-  return out;
 }
 
 
@@ -161,6 +96,14 @@ followed as they are. Peaks are taken at the samples; --points-per-interval N al
 instants inside every interval (the same exact solution), for periods only a few samples long.
 )";
 
+Command add_elastic_command(CLI::App& program) {
+  auto options = std::make_shared<ElasticOptions>();
+  CLI::App* command = program.add_subcommand("elastic", "Compute elastic response spectra (Sd, PSV, PSA, Sa, Sv) for every record x damping");
+  add_elastic_options(*command, *options);
+  command->footer(std::string(kElasticFooter) + kPeriodsHelp);
+  return {command, [options] { return run_elastic(*options); }};
+}
+
 void add_elastic_options(CLI::App& cmd, ElasticOptions& o) {
   cmd.add_option("files", o.files, "Ground-acceleration records (any number; each is computed on its own)")
       ->required()
@@ -168,7 +111,7 @@ void add_elastic_options(CLI::App& cmd, ElasticOptions& o) {
   add_record_input_options(cmd, o.input);
   add_decimal_list_option(cmd, "--damping,-z", o.damping, "Damping ratios, fractions of critical, comma-separated")
       ->type_name("XI,...")
-      ->default_str("0.05");
+      ->default_str(parameters::number_text(parameters::kDefaultDamping));
   add_periods_option(cmd, o.periods);
   cmd.add_option("--points-per-interval", o.points_per_interval,
                  "Instants per sample interval at which peaks are looked for (1: at the samples)")
@@ -190,7 +133,10 @@ void add_elastic_options(CLI::App& cmd, ElasticOptions& o) {
   cmd.add_flag("-q,--quiet", o.quiet, "No progress line and no notes on stderr (errors still shown)");
 }
 
-int run_elastic(const ElasticOptions& o) {
+int run_elastic(const ElasticOptions& given) {
+  // Directories and quoted patterns become the files they stand for (cli/input_files.hpp).
+  ElasticOptions o = given;
+  if (!expand_record_arguments(o.files, o.quiet)) return kExitUsage;
   Plan plan;
   try {
     plan = make_plan(o);
@@ -199,25 +145,12 @@ int run_elastic(const ElasticOptions& o) {
     return kExitUsage;
   }
 
-  // A plot that cannot be drawn, and the output files (opened as temporary files), are checked before
-  // the work, so that a missing library or a wrong directory is reported at once.
-  if (plan.png) {
-    if (const std::string why = png_unavailable(); !why.empty()) {
-      say("--plot {}: {}", o.plot, why);
-      return kExitOutput;
-    }
-  }
-  std::unique_ptr<AtomicFile> table_file, plot_file;
-  try {
-    if (!plan.to_stdout) table_file = std::make_unique<AtomicFile>(o.output);
-    if (!o.plot.empty()) plot_file = std::make_unique<AtomicFile>(o.plot);
-  } catch (const OutputError& e) {
-    say("{}", e.what());
-    return kExitOutput;
-  }
+  if (!plot_can_be_drawn(plan.plot, o.plot)) return kExitOutput;
+  CommandOutputs outputs;
+  if (!outputs.open({plan.to_stdout ? std::string() : o.output, o.plot})) return kExitOutput;
 
   ElasticTable table;
-  const std::vector<records::Record> recs = read_all(o, table.unread);
+  const std::vector<records::Record> recs = read_records(o.files, o.input, o.quiet, table.unread);
   bool any_failed = !table.unread.empty();
   if (recs.empty()) {
     say("no record could be read; nothing written");
@@ -248,35 +181,14 @@ int run_elastic(const ElasticOptions& o) {
     return kExitNoRecord;
   }
 
-  const auto write_table = [&](std::FILE* out) {
+  const CommandOutputs::Writer table_writer = [&](std::FILE* out) {
     return plan.json ? write_elastic_json(table, program_version(), out) : write_elastic_csv(table, out);
   };
-  try {
-    if (table_file && !write_table(table_file->stream())) {
-      throw OutputError(fmt::format("{}: write failed: {}", o.output, std::strerror(errno)));
-    }
-    if (plot_file) {
-      const PlotModel model = make_elastic_plot(table, o.log_x, o.log_y);
-      bool ok = false;
-      if (plan.png) {
-        ok = write_png(model, plot_file->stream());
-      } else {
-        const std::string svg = render_svg(model);
-        ok = std::fwrite(svg.data(), 1, svg.size(), plot_file->stream()) == svg.size();
-      }
-      if (!ok) throw OutputError(fmt::format("{}: write failed: {}", o.plot, std::strerror(errno)));
-    }
-    // Both files are complete before either is moved into place.
-    if (table_file) table_file->commit();
-    if (plot_file) plot_file->commit();
-  } catch (const OutputError& e) {
-    say("{}", e.what());
-    return kExitOutput;
-  }
-  if (plan.to_stdout && (!write_table(stdout) || std::fflush(stdout) != 0)) {
-    say("standard output: write failed: {}", std::strerror(errno));
-    return kExitOutput;
-  }
+  const int written = outputs.write(
+      {table_writer,
+       [&](std::FILE* out) { return write_plot(make_elastic_plot(table, o.log_x, o.log_y), plan.plot, out); }},
+      plan.to_stdout ? table_writer : CommandOutputs::Writer());
+  if (written != kExitOk) return written;
   return any_failed ? kExitPartial : kExitOk;
 }
 

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "command.hpp"
 #include "record_input.hpp"
+#include "torvek/parameters.hpp"
 
 namespace CLI {
 class App;
@@ -17,7 +19,7 @@ struct ElasticOptions {
   std::vector<std::string> files;
   RecordInputOptions input;      // --units, --input-format, --dt, --column
   bool quiet = false;            // no progress line, no notes
-  std::vector<double> damping{0.05};
+  std::vector<double> damping{parameters::kDefaultDamping};
   std::vector<double> periods;   // set to the routine grid by the --periods option
   int points_per_interval = 1;
   unsigned jobs = 0;             // 0: torvek::default_jobs()
@@ -30,7 +32,10 @@ struct ElasticOptions {
 // What --help shows under the options.
 extern const char* const kElasticFooter;
 
+// Adds `elastic` to the program.
+Command add_elastic_command(CLI::App& program);
+
 void add_elastic_options(CLI::App& command, ElasticOptions& options);
-int run_elastic(const ElasticOptions& options);  // an exit status of compute_command.hpp
+int run_elastic(const ElasticOptions& options);  // an exit status of command.hpp
 
 }  // namespace torvek::cli

@@ -1,8 +1,8 @@
 #include "record_input.hpp"
 
-#include <string>
-
+#include <cstdint>
 #include <stdexcept>
+#include <string>
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -14,28 +14,38 @@
 
 namespace torvek::cli {
 
-void add_record_input_options(CLI::App& cmd, RecordInputOptions& o) {
-  add_record_input_options(cmd, o.units, o.input_format, o.dt, o.column);
+CLI::Option* add_units_option(CLI::App& cmd, std::string& units) {
+  // The names and spellings the record readers know, refused in the words every front end uses.
+  const CLI::Validator known([](std::string& text) { return records::unit_problem(text); }, "");
+  return cmd
+      .add_option("--units", units,
+                  "Acceleration unit of records that do not state one (default g); a unit stated in "
+                  "the file wins")
+      ->check(known)
+      ->type_name("g|m/s2|cm/s2|in/s2");
 }
 
-void add_record_input_options(CLI::App& cmd, std::string& units, std::string& input_format, double& dt,
-                              std::size_t& column) {
-  cmd.add_option("--units", units,
-                 "Acceleration unit of records that do not state one (default g); a unit stated in "
-                 "the file wins")
-      ->check(CLI::IsMember({"g", "m/s2", "cm/s2", "in/s2"}).description(""))
-      ->type_name("g|m/s2|cm/s2|in/s2");
-  cmd.add_option("--input-format", input_format, "Format of the records read; auto detects it from the content")
+void add_record_input_options(CLI::App& cmd, RecordInputOptions& o, const RecordInputOffer& offer) {
+  add_units_option(cmd, o.units);
+  cmd.add_option("--input-format", o.input_format, "Format of the records read; auto detects it from the content")
       ->check(CLI::IsMember(input_format_choices()).description(""))
       ->type_name("auto|peer|cosmos|csmip|smc|knet|esm|columns")
       ->capture_default_str();
-  add_positive_decimal_option(cmd, "--dt", dt, "Sample interval (s) of a plain file with one column, accelerations only")
-      ->type_name("DT");
-  add_whole_option(cmd, "--column", column, parameters::check_column,
+  add_positive_decimal_option(cmd, "--dt", o.dt, offer.dt_help)->type_name("DT");
+  add_whole_option(cmd, "--column", o.column, parameters::check_column,
                    "Which acceleration column of a plain column file, counting from 1 = the first after "
                    "the time column")
       ->type_name("N")
       ->default_str("1");
+  if (!offer.limits) return;
+  add_whole_option(cmd, "--max-input-size", o.max_input_mib, parameters::check_max_input_size,
+                   "Largest record file read, in MiB; a larger file (or an endless device) is refused")
+      ->type_name("MIB")
+      ->default_str(std::to_string(o.max_input_mib));
+  add_positive_decimal_option(cmd, "--input-wait", o.input_wait,
+                              "Seconds a FIFO or device may give no data before its read is given up")
+      ->type_name("SECONDS")
+      ->default_str(parameters::number_text(o.input_wait));
 }
 
 void add_spring_options(CLI::App& cmd, std::string& model, double& alpha, std::int32_t& nsub) {
@@ -67,7 +77,9 @@ records::Record read_input_record(const std::string& file, const RecordInputOpti
     read.units = *u;
   }
   if (o.dt > 0) read.dt = o.dt;
-  read.column = o.column - 1;
+  read.column = parameters::column_index(o.column);
+  read.max_bytes = o.max_input_mib > (UINT64_MAX >> 20) ? UINT64_MAX : o.max_input_mib << 20;
+  read.wait_seconds = o.input_wait;
   records::Record rec = records::read_record(file, read);
   if (rec.unit == records::Unit::unknown) rec.unit = *read.units;
   // The same record checks as every front end: samples, spacing and some motion.

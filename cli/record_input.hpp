@@ -10,7 +10,8 @@
 
 namespace CLI {
 class App;
-}
+class Option;
+}  // namespace CLI
 
 namespace torvek::cli {
 
@@ -19,12 +20,19 @@ struct RecordInputOptions {
   std::string input_format = "auto";
   double dt = 0;                   // 0: not given
   std::size_t column = 1;          // 1-based acceleration column of a plain column file
+  std::size_t max_input_mib = records::kDefaultMaxInputBytes >> 20;  // larger record files are refused
+  double input_wait = records::kDefaultInputWaitSeconds;  // seconds a FIFO or device may stay silent
 };
 
-void add_record_input_options(CLI::App& command, RecordInputOptions& options);
-// The same options bound to separate variables, for a command that keeps them elsewhere.
-void add_record_input_options(CLI::App& command, std::string& units, std::string& input_format, double& dt,
-                              std::size_t& column);
+// What a command offers of them beyond --units, --input-format, --dt and --column.
+struct RecordInputOffer {
+  bool limits = false;    // --max-input-size and --input-wait
+  std::string dt_help = "Sample interval (s) of a plain file with one column, accelerations only";
+};
+
+void add_record_input_options(CLI::App& command, RecordInputOptions& options, const RecordInputOffer& offer = {});
+// --units alone: the unit of records that state none.
+CLI::Option* add_units_option(CLI::App& command, std::string& units);
 
 // --model, --alpha and --nsub of the inelastic analyses.
 void add_spring_options(CLI::App& command, std::string& model, double& alpha, std::int32_t& nsub);

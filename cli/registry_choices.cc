@@ -39,9 +39,6 @@ std::string laws_taking_alpha() {
                 " and ");
 }
 
-std::string laws_off_the_lane_kernels() {
-  return joined(law_names([](const SpringLaw& law) { return !law.lane_kernels; }), ", ", " or ");
-}
 
 std::vector<std::string> input_format_choices() {
   std::vector<std::string> out{"auto"};

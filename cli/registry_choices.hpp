@@ -10,7 +10,6 @@ namespace torvek::cli {
 std::vector<std::string> spring_law_choices();        // "epp", "bilinear", "clough"
 std::string spring_law_type_name();                   // "epp|bilinear|clough"
 std::string laws_taking_alpha();                      // "bilinear and clough"
-std::string laws_off_the_lane_kernels();              // "bilinear or clough"
 
 std::vector<std::string> input_format_choices();      // "auto", then every record format
 std::string input_format_names();                     // "peer, cosmos, csmip, smc, knet, esm, columns"

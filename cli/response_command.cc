@@ -1,6 +1,7 @@
 #include "response_command.hpp"
 
 #include <cmath>
+#include <memory>
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -10,7 +11,7 @@
 
 #include "atomic_file.hpp"
 #include "diagnostics.hpp"
-#include "compute_command.hpp"
+#include "command.hpp"
 #include "history_plot.hpp"
 #include "result_table.hpp"
 #include "strict_options.hpp"
@@ -19,15 +20,6 @@
 
 namespace torvek::cli {
 namespace {
-
-// Never throws: a stderr that cannot be written must not stop the work (diagnostics.hpp).
-void say(const std::string& message) { diagnose(message); }
-
-std::string lower_extension(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
 
 void append(std::string& buf, double v) {
   if (std::isfinite(v)) fmt::format_to(std::back_inserter(buf), "{}", v);
@@ -93,6 +85,14 @@ not be written, nothing left behind.
 Example:
   torvek response elcentro.txt --period 0.5 --damping 0.05 --cy 0.2 --model bilinear --alpha 0.05 -o h.csv --plot h.svg)";
 
+Command add_response_command(CLI::App& program) {
+  auto options = std::make_shared<ResponseOptions>();
+  CLI::App* command = program.add_subcommand("response", "Response history of one inelastic oscillator: motion, spring force and energies");
+  add_response_options(*command, *options);
+  command->footer(kResponseFooter);
+  return {command, [options] { return run_response(*options); }};
+}
+
 void add_response_options(CLI::App& cmd, ResponseOptions& o) {
   cmd.add_option("file", o.file, "Ground-acceleration record")->required()->type_name("FILE");
   add_positive_decimal_option(cmd, "--period,-T", o.period, "Natural period of the oscillator (s)")
@@ -133,11 +133,11 @@ int run_response(const ResponseOptions& o) {
   if (o.reduction > 0) { p.measure = StrengthMeasure::reduction_factor; p.value = o.reduction; ++given; }
   if (o.ductility > 0) { p.measure = StrengthMeasure::target_ductility; p.value = o.ductility; ++given; }
   if (given != 1) {
-    say("give the strength one way: --strength FY, --cy CY, --R R or --ductility MU");
+    diagnose("give the strength one way: --strength FY, --cy CY, --R R or --ductility MU");
     return kExitUsage;
   }
   if (const std::string problem = parameters::check_damping(o.damping); !problem.empty()) {
-    say(fmt::format("--damping: {}", problem));
+    diagnose(fmt::format("--damping: {}", problem));
     return kExitUsage;
   }
   p.spring.model = *parse_model(o.model);
@@ -145,30 +145,25 @@ int run_response(const ResponseOptions& o) {
   try {
     check_spring(p.spring);
   } catch (const std::invalid_argument& e) {
-    say(fmt::format("--{}", e.what()));
+    diagnose(fmt::format("--{}", e.what()));
     return kExitUsage;
   }
-  const bool to_stdout = o.output.empty() || o.output == "-";
-  std::optional<std::string> plot_kind;
-  if (!o.plot.empty()) {
-    const std::string ext = lower_extension(o.plot);
-    if (ext != ".svg" && ext != ".png") {
-      say(fmt::format("--plot {}: the plot is written as SVG or PNG, so the name must end in .svg or .png", o.plot));
-      return kExitUsage;
-    }
-    plot_kind = ext;
-    // Before the record is read and integrated, so that a plot that cannot be drawn is said at once.
-    if (const std::string why = ext == ".png" ? png_unavailable() : std::string(); !why.empty()) {
-      say(fmt::format("--plot {}: {}", o.plot, why));
-      return kExitOutput;
-    }
+  const bool to_stdout = to_standard_output(o.output);
+  PlotKind plot_kind = PlotKind::none;
+  try {
+    plot_kind = plot_kind_of(o.plot);
+  } catch (const UsageError& e) {
+    say("{}", e.message);
+    return kExitUsage;
   }
+  // Before the record is read and integrated, so that a plot that cannot be drawn is said at once.
+  if (!plot_can_be_drawn(plot_kind, o.plot)) return kExitOutput;
 
   records::Record rec;
   try {
     rec = read_input_record(o.file, o.input, o.quiet);
   } catch (const std::exception& e) {
-    say(read_error_message(o.file, e));
+    diagnose(read_error_message(o.file, e));
     return kExitNoRecord;
   }
   p.gravity = records::standard_gravity(rec.unit);
@@ -177,7 +172,7 @@ int run_response(const ResponseOptions& o) {
   try {
     h = response_history(rec.time, rec.accel, p);
   } catch (const std::exception& e) {
-    say(fmt::format("{}: {}", o.file, e.what()));
+    diagnose(fmt::format("{}: {}", o.file, e.what()));
     return kExitNoRecord;
   }
 
@@ -190,7 +185,7 @@ int run_response(const ResponseOptions& o) {
     table.emplace(o.output);
     if (!write_history(h, f, table->stream())) throw OutputError("cannot write " + o.output);
   }
-  if (plot_kind) {
+  if (plot_kind != PlotKind::none) {
     picture.emplace(o.plot);
     HistoryPlotLabels labels;
     labels.title = fmt::format("{} — T = {:g} s, ξ = {:g} %, {}{}", rec.name, h.period, o.damping * 100, o.model,
@@ -200,7 +195,7 @@ int run_response(const ResponseOptions& o) {
     labels.displacement_factor = f;
     const Drawing draw = history_drawing(h, labels);
     bool ok = false;
-    if (*plot_kind == ".png") {
+    if (plot_kind == PlotKind::png) {
       ok = write_png(kHistoryPlotWidth, kHistoryPlotHeight, draw, picture->stream());
     } else {
       const std::string svg = render_svg(kHistoryPlotWidth, kHistoryPlotHeight, labels.title, draw);
@@ -212,11 +207,11 @@ int run_response(const ResponseOptions& o) {
   commit_together({table ? &*table : nullptr, picture ? &*picture : nullptr});
 
   if (!o.quiet) {
-    say(fmt::format("{}: T = {:g} s, Fe = {:.6g} {u}, Fy = {:.6g} {u} (Cy = {:.4g}, R = {:.4g}), dy = {:.4g} {l}",
+    diagnose(fmt::format("{}: T = {:g} s, Fe = {:.6g} {u}, Fy = {:.6g} {u} (Cy = {:.4g}, R = {:.4g}), dy = {:.4g} {l}",
                     rec.name, h.period, h.elastic_strength, h.yield_strength, h.yield_strength / p.gravity,
                     h.elastic_strength / h.yield_strength, h.yield_displacement * f, fmt::arg("u", unit),
                     fmt::arg("l", length)));
-    say(fmt::format("peak |u| = {:.6g} {l}, ductility {:.4g}, residual displacement {:.4g} {l}, {} yield "
+    diagnose(fmt::format("peak |u| = {:.6g} {l}, ductility {:.4g}, residual displacement {:.4g} {l}, {} yield "
                     "excursions, hysteretic energy {:.4g} of input {:.4g} {l}2/s2, energy balance closes to {:.2g}",
                     h.peak_displacement * f, h.ductility, h.residual_displacement * f, h.yield_excursions,
                     h.hysteretic_energy.empty() ? 0.0 : h.hysteretic_energy.back() * f * f,

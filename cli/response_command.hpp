@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "command.hpp"
 #include "record_input.hpp"
+#include "torvek/parameters.hpp"
 
 namespace CLI {
 class App;
@@ -15,16 +17,19 @@ namespace torvek::cli {
 struct ResponseOptions {
   std::string file;
   double period = 0;
-  double damping = 0.05;
+  double damping = parameters::kDefaultDamping;
   double strength = 0, cy = 0, reduction = 0, ductility = 0;  // exactly one given
   std::string model = "epp";
   double alpha = 0;
-  std::int32_t nsub = 10;
+  std::int32_t nsub = parameters::kDefaultNsub;
   std::string output;  // empty or "-": standard output
   std::string plot;    // .svg or .png
   bool quiet = false;
   RecordInputOptions input;
 };
+
+// Adds `response` to the program.
+Command add_response_command(CLI::App& program);
 
 void add_response_options(CLI::App& command, ResponseOptions& options);
 int run_response(const ResponseOptions& options);

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numbers>
+
+#include "torvek/parameters.hpp"
+#include "torvek/routine_status.hpp"
 
 namespace torvek::cli {
 
@@ -74,10 +78,6 @@ void set_strength_columns(SpectrumRow& row, double fy, double fe) {
 
 namespace {
 
-bool inside_band(double achieved, double mu, double tolerance) {
-  return achieved >= mu * (1.0 - tolerance) && achieved <= mu * (1.0 + tolerance);
-}
-
 SpectrumTable table_head(std::vector<RecordInfo> records, std::span<const double> damping,
                          std::span<const double> ductility, std::int32_t nsub) {
   SpectrumTable table;
@@ -86,6 +86,15 @@ SpectrumTable table_head(std::vector<RecordInfo> records, std::span<const double
   table.ductility.assign(ductility.begin(), ductility.end());
   table.nsub = nsub;
   return table;
+}
+
+RowStatus row_status(RoutineStatus status) {
+  switch (status) {
+    case RoutineStatus::found: return RowStatus::found;
+    case RoutineStatus::off_target: return RowStatus::off_target;
+    case RoutineStatus::abandoned: break;
+  }
+  return RowStatus::abandoned;
 }
 
 RowStatus row_status(VerifiedStatus status) {
@@ -106,7 +115,7 @@ SpectrumTable make_table(std::vector<RecordInfo> records, std::span<const double
                          std::span<const BatchResult> results, const RoutineChecks& checks) {
   SpectrumTable table = table_head(std::move(records), damping, ductility, nsub);
   table.search = Search::routine;
-  table.tolerance = 0.01;  // the routine's own band
+  table.tolerance = parameters::kRoutineTolerance;  // the routine's own band
   const std::size_t nd = damping.size();
   const std::size_t nm = ductility.size();
   auto job_index = [&](std::size_t r, std::size_t d, std::size_t m) { return (r * nd + d) * nm + m; };
@@ -130,14 +139,13 @@ SpectrumTable make_table(std::vector<RecordInfo> records, std::span<const double
           row.ductility = ductility[m];
           row.period = pr.period;
           row.integrations = pr.integrations;
-          row.status = RowStatus::abandoned;
           if (pr.found) {
             set_strength_columns(row, pr.strength, elastic[p]);
             row.achieved = checks.achieved[job][p];
-            row.status = row.achieved && inside_band(*row.achieved, ductility[m], table.tolerance)
-                             ? RowStatus::found
-                             : RowStatus::off_target;
           }
+          // The core's classification; an accepted strength left unmeasured is off target.
+          row.status = row_status(
+              routine_status(pr.found, row.achieved.value_or(std::numeric_limits<double>::quiet_NaN()), ductility[m]));
           row.found = row.status == RowStatus::found;
           table.rows.push_back(std::move(row));
         }

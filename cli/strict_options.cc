@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "list_parsing.hpp"
+#include "torvek/parameters.hpp"
 
 namespace torvek::cli {
 namespace {
@@ -48,11 +49,18 @@ CLI::Option* add_decimal_list_option(CLI::App& command, const std::string& names
 
 CLI::Option* add_positive_decimal_option(CLI::App& command, const std::string& names, double& target,
                                          const std::string& help) {
+  return add_decimal_option(command, names, target, parameters::check_positive, help);
+}
+
+CLI::Option* add_decimal_option(CLI::App& command, const std::string& names, double& target,
+                                std::string (*check)(double), const std::string& help) {
   return command.add_option_function<std::string>(
       names,
-      [names, &target](const std::string& text) {
+      [names, &target, check](const std::string& text) {
         const double value = parsed(names, [&] { return parse_decimal(text); });
-        if (!(value > 0)) throw CLI::ValidationError(display_name(names), "'" + text + "' is not above 0");
+        if (const std::string problem = check(value); !problem.empty()) {
+          throw CLI::ValidationError(display_name(names), problem);
+        }
         target = value;
       },
       help);

@@ -17,9 +17,12 @@ namespace torvek::cli {
 // Comma-separated decimal numbers; the option may be repeated, each adding its items.
 CLI::Option* add_decimal_list_option(CLI::App& command, const std::string& names, std::vector<double>& target,
                                      const std::string& help);
-// One decimal number, above 0.
+// One decimal number, above 0 (torvek::parameters::check_positive).
 CLI::Option* add_positive_decimal_option(CLI::App& command, const std::string& names, double& target,
                                          const std::string& help);
+// One decimal number, accepted by `check` (a torvek/parameters.hpp check: "" when accepted).
+CLI::Option* add_decimal_option(CLI::App& command, const std::string& names, double& target,
+                                std::string (*check)(double), const std::string& help);
 // One whole number, accepted by `check` (a torvek/parameters.hpp check: "" when accepted).
 CLI::Option* add_whole_option(CLI::App& command, const std::string& names, std::int32_t& target,
                               std::string (*check)(std::int64_t), const std::string& help);

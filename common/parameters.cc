@@ -37,6 +37,49 @@ std::string check_column(std::int64_t column) {
          "column";
 }
 
+std::string check_positive(double value) {
+  if (std::isfinite(value) && value > 0) return {};
+  return number_text(value) + " is not a finite number above 0";
+}
+
+std::string check_max_input_size(std::int64_t mib) {
+  if (mib >= 1) return {};
+  return std::to_string(mib) + " is not a size of 1 MiB or more";
+}
+
+std::string check_tolerance(double tolerance) {
+  if (std::isfinite(tolerance) && tolerance > 0 && tolerance < kToleranceBelow) return {};
+  return number_text(tolerance) +
+         " is not a tolerance above 0 and below 0.5 (a fraction of the target ductility: 0.01 is 1 %)";
+}
+
+std::string check_alpha(double alpha, std::string_view fixed_tangent_law, std::string_view fixed_tangent) {
+  if (!fixed_tangent_law.empty()) {
+    if (alpha == 0.0) return {};
+    return "the " + std::string(fixed_tangent_law) + " spring has a fixed post-yield tangent (" +
+           std::string(fixed_tangent) + "); use the bilinear model for a post-yield stiffness alpha k";
+  }
+  if (std::isfinite(alpha) && alpha >= 0.0 && alpha < 1.0) return {};
+  return number_text(alpha) + " is not a post-yield stiffness ratio from 0 up to, not including, 1";
+}
+
+std::string check_routine_periods(bool routine_grid) {
+  if (routine_grid) return {};
+  return "the routine search computes its own 400 periods (0.01 to 4.00 s) only; use the verified search (the "
+         "default) for another grid";
+}
+
+std::string check_routine_tolerance(double tolerance) {
+  if (tolerance == kRoutineTolerance) return {};
+  return "the routine search keeps its own 1 % band; use the verified search (the default) for another";
+}
+
+std::string check_routine_spring(bool epp, double alpha, std::string_view other_laws) {
+  if (epp && alpha == 0.0) return {};
+  return "the routine search integrates its own epp spring only; use the verified search (the default) for " +
+         std::string(other_laws);
+}
+
 std::string check_record(std::span<const double> time, std::span<const double> accel) {
   const std::size_t n = time.size();
   if (accel.size() != n) {

@@ -83,6 +83,11 @@ std::optional<Unit> parse_unit(std::string_view text) {
   return std::nullopt;
 }
 
+std::string unit_problem(std::string_view text) {
+  if (parse_unit(text)) return {};
+  return "unknown acceleration unit '" + std::string(text) + "' (one of g, m/s2, cm/s2, in/s2)";
+}
+
 std::string_view format_name(Format format) {
   if (format == Format::automatic) return "auto";
   const detail::FormatEntry* entry = detail::format_entry(format);

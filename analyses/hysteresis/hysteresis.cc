@@ -4,10 +4,12 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "analyses/hysteresis/analysis_checks.hpp"
 #include "analyses/hysteresis/spring_laws.hpp"
 #include "torvek/hysteresis.hpp"
+#include "torvek/parameters.hpp"
 
 namespace torvek {
 using hysteresis::decimal;
@@ -21,6 +23,18 @@ constexpr auto kSpringLaws = law_table(hysteresis::SpringLaws{});
 }  // namespace
 
 std::span<const SpringLaw> spring_laws() { return kSpringLaws; }
+
+std::string laws_off_the_lane_kernels() {
+  std::vector<std::string_view> names;
+  for (const SpringLaw& law : kSpringLaws)
+    if (!law.lane_kernels) names.push_back(law.name);
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += i + 1 == names.size() ? " or " : ", ";
+    out += names[i];
+  }
+  return out;
+}
 
 const SpringLaw& spring_law(SpringModel model) {
   for (const SpringLaw& law : kSpringLaws)
@@ -50,9 +64,8 @@ std::string_view measure_name(StrengthMeasure measure) {
 }
 
 double resolve_strength(StrengthMeasure measure, double value, double elastic_strength, double gravity) {
-  if (!(std::isfinite(value) && value > 0.0)) {
-    throw std::invalid_argument(std::string(measure_name(measure)) + ": " + decimal(value) +
-                                " is not a number above 0");
+  if (const std::string problem = parameters::check_positive(value); !problem.empty()) {
+    throw std::invalid_argument(std::string(measure_name(measure)) + ": " + problem);
   }
   switch (measure) {
     case StrengthMeasure::yield_coefficient:
@@ -69,19 +82,12 @@ double resolve_strength(StrengthMeasure measure, double value, double elastic_st
 }
 
 void check_spring(const SpringParameters& spring) {
+  // The front ends' rule (torvek/parameters.hpp), so that the library and they word it alike.
   const SpringLaw& law = spring_law(spring.model);
-  if (law.alpha == AlphaRule::fixed) {
-    if (spring.alpha != 0.0) {
-      throw std::invalid_argument("alpha: the " + std::string(law.name) + " spring has a fixed post-yield tangent (" +
-                                  std::string(law.fixed_tangent) +
-                                  "); use the bilinear model for a post-yield stiffness alpha k");
-    }
-    return;
-  }
-  if (!(std::isfinite(spring.alpha) && spring.alpha >= 0.0 && spring.alpha < 1.0)) {
-    throw std::invalid_argument("alpha: " + decimal(spring.alpha) +
-                                " is not a post-yield stiffness ratio from 0 up to, not including, 1");
-  }
+  const std::string problem = law.alpha == AlphaRule::fixed
+                                  ? parameters::check_alpha(spring.alpha, law.name, law.fixed_tangent)
+                                  : parameters::check_alpha(spring.alpha);
+  if (!problem.empty()) throw std::invalid_argument("alpha: " + problem);
 }
 
 }  // namespace torvek

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "driver/prepare_record.hpp"
+#include "torvek/parameters.hpp"
 #include "torvek/verified.hpp"
 #include "analyses/verified/hysteretic_trial_batch.hpp"
 #include "analyses/verified/verified_search.hpp"
@@ -31,8 +32,9 @@ VerifiedSpectrum compute_verified_spectrum(std::span<const double> time, std::sp
                                            std::int32_t nsub, double damping_ratio,
                                            std::span<const double> ductilities, std::span<const double> periods,
                                            const VerifiedOptions& options) {
-  require(options.tolerance > 0 && options.tolerance < 0.5,
-          "the tolerance must lie between 0 and 0.5 (got " + std::to_string(options.tolerance) + ")");
+  // The same rule, in the same words, as the front ends refuse a tolerance with.
+  const std::string tolerance_problem = parameters::check_tolerance(options.tolerance);
+  require(tolerance_problem.empty(), "tolerance: " + tolerance_problem);
   require(options.grid_ratio > 0 && options.grid_ratio < 1,
           "the grid ratio must lie between 0 and 1 (got " + std::to_string(options.grid_ratio) + ")");
   require(options.lowest_ratio > 0 && options.lowest_ratio <= 1,

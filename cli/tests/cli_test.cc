@@ -232,6 +232,56 @@ TEST(CliInfo, HelpExplainsNsubExitCodesAndGivesExamples) {
   }
 }
 
+// --help-json describes the options the parser has, as --help shows them: the same options, each
+// with the same value name and default, flags without a value, choices where the value is a name
+// from a list; it ends the run at once, even without the options a run requires.
+TEST(CliInfo, HelpJsonDescribesEveryOptionAsHelpShowsIt) {
+  TempDir dir;
+  // "  -z,--damping XI,...=0.05 ...": the value's name one space after the option's, the help two.
+  const std::regex line(R"(^\s+(?:-\w,)?--([\w-]+)(?:,-\w)?(?: ([^\s=]+)(?:=(\S+))?)?)");
+  for (const std::string command : {"spectrum", "elastic", "response", "ductility"}) {
+    const Outcome help = run(dir, {command, "--help"});
+    const Outcome described = run(dir, {command, "--help-json"});
+    ASSERT_EQ(described.status, 0) << command << "\n" << described.err;
+    EXPECT_EQ(described.err, "") << command;
+    EXPECT_EQ(help.out.find("--help-json"), std::string::npos) << command << ": a tool's flag, not in --help";
+    const nlohmann::json doc = nlohmann::json::parse(described.out);
+    EXPECT_EQ(doc["command"], command);
+    std::map<std::string, nlohmann::json> options;
+    for (const nlohmann::json& o : doc["options"]) options[o["name"].get<std::string>()] = o;
+    ASSERT_EQ(options.count("files") + options.count("file"), 1u) << command << ": the records' positional";
+
+    std::size_t listed = 0;
+    std::istringstream lines(help.out);
+    for (std::string text; std::getline(lines, text);) {
+      std::smatch m;
+      if (!std::regex_search(text, m, line) || m[1] == "help") continue;
+      ++listed;
+      const std::string name = m[1], type = m[2], fallback = m[3];
+      ASSERT_EQ(options.count(name), 1u) << command << " --" << name;
+      const nlohmann::json& o = options[name];
+      EXPECT_EQ(o["type"], type) << command << " --" << name;
+      EXPECT_EQ(o["default"], fallback) << command << " --" << name;
+      EXPECT_EQ(o["kind"] == "flag", type.empty()) << command << " --" << name;
+      EXPECT_NE(std::find(o["names"].begin(), o["names"].end(), "--" + name), o["names"].end());
+      if (!o["choices"].is_null()) {
+        std::string spelled;
+        for (const auto& c : o["choices"]) spelled += (spelled.empty() ? "" : "|") + c.get<std::string>();
+        EXPECT_EQ(spelled, type) << command << " --" << name;
+      }
+    }
+    EXPECT_EQ(listed + 1, options.size()) << command << ": one more, the records";
+  }
+  // Choices are names a check accepts, not a file's extensions.
+  const nlohmann::json spectrum = nlohmann::json::parse(run(dir, {"spectrum", "--help-json"}).out);
+  for (const nlohmann::json& o : spectrum["options"]) {
+    if (o["name"] == "search") EXPECT_EQ(o["choices"], nlohmann::json({"verified", "routine"}));
+    if (o["name"] == "plot") EXPECT_TRUE(o["choices"].is_null());
+    if (o["name"] == "ductility") EXPECT_TRUE(o["required"] == true && o["kind"] == "list");
+  }
+  EXPECT_TRUE(dir.entries().empty());
+}
+
 // --- Command-line mistakes: exit 1, a message, and nothing written -----------------------------
 
 struct UsageCase {

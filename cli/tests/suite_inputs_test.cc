@@ -79,6 +79,22 @@ class SuiteInputs : public ::testing::Test {
   fs::path dir_;
 };
 
+// The commands that take suites of records, each with options that keep it quick.
+struct SuiteCommand {
+  std::string name;
+  std::vector<std::string> options;
+};
+const SuiteCommand kSuiteCommands[] = {{"spectrum", {"-m", "2", "--nsub", "1"}}, {"elastic", {"--periods", "0.5,1"}}};
+
+// COMMAND INPUTS... OPTIONS... REST...
+std::vector<std::string> command_line(const SuiteCommand& c, std::vector<std::string> inputs,
+                                      const std::vector<std::string>& rest) {
+  inputs.insert(inputs.begin(), c.name);
+  inputs.insert(inputs.end(), c.options.begin(), c.options.end());
+  inputs.insert(inputs.end(), rest.begin(), rest.end());
+  return inputs;
+}
+
 TEST_F(SuiteInputs, DirectoryGivesItsRecordsInNameOrderAndSaysWhatItSkipped) {
   copy_record("elcentro1940_ns_dt002.txt", "b_elcentro.txt");
   copy_record("format_peer_nptsdt_meloland1979_fn_scaled2p4072.txt", "a_meloland.AT2");
@@ -87,19 +103,21 @@ TEST_F(SuiteInputs, DirectoryGivesItsRecordsInNameOrderAndSaysWhatItSkipped) {
   std::ofstream(dir_ / "suite" / ".hidden.txt") << "0 0\n0.01 0.1\n";
   fs::create_directory(dir_ / "suite" / "more");
 
-  const Run r = run({"spectrum", "suite", "-m", "2", "--nsub", "1", "-o", "t.csv"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(records_in(dir_ / "t.csv"), (std::vector<std::string>{"a_meloland", "b_elcentro"}));
-  for (const char* expected : {"skipped suite/README.md: a .md file, not a record",
-                               "skipped suite/notes.bin: format not recognised",
-                               "skipped suite/.hidden.txt: hidden file",
-                               "skipped suite/more: a directory (directories are not searched recursively)"}) {
-    EXPECT_NE(r.err.find(expected), std::string::npos) << expected << "\n" << r.err;
+  for (const SuiteCommand& c : kSuiteCommands) {
+    const Run r = run(command_line(c, {"suite"}, {"-o", c.name + ".csv"}));
+    ASSERT_EQ(r.status, 0) << c.name << "\n" << r.err;
+    EXPECT_EQ(records_in(dir_ / (c.name + ".csv")), (std::vector<std::string>{"a_meloland", "b_elcentro"})) << c.name;
+    for (const char* expected : {"skipped suite/README.md: a .md file, not a record",
+                                 "skipped suite/notes.bin: format not recognised",
+                                 "skipped suite/.hidden.txt: hidden file",
+                                 "skipped suite/more: a directory (directories are not searched recursively)"}) {
+      EXPECT_NE(r.err.find(expected), std::string::npos) << c.name << ": " << expected << "\n" << r.err;
+    }
+    // -q keeps the notes back.
+    const Run quiet = run(command_line(c, {"suite"}, {"-q", "-o", c.name + "_q.csv"}));
+    EXPECT_EQ(quiet.status, 0) << c.name;
+    EXPECT_EQ(quiet.err, "") << c.name;
   }
-  // -q keeps the notes back.
-  const Run quiet = run({"spectrum", "suite", "-m", "2", "--nsub", "1", "-q", "-o", "q.csv"});
-  EXPECT_EQ(quiet.status, 0);
-  EXPECT_EQ(quiet.err, "");
 }
 
 TEST_F(SuiteInputs, QuotedPatternTakesTheFilesItMatchesInNameOrder) {
@@ -108,14 +126,21 @@ TEST_F(SuiteInputs, QuotedPatternTakesTheFilesItMatchesInNameOrder) {
   copy_record("format_peer_nptsdt_meloland1979_fn_scaled2p4072.txt", "a.AT2");
   fs::create_directory(dir_ / "suite" / "d.txt");
 
-  const Run r = run({"spectrum", "suite/*.txt", "-m", "2", "--nsub", "1", "-o", "t.csv"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(records_in(dir_ / "t.csv"), (std::vector<std::string>{"m", "z"}));
-  EXPECT_NE(r.err.find("skipped suite/d.txt: a directory (patterns take files only)"), std::string::npos) << r.err;
-  // A file named by a pattern and again by its own name is computed once.
-  const Run twice = run({"spectrum", "suite/[mz].txt", "suite/*.txt", "-m", "2", "--nsub", "1", "-q", "-o", "u.csv"});
-  ASSERT_EQ(twice.status, 0) << twice.err;
-  EXPECT_EQ(records_in(dir_ / "u.csv"), (std::vector<std::string>{"m", "z"}));
+  for (const SuiteCommand& c : kSuiteCommands) {
+    const Run r = run(command_line(c, {"suite/*.txt"}, {"-o", c.name + ".csv"}));
+    ASSERT_EQ(r.status, 0) << c.name << "\n" << r.err;
+    EXPECT_EQ(records_in(dir_ / (c.name + ".csv")), (std::vector<std::string>{"m", "z"})) << c.name;
+    EXPECT_NE(r.err.find("skipped suite/d.txt: a directory (patterns take files only)"), std::string::npos)
+        << c.name << "\n" << r.err;
+    // A file named by a pattern and again by its own name is computed once.
+    const Run twice = run(command_line(c, {"suite/[mz].txt", "suite/*.txt"}, {"-q", "-o", c.name + "_u.csv"}));
+    ASSERT_EQ(twice.status, 0) << c.name << "\n" << twice.err;
+    EXPECT_EQ(records_in(dir_ / (c.name + "_u.csv")), (std::vector<std::string>{"m", "z"})) << c.name;
+    // A pattern that matches nothing is a usage error.
+    const Run none = run(command_line(c, {"suite/*.nothing"}, {"-q", "-o", c.name + "_n.csv"}));
+    EXPECT_EQ(none.status, 1) << c.name;
+    EXPECT_NE(none.err.find("no file matches the pattern"), std::string::npos) << c.name << "\n" << none.err;
+  }
 }
 
 struct Refusal {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace torvek {
@@ -41,6 +42,9 @@ struct SpringLaw {
 
 // Every spring law, the default (epp) first.
 std::span<const SpringLaw> spring_laws();
+// The names of the laws the strength search integrates off the lane kernels, for messages:
+// "bilinear or clough".
+std::string laws_off_the_lane_kernels();
 // The entry of a model (the default law's for a value no entry has).
 const SpringLaw& spring_law(SpringModel model);
 

@@ -16,8 +16,16 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace torvek::parameters {
+
+// The defaults every front end offers: ten sub-steps per sample interval (a record sampled at 0.02 s
+// is then integrated at a fifth of the shortest period, 0.01 s), 5 % damping, and the verified
+// search's band of 1 %, the routine's own.
+inline constexpr std::int32_t kDefaultNsub = 10;
+inline constexpr double kDefaultDamping = 0.05;
+inline constexpr double kDefaultTolerance = 0.01;
 
 // Damping ratio xi, a fraction of critical damping: 0 <= xi < 1. At 1 and above the oscillator
 // no longer oscillates, so a period means nothing; a value such as 5 is almost always 5 % meant
@@ -50,6 +58,33 @@ inline std::size_t column_index(std::int64_t column) { return static_cast<std::s
 inline constexpr double kMinSampleInterval = 1e-6;
 inline constexpr double kMaxSampleInterval = 1.0;
 std::string check_record(std::span<const double> time, std::span<const double> accel);
+
+// A quantity that must be a finite number above 0: a sample interval (--dt), a period, a strength,
+// the seconds a silent input is waited for.
+std::string check_positive(double value);
+
+// The largest record file read, in MiB: 1 or more.
+std::string check_max_input_size(std::int64_t mib);
+
+// The verified search's tolerance, the half-width of its band mu (1 -/+ tolerance) as a fraction of
+// the target ductility: above 0 and below 0.5 (at 0.5 and beyond the band would reach down to half
+// the target, and its lower end to 0, so "within the band" would no longer say the target was met).
+inline constexpr double kToleranceBelow = 0.5;
+std::string check_tolerance(double tolerance);
+
+// The post-yield stiffness ratio alpha of a spring law: finite, 0 <= alpha < 1 (at 1 the spring
+// never yields). A law with a fixed post-yield tangent of its own (the epp spring) takes 0 only: for
+// it, give its name and that tangent as the message names them (the spring-law registry,
+// torvek/hysteresis.hpp, holds both).
+std::string check_alpha(double alpha, std::string_view fixed_tangent_law = {}, std::string_view fixed_tangent = {});
+
+// The routine search is TORVEK itself: its own 400 periods, its own band of 1 % and its own epp
+// spring. Each check says why another choice is refused under it. routine_grid: whether the periods
+// asked for are the routine's own (torvek::is_routine_grid).
+inline constexpr double kRoutineTolerance = 0.01;
+std::string check_routine_periods(bool routine_grid);
+std::string check_routine_tolerance(double tolerance);
+std::string check_routine_spring(bool epp, double alpha, std::string_view other_laws);
 
 // Shortest text that reads back as the same double ("0.05", "1e+300", "nan"), for messages.
 std::string number_text(double value);

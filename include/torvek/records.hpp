@@ -36,6 +36,9 @@ double standard_gravity(Unit unit);
 std::string_view unit_name(Unit unit);               // "g", "m/s2", "cm/s2", "in/s2"
 std::optional<Unit> parse_unit(std::string_view);     // those names and common spellings: G, gal,
                                                       // cm/sec/sec, cm/s^2, m/s**2, in/sec2, ...
+// "" when parse_unit knows the text, else why not: the reason every front end gives for a unit it
+// is handed.
+std::string unit_problem(std::string_view text);
 std::string_view format_name(Format format);          // "peer", "cosmos", "csmip", "smc", "knet", "esm", "columns"
 std::optional<Format> parse_format(std::string_view);  // those names (and "auto"), case-insensitive
 

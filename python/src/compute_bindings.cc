@@ -19,6 +19,7 @@
 #include "torvek/batch.hpp"
 #include "torvek/elastic_strength.hpp"
 #include "torvek/periods.hpp"
+#include "torvek/routine_status.hpp"
 #include "torvek/torvek.hpp"
 #include "torvek/thread_pool.hpp"
 #include "torvek/verified.hpp"
@@ -121,9 +122,15 @@ RoutineCheck routine_check(const std::vector<double>& t, const std::vector<doubl
   return strength_checks(t, a, nsub, all, strengths, options);
 }
 
-void add_check(py::dict& d, const RoutineCheck& c) {
+// The checks and the status of every period they decide (torvek/routine_status.hpp).
+void add_check(py::dict& d, const Spectrum& s, double target_ductility, const RoutineCheck& c) {
   d["elastic_strength"] = array_of(c.elastic);
   d["achieved"] = array_of(c.achieved);
+  py::list status;
+  for (const RoutineStatus st : routine_statuses(s, c.achieved, target_ductility)) {
+    status.append(py::str(std::string(routine_status_name(st))));
+  }
+  d["status"] = status;
 }
 
 py::dict spectrum(const py::object& time, const py::object& accel, std::int32_t nsub,
@@ -140,7 +147,7 @@ py::dict spectrum(const py::object& time, const py::object& accel, std::int32_t 
     check = routine_check(t, a, nsub, damping_ratio, result, options);
   }
   py::dict d = to_dict(result);
-  add_check(d, check);
+  add_check(d, result, target_ductility, check);
   return d;
 }
 
@@ -231,7 +238,7 @@ py::list spectra(const py::sequence& records, std::int32_t nsub, const std::vect
     const BatchResult& r = results[j];
     if (r.spectrum) {
       py::dict d = to_dict(*r.spectrum);
-      add_check(d, checks[j]);
+      add_check(d, *r.spectrum, jobs[j].parameters.target_ductility, checks[j]);
       out.append(py::make_tuple(d, py::str("")));
     } else {
       out.append(py::make_tuple(py::none(), py::str(r.error)));

@@ -3,14 +3,25 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <pybind11/stl.h>
+
 #include <span>
+#include <string>
+#include <vector>
 
 #include "bindings.hpp"
+#include "torvek/hysteresis.hpp"
 #include "torvek/parameters.hpp"
+#include "torvek/periods.hpp"
 
 namespace py = pybind11;
 
 namespace torvek::python {
+
+namespace {
+
+
+}  // namespace
 
 void bind_parameters(py::module_& m) {
   m.def("check_damping", &parameters::check_damping, "'' when accepted, else why not");
@@ -24,6 +35,34 @@ void bind_parameters(py::module_& m) {
                                         std::span<const double>(accel.data(), static_cast<std::size_t>(accel.size())));
       },
       "'' when the record is one to compute a spectrum of, else why not");
+  m.def("check_positive", &parameters::check_positive, "'' when accepted, else why not");
+  m.def("check_max_input_size", &parameters::check_max_input_size, "'' when accepted, else why not");
+  m.def("check_tolerance", &parameters::check_tolerance, "'' when accepted, else why not");
+  m.def(
+      "check_alpha",
+      [](const std::string& model, double alpha) {
+        const SpringLaw& law = spring_law(*parse_model(model));
+        return law.alpha == AlphaRule::fixed ? parameters::check_alpha(alpha, law.name, law.fixed_tangent)
+                                             : parameters::check_alpha(alpha);
+      },
+      "'' when alpha suits the spring law named, else why not");
+  m.def(
+      "check_routine_periods",
+      [](const std::vector<double>& periods) { return parameters::check_routine_periods(is_routine_grid(periods)); },
+      "'' when the periods are the routine search's own, else why the routine search refuses them");
+  m.def("check_routine_tolerance", &parameters::check_routine_tolerance,
+        "'' when the tolerance is the routine search's own, else why not");
+  m.def(
+      "check_routine_spring",
+      [](const std::string& model, double alpha) {
+        return parameters::check_routine_spring(spring_law(*parse_model(model)).lane_kernels, alpha,
+                                                laws_off_the_lane_kernels());
+      },
+      "'' when the spring law is the routine search's own, else why not");
+  m.attr("routine_tolerance") = parameters::kRoutineTolerance;
+  m.attr("default_nsub") = parameters::kDefaultNsub;
+  m.attr("default_damping") = parameters::kDefaultDamping;
+  m.attr("default_tolerance") = parameters::kDefaultTolerance;
   m.attr("min_nsub") = parameters::kMinNsub;
   m.attr("max_nsub") = parameters::kMaxNsub;
 }

@@ -25,11 +25,8 @@ std::string format_choices() {
 }
 
 Unit parse_unit_or_raise(const std::string& text) {
-  const auto u = records::parse_unit(text);
-  if (!u || *u == Unit::unknown) {
-    throw py::value_error("unknown acceleration unit '" + text + "' (one of g, m/s2, cm/s2, in/s2)");
-  }
-  return *u;
+  if (const std::string problem = records::unit_problem(text); !problem.empty()) throw py::value_error(problem);
+  return *records::parse_unit(text);
 }
 
 records::ReadOptions read_options(const std::optional<std::string>& format,

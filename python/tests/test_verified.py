@@ -78,7 +78,7 @@ def test_spring_laws_are_the_librarys():
         with pytest.raises(ValueError) as refused:
             torvek.spectrum(t, a, ductility=2, nsub=1, search="routine", model=model)
         for other in torvek.MODELS[1:]:
-            assert f"'{other}'" in str(refused.value)
+            assert other in str(refused.value)
 
 
 @pytest.mark.parametrize("model, alpha", [("bilinear", 0.1), ("clough", 0.05)])

@@ -35,7 +35,7 @@ from ._elastic import ElasticSpectrum, format_period, period_grid
 from ._elastic import elastic as _elastic
 from .summary import summarize
 from ._analyses import MODELS, DuctilitySpectrum, ResponseHistory, ductility, extras, response
-from ._analyses import _spring, SPRING_LAWS as _SPRING_LAWS
+from ._analyses import _spring
 
 __all__ = [
     "BatchError", "FailedJob", "ReadError", "UnitWarning", "Record", "Spectrum", "PERIOD_COUNT", "DEFAULT_NSUB",
@@ -52,8 +52,9 @@ PERIOD_COUNT = _core.period_count  # 400 periods, 0.01 s .. 4.00 s
 
 # Ten sub-steps per sample interval: a 0.02 s record is then integrated at 0.002 s, a fifth of
 # the shortest period (0.01 s), which keeps the Newmark step accurate where the spectrum is steepest.
-DEFAULT_NSUB = 10
-DEFAULT_DAMPING = 0.05  # 5 % of critical, the usual design value
+DEFAULT_NSUB = _core.default_nsub
+DEFAULT_DAMPING = _core.default_damping  # 5 % of critical, the usual design value
+_DEFAULT_TOLERANCE = _core.default_tolerance  # the verified search's band: 1 %, the routine's own
 
 ENGINES = ("fast", "reference")
 SEARCHES = ("verified", "routine")
@@ -213,12 +214,10 @@ class FailedJob:
 def _spectrum(result, *, nsub, damping, ductility, engine, unit, record, record_index=None):
     """A routine search's Spectrum, its strengths checked against the band."""
     accepted = result.pop("found")
-    achieved = result["achieved"]
-    with _np.errstate(invalid="ignore"):
-        inside = accepted & (achieved >= ductility * (1 - 0.01)) & (achieved <= ductility * (1 + 0.01))
-    status = _np.where(inside, "found", _np.where(accepted, "off_target", "abandoned")).astype(object)
+    # found / off_target / abandoned, as the core decides them from the achieved demands.
+    status = _np.array(result.pop("status"), dtype=object)
     return Spectrum(nsub=nsub, damping=damping, ductility=ductility, engine=engine, unit=unit,
-                    record=record, record_index=record_index, found=inside, accepted=accepted,
+                    record=record, record_index=record_index, found=status == "found", accepted=accepted,
                     status=status, search="routine", **result)
 
 
@@ -241,7 +240,7 @@ def _as_record(item, where="", units=None):
 
 
 def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_DAMPING,
-             search="verified", periods=None, tolerance=0.01, engine="fast", kernel="automatic",
+             search="verified", periods=None, tolerance=_DEFAULT_TOLERANCE, engine="fast", kernel="automatic",
              units=None, model="epp", alpha=0.0, jobs=0):
     """The constant-ductility strength spectrum of one record.
 
@@ -282,21 +281,14 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
     engine = _check.choice(engine, "engine", ENGINES)
     kernel = _check.choice(kernel, "kernel", KERNELS)
     search = _check.choice(search, "search", SEARCHES)
-    tolerance = _check.real(tolerance, "tolerance", minimum=0.0, inclusive=False)
-    if not tolerance < 0.5:
-        raise ValueError(f"tolerance must be below 0.5, not {tolerance!r}")
+    tolerance = _check.tolerance(tolerance)
+    if search == "routine":
+        # In the order the command line checks them: the routine's own grid, band and spring first.
+        model = _check.choice(model, "model", MODELS)
+        _check.routine_search(period_grid(periods).tolist(), tolerance, model, _check.number(alpha, "alpha"))
     model, alpha = _spring(model, alpha)
     jobs = _check.jobs(jobs)
     if search == "routine":
-        if not _SPRING_LAWS[model]["lane_kernels"]:
-            others = " or ".join(f"'{m}'" for m, law in _SPRING_LAWS.items() if not law["lane_kernels"])
-            raise ValueError("the routine search integrates its own epp spring only; use search='verified' "
-                             f"for model={others}")
-        if periods is not None and not _np.array_equal(period_grid(periods), _core.routine_periods()):
-            raise ValueError("the routine search computes its own 400 periods only; use search='verified' "
-                             "for another grid")
-        if tolerance != 0.01:
-            raise ValueError("the routine search keeps its own 1 % band; use search='verified' for another")
         result = _core.spectrum(t, a, nsub, damping, ductility, engine, kernel)
         return _spectrum(result, nsub=nsub, damping=damping, ductility=ductility, engine=engine,
                          unit=unit, record=name)
@@ -410,9 +402,8 @@ def read_record(path, format=None, units=None, dt=None, column=1, max_input_size
     files beyond the input size limit, compressed or UTF-16 files). A FIFO or a device is read
     as a stream.
     """
-    if isinstance(max_input_size, bool) or not isinstance(max_input_size, int) or max_input_size < 1:
-        raise ValueError(f"max_input_size must be a whole number of MiB, at least 1, not {max_input_size!r}")
-    input_wait = _check.real(input_wait, "input_wait", minimum=0.0, inclusive=False)
+    max_input_size = _check.max_input_size(max_input_size)
+    input_wait = _check.positive(input_wait, "input_wait")
     path = _os.fspath(path)
     if isinstance(path, bytes):
         path = _os.fsdecode(path)
@@ -440,5 +431,5 @@ def _read_options(format, units, dt, column):
     if units is not None and not isinstance(units, str):
         raise TypeError(f"units must be a string such as 'g' or 'm/s2', not {type(units).__name__}")
     if dt is not None:
-        dt = _check.real(dt, "dt", minimum=0.0, inclusive=False)
+        dt = _check.positive(dt, "dt")
     return format, units, dt, _check.column(column)

@@ -34,19 +34,12 @@ def _strength(strength, cy, R, plural, ductility=None):
 
 
 def _positive(value, name):
-    return _check.real(value, name, minimum=0.0, inclusive=False)
+    return _check.positive(value, name)
 
 
 def _spring(model, alpha):
     model = _check.choice(model, "model", MODELS)
-    alpha = _check.real(alpha, "alpha", minimum=0.0, inclusive=True)
-    law = SPRING_LAWS[model]
-    if law["alpha_fixed"] and alpha != 0.0:
-        raise ValueError(f"alpha: the {model} spring has a fixed post-yield tangent ({law['fixed_tangent']}); "
-                         "use model='bilinear' for a post-yield stiffness alpha k")
-    if alpha >= 1.0:
-        raise ValueError(f"alpha must be below 1, not {alpha:g}")
-    return model, alpha
+    return model, _check.alpha(model, alpha)
 
 
 def _gravity(measure, unit):
@@ -119,8 +112,8 @@ class DuctilitySpectrum:
     record: str = ""
 
 
-def response(record, accel=None, *, period, damping=0.05, strength=None, cy=None, R=None, ductility=None,
-             model="epp", alpha=0.0, nsub=10, units=None):
+def response(record, accel=None, *, period, damping=_core.default_damping, strength=None, cy=None, R=None, ductility=None,
+             model="epp", alpha=0.0, nsub=_core.default_nsub, units=None):
     """The response history of one inelastic oscillator of unit mass.
 
     ``response(record, period=0.5, R=4)`` or ``response(time, accel, period=0.5, cy=0.2, units="g")``.
@@ -148,8 +141,8 @@ def response(record, accel=None, *, period, damping=0.05, strength=None, cy=None
     return ResponseHistory(model=model, alpha=alpha, damping=damping, unit=unit, record=name, **out)
 
 
-def ductility(record, accel=None, *, R=None, cy=None, strength=None, damping=0.05, periods=None, model="epp",
-              alpha=0.0, nsub=10, jobs=0, units=None, threads=None):
+def ductility(record, accel=None, *, R=None, cy=None, strength=None, damping=_core.default_damping, periods=None,
+              model="epp", alpha=0.0, nsub=_core.default_nsub, jobs=0, units=None, threads=None):
     """Constant-strength spectrum: the ductility demand at each period for given strengths.
 
     ``ductility(record, R=[2, 4, 6])`` or ``ductility(record, cy=0.1, periods=[0.5, 1, 2])``.

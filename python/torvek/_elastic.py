@@ -67,7 +67,7 @@ class ElasticSpectrum:
                 f"{self.period[0]:g}..{self.period[-1]:g} s)")
 
 
-def elastic(time, accel=None, *, damping=0.05, periods=None, points_per_interval=1, units=None,
+def elastic(time, accel=None, *, damping=_core.default_damping, periods=None, points_per_interval=1, units=None,
             as_record=None, unit_name=None):
     """The elastic response spectrum of one record.
 

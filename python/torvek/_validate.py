@@ -69,34 +69,59 @@ def nsub(value):
     return value
 
 
-def real(value, name, *, minimum, inclusive):
-    if isinstance(value, bool) or not isinstance(value, numbers.Real):
-        raise TypeError(f"{name} must be a real number, not {type(value).__name__}")
-    value = float(value)
-    if not math.isfinite(value):
-        raise ValueError(f"{name} must be finite, not {value}")
-    if value < minimum or (value == minimum and not inclusive):
-        bound = ">=" if inclusive else ">"
-        raise ValueError(f"{name} must be {bound} {minimum:g}, not {value:g}")
+def positive(value, name):
+    """A finite real number above 0 (a period, a strength, a sample interval, seconds)."""
+    value = number(value, name)
+    _policy(_core.check_positive(value), name)
     return value
 
 
-def _number(value, name):
+def max_input_size(value):
+    """The largest record file read, a whole number of MiB."""
+    if isinstance(value, bool) or not isinstance(value, numbers.Integral):
+        raise TypeError(f"max_input_size must be a whole number of MiB, not {type(value).__name__}")
+    value = int(value)
+    _policy(_core.check_max_input_size(max(min(value, 2**63 - 1), -2**63)), "max_input_size")
+    return value
+
+
+def number(value, name):
     if isinstance(value, bool) or not isinstance(value, numbers.Real):
         raise TypeError(f"{name} must be a real number, not {type(value).__name__}")
     return float(value)
 
 
 def damping(value):
-    value = _number(value, "damping")
+    value = number(value, "damping")
     _policy(_core.check_damping(value), "damping")
     return value
 
 
 def ductility(value):
-    value = _number(value, "ductility")
+    value = number(value, "ductility")
     _policy(_core.check_ductility(value), "ductility")
     return value
+
+
+def tolerance(value):
+    """The verified search's band, a fraction of the target ductility."""
+    value = number(value, "tolerance")
+    _policy(_core.check_tolerance(value), "tolerance")
+    return value
+
+
+def alpha(model, value):
+    """The post-yield stiffness ratio of the spring law `model` (a name already checked)."""
+    value = number(value, "alpha")
+    _policy(_core.check_alpha(model, value), "alpha")
+    return value
+
+
+def routine_search(grid, tolerance, model, alpha):
+    """What the routine search (TORVEK itself) refuses: another grid, band or spring law."""
+    _policy(_core.check_routine_periods(grid), "periods")
+    _policy(_core.check_routine_tolerance(tolerance), "tolerance")
+    _policy(_core.check_routine_spring(model, alpha), "model" if model != "epp" else "alpha")
 
 
 def column(value):

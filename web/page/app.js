@@ -43,8 +43,8 @@ function runProgram(argv, files, outputs, onProgress) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Options: the page offers the program's own options, read from its --help, with the program's
-// defaults. An option the program does not have is not shown; one it gains appears here once it
+// Options: the page offers the program's own options, read from its --help-json, with the
+// program's defaults. An option the program does not have is not shown; one it gains appears here once it
 // is listed below.
 
 const FIELDS = [
@@ -65,20 +65,13 @@ const FIELDS = [
   { name: "engine", label: "Integration engine", more: true },
 ];
 
-// Reads "  -z,--damping XI,...=[0.05] ..." style lines of the program's help.
-function parseHelp(text) {
+// The program's description of its options (torvek spectrum --help-json): for each, its kind
+// (flag, value, list), the name of its value, its default, its choices and its help.
+function parseOptions(text) {
   const options = new Map();
-  const lines = text.split("\n");
-  for (let i = 0; i < lines.length; ++i) {
-    const m = /^\s+(?:-\w,)?--([\w-]+)(?:,-\w)?(?:\s+([^\s=]+)(?:=(\S+))?)?(?:\s+\.\.\.)?(?:\s+REQUIRED)?(?:\s{2,}(.*))?$/.exec(lines[i]);
-    if (!m) continue;
-    let description = m[4] || "";
-    if (!description && i + 1 < lines.length && /^\s{20,}\S/.test(lines[i + 1])) description = lines[i + 1].trim();
-    let fallback = m[3] || "";
-    if (fallback.startsWith("[") && fallback.endsWith("]")) fallback = fallback.slice(1, -1);
-    const type = m[2] || "";
-    const choices = type.includes("|") ? type.split("|") : null;
-    options.set(m[1], { type, fallback, choices, flag: type === "", description });
+  for (const o of JSON.parse(text).options) {
+    if (o.kind === "positional") continue;
+    options.set(o.name, { type: o.type, fallback: o.default, choices: o.choices, flag: o.kind === "flag", description: o.help });
   }
   return options;
 }
@@ -398,8 +391,8 @@ function wire() {
 async function start() {
   wire();
   try {
-    const help = await runProgram(["spectrum", "--help"], [], []).result;
-    buildFields(parseHelp(help.stdout.join("\n")));
+    const described = await runProgram(["spectrum", "--help-json"], [], []).result;
+    buildFields(parseOptions(described.stdout.join("\n")));
     $("#status").textContent = "Ready: choose one or more records.";
   } catch (error) {
     $("#status").textContent = `The program could not be started: ${error.message}`;

@@ -108,6 +108,28 @@ try {
     assert.ok(overflow <= 0, `the page is ${overflow} px wider than the window`);
   });
 
+  await check("the form is built from the program's --help-json: its choices, defaults and flags", async () => {
+    const described = JSON.parse(runNative(nativeCli, ["spectrum", "--help-json"], {}, []).stdout.join("\n"));
+    const fields = await page.$$eval("#fields input, #fields select, #more-fields input, #more-fields select", (inputs) =>
+      inputs.map((i) => ({ id: i.id, tag: i.tagName, type: i.type, value: i.value,
+                           options: i.tagName === "SELECT" ? [...i.options].map((o) => o.value).filter((v) => v !== "") : null })));
+    assert.ok(fields.length >= 10, `the page offers ${fields.length} options`);
+    const byName = new Map(described.options.map((o) => [o.name, o]));
+    for (const field of fields) {
+      const option = byName.get(field.id);
+      assert.ok(option, `--${field.id} is an option of the program`);
+      if (option.kind === "flag") {
+        assert.equal(field.type, "checkbox", `--${field.id} is a flag`);
+      } else if (option.choices) {
+        assert.equal(field.tag, "SELECT", `--${field.id} takes a name from a list`);
+        assert.deepEqual(field.options, option.choices, `--${field.id}: the program's choices`);
+        assert.equal(field.value, option.default, `--${field.id}: the program's default`);
+      } else if (field.id !== "ductility") {
+        assert.equal(field.value, option.default, `--${field.id}: the program's default`);
+      }
+    }
+  });
+
   await check("cancel ends the computation's workers and leaves no result", async () => {
     await page.setInputFiles("#records", [path.join(work, elcentroName)]);
     await page.fill("#ductility", "1,1.5,2,3,4,5,6,8");
