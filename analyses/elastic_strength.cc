@@ -10,7 +10,7 @@
 
 namespace torvek {
 
-std::vector<double> elastic_strengths(std::span<const OscillatorProperties> oscillators, TrialBatch& batch) {
+ElasticOnRecord elastic_on_record(std::span<const OscillatorProperties> oscillators, TrialBatch& batch) {
   std::vector<TrialRequest> requests;
   requests.reserve(oscillators.size());
   // An infinite strength keeps the spring elastic for the whole record: its range [-inf, inf] holds
@@ -20,9 +20,18 @@ std::vector<double> elastic_strengths(std::span<const OscillatorProperties> osci
                         std::numeric_limits<double>::infinity()});
   std::vector<TrialAnswer> answers(requests.size());
   batch.run(requests, answers);
-  std::vector<double> fe(oscillators.size());
-  for (std::size_t i = 0; i < fe.size(); ++i) fe[i] = oscillators[i].omega_squared * answers[i].peak;
-  return fe;
+  ElasticOnRecord out;
+  out.peaks.resize(oscillators.size());
+  out.strengths.resize(oscillators.size());
+  for (std::size_t i = 0; i < oscillators.size(); ++i) {
+    out.peaks[i] = answers[i].peak;
+    out.strengths[i] = oscillators[i].omega_squared * answers[i].peak;
+  }
+  return out;
+}
+
+std::vector<double> elastic_strengths(std::span<const OscillatorProperties> oscillators, TrialBatch& batch) {
+  return elastic_on_record(oscillators, batch).strengths;
 }
 
 std::vector<double> elastic_strengths(std::span<const double> time, std::span<const double> accel, std::int32_t nsub,

@@ -37,6 +37,7 @@ class CloughSpring {
  private:
   struct Lines;
   Lines lines(double du) const;
+  SpringTrial trial_to_the_peak_first(const Lines& l, double du) const;
 
   double k_, fy_, hardening_, dy_;
   double u_ = 0, f_ = 0, tangent_;

@@ -94,7 +94,8 @@ VerifiedSpectrum run_verified_search(std::span<const OscillatorProperties> oscil
   const std::size_t np = oscillators.size(), nd = ductilities.size();
   out.ductilities.assign(ductilities.begin(), ductilities.end());
   for (const OscillatorProperties& o : oscillators) out.periods.push_back(o.period);
-  out.elastic_strengths = elastic_strengths(oscillators, batch);
+  const ElasticOnRecord elastic = elastic_on_record(oscillators, batch);
+  out.elastic_strengths = elastic.strengths;
 
   std::vector<Band> bands;
   for (const double mu : ductilities) bands.push_back(band_of(mu, options.tolerance));
@@ -148,7 +149,17 @@ VerifiedSpectrum run_verified_search(std::span<const OscillatorProperties> oscil
           if (first == grid.size()) first = j;
         }
       }
-      if (first == grid.size()) {
+      if (ductilities[d] == 1.0) {
+        // mu = 1 is Fe itself: at Fy = Fe the elastic history's peak is the yield displacement, so
+        // the demand is that of the elastic history, 1 to the last bits. The trial at Fe is not asked:
+        // there a last-bit rounding may make the spring yield in one coarse step and the demand jump,
+        // which would make the answer depend on the record's unit.
+        pt.status = VerifiedStatus::found;
+        pt.strength_ratio = 1.0;
+        pt.strength = out.elastic_strengths[p];
+        pt.achieved = trial_demand({oscillators[p].omega_squared, oscillators[p].damping_coefficient, pt.strength},
+                                   {elastic.peaks[p], true});
+      } else if (first == grid.size()) {
         pt.status = VerifiedStatus::not_reachable;
       } else if (first == 0) {
         // Nothing above Fe is searched: at eta = 1 the demand is either inside the band (mu near 1)
@@ -176,9 +187,9 @@ VerifiedSpectrum run_verified_search(std::span<const OscillatorProperties> oscil
   }
 
   // Above Fe the oscillator stays elastic and its demand is Fe / Fy, at most 1. A band that reaches
-  // down to 1 (a target of about 1 or less, where the demand at Fe is above the band: a target below
-  // 1, or a yield that a rounding starts at Fe itself) is met there: at the strength Fe / t, where t
-  // is the middle of the band's part at or below 1. It is integrated like every other answer.
+  // down to 1 (a target below 1, or just above 1, where the demand at Fe is above the band; mu = 1
+  // itself is Fe, above) is met there: at the strength Fe / t, where t is the middle of the band's
+  // part at or below 1. It is integrated like every other answer.
   if (!above.empty()) {
     requests.clear();
     for (const auto& [p, d] : above) {

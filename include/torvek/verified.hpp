@@ -12,13 +12,16 @@
 //      brackets of all periods and targets integrated together, round by round) until the highest
 //      strength seen to reach the band lies inside it. That strength, integrated, is the result.
 // A period is either found, with a strength it integrated whose demand is inside the band, or not
-// found with the reason. mu = 1 gives Fe itself (eta = 1).
+// found with the reason. mu = 1 gives Fe itself (eta = 1), found at every period with a valid Fe:
+// at Fy = Fe the elastic peak is the yield displacement, and its achieved demand is the elastic
+// history's (1 to the last bits). A trial at Fe itself is not asked, since a rounding there can make
+// the spring yield in one step and the demand jump (short periods with coarse steps), which would make
+// the row depend on the record's unit.
 //
 // Above Fe the oscillator stays elastic, with demand Fe / Fy. Where the demand at Fe is already above
-// the band but the band reaches down to 1 (a target below 1, or mu = 1 where a rounding at Fe makes
-// the spring yield in one step and the demand jump, as happens at short periods with coarse steps),
-// the answer is the elastic strength Fe / t, t the middle of the band's part at or below 1 (eta
-// above 1), integrated and checked like every other.
+// the band but the band reaches down to 1 (a target below 1, or just above 1), the answer is the
+// elastic strength Fe / t, t the middle of the band's part at or below 1 (eta above 1), integrated
+// and checked like every other.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +50,8 @@ struct VerifiedOptions {
 };
 
 enum class VerifiedStatus {
-  found,           // strength and achieved are set, achieved is inside the band
+  found,           // strength and achieved are set, achieved is inside the band (mu = 1: Fe and the
+                   // elastic history's demand)
   not_reachable,   // the demand does not reach the band at any scanned strength down to lowest_ratio Fe
   unresolved,      // the demand jumps across the band between strengths closer than the tolerance can
                    // resolve (a relative width of tolerance / 1000), so no strength inside it was found

@@ -39,6 +39,36 @@ struct HistoryCase {
   std::vector<Visit> visits;
 };
 
+// The same history with displacements and forces of the other sign.
+HistoryCase mirrored(HistoryCase c) {
+  c.name += "_mirrored";
+  for (Visit& v : c.visits) {
+    v.u = -v.u;
+    v.force = -v.force;
+  }
+  return c;
+}
+
+// Clough at alpha = 0.1 (backbone f = 9 + 10 u and f = -9 + 10 u) after plastic drifts beyond
+// (1/alpha - 1) dy = 0.9, where the backbone of the other side, extended back, has the old sign of
+// force: unloading stays elastic to zero force, and the reloading line toward the other side's peak
+// is then flatter than the backbone, which takes over only at that peak.
+HistoryCase clough_far_drift() {
+  return {"clough_alpha_0.1_drift_beyond_the_backbone_zero",
+          'c',
+          0.1,
+          {{-3.1, -40.0, true},           // backbone -9 - 31: peak (-3.1, -40), zero force at -2.7
+           {-2.75, -5.0, false},          // elastic: -40 + 100 x 0.35
+           {-2.4, 15.0 / 14.0, false},    // zero force at -2.7, then toward (0.1, 10): slope 10/2.8 = 25/7, x 0.3
+           {-2.41, 1.0 / 14.0, false},    // partial unloading at k, force still positive
+           {-2.0, 2.5, false},            // back to (-2.4, 15/14) at k, then 25/7 x 0.7
+           {0.6, 15.0, true},             // through the peak (0.1, 10) onto the backbone 9 + 6: peak (0.6, 15)
+           {0.5, 5.0, false},             // elastic: zero force at 0.45
+           {-1.0, -1160.0 / 71.0, false}, // toward (-3.1, -40): slope 40/3.55 = 800/71, x 1.45
+           {-3.5, -44.0, true},           // through (-3.1, -40) onto -9 - 35: zero force at -3.06
+           {-3.0, 15.0 / 61.0, false}}};  // toward (0.6, 15): slope 15/3.66 = 250/61, x 0.06
+}
+
 class PrescribedHistory : public ::testing::TestWithParam<HistoryCase> {};
 
 template <class Spring>
@@ -106,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {-0.05, -10.0 * 0.14 / 0.19, false},  // toward the virgin (-0.1, -10)
                      {-0.3, -12.0, true},      // backbone -9 + 10 u
                      {-0.18, 0.0, false},      // elastic to zero force
-                     {0.0, 11.0 * 0.18 / 0.38, false}}}),  // toward (0.2, 11) from -0.18
+                     {0.0, 11.0 * 0.18 / 0.38, false}}},  // toward (0.2, 11) from -0.18
+        clough_far_drift(), mirrored(clough_far_drift())),
     [](const auto& info) {
       std::string n = info.param.name;
       for (char& ch : n) if (ch == '.') ch = '_';
@@ -130,6 +161,26 @@ TEST(SpringWork, StepAcrossAKinkIntegratesThePath) {
   EXPECT_NEAR(r.work, -0.5 + 1.125, 1e-12);
   EXPECT_EQ(r.kinks, 1);
   EXPECT_NEAR(r.tangent, 25.0, 1e-12);
+}
+
+// Reloading flatter than the backbone (after a drift beyond (1/alpha - 1) dy): one step through the
+// peak follows the reloading line to it and the backbone beyond, and is elastic to zero force first.
+TEST(SpringWork, StepsAlongAReloadingLineFlatterThanTheBackbone) {
+  CloughSpring c(kK, kFy, 0.1);
+  move_to(c, -3.1);  // peak (-3.1, -40)
+  move_to(c, -2.75);  // f = -5
+  // Elastic to zero force at -2.7 (work 0.5 x -5 x 0.05), then slope 25/7 to 15/14 at -2.4.
+  const SpringTrial a = move_to(c, -2.4);
+  EXPECT_NEAR(a.work, -0.125 + 0.5 * (15.0 / 14.0) * 0.3, 1e-12);
+  EXPECT_EQ(a.kinks, 1);
+  EXPECT_NEAR(a.tangent, 25.0 / 7.0, 1e-12);
+  move_to(c, -2.0);  // f = 2.5
+  // The reloading line to (0.1, 10), then the backbone to (0.6, 15).
+  const SpringTrial b = move_to(c, 0.6);
+  EXPECT_NEAR(b.force, 15.0, 1e-12);
+  EXPECT_NEAR(b.work, 0.5 * (2.5 + 10.0) * 2.1 + 0.5 * (10.0 + 15.0) * 0.5, 1e-12);
+  EXPECT_EQ(b.kinks, 1);
+  EXPECT_DOUBLE_EQ(b.tangent, 10.0);
 }
 
 TEST(SpringWork, TrialChangesNothing) {

@@ -6,6 +6,7 @@
 // tested here without an edit; the hand-worked histories of one law stay in hysteresis_test.cc.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <stdexcept>
@@ -145,6 +146,47 @@ TYPED_TEST(SpringLawSuite, YieldsOnItsBackboneAndUnloadsElastically) {
       EXPECT_FALSE(s.yielding()) << what << " unloading from u = " << peak;
       EXPECT_NEAR(s.force(), at_peak - sign * kK * 0.05, kStepSlack) << what << " unloading from u = " << peak;
     }
+  }
+}
+
+// Whatever the spring has been through, a step against the sign of its force is elastic (slope k,
+// tangent k) until the force reaches zero, or, under kinematic hardening, from the backbone it was
+// loaded along over a change of 2 Fy if that comes first. The histories drift far past yield (25 dy and more): beyond
+// (1/alpha - 1) dy the other side's backbone, extended back, still has the old sign of force, and a
+// law that unloads to zero force must not be bounded by it there.
+TYPED_TEST(SpringLawSuite, StepsAgainstTheForceAreElasticUntilZeroForce) {
+  const std::vector<double> history{0.05, 0.3, -0.05, -0.6, 2.5, 1.0, -2.5, 0.4, -0.3, 3.0, -1.0, -3.5, -3.0};
+  const bool to_zero = TypeParam::unloading == ElasticUnloading::to_zero_force;
+  for (const double alpha : alphas_of(TypeParam::info)) {
+    const std::string what = describe(TypeParam::info, alpha);
+    auto s = TypeParam::make(kK, kFy, alpha);
+    int checked = 0;
+    double before = 0;
+    for (const double u : history) {
+      walk_to(s, u);
+      const double f = s.force();
+      // Kinematic hardening: from the backbone, reached by loading in the direction of the force.
+      const bool on_backbone = s.yielding() && (u - before) * f > 0;
+      before = u;
+      if (std::fabs(f) < 1e-6 || (!to_zero && !on_backbone)) continue;
+      ++checked;
+      const double range = to_zero ? std::fabs(f) : std::min(std::fabs(f), 2 * kFy);
+      const double sign = f > 0 ? 1.0 : -1.0;
+      // Fractions of the elastic range, each in one step.
+      for (const double fraction : {0.25, 0.5, 0.9, 0.99}) {
+        auto moved = s;
+        const double du = -sign * fraction * range / kK;
+        advance(moved, du);
+        EXPECT_NEAR(moved.force(), f + kK * du, 1e-9 * std::fabs(f)) << what << " from u = " << u << ", " << fraction;
+        EXPECT_EQ(moved.tangent(), kK) << what << " from u = " << u << ", " << fraction;
+        EXPECT_FALSE(moved.yielding()) << what << " from u = " << u << ", " << fraction;
+      }
+      // And walked there in small steps.
+      auto walked = s;
+      walk_to(walked, u - sign * 0.99 * range / kK);
+      EXPECT_NEAR(walked.force(), f - sign * 0.99 * range, 1e-9 * std::fabs(f)) << what << " walked from u = " << u;
+    }
+    EXPECT_GE(checked, 5) << what;
   }
 }
 

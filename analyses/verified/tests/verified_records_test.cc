@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -55,6 +56,13 @@ TEST(VerifiedRecords, FoundRowsReintegrateInsideTheBand) {
       for (const VerifiedPoint& p : s.points[d]) {
         if (p.status != VerifiedStatus::found) continue;
         ++found;
+        // mu = 1 is Fe itself, with the elastic history's demand (MuOneIsFeInEveryUnit): a trial at
+        // Fe may yield by a rounding, so it is not integrated again.
+        if (mus[d] == 1.0) {
+          EXPECT_EQ(p.strength_ratio, 1.0) << c.name << " T " << p.period;
+          EXPECT_NEAR(p.achieved, 1.0, 1e-15) << c.name << " T " << p.period;
+          continue;
+        }
         osc.push_back(oscillator_at_period(p.period, 0.05));
         strengths.push_back(p.strength);
         achieved.push_back(p.achieved);
@@ -90,6 +98,37 @@ TEST(VerifiedRecords, GAndMetresPerSecondSquaredAgree) {
         if (a.status != VerifiedStatus::found || b.status != VerifiedStatus::found) continue;
         EXPECT_NEAR(b.strength / 9.80665 / a.strength, 1.0, 0.01) << c.name << " mu " << mus[d] << " T " << a.period;
       }
+  }
+}
+
+// mu = 1 is Fe itself, elastic by definition: the row does not depend on whether a rounding at Fe
+// makes the spring yield in one coarse step, so the record in g and in m/s^2 give the same row, its
+// strength scaled. Short periods at nsub 1 are where a last bit at Fe decides.
+TEST(VerifiedRecords, MuOneIsFeInEveryUnit) {
+  const double mus[] = {1};
+  const std::vector<double> periods = routine_periods();
+  const RecordCase cases[] = {{"michoacan1985_sct_ew", 1},  {"michoacan1985_sct_ew", 10},
+                              {"coalinga1983_parkfieldfz14_090", 1}, {"northridge1994_castaic_090", 1},
+                              {"elcentro1940_ns_dt002", 1}};
+  for (const RecordCase& c : cases) {
+    const auto r = load(c.name);
+    std::vector<double> si;
+    for (const double a : r.accel) si.push_back(a * 9.80665);
+    const VerifiedSpectrum g = compute_verified_spectrum(r.time, r.accel, c.nsub, 0.05, mus, periods);
+    const VerifiedSpectrum m = compute_verified_spectrum(r.time, si, c.nsub, 0.05, mus, periods);
+    for (std::size_t p = 0; p < periods.size(); ++p) {
+      const std::string what = c.name + " nsub " + std::to_string(c.nsub) + " T " + std::to_string(periods[p]);
+      for (const VerifiedSpectrum* s : {&g, &m}) {
+        const VerifiedPoint& pt = s->points[0][p];
+        EXPECT_EQ(verified_status_name(pt.status), "found") << what;
+        EXPECT_EQ(pt.strength_ratio, 1.0) << what;
+        EXPECT_EQ(bits(pt.strength), bits(s->elastic_strengths[p])) << what;
+        EXPECT_NEAR(pt.achieved, 1.0, 1e-15) << what;
+      }
+      const VerifiedPoint &a = g.points[0][p], &b = m.points[0][p];
+      EXPECT_NEAR(b.strength / 9.80665 / a.strength, 1.0, 1e-12) << what;
+      EXPECT_EQ(a.solutions, b.solutions) << what;
+    }
   }
 }
 

@@ -89,7 +89,7 @@ TEST(VerifiedSearch, RulesOnStandInDemandCurves) {
       {"never reaches the target", 4.0, 0.3, [](double) { return 1.0; }, VerifiedStatus::not_reachable, 0, 0, 0},
       {"beyond the lowest strength scanned", 80.0, 0.3, equal_displacement, VerifiedStatus::not_reachable, 0, 0, 0},
       {"target below 1: elastic, above Fe", 0.5, 0.3, equal_displacement, VerifiedStatus::found, 1, 2.0, 2.0},
-      {"mu 1 where the demand jumps at Fe", 1.0, 0.3, yields_at_fe, VerifiedStatus::found, 1, 1 / 0.995, 1 / 0.995},
+      {"mu 1 where the demand jumps at Fe is still Fe", 1.0, 0.3, yields_at_fe, VerifiedStatus::found, 1, 1.0, 1.0},
       {"target below 1 not met above Fe either", 0.5, 0.3, [](double) { return 1.0; }, VerifiedStatus::above_fe, 1,
        0, 0},
       {"a jump at Fe itself, mu 4", 4.0, 0.3, yields_at_fe, VerifiedStatus::unresolved, 1, 0, 0},
@@ -109,9 +109,10 @@ TEST(VerifiedSearch, RulesOnStandInDemandCurves) {
       }
       EXPECT_GE(p.strength_ratio, c.eta_low) << what;
       EXPECT_LE(p.strength_ratio, c.eta_high) << what;
-      // The reported strength is one that was asked for, and its demand is the one reported.
+      // The reported strength is one that was asked for, and its demand is the one reported: for
+      // mu = 1 that of the elastic history at Fe, whatever a trial at Fe itself would give.
       EXPECT_NEAR(p.strength / (p.strength_ratio * c.fe), 1.0, 1e-15) << what;
-      EXPECT_NEAR(p.achieved / c.demand(p.strength / c.fe), 1.0, 1e-12) << what;
+      EXPECT_NEAR(p.achieved / (c.mu == 1.0 ? 1.0 : c.demand(p.strength / c.fe)), 1.0, 1e-12) << what;
       EXPECT_GE(p.achieved, c.mu * 0.99) << what;
       EXPECT_LE(p.achieved, c.mu * 1.01) << what;
     }
