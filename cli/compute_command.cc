@@ -18,6 +18,7 @@
 #include <fmt/ranges.h>
 
 #include "atomic_file.hpp"
+#include "choice_check.hpp"
 #include "command.hpp"
 #include "diagnostics.hpp"
 #include "input_files.hpp"
@@ -235,8 +236,8 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
   cmd.add_option("--format", o.format,
                  "Format of the table written (default: json when OUT ends in .json, csv otherwise); "
                  "the records' format is --input-format")
-      ->check(CLI::IsMember({"csv", "json"}).description(""))
-      ->type_name("csv|json");
+      ->check(choice_check(parameters::kTableFormats))
+      ->type_name(choice_type_name(parameters::kTableFormats));
   cmd.add_option("--summary", o.summary,
                  "Also write statistics over the records per damping, ductility and period (count, mean, "
                  "median, geometric mean, log standard deviation, 16th/84th percentiles of strength, Cy "
@@ -247,8 +248,8 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
   cmd.add_option("--plot-y", o.plot_y,
                  "What the plot shows against period: cy (Fy/(m g)), strength (Fy/m, in g), R "
                  "(reduction factor Fe/Fy), dy (yield displacement), psa (omega^2 du = mu Fy/m, in g)")
-      ->check(CLI::IsMember({"cy", "strength", "R", "dy", "psa"}).description(""))
-      ->type_name("cy|strength|R|dy|psa")
+      ->check(choice_check(parameters::kPlotQuantities))
+      ->type_name(choice_type_name(parameters::kPlotQuantities))
       ->capture_default_str();
   cmd.add_flag("--log-x", o.log_x, "Logarithmic period axis in the plot");
   cmd.add_flag("--log-y", o.log_y, "Logarithmic y axis in the plot (values at or below zero are left out)");
@@ -260,15 +261,15 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
   cmd.add_option("--engine", o.engine,
                  "Integration engine: fast, or reference (the literal step-by-step integrator, same "
                  "results, slower; for checking)")
-      ->check(CLI::IsMember({"fast", "reference"}).description(""))
-      ->type_name("fast|reference")
+      ->check(choice_check(parameters::kEngineNames))
+      ->type_name(choice_type_name(parameters::kEngineNames))
       ->capture_default_str();
   cmd.add_option("--search", o.search,
                  "Strength search: verified (the highest strength whose integrated demand is within the "
                  "tolerance, at any --periods), or routine (TORVEK's own result, bit for bit, each "
                  "strength checked; see below)")
-      ->check(CLI::IsMember({"verified", "routine"}).description(""))
-      ->type_name("verified|routine")
+      ->check(choice_check(parameters::kSearchNames))
+      ->type_name(choice_type_name(parameters::kSearchNames))
       ->capture_default_str();
   add_periods_option(cmd, o.periods);
   add_decimal_option(cmd, "--tolerance", o.tolerance, parameters::check_tolerance,
@@ -279,8 +280,8 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
                  "Verified search: spring law, " + std::string(spring_laws().front().name) +
                      " (the default, the lane kernels), " + laws_off_the_lane_kernels() +
                      " (the scalar hysteretic integrator, slower); Fe is the same for every law")
-      ->check(CLI::IsMember(spring_law_choices()).description(""))
-      ->type_name(spring_law_type_name())
+      ->check(choice_check(spring_law_choices()))
+      ->type_name(choice_type_name(spring_law_choices()))
       ->capture_default_str();
   cmd.add_option("--alpha", o.alpha, "Verified search: post-yield stiffness over elastic stiffness, " + laws_taking_alpha())
       ->type_name("ALPHA")

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "atomic_file.hpp"
+#include "choice_check.hpp"
 #include "diagnostics.hpp"
 #include "command.hpp"
 #include "periods_option.hpp"
@@ -146,8 +147,8 @@ void add_ductility_options(CLI::App& cmd, DuctilityOptions& o) {
                "Add residual displacement, hysteretic and input energy, yield excursions and C");
   cmd.add_option("-o,--output", o.output, "Write the table to OUT (default: standard output)")->type_name("OUT");
   cmd.add_option("--format", o.format, "Table format; default from the extension of -o, else csv")
-      ->check(CLI::IsMember({"csv", "json"}).description(""))
-      ->type_name("csv|json");
+      ->check(choice_check(parameters::kTableFormats))
+      ->type_name(choice_type_name(parameters::kTableFormats));
   add_record_input_options(cmd, o.input);
   cmd.add_flag("-q,--quiet", o.quiet, "No notes on stderr (errors still shown)");
 }

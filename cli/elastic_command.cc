@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "atomic_file.hpp"
+#include "choice_check.hpp"
 #include "command.hpp"
 #include "diagnostics.hpp"
 #include "elastic_plot.hpp"
@@ -124,8 +125,8 @@ void add_elastic_options(CLI::App& cmd, ElasticOptions& o) {
   cmd.add_option("-o,--output", o.output, "Write the table to OUT (default: standard output)")->type_name("OUT");
   cmd.add_option("--format", o.format,
                  "Format of the table written (default: json when OUT ends in .json, csv otherwise)")
-      ->check(CLI::IsMember({"csv", "json"}).description(""))
-      ->type_name("csv|json");
+      ->check(choice_check(parameters::kTableFormats))
+      ->type_name(choice_type_name(parameters::kTableFormats));
   cmd.add_option("--plot", o.plot, "Also draw PSA (g) against period, as SVG or PNG by the file's extension")
       ->type_name("FILE.svg|FILE.png");
   cmd.add_flag("--log-x", o.log_x, "Plot the period on a logarithmic axis");

@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "choice_check.hpp"
 #include "diagnostics.hpp"
 #include "registry_choices.hpp"
 #include "strict_options.hpp"
@@ -28,8 +29,8 @@ CLI::Option* add_units_option(CLI::App& cmd, std::string& units) {
 void add_record_input_options(CLI::App& cmd, RecordInputOptions& o, const RecordInputOffer& offer) {
   add_units_option(cmd, o.units);
   cmd.add_option("--input-format", o.input_format, "Format of the records read; auto detects it from the content")
-      ->check(CLI::IsMember(input_format_choices()).description(""))
-      ->type_name("auto|peer|cosmos|csmip|smc|knet|esm|columns")
+      ->check(choice_check(records::format_choices()))
+      ->type_name(choice_type_name(records::format_choices()))
       ->capture_default_str();
   add_positive_decimal_option(cmd, "--dt", o.dt, offer.dt_help)->type_name("DT");
   add_whole_option(cmd, "--column", o.column, parameters::check_column,
@@ -50,8 +51,8 @@ void add_record_input_options(CLI::App& cmd, RecordInputOptions& o, const Record
 
 void add_spring_options(CLI::App& cmd, std::string& model, double& alpha, std::int32_t& nsub) {
   cmd.add_option("--model", model, "Spring law")
-      ->check(CLI::IsMember(spring_law_choices()).description(""))
-      ->type_name(spring_law_type_name())
+      ->check(choice_check(spring_law_choices()))
+      ->type_name(choice_type_name(spring_law_choices()))
       ->capture_default_str();
   cmd.add_option("--alpha", alpha, "Post-yield stiffness over elastic stiffness, " + laws_taking_alpha())
       ->type_name("ALPHA")

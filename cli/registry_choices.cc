@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "torvek/hysteresis.hpp"
 #include "torvek/records.hpp"
@@ -9,7 +10,7 @@
 namespace torvek::cli {
 namespace {
 
-std::string joined(const std::vector<std::string>& names, std::string_view between, std::string_view last) {
+std::string joined(std::span<const std::string_view> names, std::string_view between, std::string_view last) {
   std::string out;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) out += i + 1 == names.size() ? last : between;
@@ -19,20 +20,20 @@ std::string joined(const std::vector<std::string>& names, std::string_view betwe
 }
 
 template <class Keep>
-std::vector<std::string> law_names(Keep keep) {
-  std::vector<std::string> out;
+std::vector<std::string_view> law_names(Keep keep) {
+  std::vector<std::string_view> out;
   for (const SpringLaw& law : spring_laws())
-    if (keep(law)) out.emplace_back(law.name);
+    if (keep(law)) out.push_back(law.name);
   return out;
 }
 
 }  // namespace
 
-std::vector<std::string> spring_law_choices() {
-  return law_names([](const SpringLaw&) { return true; });
+std::span<const std::string_view> spring_law_choices() {
+  static const std::vector<std::string_view> names = law_names([](const SpringLaw&) { return true; });
+  return names;
 }
 
-std::string spring_law_type_name() { return joined(spring_law_choices(), "|", "|"); }
 
 std::string laws_taking_alpha() {
   return joined(law_names([](const SpringLaw& law) { return law.alpha == AlphaRule::post_yield_ratio; }), ", ",
@@ -40,15 +41,9 @@ std::string laws_taking_alpha() {
 }
 
 
-std::vector<std::string> input_format_choices() {
-  std::vector<std::string> out{"auto"};
-  for (const records::FormatInfo& f : records::record_formats()) out.emplace_back(f.name);
-  return out;
-}
-
 std::string input_format_names() {
-  std::vector<std::string> names;
-  for (const records::FormatInfo& f : records::record_formats()) names.emplace_back(f.name);
+  std::vector<std::string_view> names;
+  for (const records::FormatInfo& f : records::record_formats()) names.push_back(f.name);
   return joined(names, ", ", ", ");
 }
 

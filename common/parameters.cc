@@ -12,6 +12,15 @@ std::string number_text(double value) {
   return std::string(text, result.ptr);
 }
 
+std::string check_choice(std::string_view value, std::span<const std::string_view> choices) {
+  std::string listed;
+  for (const std::string_view choice : choices) {
+    if (value == choice) return {};
+    listed += (listed.empty() ? "" : ", ") + std::string(choice);
+  }
+  return "'" + std::string(value) + "' is not one of: " + listed;
+}
+
 std::string check_damping(double xi) {
   if (std::isfinite(xi) && xi >= 0 && xi < kDampingBelow) return {};
   return number_text(xi) +

@@ -58,4 +58,13 @@ std::span<const FormatInfo> record_formats() {
   return formats;
 }
 
+std::span<const std::string_view> format_choices() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> out{kAutomaticFormat};
+    for (const FormatInfo& f : record_formats()) out.push_back(f.name);
+    return out;
+  }();
+  return names;
+}
+
 }  // namespace torvek::records

@@ -89,14 +89,14 @@ std::string unit_problem(std::string_view text) {
 }
 
 std::string_view format_name(Format format) {
-  if (format == Format::automatic) return "auto";
+  if (format == Format::automatic) return kAutomaticFormat;
   const detail::FormatEntry* entry = detail::format_entry(format);
   return entry ? entry->name : "unknown";
 }
 
 std::optional<Format> parse_format(std::string_view text) {
   const std::string f = fold_unit(text);
-  if (f == "auto" || f == "automatic" || f == "detect") return Format::automatic;
+  if (f == kAutomaticFormat || f == "automatic" || f == "detect") return Format::automatic;
   for (const detail::FormatEntry& entry : detail::format_registry()) {
     if (f == entry.name) return entry.format;
     std::string_view rest = entry.other_spellings;

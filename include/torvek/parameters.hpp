@@ -12,6 +12,7 @@
 // "--damping: ...", "damping: ...").
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -85,6 +86,30 @@ inline constexpr double kRoutineTolerance = 0.01;
 std::string check_routine_periods(bool routine_grid);
 std::string check_routine_tolerance(double tolerance);
 std::string check_routine_spring(bool epp, double alpha, std::string_view other_laws);
+
+// A name from a fixed list: an engine, a search, a table format, a spring law, a record format.
+// Names are matched exactly (the lists are short and lower-case, apart from the quantity R), and
+// the sentence lists every name, so the person refused sees at once what would have been taken:
+// "'slow' is not one of: fast, reference".
+std::string check_choice(std::string_view value, std::span<const std::string_view> choices);
+
+// The front ends' fixed lists, each in the order help texts give it, the default first. The lists
+// that grow with the library (spring laws, record formats, lane kernels) are the registries of
+// torvek/hysteresis.hpp, torvek/records.hpp and torvek/kernels.hpp.
+//
+// The integration engines: the fast lane kernels, or the literal step-by-step integrator (the same
+// results, for checking).
+inline constexpr std::array<std::string_view, 2> kEngineNames{"fast", "reference"};
+// The strength searches: verified (any grid, band and spring law), or routine (TORVEK itself).
+inline constexpr std::array<std::string_view, 2> kSearchNames{"verified", "routine"};
+// The formats a result table is written in.
+inline constexpr std::array<std::string_view, 2> kTableFormats{"csv", "json"};
+// What a spectrum plot shows against period: Cy, the strength Fy/m, the reduction factor R, the
+// yield displacement, the pseudo-acceleration.
+inline constexpr std::array<std::string_view, 5> kPlotQuantities{"cy", "strength", "R", "dy", "psa"};
+// What a batch does when some of its records fail: raise once every job is done, or keep the
+// failures in the results returned, in their places.
+inline constexpr std::array<std::string_view, 2> kBatchErrorPolicies{"raise", "keep"};
 
 // Shortest text that reads back as the same double ("0.05", "1e+300", "nan"), for messages.
 std::string number_text(double value);

@@ -53,6 +53,11 @@ struct FormatInfo {
 // Every format the readers know, in the order of Format (not Format::automatic).
 std::span<const FormatInfo> record_formats();
 
+// The names a front end takes for the format of the records it reads: "auto" (detect it from the
+// content), then the name of every format of record_formats(), in the same order.
+inline constexpr std::string_view kAutomaticFormat = "auto";
+std::span<const std::string_view> format_choices();
+
 // The largest file read_record takes by default: 256 MiB. A record file is some megabytes at most
 // (a million samples of text is about 20 MB); the limit keeps a wrong file or an endless device
 // from taking the machine's memory. ReadOptions::max_bytes raises it.

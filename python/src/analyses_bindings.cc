@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bindings.hpp"
@@ -22,9 +23,9 @@ namespace torvek::python {
 SpringParameters spring_of(const std::string& model, double alpha) {
   const auto m = parse_model(model);
   if (!m) {
-    std::string listed;
-    for (const SpringLaw& law : spring_laws()) listed += (listed.empty() ? "'" : "', '") + std::string(law.name);
-    throw py::value_error("model must be one of " + listed + "', not '" + model + "'");
+    std::vector<std::string_view> names;
+    for (const SpringLaw& law : spring_laws()) names.push_back(law.name);
+    refuse_choice("model", model, names);
   }
   return {*m, alpha};
 }

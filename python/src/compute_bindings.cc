@@ -18,6 +18,7 @@
 #include "numpy_arrays.hpp"
 #include "torvek/batch.hpp"
 #include "torvek/elastic_strength.hpp"
+#include "torvek/parameters.hpp"
 #include "torvek/periods.hpp"
 #include "torvek/routine_status.hpp"
 #include "torvek/torvek.hpp"
@@ -53,16 +54,14 @@ std::vector<double> series(const py::handle& obj, const char* name) {
 Engine parse_engine(const std::string& name) {
   if (name == "fast") return Engine::fast;
   if (name == "reference") return Engine::reference;
-  throw py::value_error("engine must be 'fast' or 'reference', not '" + name + "'");
+  refuse_choice("engine", name, parameters::kEngineNames);
 }
 
 std::string parse_kernel(const std::string& name) {
-  std::string listed;
   for (const std::string_view k : kernel_names()) {
     if (name == k) return name;
-    listed += (listed.empty() ? "'" : "', '") + std::string(k);
   }
-  throw py::value_error("kernel must be one of " + listed + "', not '" + name + "'");
+  refuse_choice("kernel", name, kernel_names());
 }
 
 EngineOptions engine_options(const std::string& engine, const std::string& kernel) {

@@ -7,12 +7,14 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bindings.hpp"
 #include "torvek/hysteresis.hpp"
 #include "torvek/parameters.hpp"
 #include "torvek/periods.hpp"
+#include "torvek/records.hpp"
 
 namespace py = pybind11;
 
@@ -20,8 +22,17 @@ namespace torvek::python {
 
 namespace {
 
+py::tuple names_of(std::span<const std::string_view> names) {
+  py::tuple out(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) out[i] = py::str(names[i].data(), names[i].size());
+  return out;
+}
 
 }  // namespace
+
+void refuse_choice(std::string_view argument, std::string_view value, std::span<const std::string_view> choices) {
+  throw py::value_error(std::string(argument) + ": " + parameters::check_choice(value, choices));
+}
 
 void bind_parameters(py::module_& m) {
   m.def("check_damping", &parameters::check_damping, "'' when accepted, else why not");
@@ -59,6 +70,19 @@ void bind_parameters(py::module_& m) {
                                                 laws_off_the_lane_kernels());
       },
       "'' when the spring law is the routine search's own, else why not");
+  m.def(
+      "check_choice",
+      [](const std::string& value, const std::vector<std::string>& choices) {
+        const std::vector<std::string_view> names(choices.begin(), choices.end());
+        return parameters::check_choice(value, names);
+      },
+      "'' when the value is one of the names, else why not");
+  // The fixed lists of names the package's arguments take, held once in C++ for every front end.
+  m.attr("engine_names") = names_of(parameters::kEngineNames);
+  m.attr("search_names") = names_of(parameters::kSearchNames);
+  m.attr("plot_quantities") = names_of(parameters::kPlotQuantities);
+  m.attr("batch_error_policies") = names_of(parameters::kBatchErrorPolicies);
+  m.attr("format_choices") = names_of(records::format_choices());
   m.attr("routine_tolerance") = parameters::kRoutineTolerance;
   m.attr("default_nsub") = parameters::kDefaultNsub;
   m.attr("default_damping") = parameters::kDefaultDamping;

@@ -18,12 +18,6 @@ namespace {
 using records::Format;
 using records::Unit;
 
-std::string format_choices() {
-  std::string s;
-  for (const records::FormatInfo& f : records::record_formats()) s += (s.empty() ? "" : ", ") + std::string(f.name);
-  return s;
-}
-
 Unit parse_unit_or_raise(const std::string& text) {
   if (const std::string problem = records::unit_problem(text); !problem.empty()) throw py::value_error(problem);
   return *records::parse_unit(text);
@@ -35,7 +29,9 @@ records::ReadOptions read_options(const std::optional<std::string>& format,
   records::ReadOptions options;
   if (format) {
     const auto f = records::parse_format(*format);
-    if (!f) throw py::value_error("unknown record format '" + *format + "' (one of auto, " + format_choices() + ")");
+    // The readers also take spellings such as "AT2" or "k-net"; a name they do not know is
+    // refused with the names every front end lists.
+    if (!f) refuse_choice("format", *format, records::format_choices());
     options.format = *f;
   }
   if (units) options.units = parse_unit_or_raise(*units);

@@ -124,17 +124,21 @@ VALUES = [
     ]
 ]
 
-# Names from a fixed list: both refuse the same names, each saying which name it refused.
+# Names from a fixed list: both refuse the same names, with the same sentence naming the name
+# refused and every name taken. Names match exactly: another case is another name.
 CHOICES = [
     ("spectrum", [f"--{option}={name}"], {argument: name}) for option, argument, name in [
-        ("model", "model", "takeda"), ("model", "model", "clough"),
-        ("engine", "engine", "slow"), ("engine", "engine", "reference"),
-        ("search", "search", "bisection"), ("search", "search", "verified"),
+        ("model", "model", "takeda"), ("model", "model", "clough"), ("model", "model", "EPP"),
+        ("engine", "engine", "slow"), ("engine", "engine", "reference"), ("engine", "engine", "Fast"),
+        ("engine", "engine", "fast "),
+        ("search", "search", "bisection"), ("search", "search", "verified"), ("search", "search", "routines"),
     ]
 ] + [
-    ("spectrum.read", [f"--input-format={name}"], {"format": name}) for name in ["sac", "columns", "auto"]
+    ("spectrum.read", [f"--input-format={name}"], {"format": name}) for name in ["sac", "columns", "auto", "csv"]
 ] + [
     ("response", ["--model=kinematic"], {"model": "kinematic"}),
+    ("response", ["--model=bilinear"], {"model": "bilinear"}),
+    ("ductility", ["--model=takeda"], {"model": "takeda"}),
 ]
 
 
@@ -178,9 +182,14 @@ def reason_of(refusal, arguments):
 def test_names_are_accepted_and_refused_alike(tmp_path, what, options, arguments):
     status, err, refusal = run_both(tmp_path, what, options, arguments)
     (name,) = arguments.values()
+    (option,) = [o.split("=", 1)[0] for o in options]
     if refusal:
+        # A usage error on the command line; after each front end's own name for the option
+        # ("--input-format: ...", "format: ..."), the same sentence, which quotes the name refused.
         assert status == 1, (err, refusal)
-        assert name in err and name in refusal, (err, refusal)
+        reason = reason_of(refusal, arguments)
+        assert f"'{name}'" in reason, refusal
+        assert f"{option}: {reason}\n" in err, (err, refusal)
     else:
         assert status == 0, err
 

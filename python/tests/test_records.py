@@ -78,7 +78,7 @@ def test_read_error_from_a_file_names_the_file(tmp_path):
 
 @pytest.mark.parametrize("arguments,error,text", [
     ({"path": "/nonexistent/record.txt"}, FileNotFoundError, "no such record file"),
-    ({"format": "xml"}, ValueError, "unknown record format"),
+    ({"format": "xml"}, ValueError, "format: 'xml' is not one of: auto, peer, "),
     ({"format": 3}, TypeError, "format"),
     ({"units": "furlong"}, ValueError, "unknown acceleration unit"),
     ({"dt": -0.01}, ValueError, "dt"),

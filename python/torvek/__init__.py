@@ -56,8 +56,8 @@ DEFAULT_NSUB = _core.default_nsub
 DEFAULT_DAMPING = _core.default_damping  # 5 % of critical, the usual design value
 _DEFAULT_TOLERANCE = _core.default_tolerance  # the verified search's band: 1 %, the routine's own
 
-ENGINES = ("fast", "reference")
-SEARCHES = ("verified", "routine")
+ENGINES = _core.engine_names  # "fast", "reference"
+SEARCHES = _core.search_names  # "verified", "routine"
 KERNELS = tuple(_core.kernel_names())  # "automatic", then every lane kernel compiled in
 
 
@@ -336,7 +336,7 @@ def spectra(records, *, ductility, damping=DEFAULT_DAMPING, nsub=DEFAULT_NSUB, j
     jobs = _check.jobs(jobs, threads)
     engine = _check.choice(engine, "engine", ENGINES)
     kernel = _check.choice(kernel, "kernel", KERNELS)
-    errors = _check.choice(errors, "errors", ("raise", "keep"))
+    errors = _check.choice(errors, "errors", _core.batch_error_policies)
 
     raw = _core.spectra([(t, a) for t, a, _, _ in prepared], nsub, dampings, ductilities, engine,
                         kernel, jobs)

@@ -2,7 +2,7 @@
 ValueError naming the argument, before anything reaches the compiled core.
 
 Types are checked here; the accepted values (damping range, nsub, column numbering, what makes a
-record computable) are the front ends' common policy in C++ (torvek/parameters.hpp), reached
+record computable, the names an argument takes from a list) are the front ends' common policy in C++ (torvek/parameters.hpp), reached
 through _core, so that Python and the command line accept and refuse the same things."""
 
 import math
@@ -156,8 +156,12 @@ def values(value, check, name):
 
 
 def choice(value, name, allowed):
-    if not isinstance(value, str) or value not in allowed:
-        raise ValueError(f"{name} must be one of {', '.join(map(repr, allowed))}, not {value!r}")
+    """`value` when it is one of the names `allowed` (a list the C++ core holds, read from _core),
+    else a ValueError in the words the command line uses: "engine: 'slow' is not one of: fast,
+    reference"."""
+    if not isinstance(value, str):
+        raise ValueError(f"{name} must be a name (a string), not {type(value).__name__}")
+    _policy(_core.check_choice(value, list(allowed)), name)
     return value
 
 

@@ -10,7 +10,10 @@ import warnings
 
 import numpy as np
 
-QUANTITIES = ("cy", "strength", "R", "dy", "psa")
+from . import _core
+from . import _validate as _check
+
+QUANTITIES = _core.plot_quantities  # "cy", "strength", "R", "dy", "psa", as torvek spectrum --plot-y
 
 _Y_LABELS = {
     "cy": "Strength coefficient Cy = Fy / (m g)",
@@ -92,10 +95,9 @@ def plot_spectra(spectra, quantity="auto", ax=None, title=None, labels=None, log
     for s in items:
         if not isinstance(s, Spectrum):
             raise TypeError(f"plot_spectra takes Spectrum objects, not {type(s).__name__}")
+    _check.choice(quantity, "quantity", ("auto", *QUANTITIES))
     if quantity == "auto":
         quantity = "cy" if all(s.unit for s in items) else "strength"
-    if quantity not in QUANTITIES:
-        raise ValueError(f"quantity must be one of {', '.join(QUANTITIES)} or 'auto', not {quantity!r}")
     units = {s.unit for s in items}
     if quantity in ("cy", "psa", "dy") and None in units:
         raise ValueError(f"{quantity} needs the unit of every record; pass units= when computing the spectra "

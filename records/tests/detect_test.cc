@@ -179,5 +179,19 @@ TEST(ReadError, WhatNamesFileAndLine) {
   EXPECT_STREQ(ReadError("a.at2", 0, "empty file").what(), "a.at2: empty file");
 }
 
+// The names a front end takes for a format: "auto" first, then the public list's names in its
+// order, each one parse_format knows as that format, so that a name offered is a name read.
+TEST(Formats, ChoicesAreAutoThenEveryFormat) {
+  const std::span<const std::string_view> choices = format_choices();
+  const std::span<const FormatInfo> formats = record_formats();
+  ASSERT_EQ(choices.size(), formats.size() + 1);
+  EXPECT_EQ(choices.front(), "auto");
+  EXPECT_EQ(parse_format(choices.front()), Format::automatic);
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    EXPECT_EQ(choices[i + 1], formats[i].name);
+    EXPECT_EQ(parse_format(choices[i + 1]), formats[i].format) << choices[i + 1];
+  }
+}
+
 }  // namespace
 }  // namespace torvek::records::testing
