@@ -9,11 +9,12 @@
 
 namespace torvek {
 
-// "automatic" picks the widest kernel the CPU runs.
+// "automatic" picks the widest kernel the CPU runs, of those timed faster than the narrower ones
+// ("avx512" runs only when asked for by name).
 inline constexpr std::string_view kAutomaticKernel = "automatic";
 
 // "automatic", then the name of every lane kernel compiled in, narrowest first ("scalar", "sse2",
-// "avx2" on x86).
+// "avx2", "avx512" on x86).
 std::span<const std::string_view> kernel_names();
 
 // The names of kernel_names() that this CPU runs, in the same order ("automatic" always).

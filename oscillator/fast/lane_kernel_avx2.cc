@@ -9,6 +9,12 @@
 #include "oscillator/fast/lane_kernels.hpp"
 #include "oscillator/newmark_epp.hpp"
 
+// On x86 this file is built with its instruction set and without FMA (oscillator/CMakeLists.txt);
+// a build that lost its flags would still give the same bits, only slowly, so it is stopped here.
+#if (defined(__x86_64__) || defined(__i386__)) && (!defined(__AVX2__) || defined(__FMA__))
+#error "lane_kernel_avx2.cc must be built with -mavx2 -mno-fma"
+#endif
+
 namespace torvek {
 namespace {
 #include "oscillator/fast/lane_kernel.inc"

@@ -14,6 +14,7 @@ namespace torvek {
 extern const LaneKernelBuilds kScalarLaneBuilds;
 extern const LaneKernelBuilds kSse2LaneBuilds;
 extern const LaneKernelBuilds kAvx2LaneBuilds;
+extern const LaneKernelBuilds kAvx512LaneBuilds;
 
 namespace {
 
@@ -22,9 +23,13 @@ bool runs_everywhere() { return true; }
 #if defined(__x86_64__) || defined(__i386__)
 bool cpu_runs_sse2() { return __builtin_cpu_supports("sse2"); }
 bool cpu_runs_avx2() { return __builtin_cpu_supports("avx2"); }
+// Its build uses AVX-512 F and DQ (the compiler may take DQ's instructions for the masks and the
+// 64-bit lanes).
+bool cpu_runs_avx512() { return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"); }
 #else
 bool cpu_runs_sse2() { return false; }
 bool cpu_runs_avx2() { return false; }
+bool cpu_runs_avx512() { return false; }
 #endif
 
 // The registry, narrowest first. The free lanes are those a pass carries for little more than the
@@ -32,10 +37,17 @@ bool cpu_runs_avx2() { return false; }
 // as long a step as the one-lane build, and the widest take markedly longer (rows LaneKernel/... of
 // the benchmarks; bench/README.md). On AVX2, 12 rather than 8: the passes that the four more lanes
 // save outweigh their small cost a step.
+//
+// AVX-512 is chosen by name only, until it has been timed against AVX2 on a CPU that runs it: on
+// some cores an instruction on 8 doubles issues as two on 4, so that it need not be faster than
+// AVX2, and the automatic choice should not move to an untimed kernel. For the same reason its
+// free lanes are those of one register, which costs about what one lane does on every target
+// timed so far; further lanes await a measurement.
 const LaneKernelTarget kTargets[] = {
-    {"scalar", runs_everywhere, &kScalarLaneBuilds, 1},
-    {"sse2", cpu_runs_sse2, &kSse2LaneBuilds, 4},
-    {"avx2", cpu_runs_avx2, &kAvx2LaneBuilds, 12},
+    {"scalar", runs_everywhere, &kScalarLaneBuilds, 1, true},
+    {"sse2", cpu_runs_sse2, &kSse2LaneBuilds, 4, true},
+    {"avx2", cpu_runs_avx2, &kAvx2LaneBuilds, 12, true},
+    {"avx512", cpu_runs_avx512, &kAvx512LaneBuilds, 8, false},
 };
 
 std::string listed_names() {
@@ -58,7 +70,7 @@ LaneKernel select_lane_kernel(std::string_view requested) {
   const LaneKernelTarget* target = nullptr;
   if (requested == kAutomaticKernel) {
     for (const LaneKernelTarget& t : kTargets)
-      if (t.runs_here()) target = &t;
+      if (t.automatic && t.runs_here()) target = &t;
   } else {
     target = find_lane_kernel(requested);
     if (target == nullptr) {

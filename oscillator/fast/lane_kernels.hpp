@@ -77,18 +77,21 @@ struct LaneKernelBuilds {
 };
 
 // One entry of the kernel registry (lane_kernels.cc): the name callers choose it by, whether this
-// CPU runs it, its builds, and how many lanes a pass of it carries for about the cost of one (the
-// speculative searches fill that many). The CPU check lives in the registry's own translation unit,
-// built without any instruction-set flag, so that asking it never runs an instruction the CPU lacks.
+// CPU runs it, its builds, how many lanes a pass of it carries for about the cost of one (the
+// speculative searches fill that many), and whether the automatic choice may take it (a kernel not
+// yet shown faster than the narrower ones runs only when asked for by name). The CPU check lives in
+// the registry's own translation unit, built without any instruction-set flag, so that asking it
+// never runs an instruction the CPU lacks.
 struct LaneKernelTarget {
   std::string_view name;
   bool (*runs_here)();
   const LaneKernelBuilds* builds;
   std::size_t free_lanes;
+  bool automatic;
 };
 
-// Every compiled target, narrowest first; the automatic choice is the last this CPU runs. Tests
-// and benchmarks sweep them all.
+// Every compiled target, narrowest first; the automatic choice is the last this CPU runs of those
+// that allow it. Tests and benchmarks sweep them all.
 std::span<const LaneKernelTarget> lane_kernel_targets();
 
 // The entry named `name`, or null when no compiled kernel has that name ("automatic" is none).
@@ -111,7 +114,8 @@ struct LaneKernel {
   }
 };
 
-// The kernel for a request by name; "automatic" is the widest the CPU runs. Throws
+// The kernel for a request by name; "automatic" is the widest the CPU runs of those the automatic
+// choice may take. Throws
 // std::invalid_argument for a name no kernel has, or a kernel this CPU cannot run.
 LaneKernel select_lane_kernel(std::string_view requested);
 

@@ -143,6 +143,7 @@ def test_available_kernels_are_the_compiled_ones_this_cpu_runs():
         flags = set(cpuinfo.read_text().split())
         assert ("avx2" in available) == ("avx2" in flags)
         assert ("sse2" in available) == ("sse2" in flags)
+        assert ("avx512" in available) == ({"avx512f", "avx512dq"} <= flags)
 
 
 @pytest.mark.parametrize("kernel", torvek.available_kernels())

@@ -258,8 +258,8 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
         command line's --periods syntax such as "log:0.05:10:60"); default the routine's 400.
     tolerance: the verified search's band, a fraction of the ductility (default 0.01).
     engine: "fast" (default) or "reference"; both give the same bits.
-    kernel: lane kernel of the fast engine: "automatic" (widest the CPU runs), "scalar", "sse2",
-        "avx2".
+    kernel: lane kernel of the fast engine: "automatic" (widest the CPU runs; "avx512" only when
+        named), "scalar", "sse2", "avx2", "avx512".
     units: the unit of accel ("g", "m/s2", "cm/s2", "in/s2") when it is not a Record's, for Cy.
     model, alpha: the verified search's spring law, "epp" (default, the lane kernels), "bilinear" or
         "clough" (the scalar hysteretic integrator, slower), and its post-yield stiffness ratio

@@ -33,7 +33,11 @@ TEST(FastEngine, ForcedKernelIsTheOneThatRuns) {
   }
   EXPECT_THROW(compute_spectrum(t, a, {1, 0.05, 2.0}, {Engine::fast, "neon"}), std::invalid_argument);
   const std::string_view automatic = compute_spectrum(t, a, {1, 0.05, 2.0}).stats.kernel;
-  EXPECT_EQ(automatic, supported_kernels().back());
+  // The widest kernel this CPU runs, of those the automatic choice may take.
+  std::string_view widest;
+  for (const LaneKernelTarget& target : lane_kernel_targets())
+    if (target.automatic && target.runs_here()) widest = target.name;
+  EXPECT_EQ(automatic, widest);
 }
 
 TEST(FastEngine, AgreesWithTheReferenceOnALongRecord) {

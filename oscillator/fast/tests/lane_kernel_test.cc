@@ -194,12 +194,14 @@ TEST(LaneKernelTargets, DescribeThemselvesConsistently) {
     }
     EXPECT_EQ(k.pick(k.width + 1), k.count - 1);
   }
-  // The automatic choice is the last target in the registry (the widest) that this CPU runs; a
-  // name no kernel has is refused, not taken for the automatic choice.
+  // The automatic choice is the last target in the registry (the widest) that this CPU runs and
+  // that allows it, never one chosen by name only; a name no kernel has is refused, not taken for
+  // the automatic choice.
   const LaneKernelTarget* widest = nullptr;
   for (const LaneKernelTarget& t : lane_kernel_targets())
-    if (t.runs_here()) widest = &t;
+    if (t.automatic && t.runs_here()) widest = &t;
   ASSERT_NE(widest, nullptr) << "no kernel runs on this CPU";
+  EXPECT_TRUE(find_lane_kernel("scalar")->automatic) << "the kernel that runs everywhere backs the automatic choice";
   EXPECT_EQ(select_lane_kernel(kAutomaticKernel).name, widest->name);
   EXPECT_EQ(find_lane_kernel(kAutomaticKernel), nullptr);
   for (const std::string_view unknown : {"", "neon", "AVX2", "scalar "}) {
