@@ -29,7 +29,14 @@ CLI::Option* add_units_option(CLI::App& cmd, std::string& units) {
 void add_record_input_options(CLI::App& cmd, RecordInputOptions& o, const RecordInputOffer& offer) {
   add_units_option(cmd, o.units);
   cmd.add_option("--input-format", o.input_format, "Format of the records read; auto detects it from the content")
-      ->check(choice_check(records::format_choices()))
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            // Every spelling the readers know (any case, the formats' other names such as AT2), as
+            // Python's read_record takes them; any other name refused in the shared words.
+            return records::parse_format(text) ? std::string()
+                                               : parameters::check_choice(text, records::format_choices());
+          },
+          ""))
       ->type_name(choice_type_name(records::format_choices()))
       ->capture_default_str();
   add_positive_decimal_option(cmd, "--dt", o.dt, offer.dt_help)->type_name("DT");
@@ -65,9 +72,7 @@ void add_spring_options(CLI::App& cmd, std::string& model, double& alpha, std::i
 
 records::Record read_input_record(const std::string& file, const RecordInputOptions& o, bool quiet) {
   records::ReadOptions read;
-  if (o.input_format != "auto") {
-    const auto f = records::parse_format(o.input_format);
-    if (!f) throw std::invalid_argument(fmt::format("--input-format: unknown format {}", o.input_format));
+  if (const auto f = records::parse_format(o.input_format); f && *f != records::Format::automatic) {
     read.format = *f;
   }
   const bool units_given = !o.units.empty();

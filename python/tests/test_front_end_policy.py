@@ -125,7 +125,8 @@ VALUES = [
 ]
 
 # Names from a fixed list: both refuse the same names, with the same sentence naming the name
-# refused and every name taken. Names match exactly: another case is another name.
+# refused and every name taken. Names match exactly (another case is another name), except record
+# formats, which both take in every spelling the readers know (any case, other names such as AT2).
 CHOICES = [
     ("spectrum", [f"--{option}={name}"], {argument: name}) for option, argument, name in [
         ("model", "model", "takeda"), ("model", "model", "clough"), ("model", "model", "EPP"),
@@ -134,7 +135,7 @@ CHOICES = [
         ("search", "search", "bisection"), ("search", "search", "verified"), ("search", "search", "routines"),
     ]
 ] + [
-    ("spectrum.read", [f"--input-format={name}"], {"format": name}) for name in ["sac", "columns", "auto", "csv"]
+    ("spectrum.read", [f"--input-format={name}"], {"format": name}) for name in ["sac", "columns", "auto", "csv", "COLUMNS", "Auto"]
 ] + [
     ("response", ["--model=kinematic"], {"model": "kinematic"}),
     ("response", ["--model=bilinear"], {"model": "bilinear"}),
