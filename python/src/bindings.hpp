@@ -14,6 +14,7 @@ void bind_records(pybind11::module_& m);
 void bind_elastic(pybind11::module_& m);
 void bind_parameters(pybind11::module_& m);
 void bind_analyses(pybind11::module_& m);
+void bind_table(pybind11::module_& m);
 
 // The spring law a model name and alpha give; ValueError naming every law for an unknown name.
 SpringParameters spring_of(const std::string& model, double alpha);
