@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <numbers>
 
 #include "torvek/parameters.hpp"
 #include "torvek/routine_status.hpp"
+#include "torvek/spectrum_table.hpp"
 
 namespace torvek::cli {
 
@@ -65,14 +65,14 @@ std::string_view row_status_name(RowStatus status) {
 }
 
 void set_strength_columns(SpectrumRow& row, double fy, double fe) {
-  // The circular frequency of the period as tabulated, in double precision. The routine forms its
-  // stiffness from a single-precision pi and reciprocal; that differs in the seventh digit and is an
-  // artefact of the routine, not something to report.
-  const double omega = 2.0 * std::numbers::pi / row.period;
+  // Strengths are in g, so Cy is the strength itself and Fy/omega^2 goes into metres through the
+  // standard gravity.
+  const YieldColumns yield =
+      yield_columns(fy, row.period, row.ductility, 1.0, records::standard_gravity(records::Unit::m_s2));
   row.strength = fy;
-  row.cy = fy;  // strengths are in g
-  row.dy = fy / (omega * omega) * records::standard_gravity(records::Unit::m_s2);
-  row.du = row.ductility * *row.dy;
+  row.cy = yield.cy;
+  row.dy = yield.dy;
+  row.du = yield.du;
   if (fy > 0 && fe > 0 && std::isfinite(fe)) row.reduction = fe / fy;
 }
 

@@ -1,6 +1,5 @@
 #include "table_writers.hpp"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -9,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "torvek/periods.hpp"
+#include "torvek/spectrum_table.hpp"
 
 namespace torvek::cli {
 namespace {
@@ -27,11 +27,6 @@ void append_csv_text(fmt::memory_buffer& buf, std::string_view text) {
   buf.push_back('"');
 }
 
-// fmt's `{}` for a double is the shortest decimal that reads back to the same bits.
-void append_number(fmt::memory_buffer& buf, const std::optional<double>& value) {
-  if (value) fmt::format_to(std::back_inserter(buf), "{}", *value);
-}
-
 // The period as the number its shortest decimal reads as.
 double shortest_period(double period) {
   const std::string text = format_period(period);
@@ -40,22 +35,67 @@ double shortest_period(double period) {
   return value;
 }
 
-nlohmann::json number_or_null(const std::optional<double>& value) {
-  return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+// One cell of a row: what a column of torvek/spectrum_table.hpp holds for it. A period is its own
+// kind because CSV writes its shortest decimal and JSON the number that decimal reads as.
+struct Cell {
+  enum class Kind { empty, text, number, integer, period } kind = Kind::empty;
+  std::string_view text;
+  double number = 0;
+  std::int32_t integer = 0;
+};
+
+Cell text_cell(std::string_view text) { return {Cell::Kind::text, text}; }
+Cell number_cell(double value) { return {Cell::Kind::number, {}, value}; }
+Cell number_cell(const std::optional<double>& value) { return value ? number_cell(*value) : Cell{}; }
+Cell integer_cell(const std::optional<std::int32_t>& value) {
+  return value ? Cell{Cell::Kind::integer, {}, 0, *value} : Cell{};
+}
+// An extra is written where the row has extras and the value is a number.
+Cell extra_cell(const SpectrumRow& row, double SpectrumExtras::*field) {
+  if (!row.extras || !std::isfinite((*row.extras).*field)) return {};
+  return number_cell((*row.extras).*field);
 }
 
-// The extras of a row in the order of kExtrasColumns; empty where the row has none or a value is
-// not a number.
-std::array<std::optional<double>, 5> extras_cells(const SpectrumRow& row) {
-  std::array<std::optional<double>, 5> cells;
-  if (!row.extras) return cells;
-  const SpectrumExtras& e = *row.extras;
-  const double values[] = {e.residual_displacement, e.hysteretic_energy, e.input_energy,
-                           static_cast<double>(e.yield_excursions), e.inelastic_ratio};
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    if (std::isfinite(values[i])) cells[i] = values[i];
+Cell row_cell(const SpectrumTable& table, const SpectrumRow& row, ColumnValue value) {
+  switch (value) {
+    case ColumnValue::record: return text_cell(table.records[row.record].name);
+    case ColumnValue::damping: return number_cell(row.damping);
+    case ColumnValue::ductility: return number_cell(row.ductility);
+    case ColumnValue::period: return {Cell::Kind::period, {}, row.period};
+    case ColumnValue::strength: return number_cell(row.strength);
+    case ColumnValue::strength_unit: return text_cell(kStrengthUnit);
+    case ColumnValue::cy: return number_cell(row.cy);
+    case ColumnValue::dy: return number_cell(row.dy);
+    case ColumnValue::du: return number_cell(row.du);
+    case ColumnValue::displacement_unit: return text_cell(kDisplacementUnit);
+    case ColumnValue::reduction: return number_cell(row.reduction);
+    case ColumnValue::achieved: return number_cell(row.achieved);
+    case ColumnValue::status: return text_cell(row_status_name(row.status));
+    case ColumnValue::solutions: return integer_cell(row.solutions);
+    case ColumnValue::integrations: return integer_cell(row.integrations);
+    case ColumnValue::residual_displacement: return extra_cell(row, &SpectrumExtras::residual_displacement);
+    case ColumnValue::hysteretic_energy: return extra_cell(row, &SpectrumExtras::hysteretic_energy);
+    case ColumnValue::input_energy: return extra_cell(row, &SpectrumExtras::input_energy);
+    case ColumnValue::yield_excursions:
+      return row.extras ? integer_cell(row.extras->yield_excursions) : Cell{};
+    case ColumnValue::inelastic_ratio: return extra_cell(row, &SpectrumExtras::inelastic_ratio);
+    // The Python package's own columns; the command line's table does not carry them.
+    case ColumnValue::record_index:
+    case ColumnValue::nsub:
+    case ColumnValue::nominal_period:
+    case ColumnValue::found:
+    case ColumnValue::centre_demand: break;
   }
-  return cells;
+  return {};
+}
+
+// The registry's entries the table carries, in order.
+std::vector<const SpectrumColumn*> table_entries(const SpectrumTable& table) {
+  std::vector<const SpectrumColumn*> entries;
+  for (const SpectrumColumn& c : spectrum_columns()) {
+    if (in_command_line_table(c, table.has_extras)) entries.push_back(&c);
+  }
+  return entries;
 }
 
 bool put(std::FILE* out, std::string_view text) {
@@ -65,47 +105,27 @@ bool put(std::FILE* out, std::string_view text) {
 }  // namespace
 
 std::vector<std::string_view> table_columns(const SpectrumTable& table) {
-  std::vector<std::string_view> columns{"record", "damping", "ductility", "period", "strength", "unit", "cy",
-                                        "dy", "du", "disp_unit", "R", "achieved", "status", "solutions",
-                                        "integrations"};
-  if (table.has_extras) {
-    for (std::string_view c : kExtrasColumns) columns.push_back(c);
-  }
-  return columns;
+  return command_line_columns(table.has_extras);
 }
 
 bool write_csv(const SpectrumTable& table, std::FILE* out) {
   fmt::memory_buffer buf;
   const auto columns = table_columns(table);
+  const auto entries = table_entries(table);
   fmt::format_to(std::back_inserter(buf), "{}\n", fmt::join(columns, ","));
   for (const SpectrumRow& row : table.rows) {
-    const RecordInfo& rec = table.records[row.record];
-    append_csv_text(buf, rec.name);
-    fmt::format_to(std::back_inserter(buf), ",{},{},{},", row.damping, row.ductility, format_period(row.period));
-    append_number(buf, row.strength);
-    fmt::format_to(std::back_inserter(buf), ",{},", kStrengthUnit);
-    append_number(buf, row.cy);
-    buf.push_back(',');
-    append_number(buf, row.dy);
-    buf.push_back(',');
-    append_number(buf, row.du);
-    fmt::format_to(std::back_inserter(buf), ",{},", kDisplacementUnit);
-    append_number(buf, row.reduction);
-    buf.push_back(',');
-    append_number(buf, row.achieved);
-    fmt::format_to(std::back_inserter(buf), ",{},", row_status_name(row.status));
-    if (row.solutions) fmt::format_to(std::back_inserter(buf), "{}", *row.solutions);
-    buf.push_back(',');
-    if (row.integrations) fmt::format_to(std::back_inserter(buf), "{}", *row.integrations);
-    if (table.has_extras) {
-      const auto cells = extras_cells(row);
-      for (std::size_t i = 0; i < cells.size(); ++i) {
-        buf.push_back(',');
-        if (i == 3 && cells[i]) {
-          fmt::format_to(std::back_inserter(buf), "{}", static_cast<std::int32_t>(*cells[i]));
-        } else {
-          append_number(buf, cells[i]);
-        }
+    bool first = true;
+    for (const SpectrumColumn* column : entries) {
+      if (!first) buf.push_back(',');
+      first = false;
+      const Cell cell = row_cell(table, row, column->value);
+      switch (cell.kind) {
+        case Cell::Kind::empty: break;
+        case Cell::Kind::text: append_csv_text(buf, cell.text); break;
+        // fmt's `{}` for a double is the shortest decimal that reads back to the same bits.
+        case Cell::Kind::number: fmt::format_to(std::back_inserter(buf), "{}", cell.number); break;
+        case Cell::Kind::integer: fmt::format_to(std::back_inserter(buf), "{}", cell.integer); break;
+        case Cell::Kind::period: buf.append(format_period(cell.number)); break;
       }
     }
     buf.push_back('\n');
@@ -139,6 +159,7 @@ bool write_json(const SpectrumTable& table, std::string_view version, std::strin
   head["damping"] = table.damping;
   head["ductility"] = table.ductility;
   head["columns"] = table_columns(table);
+  const auto entries = table_entries(table);
   nlohmann::json recs = nlohmann::json::array();
   for (const RecordInfo& rec : table.records) {
     recs.push_back(record_json<nlohmann::json>(rec));
@@ -168,32 +189,17 @@ bool write_json(const SpectrumTable& table, std::string_view version, std::strin
   std::string chunk;
   bool first = true;
   for (const SpectrumRow& row : table.rows) {
-    const RecordInfo& rec = table.records[row.record];
     nlohmann::ordered_json r;
-    r["record"] = rec.name;
-    r["damping"] = row.damping;
-    r["ductility"] = row.ductility;
-    // The shortest decimal, as in CSV: 0.01 rather than the single-precision 0.009999999776482582.
-    r["period"] = shortest_period(row.period);
-    r["strength"] = number_or_null(row.strength);
-    r["unit"] = kStrengthUnit;
-    r["cy"] = number_or_null(row.cy);
-    r["dy"] = number_or_null(row.dy);
-    r["du"] = number_or_null(row.du);
-    r["disp_unit"] = kDisplacementUnit;
-    r["R"] = number_or_null(row.reduction);
-    r["achieved"] = number_or_null(row.achieved);
-    r["status"] = row_status_name(row.status);
-    r["solutions"] = row.solutions ? nlohmann::json(*row.solutions) : nlohmann::json(nullptr);
-    r["integrations"] = row.integrations ? nlohmann::json(*row.integrations) : nlohmann::json(nullptr);
-    if (table.has_extras) {
-      const auto cells = extras_cells(row);
-      for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (i == 3 && cells[i]) {
-          r[std::string(kExtrasColumns[i])] = static_cast<std::int32_t>(*cells[i]);
-        } else {
-          r[std::string(kExtrasColumns[i])] = number_or_null(cells[i]);
-        }
+    for (const SpectrumColumn* column : entries) {
+      const Cell cell = row_cell(table, row, column->value);
+      nlohmann::ordered_json& value = r[std::string(column->name)];
+      switch (cell.kind) {
+        case Cell::Kind::empty: value = nullptr; break;
+        case Cell::Kind::text: value = cell.text; break;
+        case Cell::Kind::number: value = cell.number; break;
+        case Cell::Kind::integer: value = cell.integer; break;
+        // The shortest decimal, as in CSV: 0.01 rather than the single-precision 0.009999999776482582.
+        case Cell::Kind::period: value = shortest_period(cell.number); break;
       }
     }
     chunk += first ? "\n  " : ",\n  ";

@@ -31,11 +31,8 @@ Json record_json(const RecordInfo& rec) {
               {"description", rec.description}};
 }
 
-// The column names, in order.
-// Columns of spectrum --extras, after the others.
-inline constexpr std::string_view kExtrasColumns[] = {"residual_displacement", "hysteretic_energy",
-                                                      "input_energy", "yield_excursions", "C"};
-
+// The column names, in order: the command line's columns of torvek/spectrum_table.hpp, with the
+// --extras ones where the table carries them.
 std::vector<std::string_view> table_columns(const SpectrumTable& table);
 
 // Write to `out`; they return false when a write failed (the caller reports errno).

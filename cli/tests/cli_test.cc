@@ -30,6 +30,7 @@
 
 #include "torvek/elastic_strength.hpp"
 #include "torvek/periods.hpp"
+#include "torvek/spectrum_table.hpp"
 #include "torvek/torvek.hpp"
 #include "torvek/verified.hpp"
 
@@ -622,6 +623,47 @@ TEST(CliTable, JsonCarriesTheSameRowsAsCsv) {
     }
   }
   EXPECT_GT(nulls, 0u);
+}
+
+// The CSV header, the JSON header's "columns" and the keys of every JSON row, in their order, are the
+// command line's columns of the registry in torvek/spectrum_table.hpp, with and without --extras, for
+// both searches.
+TEST(CliTable, ColumnsAreTheRegistrysInOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    bool extras;
+  };
+  const std::vector<Case> cases = {
+      {"verified", {"--periods", "0.3,1"}, false},
+      {"verified_extras", {"--periods", "0.3,1", "--extras"}, true},
+      {"routine", {"--search", "routine"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> expected;
+    for (const torvek::SpectrumColumn& column : torvek::spectrum_columns()) {
+      if (torvek::in_command_line_table(column, c.extras)) expected.emplace_back(column.name);
+    }
+    const auto listed = torvek::command_line_columns(c.extras);
+    ASSERT_EQ(std::vector<std::string>(listed.begin(), listed.end()), expected);
+
+    TempDir dir;
+    for (const char* file : {"t.csv", "t.json"}) {
+      std::vector<std::string> args = {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-q", "-o", file};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      ASSERT_EQ(run(dir, args).status, 0) << file;
+    }
+    EXPECT_EQ(read_table(slurp(dir / "t.csv")).header, expected);
+    const auto json = nlohmann::ordered_json::parse(slurp(dir / "t.json"));
+    EXPECT_EQ(json["columns"].get<std::vector<std::string>>(), expected);
+    ASSERT_FALSE(json["rows"].empty());
+    for (const auto& row : json["rows"]) {
+      std::vector<std::string> keys;
+      for (const auto& item : row.items()) keys.push_back(item.key());
+      ASSERT_EQ(keys, expected);
+    }
+  }
 }
 
 // The C routine's nsub conventions (0: an empty record, every period abandoned; negative: 10) are

@@ -2,6 +2,7 @@
 and agreement with the command line's table, which computes the same columns in C++."""
 
 import csv
+import json
 import subprocess
 import types
 
@@ -81,6 +82,49 @@ def test_displacements_and_their_unit(short_record, unit, length, to_length):
     np.testing.assert_allclose(k * table["dy"][found] / to_length, table["strength"][found], rtol=1e-13)
     np.testing.assert_allclose(table["du"][found], 3 * table["dy"][found], rtol=1e-15)
     assert np.isnan(table["dy"][~found]).all() and np.isnan(table["du"][~found]).all()
+
+
+@pytest.mark.parametrize("unit,length,to_length", UNITS)
+def test_derived_columns_are_the_numpy_formula_bit_for_bit(elcentro_path, unit, length, to_length):
+    # cy, dy and du are formed in C++, by the command line's arithmetic; IEEE operations in the
+    # same order in numpy must give the same bits, NaN where there is no strength included.
+    record = torvek.read_record(elcentro_path, units=unit)
+    spectra = [torvek.spectrum(record, ductility=mu, nsub=1, search="routine") for mu in (1, 3.7)]
+    spectra.append(torvek.spectrum(record, ductility=2, periods="log:0.05:4:20"))
+    table = torvek.to_table(spectra)
+    strength, ductility = table["strength"], table["ductility"]
+    omega = 2.0 * np.pi / table["period"]
+    dy = strength / (omega * omega) * to_length
+    assert np.array_equal(bits(table["cy"]), bits(strength / torvek.standard_gravity(unit)))
+    assert np.array_equal(bits(table["dy"]), bits(dy))
+    assert np.array_equal(bits(table["du"]), bits(ductility * dy))
+    assert np.isnan(table["dy"]).any() and np.isfinite(table["dy"]).any()
+
+
+def test_columns_are_the_registrys_in_order(torvek_cli, elcentro_path, elcentro_g, tmp_path):
+    # One column registry in C++ names the columns of both tables: the Python table's and the
+    # command line's CSV header and JSON "columns", with and without --extras.
+    registry = torvek._core.spectrum_columns()
+    python = [c["name"] for c in registry if c["tables"] in ("both", "python")]
+    table = torvek.to_table([torvek.spectrum(elcentro_g, ductility=2, nsub=1, periods=[0.3, 1])])
+    assert list(table) == python == list(torvek._core.table_columns())
+    assert list(torvek.to_pandas(table).columns) == python
+    for extras, tables in ((False, ("both", "command_line")), (True, ("both", "command_line", "command_line_extras"))):
+        expected = [c["name"] for c in registry if c["tables"] in tables]
+        base = [torvek_cli, "spectrum", str(elcentro_path), "-m", "2", "--nsub", "1", "--periods", "0.3,1", "-q"]
+        base += ["--extras"] if extras else []
+        subprocess.run(base + ["-o", str(tmp_path / "t.csv")], check=True)
+        subprocess.run(base + ["-o", str(tmp_path / "t.json")], check=True)
+        with open(tmp_path / "t.csv", newline="") as f:
+            assert next(csv.reader(f)) == expected, extras
+        with open(tmp_path / "t.json") as f:
+            data = json.load(f)
+        assert data["columns"] == expected, extras
+        assert all(list(row) == expected for row in data["rows"]), extras
+    # Every column is in one of the tables, and the units that name a column name one of them.
+    names = {c["name"] for c in registry}
+    assert all(c["tables"] in ("both", "command_line", "command_line_extras", "python") for c in registry)
+    assert {c["unit"] for c in registry if c["unit"] in names} == {"unit", "disp_unit"}
 
 
 def test_without_a_unit_there_is_no_cy_or_displacement(short_record):

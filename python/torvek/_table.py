@@ -4,14 +4,16 @@ import math
 
 import numpy as np
 
+from . import _core
+
 # The length unit of yield displacements for each acceleration unit, and the factor that takes
 # Fy / omega^2 into it: a record in g gives metres through the standard gravity, because "g s^2" is
 # no length anyone works in. The command line's table uses the same convention.
 _DISPLACEMENT = {"g": ("m", 9.80665), "m/s2": ("m", 1.0), "cm/s2": ("cm", 1.0), "in/s2": ("in", 1.0)}
 
-COLUMNS = ("record_index", "record", "damping", "ductility", "nsub", "period", "nominal_period",
-           "strength", "unit", "cy", "dy", "du", "disp_unit", "R", "achieved", "status", "found",
-           "solutions", "integrations", "centre_demand")
+# The table's columns and their order are the C++ column registry's (torvek/spectrum_table.hpp), which
+# the command line's table reads too.
+COLUMNS = tuple(_core.table_columns())
 
 
 def nominal_periods(period):
@@ -34,7 +36,8 @@ def to_table(spectra_list):
     """A long table of spectra: a dict of equal-length numpy columns, one row per spectrum and
     period, in the order of the list and then by period.
 
-    Columns:
+    Columns, named and ordered by the column registry the command line's table reads
+    (``torvek._core.spectrum_columns()``):
       record_index (int64, -1 when not known), record (str), damping, ductility, nsub (int32);
       period: the period the oscillator used (s, a single-precision value widened);
       nominal_period: its shortest decimal (0.2, not 0.19999999552965164): filter on this one;
@@ -74,20 +77,21 @@ def to_table(spectra_list):
     cy, dy, du = [], [], []
     for s in items:
         n = len(s.period)
-        strength = s.strength
         if s.unit:
-            length_unit, to_length = _DISPLACEMENT[s.unit]
-            omega = 2.0 * np.pi / s.period
-            cy.append(strength / standard_gravity(s.unit))
-            dy.append(strength / (omega * omega) * to_length)
-            du.append(s.ductility * dy[-1])
+            # Formed in C++ by the arithmetic the command line's table uses, so the two agree bit for bit.
+            to_length = _DISPLACEMENT[s.unit][1]
+            columns = _core.yield_columns(s.strength, s.period, float(s.ductility), standard_gravity(s.unit),
+                                          to_length)
+            cy.append(columns[0])
+            dy.append(columns[1])
+            du.append(columns[2])
         else:
             cy.append(np.full(n, np.nan))
             dy.append(np.full(n, np.nan))
             du.append(np.full(n, np.nan))
 
     period = stack([s.period for s in items], np.float64)
-    table = {
+    values = {
         "record_index": per_row([-1 if s.record_index is None else s.record_index for s in items], np.int64),
         "record": per_row([s.record for s in items], object),
         "damping": per_row([s.damping for s in items], np.float64),
@@ -110,8 +114,9 @@ def to_table(spectra_list):
         "centre_demand": stack([or_fill(s.centre_demand, len(s.period), np.nan, np.float64) for s in items],
                                np.float64),
     }
-    assert tuple(table) == COLUMNS
-    return table
+    if set(values) != set(COLUMNS):
+        raise AssertionError(f"to_table forms {sorted(values)}, the column registry names {sorted(COLUMNS)}")
+    return {name: values[name] for name in COLUMNS}
 
 
 def to_pandas(data):

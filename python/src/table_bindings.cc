@@ -1,0 +1,78 @@
+// The long table's columns (torvek/spectrum_table.hpp), so that torvek.to_table names and orders them
+// as the command line's table does and forms cy, dy and du with the same arithmetic.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <pybind11/stl.h>
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+
+#include "bindings.hpp"
+#include "numpy_arrays.hpp"
+#include "torvek/spectrum_table.hpp"
+
+namespace py = pybind11;
+
+namespace torvek::python {
+
+namespace {
+
+std::string tables_name(ColumnTables tables) {
+  switch (tables) {
+    case ColumnTables::both: return "both";
+    case ColumnTables::command_line: return "command_line";
+    case ColumnTables::command_line_extras: return "command_line_extras";
+    case ColumnTables::python: return "python";
+  }
+  return "";
+}
+
+}  // namespace
+
+void bind_table(py::module_& m) {
+  m.def(
+      "spectrum_columns",
+      [] {
+        py::list out;
+        for (const SpectrumColumn& c : spectrum_columns()) {
+          py::dict entry;
+          entry["name"] = std::string(c.name);
+          entry["unit"] = std::string(c.unit);
+          entry["description"] = std::string(c.description);
+          entry["tables"] = tables_name(c.tables);
+          out.append(entry);
+        }
+        return out;
+      },
+      "every column of the spectrum table, in order: name, unit, description and which tables carry it "
+      "(both, command_line, command_line_extras or python)");
+  m.def(
+      "table_columns", [] { return python_columns(); }, "the columns of torvek.to_table, in order");
+  m.def(
+      "yield_columns",
+      [](const Float64Array& strength, const Float64Array& period, double ductility, double gravity,
+         double to_length) {
+        if (strength.size() != period.size()) throw std::invalid_argument("strength and period differ in length");
+        const auto n = static_cast<std::size_t>(strength.size());
+        py::array_t<double> cy(static_cast<py::ssize_t>(n));
+        py::array_t<double> dy(static_cast<py::ssize_t>(n));
+        py::array_t<double> du(static_cast<py::ssize_t>(n));
+        double* pcy = cy.mutable_data();
+        double* pdy = dy.mutable_data();
+        double* pdu = du.mutable_data();
+        for (std::size_t i = 0; i < n; ++i) {
+          const YieldColumns y = yield_columns(strength.data()[i], period.data()[i], ductility, gravity, to_length);
+          pcy[i] = y.cy;
+          pdy[i] = y.dy;
+          pdu[i] = y.du;
+        }
+        return std::make_tuple(cy, dy, du);
+      },
+      py::arg("strength"), py::arg("period"), py::arg("ductility"), py::arg("gravity"), py::arg("to_length"),
+      "cy = strength / gravity, dy = strength / omega^2 * to_length (omega = 2 pi / period), du = ductility * dy");
+}
+
+}  // namespace torvek::python
