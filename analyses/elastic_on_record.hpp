@@ -14,8 +14,10 @@ struct ElasticOnRecord {
   std::vector<double> peaks;
   std::vector<double> strengths;
 };
-ElasticOnRecord elastic_on_record(std::span<const OscillatorProperties> oscillators, TrialBatch& batch);
+ElasticOnRecord elastic_on_record(std::span<const OscillatorProperties> oscillators,
+                                  TrialBatch& batch);
 
-std::vector<double> elastic_strengths(std::span<const OscillatorProperties> oscillators, TrialBatch& batch);
+std::vector<double> elastic_strengths(std::span<const OscillatorProperties> oscillators,
+                                      TrialBatch& batch);
 
 }  // namespace torvek

@@ -15,28 +15,32 @@
 namespace torvek {
 namespace {
 
-void check_parameters(std::span<const double> time, std::span<const double> accel, const ResponseParameters& p) {
+void check_parameters(std::span<const double> time, std::span<const double> accel,
+                      const ResponseParameters& p) {
   hysteresis::check_record_and_damping(time, accel, p.damping_ratio);
   check_spring(p.spring);
-  if (p.measure == StrengthMeasure::target_ductility && !(std::isfinite(p.value) && p.value > 0.0)) {
-    throw std::invalid_argument("ductility: " + hysteresis::decimal(p.value) + " is not a number above 0");
+  if (p.measure == StrengthMeasure::target_ductility &&
+      !(std::isfinite(p.value) && p.value > 0.0)) {
+    throw std::invalid_argument("ductility: " + hysteresis::decimal(p.value) +
+                                " is not a number above 0");
   }
 }
 
-// The verified search's strength for the target ductility at this period: the highest strength whose
-// demand, on the history's own spring law, lies within 1 % of the target.
-double searched_strength(std::span<const double> time, std::span<const double> accel, const ResponseParameters& p,
-                         double period) {
+// The verified search's strength for the target ductility at this period: the highest strength
+// whose demand, on the history's own spring law, lies within 1 % of the target.
+double searched_strength(std::span<const double> time, std::span<const double> accel,
+                         const ResponseParameters& p, double period) {
   const double mu[] = {p.value};
   const double periods[] = {period};
   VerifiedOptions options;
   options.spring = p.spring;
-  const VerifiedSpectrum v = compute_verified_spectrum(time, accel, p.nsub, p.damping_ratio, mu, periods, options);
+  const VerifiedSpectrum v =
+      compute_verified_spectrum(time, accel, p.nsub, p.damping_ratio, mu, periods, options);
   const VerifiedPoint& point = v.points[0][0];
   if (point.status != VerifiedStatus::found) {
-    throw std::invalid_argument("ductility " + hysteresis::decimal(p.value) + ": the strength search finds no " +
-                                "strength for it at this period (" +
-                                std::string(verified_status_name(point.status)) + ")");
+    throw std::invalid_argument(
+        "ductility " + hysteresis::decimal(p.value) + ": the strength search finds no " +
+        "strength for it at this period (" + std::string(verified_status_name(point.status)) + ")");
   }
   return point.strength;
 }
@@ -75,7 +79,8 @@ class HistoryRecorder {
 ResponseHistory response_history(std::span<const double> time, std::span<const double> accel,
                                  const ResponseParameters& parameters) {
   check_parameters(time, accel, parameters);
-  const OscillatorProperties o = hysteresis::analysis_oscillator(parameters.period, parameters.damping_ratio);
+  const OscillatorProperties o =
+      hysteresis::analysis_oscillator(parameters.period, parameters.damping_ratio);
   const double fe = elastic_strengths(time, accel, parameters.nsub, std::span(&o, 1))[0];
   double fy = 0;
   if (parameters.measure == StrengthMeasure::target_ductility) {
@@ -84,10 +89,11 @@ ResponseHistory response_history(std::span<const double> time, std::span<const d
     fy = resolve_strength(parameters.measure, parameters.value, fe, parameters.gravity);
   }
   if (!(fy > 0.0 && std::isfinite(fy))) {
-    throw std::invalid_argument("the record leaves the oscillator at rest (Fe = 0), so R gives no strength");
+    throw std::invalid_argument(
+        "the record leaves the oscillator at rest (Fe = 0), so R gives no strength");
   }
-  const PreparedRecord record =
-      PREPARE_RECORD(time.data(), accel.data(), static_cast<std::int32_t>(time.size()), parameters.nsub);
+  const PreparedRecord record = PREPARE_RECORD(
+      time.data(), accel.data(), static_cast<std::int32_t>(time.size()), parameters.nsub);
   const RecordCoefficients steps(record.time(), record.accel(), record.rec_npts);
 
   ResponseHistory h;
@@ -98,9 +104,10 @@ ResponseHistory response_history(std::span<const double> time, std::span<const d
   h.yield_strength = fy;
   h.yield_displacement = fy / o.omega_squared;
   const std::size_t n = static_cast<std::size_t>(record.rec_npts);
-  for (auto* column : {&h.time, &h.ground_acceleration, &h.displacement, &h.velocity, &h.absolute_acceleration,
-                       &h.spring_force, &h.plastic_displacement, &h.input_energy, &h.kinetic_energy,
-                       &h.damping_energy, &h.hysteretic_energy, &h.strain_energy}) {
+  for (auto* column :
+       {&h.time, &h.ground_acceleration, &h.displacement, &h.velocity, &h.absolute_acceleration,
+        &h.spring_force, &h.plastic_displacement, &h.input_energy, &h.kinetic_energy,
+        &h.damping_energy, &h.hysteretic_energy, &h.strain_energy}) {
     column->reserve(n);
   }
 

@@ -9,9 +9,12 @@ namespace torvek {
 
 std::string_view routine_status_name(RoutineStatus status) {
   switch (status) {
-    case RoutineStatus::found: return "found";
-    case RoutineStatus::off_target: return "off_target";
-    case RoutineStatus::abandoned: break;
+    case RoutineStatus::found:
+      return "found";
+    case RoutineStatus::off_target:
+      return "off_target";
+    case RoutineStatus::abandoned:
+      break;
   }
   return "abandoned";
 }
@@ -20,15 +23,18 @@ RoutineStatus routine_status(bool accepted, double achieved, double target_ducti
   if (!accepted) return RoutineStatus::abandoned;
   // Both ends of the band belong to it; a NaN demand is inside neither.
   const double tolerance = parameters::kRoutineTolerance;
-  const bool inside = achieved >= target_ductility * (1.0 - tolerance) && achieved <= target_ductility * (1.0 + tolerance);
+  const bool inside = achieved >= target_ductility * (1.0 - tolerance) &&
+                      achieved <= target_ductility * (1.0 + tolerance);
   return inside ? RoutineStatus::found : RoutineStatus::off_target;
 }
 
-std::vector<RoutineStatus> routine_statuses(const Spectrum& spectrum, std::span<const double> achieved,
+std::vector<RoutineStatus> routine_statuses(const Spectrum& spectrum,
+                                            std::span<const double> achieved,
                                             double target_ductility) {
   if (achieved.size() != spectrum.periods.size()) {
-    throw std::invalid_argument("routine_statuses: " + std::to_string(achieved.size()) + " achieved demands for " +
-                                std::to_string(spectrum.periods.size()) + " periods");
+    throw std::invalid_argument("routine_statuses: " + std::to_string(achieved.size()) +
+                                " achieved demands for " + std::to_string(spectrum.periods.size()) +
+                                " periods");
   }
   std::vector<RoutineStatus> out;
   out.reserve(spectrum.periods.size());

@@ -11,41 +11,54 @@ using enum ColumnTables;
 
 // Both tables' columns in one order: each table's own columns keep their place among the others.
 constexpr std::array kColumns{
-    SpectrumColumn{"record_index", "", "index of the record in the list given, -1 when not known", record_index,
-                   python},
-    SpectrumColumn{"record", "", "the record's name: the file stem, or the path where two files share a stem",
+    SpectrumColumn{"record_index", "", "index of the record in the list given, -1 when not known",
+                   record_index, python},
+    SpectrumColumn{"record", "",
+                   "the record's name: the file stem, or the path where two files share a stem",
                    record, both},
     SpectrumColumn{"damping", "-", "the damping ratio, a fraction of critical", damping, both},
     SpectrumColumn{"ductility", "-", "the target ductility mu", ductility, both},
     SpectrumColumn{"nsub", "", "sub-steps per sample interval", nsub, python},
     SpectrumColumn{"period", "s", "the oscillator period the search used", period, both},
-    SpectrumColumn{"nominal_period", "s", "the shortest decimal that names the period (0.2, not 0.19999999552965164)",
+    SpectrumColumn{"nominal_period", "s",
+                   "the shortest decimal that names the period (0.2, not 0.19999999552965164)",
                    nominal_period, python},
     SpectrumColumn{"strength", "unit", "the yield strength per unit mass Fy/m", strength, both},
     SpectrumColumn{"unit", "", "the unit of strength", strength_unit, both},
     SpectrumColumn{"cy", "-", "the strength coefficient Cy = Fy / (m g)", cy, both},
-    SpectrumColumn{"dy", "disp_unit", "the yield displacement (Fy/m) / omega^2, omega = 2 pi / period", dy, both},
+    SpectrumColumn{"dy", "disp_unit",
+                   "the yield displacement (Fy/m) / omega^2, omega = 2 pi / period", dy, both},
     SpectrumColumn{"du", "disp_unit", "the inelastic (peak) displacement ductility * dy", du, both},
     SpectrumColumn{"disp_unit", "", "the unit of dy and du", displacement_unit, both},
-    SpectrumColumn{"R", "-", "the strength reduction factor Fe / Fy, Fe the elastic strength at the period",
+    SpectrumColumn{"R", "-",
+                   "the strength reduction factor Fe / Fy, Fe the elastic strength at the period",
                    reduction, both},
-    SpectrumColumn{"achieved", "-", "the ductility demand integrated at the strength", achieved, both},
-    SpectrumColumn{"status", "", "found only where achieved lies inside the band, otherwise why there is no strength",
-                   status, both},
-    SpectrumColumn{"found", "", "status is found", found, python},
-    SpectrumColumn{"solutions", "", "verified search: separate strength ranges reaching the band", solutions, both},
-    SpectrumColumn{"integrations", "", "routine search: trial integrations it ran at the period", integrations,
+    SpectrumColumn{"achieved", "-", "the ductility demand integrated at the strength", achieved,
                    both},
-    SpectrumColumn{"centre_demand", "-", "routine search: the demand at its last centre", centre_demand, python},
-    SpectrumColumn{"residual_displacement", "disp_unit", "the plastic displacement at the end of the record",
-                   residual_displacement, command_line_extras},
-    SpectrumColumn{"hysteretic_energy", "disp_unit^2/s^2", "hysteretic energy per unit mass at the end of the record",
-                   hysteretic_energy, command_line_extras},
-    SpectrumColumn{"input_energy", "disp_unit^2/s^2", "input energy per unit mass at the end of the record",
-                   input_energy, command_line_extras},
+    SpectrumColumn{
+        "status", "",
+        "found only where achieved lies inside the band, otherwise why there is no strength",
+        status, both},
+    SpectrumColumn{"found", "", "status is found", found, python},
+    SpectrumColumn{"solutions", "", "verified search: separate strength ranges reaching the band",
+                   solutions, both},
+    SpectrumColumn{"integrations", "", "routine search: trial integrations it ran at the period",
+                   integrations, both},
+    SpectrumColumn{"centre_demand", "-", "routine search: the demand at its last centre",
+                   centre_demand, python},
+    SpectrumColumn{"residual_displacement", "disp_unit",
+                   "the plastic displacement at the end of the record", residual_displacement,
+                   command_line_extras},
+    SpectrumColumn{"hysteretic_energy", "disp_unit^2/s^2",
+                   "hysteretic energy per unit mass at the end of the record", hysteretic_energy,
+                   command_line_extras},
+    SpectrumColumn{"input_energy", "disp_unit^2/s^2",
+                   "input energy per unit mass at the end of the record", input_energy,
+                   command_line_extras},
     SpectrumColumn{"yield_excursions", "", "times the spring started to yield", yield_excursions,
                    command_line_extras},
-    SpectrumColumn{"C", "-", "the inelastic displacement ratio mu dy / Sd", inelastic_ratio, command_line_extras},
+    SpectrumColumn{"C", "-", "the inelastic displacement ratio mu dy / Sd", inelastic_ratio,
+                   command_line_extras},
 };
 
 }  // namespace
@@ -53,7 +66,8 @@ constexpr std::array kColumns{
 std::span<const SpectrumColumn> spectrum_columns() { return kColumns; }
 
 bool in_command_line_table(const SpectrumColumn& column, bool extras) {
-  return column.tables == both || column.tables == command_line || (extras && column.tables == command_line_extras);
+  return column.tables == both || column.tables == command_line ||
+         (extras && column.tables == command_line_extras);
 }
 
 bool in_python_table(const SpectrumColumn& column) {
@@ -76,7 +90,8 @@ std::vector<std::string_view> python_columns() {
   return names;
 }
 
-YieldColumns yield_columns(double fy, double period, double ductility, double gravity, double to_length) {
+YieldColumns yield_columns(double fy, double period, double ductility, double gravity,
+                           double to_length) {
   const double omega = 2.0 * std::numbers::pi / period;
   YieldColumns out;
   out.cy = fy / gravity;

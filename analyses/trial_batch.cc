@@ -15,10 +15,13 @@ namespace {
 
 class LiteralTrialBatch final : public TrialBatch {
  public:
-  explicit LiteralTrialBatch(const PreparedRecord& record) : record_(record) { stats_.kernel = "scalar"; }
+  explicit LiteralTrialBatch(const PreparedRecord& record) : record_(record) {
+    stats_.kernel = "scalar";
+  }
 
   void run(std::span<const TrialRequest> requests, std::span<TrialAnswer> answers) override {
-    const std::uint64_t steps = record_.rec_npts > 1 ? static_cast<std::uint64_t>(record_.rec_npts - 1) : 0;
+    const std::uint64_t steps =
+        record_.rec_npts > 1 ? static_cast<std::uint64_t>(record_.rec_npts - 1) : 0;
     for (std::size_t i = 0; i < requests.size(); ++i) {
       OscillatorRecord oscillator;
       oscillator.k = requests[i].stiffness;
@@ -51,7 +54,8 @@ class LaneTrialBatch final : public TrialBatch {
     jobs_.resize(requests.size());
     outcomes_.resize(requests.size());
     for (std::size_t i = 0; i < requests.size(); ++i)
-      jobs_[i] = {requests[i].stiffness, requests[i].damping, requests[i].strength, requests[i].exit_ratio};
+      jobs_[i] = {requests[i].stiffness, requests[i].damping, requests[i].strength,
+                  requests[i].exit_ratio};
     stats_.kernel_passes += static_cast<std::uint64_t>(passes_.run(jobs_, outcomes_));
     for (std::size_t i = 0; i < requests.size(); ++i) {
       const LaneOutcome& o = outcomes_[i];
@@ -76,7 +80,8 @@ class LaneTrialBatch final : public TrialBatch {
 
 }  // namespace
 
-std::unique_ptr<TrialBatch> make_trial_batch(const PreparedRecord& record, const EngineOptions& options) {
+std::unique_ptr<TrialBatch> make_trial_batch(const PreparedRecord& record,
+                                             const EngineOptions& options) {
   if (options.engine == Engine::reference) return std::make_unique<LiteralTrialBatch>(record);
   return std::make_unique<LaneTrialBatch>(record, options.kernel);
 }

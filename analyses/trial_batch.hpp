@@ -25,8 +25,8 @@ struct TrialRequest {
 };
 
 struct TrialAnswer {
-  double peak = 0;        // peak |u|; when not complete, the peak of the part integrated
-  bool complete = true;   // false: stopped early, so the demand is at least the request's exit ratio
+  double peak = 0;       // peak |u|; when not complete, the peak of the part integrated
+  bool complete = true;  // false: stopped early, so the demand is at least the request's exit ratio
 };
 
 class TrialBatch {
@@ -34,8 +34,9 @@ class TrialBatch {
   virtual ~TrialBatch() = default;
   virtual void run(std::span<const TrialRequest> requests, std::span<TrialAnswer> answers) = 0;
   // Whether the requests of one call share kernel passes, each lasting as long as its longest lane:
-  // a caller may then run the requests it expects to stop early in a call of their own. Batches that
-  // integrate every request alone (or on threads, where each call waits for its slowest) do not.
+  // a caller may then run the requests it expects to stop early in a call of their own. Batches
+  // that integrate every request alone (or on threads, where each call waits for its slowest) do
+  // not.
   virtual bool shares_passes() const { return false; }
   const EngineStats& stats() const { return stats_; }
 
@@ -45,9 +46,11 @@ class TrialBatch {
 
 // The literal engine (which ignores exit ratios and always integrates the whole record) or the
 // lane kernels; the record must outlive the batch.
-std::unique_ptr<TrialBatch> make_trial_batch(const PreparedRecord& record, const EngineOptions& options);
+std::unique_ptr<TrialBatch> make_trial_batch(const PreparedRecord& record,
+                                             const EngineOptions& options);
 
-// Ductility demand of a complete answer: dy = strength / stiffness, then peak / dy, 0 unless positive.
+// Ductility demand of a complete answer: dy = strength / stiffness, then peak / dy, 0 unless
+// positive.
 double trial_demand(const TrialRequest& request, const TrialAnswer& answer);
 
 }  // namespace torvek

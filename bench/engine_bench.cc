@@ -41,7 +41,10 @@ const testing::TwoColumnRecord& load(const std::string& stem) {
   static std::map<std::string, testing::TwoColumnRecord> cache;
   auto it = cache.find(stem);
   if (it == cache.end()) {
-    it = cache.emplace(stem, testing::load_two_column(std::string(TORVEK_DATA_DIR) + "/" + stem + ".txt")).first;
+    it = cache
+             .emplace(stem,
+                      testing::load_two_column(std::string(TORVEK_DATA_DIR) + "/" + stem + ".txt"))
+             .first;
   }
   return it->second;
 }
@@ -49,9 +52,9 @@ const testing::TwoColumnRecord& load(const std::string& stem) {
 // The configurations of the speed goals.
 struct Case {
   const char* name;
-  const char* record;        // bundled record stem
+  const char* record;  // bundled record stem
   SpectrumParameters parameters;
-  std::size_t samples;       // 0: the whole record
+  std::size_t samples;  // 0: the whole record
 };
 // El Centro 1940 N-S: 1560 samples at 0.02 s. Castaic 090: 3989 samples at 0.01 s (39,880 prepared
 // points at nsub 10). A 100-point record shows the fixed cost of a call.
@@ -89,10 +92,10 @@ double seconds_of(F&& f) {
 }
 
 bench::LiteralSpectrum literal_of(const testing::TwoColumnRecord& r, const SpectrumParameters& p) {
-  const PreparedRecord prepared =
-      PREPARE_RECORD(r.time.data(), r.accel.data(), static_cast<std::int32_t>(r.time.size()), p.nsub);
-  return bench::literal_spectrum(prepared.time(), prepared.accel(), prepared.rec_npts, p.damping_ratio,
-                                 p.target_ductility);
+  const PreparedRecord prepared = PREPARE_RECORD(r.time.data(), r.accel.data(),
+                                                 static_cast<std::int32_t>(r.time.size()), p.nsub);
+  return bench::literal_spectrum(prepared.time(), prepared.accel(), prepared.rec_npts,
+                                 p.damping_ratio, p.target_ductility);
 }
 
 bool same_strengths(const bench::LiteralSpectrum& literal, const Spectrum& s) {
@@ -119,10 +122,13 @@ void set_work_counters(benchmark::State& state, const Spectrum& s, double second
   state.counters["saved_by_reuse"] = static_cast<double>(s.stats.reused);
   state.counters["stopped_early"] = static_cast<double>(s.stats.settled_early);
   state.counters["kernel_passes"] = static_cast<double>(s.stats.kernel_passes);
-  if (s.stats.steps > 0) state.counters["ns_per_step_lane"] = seconds * 1e9 / static_cast<double>(s.stats.steps);
+  if (s.stats.steps > 0)
+    state.counters["ns_per_step_lane"] = seconds * 1e9 / static_cast<double>(s.stats.steps);
   // Lane-steps the elastic trajectories saved, of all the lanes' steps.
   const double all_steps = static_cast<double>(s.stats.steps + s.stats.steps_skipped);
-  if (all_steps > 0) state.counters["skipped_percent"] = 100.0 * static_cast<double>(s.stats.steps_skipped) / all_steps;
+  if (all_steps > 0)
+    state.counters["skipped_percent"] =
+        100.0 * static_cast<double>(s.stats.steps_skipped) / all_steps;
 }
 
 void BM_Engine(benchmark::State& state, const Case& c, Engine engine) {
@@ -133,16 +139,20 @@ void BM_Engine(benchmark::State& state, const Case& c, Engine engine) {
     return;
   }
   double seconds = 0;
-  for (auto _ : state) seconds += seconds_of([&] { s = compute_spectrum(r.time, r.accel, c.parameters, {engine}); });
+  for (auto _ : state)
+    seconds += seconds_of([&] { s = compute_spectrum(r.time, r.accel, c.parameters, {engine}); });
   seconds /= static_cast<double>(state.iterations());
   set_work_counters(state, s, seconds);
   state.counters["ms_per_spectrum"] = seconds * 1e3;
   if (engine == Engine::reference) {
     reference_seconds[c.name].push_back(seconds);
-    if (literal_seconds.count(c.name)) state.counters["literal_over_this"] = median_of(literal_seconds[c.name]) / seconds;
+    if (literal_seconds.count(c.name))
+      state.counters["literal_over_this"] = median_of(literal_seconds[c.name]) / seconds;
   } else {
-    if (literal_seconds.count(c.name)) state.counters["speedup_vs_literal"] = median_of(literal_seconds[c.name]) / seconds;
-    if (reference_seconds.count(c.name)) state.counters["speedup_vs_reference"] = median_of(reference_seconds[c.name]) / seconds;
+    if (literal_seconds.count(c.name))
+      state.counters["speedup_vs_literal"] = median_of(literal_seconds[c.name]) / seconds;
+    if (reference_seconds.count(c.name))
+      state.counters["speedup_vs_reference"] = median_of(reference_seconds[c.name]) / seconds;
   }
   state.SetLabel(std::string(s.stats.kernel));
 }
@@ -150,18 +160,24 @@ void BM_Engine(benchmark::State& state, const Case& c, Engine engine) {
 void register_engine_benchmarks() {
   for (const Case& c : kCases) {
     const bool tiny = c.samples != 0;
-    benchmark::RegisterBenchmark((std::string("Routine/") + c.name + "/literal").c_str(), BM_Literal, c)
-        ->Unit(benchmark::kMillisecond)->Iterations(tiny ? 200 : 1);
-    benchmark::RegisterBenchmark((std::string("Routine/") + c.name + "/reference").c_str(), BM_Engine, c,
-                                 Engine::reference)
-        ->Unit(benchmark::kMillisecond)->Iterations(tiny ? 200 : 1);
-    benchmark::RegisterBenchmark((std::string("Routine/") + c.name + "/fast").c_str(), BM_Engine, c, Engine::fast)
-        ->Unit(benchmark::kMillisecond)->MinTime(tiny ? 0.5 : 2.0);
+    benchmark::RegisterBenchmark((std::string("Routine/") + c.name + "/literal").c_str(),
+                                 BM_Literal, c)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(tiny ? 200 : 1);
+    benchmark::RegisterBenchmark((std::string("Routine/") + c.name + "/reference").c_str(),
+                                 BM_Engine, c, Engine::reference)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(tiny ? 200 : 1);
+    benchmark::RegisterBenchmark((std::string("Routine/") + c.name + "/fast").c_str(), BM_Engine, c,
+                                 Engine::fast)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(tiny ? 0.5 : 2.0);
   }
 }
 
-// The main job: El Centro at nsub 10, ductilities 1, 2, 4 and 8, 5 % damping, in the routine's search,
-// on one thread. In process through the batch API, and as the whole `torvek spectrum -j 1` process.
+// The main job: El Centro at nsub 10, ductilities 1, 2, 4 and 8, 5 % damping, in the routine's
+// search, on one thread. In process through the batch API, and as the whole `torvek spectrum -j 1`
+// process.
 const double kMainDuctilities[] = {1.0, 2.0, 4.0, 8.0};
 std::vector<double> main_job_literal_seconds;  // every repetition in this run
 
@@ -170,12 +186,16 @@ void BM_MainJobLiteral(benchmark::State& state) {
   double seconds = 0;
   for (auto _ : state) {
     seconds += seconds_of([&] {
-      for (const double mu : kMainDuctilities) benchmark::DoNotOptimize(literal_of(r, {10, 0.05, mu}));
+      for (const double mu : kMainDuctilities)
+        benchmark::DoNotOptimize(literal_of(r, {10, 0.05, mu}));
     });
   }
   main_job_literal_seconds.push_back(seconds / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_MainJobLiteral)->Name("MainJob/four_literal_calls")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MainJobLiteral)
+    ->Name("MainJob/four_literal_calls")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // With `checks`, also what the routine process measures besides the spectra (Fe and each found
 // strength's demand, BatchOptions::checks): the process's work without its start and its files.
@@ -188,15 +208,20 @@ void BM_MainJobBatch(benchmark::State& state, bool checks) {
   options.threads = 1;
   options.checks = checks;
   double seconds = 0;
-  for (auto _ : state) seconds += seconds_of([&] { benchmark::DoNotOptimize(compute_batch(records, jobs, options)); });
+  for (auto _ : state)
+    seconds += seconds_of([&] { benchmark::DoNotOptimize(compute_batch(records, jobs, options)); });
   seconds /= static_cast<double>(state.iterations());
   if (!main_job_literal_seconds.empty())
     state.counters["speedup_vs_literal"] = median_of(main_job_literal_seconds) / seconds;
 }
-BENCHMARK_CAPTURE(BM_MainJobBatch, plain, false)->Name("MainJob/compute_batch_one_thread")
-    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_MainJobBatch, checks, true)->Name("MainJob/compute_batch_checks_one_thread")
-    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_MainJobBatch, plain, false)
+    ->Name("MainJob/compute_batch_one_thread")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_MainJobBatch, checks, true)
+    ->Name("MainJob/compute_batch_checks_one_thread")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 // The verified search of the main job in process: one call for the four ductilities.
 void BM_MainJobVerified(benchmark::State& state) {
@@ -205,15 +230,18 @@ void BM_MainJobVerified(benchmark::State& state) {
   double seconds = 0;
   for (auto _ : state) {
     seconds += seconds_of([&] {
-      benchmark::DoNotOptimize(compute_verified_spectrum(r.time, r.accel, 10, 0.05, kMainDuctilities, periods));
+      benchmark::DoNotOptimize(
+          compute_verified_spectrum(r.time, r.accel, 10, 0.05, kMainDuctilities, periods));
     });
   }
   seconds /= static_cast<double>(state.iterations());
   if (!main_job_literal_seconds.empty())
     state.counters["speedup_vs_literal"] = median_of(main_job_literal_seconds) / seconds;
 }
-BENCHMARK(BM_MainJobVerified)->Name("MainJob/compute_verified_spectrum_one_thread")
-    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MainJobVerified)
+    ->Name("MainJob/compute_verified_spectrum_one_thread")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 // Whether this build's command line has the routine/verified search choice, read from its help.
 bool cli_has_search_option() {
@@ -227,14 +255,17 @@ bool cli_has_search_option() {
   return text.find("--search") != std::string::npos;
 }
 
-// `search` is "routine" or "verified"; a build whose command line has no choice runs its only search.
+// `search` is "routine" or "verified"; a build whose command line has no choice runs its only
+// search.
 void BM_MainJobProcess(benchmark::State& state, const char* search) {
-  const auto dir = std::filesystem::temp_directory_path() / ("torvek_bench_" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("torvek_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
-  const std::string command = std::string("'") + TORVEK_CLI_PATH + "' spectrum '" + TORVEK_DATA_DIR +
-                              "/elcentro1940_ns_dt002.txt' --ductility 1,2,4,8 --damping 0.05 -j 1 -q" +
-                              (cli_has_search_option() ? std::string(" --search ") + search : std::string()) + " -o '" +
-                              (dir / "main.csv").string() + "'";
+  const std::string command =
+      std::string("'") + TORVEK_CLI_PATH + "' spectrum '" + TORVEK_DATA_DIR +
+      "/elcentro1940_ns_dt002.txt' --ductility 1,2,4,8 --damping 0.05 -j 1 -q" +
+      (cli_has_search_option() ? std::string(" --search ") + search : std::string()) + " -o '" +
+      (dir / "main.csv").string() + "'";
   double seconds = 0;
   for (auto _ : state) {
     int status = 0;
@@ -249,17 +280,25 @@ void BM_MainJobProcess(benchmark::State& state, const char* search) {
   if (!main_job_literal_seconds.empty())
     state.counters["speedup_vs_literal"] = median_of(main_job_literal_seconds) / seconds;
 }
-BENCHMARK_CAPTURE(BM_MainJobProcess, routine, "routine")->Name("MainJob/torvek_spectrum_j1_routine_process")
-    ->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK_CAPTURE(BM_MainJobProcess, verified, "verified")->Name("MainJob/torvek_spectrum_j1_verified_process")
-    ->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK_CAPTURE(BM_MainJobProcess, routine, "routine")
+    ->Name("MainJob/torvek_spectrum_j1_routine_process")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_MainJobProcess, verified, "verified")
+    ->Name("MainJob/torvek_spectrum_j1_verified_process")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 // What every command pays before it reads anything: the program's start (its shared libraries, the
 // option parser) and exit, timed as `torvek --version` through the same shell as the rows above.
 void BM_ProgramStart(benchmark::State& state) {
-  const auto dir = std::filesystem::temp_directory_path() / ("torvek_bench_start_" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("torvek_bench_start_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
-  const std::string command = std::string("'") + TORVEK_CLI_PATH + "' --version > '" + (dir / "version.txt").string() + "'";
+  const std::string command =
+      std::string("'") + TORVEK_CLI_PATH + "' --version > '" + (dir / "version.txt").string() + "'";
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) {
       state.SkipWithError(("the command failed: " + command).c_str());
@@ -268,7 +307,10 @@ void BM_ProgramStart(benchmark::State& state) {
   }
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_ProgramStart)->Name("MainJob/torvek_version_process")->Unit(benchmark::kMillisecond)->MinTime(1.0)
+BENCHMARK(BM_ProgramStart)
+    ->Name("MainJob/torvek_version_process")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
     ->UseRealTime();
 
 // One kernel pass over the prepared record with every lane integrated to the end, for every build
@@ -282,7 +324,8 @@ struct KernelAsk {
   double strength = 0;  // 0: strengths 0.05, 0.06, ... that yield
 };
 
-void BM_LaneKernel(benchmark::State& state, const LaneKernelTarget* target, int variant, KernelAsk ask) {
+void BM_LaneKernel(benchmark::State& state, const LaneKernelTarget* target, int variant,
+                   KernelAsk ask) {
   if (!target->runs_here()) {
     state.SkipWithError("kernel not supported on this CPU");
     return;
@@ -302,12 +345,14 @@ void BM_LaneKernel(benchmark::State& state, const LaneKernelTarget* target, int 
   double seconds = 0;
   for (auto _ : state) {
     seconds += seconds_of([&] {
-      k.run(coefficients.steps(), coefficients.step_count(), stiffness.data(), damping.data(), strength.data(),
-            exit.data(), from_rest, peak.data(), ask.keep_end ? &end : nullptr, ask.use);
+      k.run(coefficients.steps(), coefficients.step_count(), stiffness.data(), damping.data(),
+            strength.data(), exit.data(), from_rest, peak.data(), ask.keep_end ? &end : nullptr,
+            ask.use);
     });
     benchmark::DoNotOptimize(peak.data());
   }
-  const double lane_steps = static_cast<double>(coefficients.step_count()) * width * static_cast<double>(state.iterations());
+  const double lane_steps = static_cast<double>(coefficients.step_count()) * width *
+                            static_cast<double>(state.iterations());
   state.counters["ns_per_step_lane"] = seconds * 1e9 / lane_steps;
 }
 
@@ -320,15 +365,18 @@ void BM_LiteralIntegrator(benchmark::State& state) {
   double seconds = 0, peak = 0;
   for (auto _ : state) {
     seconds += seconds_of([&] {
-      NEWMARK_EPP(prepared.rec_npts, prepared.time(), kNewmarkGamma, kNewmarkBeta, prepared.accel(), 0.1 * omega,
-                  oscillator, peak, 0.05);
+      NEWMARK_EPP(prepared.rec_npts, prepared.time(), kNewmarkGamma, kNewmarkBeta, prepared.accel(),
+                  0.1 * omega, oscillator, peak, 0.05);
     });
     benchmark::DoNotOptimize(peak);
   }
   state.counters["ns_per_step_lane"] =
-      seconds * 1e9 / (static_cast<double>(prepared.rec_npts - 1) * static_cast<double>(state.iterations()));
+      seconds * 1e9 /
+      (static_cast<double>(prepared.rec_npts - 1) * static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_LiteralIntegrator)->Name("LaneKernel/literal_NEWMARK_EPP/x1")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiteralIntegrator)
+    ->Name("LaneKernel/literal_NEWMARK_EPP/x1")
+    ->Unit(benchmark::kMillisecond);
 
 void register_kernel_benchmarks() {
   for (const LaneKernelTarget& entry : lane_kernel_targets()) {
@@ -337,7 +385,8 @@ void register_kernel_benchmarks() {
     for (int v = 0; v < builds.count; ++v) {
       const std::string name = "LaneKernel/" + std::string(target->name) + "/x" +
                                std::to_string(builds.variants[v].width);
-      benchmark::RegisterBenchmark(name.c_str(), BM_LaneKernel, target, v, KernelAsk{})->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(name.c_str(), BM_LaneKernel, target, v, KernelAsk{})
+          ->Unit(benchmark::kMillisecond);
     }
     // The widest build asked for its end state: every lane's (the full step) and only the finite
     // ones (the step without h a where exact); then as the elastic trajectories are recorded, with
@@ -354,7 +403,8 @@ void register_kernel_benchmarks() {
         {"/end_state_finite_lanes_strength_inf", {true, EndState::finite_lanes, __builtin_inf()}},
     };
     for (const auto& a : asks) {
-      benchmark::RegisterBenchmark((widest + a.name).c_str(), BM_LaneKernel, target, builds.count - 1, a.ask)
+      benchmark::RegisterBenchmark((widest + a.name).c_str(), BM_LaneKernel, target,
+                                   builds.count - 1, a.ask)
           ->Unit(benchmark::kMillisecond);
     }
   }
@@ -371,14 +421,17 @@ void BM_Batch(benchmark::State& state) {
   // waiting on one long job at the end.
   std::vector<double> ductilities;
   const unsigned job_count = 4 * default_jobs();
-  for (unsigned j = 0; j < job_count; ++j) ductilities.push_back(std::array<double, 4>{1.5, 2.0, 4.0, 8.0}[j % 4]);
+  for (unsigned j = 0; j < job_count; ++j)
+    ductilities.push_back(std::array<double, 4>{1.5, 2.0, 4.0, 8.0}[j % 4]);
   const double dampings[] = {0.05};
   const auto jobs = cross_jobs(1, static_cast<std::int32_t>(state.range(1)), dampings, ductilities);
   BatchOptions options;
   options.threads = threads;
   double seconds = 0;
-  for (auto _ : state) seconds += seconds_of([&] { benchmark::DoNotOptimize(compute_batch(records, jobs, options)); });
-  const double rate = static_cast<double>(jobs.size()) * static_cast<double>(state.iterations()) / seconds;
+  for (auto _ : state)
+    seconds += seconds_of([&] { benchmark::DoNotOptimize(compute_batch(records, jobs, options)); });
+  const double rate =
+      static_cast<double>(jobs.size()) * static_cast<double>(state.iterations()) / seconds;
   state.counters["spectra_per_s"] = rate;
   state.counters["threads"] = threads;
   if (threads == 1) {
@@ -388,8 +441,14 @@ void BM_Batch(benchmark::State& state) {
     state.counters["efficiency"] = rate / (single_thread_rate * threads);
   }
 }
-BENCHMARK(BM_Batch)->Args({1, 1})->Args({static_cast<int>(default_jobs()), 1})->Args({1, 5})->Args({static_cast<int>(default_jobs()), 5})
-    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Batch)
+    ->Args({1, 1})
+    ->Args({static_cast<int>(default_jobs()), 1})
+    ->Args({1, 5})
+    ->Args({static_cast<int>(default_jobs()), 5})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -6,9 +6,10 @@
 namespace torvek::bench {
 namespace {
 
-// Peak |u| of one elastic-perfectly-plastic oscillator (stiffness k, damping c, strength Fy) over the
-// record, every step's coefficients formed from its own length, the spring updated in line.
-double peak_displacement(const double* t, const double* ag, std::int32_t n, double k, double c, double Fy) {
+// Peak |u| of one elastic-perfectly-plastic oscillator (stiffness k, damping c, strength Fy) over
+// the record, every step's coefficients formed from its own length, the spring updated in line.
+double peak_displacement(const double* t, const double* ag, std::int32_t n, double k, double c,
+                         double Fy) {
   const double gamma = 0.5, beta = 0.25, c0 = 0.001;
   double peak = 0.0;
   double u = 0.0, v = 0.0, a = 0.0, fs = 0.0, kt = k;
@@ -84,8 +85,8 @@ double peak_displacement(const double* t, const double* ag, std::int32_t n, doub
 
 }  // namespace
 
-LiteralSpectrum literal_spectrum(const double* rec_time, const double* rec_accel, std::int32_t rec_npts,
-                                 double damping_ratio, double mu) {
+LiteralSpectrum literal_spectrum(const double* rec_time, const double* rec_accel,
+                                 std::int32_t rec_npts, double damping_ratio, double mu) {
   LiteralSpectrum out;
   const double mu_plus = mu + 0.01, mu_minus = mu - 0.01, band_high = 1.01 * mu;
   double Fc = 2.0, Fl = 2.0, Fh = 2.0;

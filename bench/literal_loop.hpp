@@ -19,7 +19,8 @@ struct LiteralSpectrum {
 };
 
 // The spectrum of an already prepared record (rec_npts points).
-LiteralSpectrum literal_spectrum(const double* rec_time, const double* rec_accel, std::int32_t rec_npts,
-                                 double damping_ratio, double target_ductility);
+LiteralSpectrum literal_spectrum(const double* rec_time, const double* rec_accel,
+                                 std::int32_t rec_npts, double damping_ratio,
+                                 double target_ductility);
 
 }  // namespace torvek::bench

@@ -43,7 +43,10 @@ const testing::TwoColumnRecord& record(const char* stem) {
   static std::map<std::string, testing::TwoColumnRecord> cache;
   auto it = cache.find(stem);
   if (it == cache.end())
-    it = cache.emplace(stem, testing::load_two_column(std::string(TORVEK_DATA_DIR) + "/" + stem + ".txt")).first;
+    it = cache
+             .emplace(stem,
+                      testing::load_two_column(std::string(TORVEK_DATA_DIR) + "/" + stem + ".txt"))
+             .first;
   return it->second;
 }
 
@@ -79,7 +82,9 @@ void BM_Verified(benchmark::State& state, const VerifiedCase& c) {
   double seconds = 0;
   VerifiedSpectrum s;
   for (auto _ : state)
-    seconds += seconds_of([&] { s = compute_verified_spectrum(r.time, r.accel, c.nsub, 0.05, c.ductilities, periods); });
+    seconds += seconds_of([&] {
+      s = compute_verified_spectrum(r.time, r.accel, c.nsub, 0.05, c.ductilities, periods);
+    });
   seconds /= static_cast<double>(state.iterations());
   std::size_t found = 0, rows = 0;
   for (const auto& d : s.points)
@@ -88,21 +93,29 @@ void BM_Verified(benchmark::State& state, const VerifiedCase& c) {
       found += p.status == VerifiedStatus::found;
     }
   state.counters["kernel_passes"] = static_cast<double>(s.stats.kernel_passes);
-  state.counters["lane_integrations_per_period"] = static_cast<double>(s.stats.integrations_run) / kPeriodCount;
+  state.counters["lane_integrations_per_period"] =
+      static_cast<double>(s.stats.integrations_run) / kPeriodCount;
   state.counters["stopped_early"] = static_cast<double>(s.stats.settled_early);
   const double all_steps = static_cast<double>(s.stats.steps + s.stats.steps_skipped);
-  if (all_steps > 0) state.counters["skipped_percent"] = 100.0 * static_cast<double>(s.stats.steps_skipped) / all_steps;
+  if (all_steps > 0)
+    state.counters["skipped_percent"] =
+        100.0 * static_cast<double>(s.stats.steps_skipped) / all_steps;
   state.counters["found_percent"] = 100.0 * static_cast<double>(found) / static_cast<double>(rows);
-  if (routine_seconds.count(c.name)) state.counters["routine_over_verified"] = routine_seconds[c.name] / seconds;
+  if (routine_seconds.count(c.name))
+    state.counters["routine_over_verified"] = routine_seconds[c.name] / seconds;
   state.SetLabel(std::string(s.stats.kernel));
 }
 
 const bool registered = [] {
   for (const VerifiedCase& c : kVerifiedCases) {
-    benchmark::RegisterBenchmark((std::string("Verified/") + c.name + "/routine_fast").c_str(), BM_RoutineFast, c)
-        ->Unit(benchmark::kMillisecond)->MinTime(1.0);
-    benchmark::RegisterBenchmark((std::string("Verified/") + c.name + "/verified").c_str(), BM_Verified, c)
-        ->Unit(benchmark::kMillisecond)->MinTime(1.0);
+    benchmark::RegisterBenchmark((std::string("Verified/") + c.name + "/routine_fast").c_str(),
+                                 BM_RoutineFast, c)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
+    benchmark::RegisterBenchmark((std::string("Verified/") + c.name + "/verified").c_str(),
+                                 BM_Verified, c)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
   }
   return true;
 }();

@@ -86,7 +86,8 @@ std::filesystem::path follow_links(const std::filesystem::path& name) {
     if (::lstat(p.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return p;
     std::error_code ec;
     const std::filesystem::path link = std::filesystem::read_symlink(p, ec);
-    if (ec) throw OutputError(fmt::format("{}: cannot read the link: {}", name.string(), ec.message()));
+    if (ec)
+      throw OutputError(fmt::format("{}: cannot read the link: {}", name.string(), ec.message()));
     p = link.is_absolute() ? link : p.parent_path() / link;
   }
   throw OutputError(fmt::format("{}: too many levels of symbolic links", name.string()));
@@ -100,12 +101,14 @@ std::filesystem::path follow_links(const std::filesystem::path& name) {
 
 AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {
   install_handlers_once();
-  if (target_.filename().empty()) throw OutputError(fmt::format("{}: not a file name", target_.string()));
+  if (target_.filename().empty())
+    throw OutputError(fmt::format("{}: not a file name", target_.string()));
   destination_ = follow_links(target_);
   struct stat info {};
   const bool exists = ::stat(destination_.c_str(), &info) == 0;
   if (!exists && errno != ENOENT) fail_errno(target_, "cannot write");
-  if (exists && S_ISDIR(info.st_mode)) throw OutputError(fmt::format("{}: is a directory", target_.string()));
+  if (exists && S_ISDIR(info.st_mode))
+    throw OutputError(fmt::format("{}: is a directory", target_.string()));
 
   if (exists && !S_ISREG(info.st_mode)) {
     // A device, a FIFO or a socket: never replaced by a regular file. Opening a FIFO waits for
@@ -133,7 +136,8 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
     // The file that is replaced keeps its owner, group and permissions. Changing the owner needs
     // privileges most users lack; the group can be set to one of the user's own. Whatever cannot
     // be kept is left as created, and the permissions are set last (chown clears set-id bits).
-    if (::fchown(fd, info.st_uid, info.st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), info.st_gid);
+    if (::fchown(fd, info.st_uid, info.st_gid) != 0)
+      (void)!::fchown(fd, static_cast<uid_t>(-1), info.st_gid);
     ::fchmod(fd, info.st_mode & 07777);
   } else {
     ::fchmod(fd, default_file_mode());
@@ -148,8 +152,8 @@ void AtomicFile::open_temporary(const std::filesystem::path& dir) {
   std::string pattern = (dir / name).string();
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) {
-    throw OutputError(fmt::format("{}: cannot create a file in {}: {}", target_.string(), dir.string(),
-                                  std::strerror(errno)));
+    throw OutputError(fmt::format("{}: cannot create a file in {}: {}", target_.string(),
+                                  dir.string(), std::strerror(errno)));
   }
   temporary_ = pattern;
   slot_ = claim_slot(pattern);
@@ -214,7 +218,8 @@ void AtomicFile::copy_into_destination() {
   if (ok && ::fsync(out) != 0 && errno != EINVAL) ok = false, err = errno;
   if (::close(out) != 0 && ok) ok = false, err = errno;
   ::close(in);
-  if (!ok) throw OutputError(fmt::format("{}: write failed: {}", target_.string(), std::strerror(err)));
+  if (!ok)
+    throw OutputError(fmt::format("{}: write failed: {}", target_.string(), std::strerror(err)));
 }
 
 void AtomicFile::commit() {
@@ -240,8 +245,8 @@ void AtomicFile::commit() {
   if (kind_ == Kind::replace && ::rename(temporary_.c_str(), destination_.c_str()) != 0) {
     err = errno;
     discard();
-    throw OutputError(fmt::format("{}: cannot move the finished file into place: {}", target_.string(),
-                                  std::strerror(err)));
+    throw OutputError(fmt::format("{}: cannot move the finished file into place: {}",
+                                  target_.string(), std::strerror(err)));
   }
   if (kind_ == Kind::write_through) {
     try {

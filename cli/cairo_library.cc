@@ -20,11 +20,12 @@ Loaded load() {
     out.why = error != nullptr ? error : kCairoLibraryName;
     return out;
   }
-#define TORVEK_CAIRO_RESOLVE(name)                                                                           \
-  out.functions.name = reinterpret_cast<decltype(out.functions.name)>(::dlsym(handle, "cairo_" #name));       \
-  if (out.functions.name == nullptr) {                                                                       \
-    out.why = std::string(kCairoLibraryName) + " has no cairo_" #name;                                       \
-    return out;                                                                                              \
+#define TORVEK_CAIRO_RESOLVE(name)                                                     \
+  out.functions.name =                                                                 \
+      reinterpret_cast<decltype(out.functions.name)>(::dlsym(handle, "cairo_" #name)); \
+  if (out.functions.name == nullptr) {                                                 \
+    out.why = std::string(kCairoLibraryName) + " has no cairo_" #name;                 \
+    return out;                                                                        \
   }
   TORVEK_CAIRO_FUNCTIONS(TORVEK_CAIRO_RESOLVE)
 #undef TORVEK_CAIRO_RESOLVE

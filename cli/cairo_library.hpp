@@ -1,11 +1,11 @@
 // The cairo functions the PNG back end draws with, loaded from the shared library the first time a
 // PNG is asked for.
 //
-// Linked directly, cairo brings some twenty libraries (pixman, fontconfig, freetype, libpng, X11 and
-// xcb among them) that the dynamic loader maps and relocates on every start of the program, several
-// times what the rest of a `torvek --version` costs, paid by every table that is written without a
-// PNG. Loaded on demand, they cost only the commands that draw one. The declarations still
-// come from cairo's own header, so each pointer has the exact type of the function it holds.
+// Linked directly, cairo brings some twenty libraries (pixman, fontconfig, freetype, libpng, X11
+// and xcb among them) that the dynamic loader maps and relocates on every start of the program,
+// several times what the rest of a `torvek --version` costs, paid by every table that is written
+// without a PNG. Loaded on demand, they cost only the commands that draw one. The declarations
+// still come from cairo's own header, so each pointer has the exact type of the function it holds.
 #pragma once
 
 #include <cairo.h>
@@ -15,12 +15,14 @@
 namespace torvek::cli {
 
 // Every cairo function plot_png.cc calls, by its name without the "cairo_" prefix.
-#define TORVEK_CAIRO_FUNCTIONS(X)                                                                          \
-  X(arc) X(close_path) X(create) X(destroy) X(fill) X(fill_preserve) X(image_surface_create) X(line_to)   \
-  X(move_to) X(new_path) X(new_sub_path) X(rectangle) X(restore) X(rotate) X(save) X(scale)               \
-  X(select_font_face) X(set_dash) X(set_font_size) X(set_line_join) X(set_line_width) X(set_source_rgb)   \
-  X(set_source_rgba) X(show_text) X(status) X(stroke) X(surface_destroy) X(surface_flush)                 \
-  X(surface_write_to_png_stream) X(text_extents) X(translate)
+#define TORVEK_CAIRO_FUNCTIONS(X)                                                                \
+  X(arc)                                                                                         \
+  X(close_path) X(create) X(destroy) X(fill) X(fill_preserve) X(image_surface_create) X(line_to) \
+      X(move_to) X(new_path) X(new_sub_path) X(rectangle) X(restore) X(rotate) X(save) X(scale)  \
+          X(select_font_face) X(set_dash) X(set_font_size) X(set_line_join) X(set_line_width)    \
+              X(set_source_rgb) X(set_source_rgba) X(show_text) X(status) X(stroke)              \
+                  X(surface_destroy) X(surface_flush) X(surface_write_to_png_stream)             \
+                      X(text_extents) X(translate)
 
 struct CairoLibrary {
 #define TORVEK_CAIRO_POINTER(name) decltype(&::cairo_##name) name = nullptr;

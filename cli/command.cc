@@ -14,11 +14,13 @@ namespace fs = std::filesystem;
 
 std::string_view program_version() { return TORVEK_VERSION; }
 
-void check_value_list(std::string_view option, const std::vector<double>& values, std::string (*check)(double)) {
+void check_value_list(std::string_view option, const std::vector<double>& values,
+                      std::string (*check)(double)) {
   if (values.empty()) throw UsageError{fmt::format("{} needs at least one value", option)};
   std::set<double> seen;
   for (double v : values) {
-    if (const std::string problem = check(v); !problem.empty()) throw UsageError{fmt::format("{}: {}", option, problem)};
+    if (const std::string problem = check(v); !problem.empty())
+      throw UsageError{fmt::format("{}: {}", option, problem)};
     if (!seen.insert(v).second) throw UsageError{fmt::format("{}: {} is given twice", option, v)};
   }
 }
@@ -45,8 +47,8 @@ PlotKind plot_kind_of(const std::string& plot) {
   const std::string ext = lower_extension(plot);
   if (ext == ".svg") return PlotKind::svg;
   if (ext == ".png") return PlotKind::png;
-  throw UsageError{fmt::format("--plot {}: the plot is written as SVG or PNG, so the name must end in .svg or .png",
-                               plot)};
+  throw UsageError{fmt::format(
+      "--plot {}: the plot is written as SVG or PNG, so the name must end in .svg or .png", plot)};
 }
 
 bool plot_can_be_drawn(PlotKind kind, const std::string& plot) {
@@ -70,7 +72,8 @@ void check_outputs_spare_inputs(const std::vector<std::string>& inputs, const st
   for (const std::string& file : inputs) {
     std::error_code ec;
     const std::string key = fs::weakly_canonical(file, ec).string();
-    if (!seen.insert(ec ? file : key).second) throw UsageError{fmt::format("{} is given twice", file)};
+    if (!seen.insert(ec ? file : key).second)
+      throw UsageError{fmt::format("{} is given twice", file)};
     if (!output.empty() && same_file(file, output)) {
       throw UsageError{fmt::format("-o {} would overwrite an input record", output)};
     }
@@ -97,8 +100,9 @@ bool expand_record_arguments(std::vector<std::string>& files, bool quiet) {
   return true;
 }
 
-std::vector<records::Record> read_records(const std::vector<std::string>& files, const RecordInputOptions& input,
-                                          bool quiet, std::vector<UnreadFile>& unread) {
+std::vector<records::Record> read_records(const std::vector<std::string>& files,
+                                          const RecordInputOptions& input, bool quiet,
+                                          std::vector<UnreadFile>& unread) {
   std::vector<records::Record> out;
   for (const std::string& file : files) {
     try {
@@ -116,7 +120,8 @@ bool CommandOutputs::open(const std::vector<std::string>& paths) {
   paths_ = paths;
   files_.clear();
   try {
-    for (const std::string& path : paths) files_.push_back(path.empty() ? nullptr : std::make_unique<AtomicFile>(path));
+    for (const std::string& path : paths)
+      files_.push_back(path.empty() ? nullptr : std::make_unique<AtomicFile>(path));
   } catch (const OutputError& e) {
     say("{}", e.what());
     return false;

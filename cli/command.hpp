@@ -35,11 +35,11 @@ struct Command {
 
 // Exit status of the program. Documented in docs/cli.md; scripts test for them.
 enum ExitCode : int {
-  kExitOk = 0,           // every record computed, every file written
-  kExitUsage = 1,        // bad command line: nothing was read or written
-  kExitPartial = 2,      // some records (or some of their spectra) failed; the rest were written
-  kExitNoRecord = 3,     // no record could be read or computed: no table or plot was written
-  kExitOutput = 4,       // the table or the plot could not be written: nothing was left behind
+  kExitOk = 0,        // every record computed, every file written
+  kExitUsage = 1,     // bad command line: nothing was read or written
+  kExitPartial = 2,   // some records (or some of their spectra) failed; the rest were written
+  kExitNoRecord = 3,  // no record could be read or computed: no table or plot was written
+  kExitOutput = 4,    // the table or the plot could not be written: nothing was left behind
 };
 
 std::string_view program_version();
@@ -58,7 +58,8 @@ void say(fmt::format_string<Args...> format, Args&&... args) {
 
 // Each value of a list option against the front ends' common policy (torvek/parameters.hpp), and no
 // value twice. Throws UsageError ("--damping: ...").
-void check_value_list(std::string_view option, const std::vector<double>& values, std::string (*check)(double));
+void check_value_list(std::string_view option, const std::vector<double>& values,
+                      std::string (*check)(double));
 
 // A file name's extension in lower case, with its dot: ".svg".
 std::string lower_extension(const std::string& path);
@@ -66,7 +67,9 @@ std::string lower_extension(const std::string& path);
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Where a command's table goes: standard output for "" or "-".
-inline bool to_standard_output(const std::string& output) { return output.empty() || output == "-"; }
+inline bool to_standard_output(const std::string& output) {
+  return output.empty() || output == "-";
+}
 // JSON when --format says so, or, without --format, when the table's file ends in .json.
 bool json_table(const std::string& format, const std::string& output);
 
@@ -90,8 +93,9 @@ bool expand_record_arguments(std::vector<std::string>& files, bool quiet);
 
 // Reads every file with the record input options; a file that cannot be read is reported
 // ("FILE:LINE: problem") and left out, listed in `unread`.
-std::vector<records::Record> read_records(const std::vector<std::string>& files, const RecordInputOptions& input,
-                                          bool quiet, std::vector<UnreadFile>& unread);
+std::vector<records::Record> read_records(const std::vector<std::string>& files,
+                                          const RecordInputOptions& input, bool quiet,
+                                          std::vector<UnreadFile>& unread);
 
 // The files a command writes, opened as temporary files before the work (so that a wrong directory
 // or a missing plotting library is reported at once, not after minutes of computing), written when
@@ -102,8 +106,8 @@ class CommandOutputs {
   // Opens each named file ("" for one not written). False, having said why: exit kExitOutput.
   bool open(const std::vector<std::string>& paths);
   // Writes each opened file with the writer of its place in `open`, commits them together, then
-  // writes the table to standard output with `to_stdout` when there is one. The exit status: kExitOk
-  // or, having said what failed, kExitOutput.
+  // writes the table to standard output with `to_stdout` when there is one. The exit status:
+  // kExitOk or, having said what failed, kExitOutput.
   int write(const std::vector<Writer>& writers, const Writer& to_stdout);
 
  private:

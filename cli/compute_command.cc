@@ -59,18 +59,20 @@ OutputFormat table_format_of(const std::string& file, std::string_view option) {
   const std::string ext = lower_extension(file);
   if (ext == ".json") return OutputFormat::json;
   if (ext == ".csv" || ext == ".txt") return OutputFormat::csv;
-  throw UsageError{fmt::format("{} {}: unknown extension '{}'; tables are written as CSV (.csv, .txt) or "
-                               "JSON (.json){}",
-                               option, file, ext, option == "-o" ? ", or give --format csv|json" : "")};
+  throw UsageError{
+      fmt::format("{} {}: unknown extension '{}'; tables are written as CSV (.csv, .txt) or "
+                  "JSON (.json){}",
+                  option, file, ext, option == "-o" ? ", or give --format csv|json" : "")};
 }
 
 // Even with --format, a spreadsheet's name is not given to a text file.
 void refuse_spreadsheet(const std::string& file, std::string_view option) {
   const std::string ext = lower_extension(file);
   if (ext == ".xlsx" || ext == ".xls" || ext == ".xlsm" || ext == ".ods") {
-    throw UsageError{fmt::format("{} {}: torvek does not write spreadsheets; write .csv (which every "
-                                 "spreadsheet opens) or .json",
-                                 option, file)};
+    throw UsageError{
+        fmt::format("{} {}: torvek does not write spreadsheets; write .csv (which every "
+                    "spreadsheet opens) or .json",
+                    option, file)};
   }
 }
 
@@ -107,7 +109,8 @@ Plan make_plan(const SpectrumOptions& o) {
   plan.plot_options.log_x = o.log_x;
   plan.plot_options.log_y = o.log_y;
   if (o.plot.empty() && (o.plot_y != "cy" || o.log_x || o.log_y)) {
-    throw UsageError{"--plot-y, --log-x and --log-y shape the plot: give --plot FILE.svg|FILE.png too"};
+    throw UsageError{
+        "--plot-y, --log-x and --log-y shape the plot: give --plot FILE.svg|FILE.png too"};
   }
   plan.plot = plot_kind_of(o.plot);
   if (plan.plot != PlotKind::none && !plan.to_stdout && same_file(o.plot, o.output)) {
@@ -126,14 +129,17 @@ Plan make_plan(const SpectrumOptions& o) {
   plan.engine.engine = o.engine == "reference" ? Engine::reference : Engine::fast;
   if (o.search == "routine") {
     // The routine search's own grid, band and spring (torvek/parameters.hpp).
-    if (const std::string problem = parameters::check_routine_periods(is_routine_grid(o.periods)); !problem.empty()) {
+    if (const std::string problem = parameters::check_routine_periods(is_routine_grid(o.periods));
+        !problem.empty()) {
       throw UsageError{fmt::format("--periods: {}", problem)};
     }
-    if (const std::string problem = parameters::check_routine_tolerance(o.tolerance); !problem.empty()) {
+    if (const std::string problem = parameters::check_routine_tolerance(o.tolerance);
+        !problem.empty()) {
       throw UsageError{fmt::format("--tolerance: {}", problem)};
     }
     const bool epp = spring_law(spectrum_spring(o).model).lane_kernels;
-    if (const std::string problem = parameters::check_routine_spring(epp, o.alpha, laws_off_the_lane_kernels());
+    if (const std::string problem =
+            parameters::check_routine_spring(epp, o.alpha, laws_off_the_lane_kernels());
         !problem.empty()) {
       throw UsageError{fmt::format("--model/--alpha: {}", problem)};
     }
@@ -146,7 +152,8 @@ Plan make_plan(const SpectrumOptions& o) {
   return plan;
 }
 
-bool write_table(const SpectrumTable& table, const Plan& plan, std::string_view engine, std::FILE* out) {
+bool write_table(const SpectrumTable& table, const Plan& plan, std::string_view engine,
+                 std::FILE* out) {
   return plan.format == OutputFormat::json ? write_json(table, program_version(), engine, out)
                                            : write_csv(table, out);
 }
@@ -154,13 +161,14 @@ bool write_table(const SpectrumTable& table, const Plan& plan, std::string_view 
 bool write_summary(const SpectrumTable& table, const Plan& plan, std::FILE* out, bool quiet) {
   const SummaryTable summary = summarize(table);
   if (!summary.has_strength && !quiet) {
-    say("note: the records are in different units, so the summary has no strength columns (Cy and R "
+    say("note: the records are in different units, so the summary has no strength columns (Cy and "
+        "R "
         "are there)");
   }
-  return plan.summary_format == OutputFormat::json ? write_summary_json(summary, table, program_version(), out)
-                                                   : write_summary_csv(summary, out);
+  return plan.summary_format == OutputFormat::json
+             ? write_summary_json(summary, table, program_version(), out)
+             : write_summary_csv(summary, out);
 }
-
 
 constexpr const char* kSpectrumFooter = R"(
 --nsub, sub-steps per sample interval:
@@ -206,26 +214,30 @@ Examples:
 
 Command add_spectrum_command(CLI::App& program) {
   auto options = std::make_shared<SpectrumOptions>();
-  CLI::App* command =
-      program.add_subcommand("spectrum", "Compute strength spectra for every record x damping x ductility");
+  CLI::App* command = program.add_subcommand(
+      "spectrum", "Compute strength spectra for every record x damping x ductility");
   add_spectrum_options(*command, *options);
   command->footer(std::string(kPeriodsHelp) + "\n" + kSpectrumFooter);
   return {command, [options] { return run_spectrum(*options); }};
 }
 
 void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
-  cmd.add_option("files", o.files, "Ground-acceleration records (any number; each is computed on its own)")
+  cmd.add_option("files", o.files,
+                 "Ground-acceleration records (any number; each is computed on its own)")
       ->required()
       ->type_name("FILE");
-  add_decimal_list_option(cmd, "--ductility,-m", o.ductility,
-                          "Target ductilities, comma-separated, e.g. 1,2,4,8 (1 gives the elastic strength and "
-                          "adds the reduction factor R to the table)")
+  add_decimal_list_option(
+      cmd, "--ductility,-m", o.ductility,
+      "Target ductilities, comma-separated, e.g. 1,2,4,8 (1 gives the elastic strength and "
+      "adds the reduction factor R to the table)")
       ->required()
       ->type_name("MU,...");
-  add_decimal_list_option(cmd, "--damping,-z", o.damping, "Damping ratios, fractions of critical, comma-separated")
+  add_decimal_list_option(cmd, "--damping,-z", o.damping,
+                          "Damping ratios, fractions of critical, comma-separated")
       ->type_name("XI,...")
       ->default_str(parameters::number_text(parameters::kDefaultDamping));
-  add_whole_option(cmd, "--nsub,-n", o.nsub, parameters::check_nsub, "Integration sub-steps per sample interval, 1 or more (see below)")
+  add_whole_option(cmd, "--nsub,-n", o.nsub, parameters::check_nsub,
+                   "Integration sub-steps per sample interval, 1 or more (see below)")
       ->type_name("N")
       ->default_str(std::to_string(kDefaultNsub));
   cmd.add_option("-j,--jobs", o.jobs, "Worker threads (default: every core this process may use)")
@@ -233,41 +245,49 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
       ->check(CLI::Range(1, 1 << 16).description(""));
   cmd.add_option("-o,--output", o.output, "Write the table to OUT (default: standard output)")
       ->type_name("OUT");
-  cmd.add_option("--format", o.format,
-                 "Format of the table written (default: json when OUT ends in .json, csv otherwise); "
-                 "the records' format is --input-format")
+  cmd.add_option(
+         "--format", o.format,
+         "Format of the table written (default: json when OUT ends in .json, csv otherwise); "
+         "the records' format is --input-format")
       ->check(choice_check(parameters::kTableFormats))
       ->type_name(choice_type_name(parameters::kTableFormats));
-  cmd.add_option("--summary", o.summary,
-                 "Also write statistics over the records per damping, ductility and period (count, mean, "
-                 "median, geometric mean, log standard deviation, 16th/84th percentiles of strength, Cy "
-                 "and R), CSV or JSON by the file's extension")
+  cmd.add_option(
+         "--summary", o.summary,
+         "Also write statistics over the records per damping, ductility and period (count, mean, "
+         "median, geometric mean, log standard deviation, 16th/84th percentiles of strength, Cy "
+         "and R), CSV or JSON by the file's extension")
       ->type_name("FILE.csv|FILE.json");
-  cmd.add_option("--plot", o.plot, "Also draw Cy against period, as SVG or PNG by the file's extension")
+  cmd.add_option("--plot", o.plot,
+                 "Also draw Cy against period, as SVG or PNG by the file's extension")
       ->type_name("FILE.svg|FILE.png");
-  cmd.add_option("--plot-y", o.plot_y,
-                 "What the plot shows against period: cy (Fy/(m g)), strength (Fy/m, in g), R "
-                 "(reduction factor Fe/Fy), dy (yield displacement), psa (omega^2 du = mu Fy/m, in g)")
+  cmd.add_option(
+         "--plot-y", o.plot_y,
+         "What the plot shows against period: cy (Fy/(m g)), strength (Fy/m, in g), R "
+         "(reduction factor Fe/Fy), dy (yield displacement), psa (omega^2 du = mu Fy/m, in g)")
       ->check(choice_check(parameters::kPlotQuantities))
       ->type_name(choice_type_name(parameters::kPlotQuantities))
       ->capture_default_str();
   cmd.add_flag("--log-x", o.log_x, "Logarithmic period axis in the plot");
-  cmd.add_flag("--log-y", o.log_y, "Logarithmic y axis in the plot (values at or below zero are left out)");
+  cmd.add_flag("--log-y", o.log_y,
+               "Logarithmic y axis in the plot (values at or below zero are left out)");
   RecordInputOffer offer;
   offer.limits = true;
-  offer.dt_help = "Sample interval (s) of a plain file with one column, accelerations only (default: the one "
-                  "a header line states, e.g. Time Step: 0.005)";
+  offer.dt_help =
+      "Sample interval (s) of a plain file with one column, accelerations only (default: the one "
+      "a header line states, e.g. Time Step: 0.005)";
   add_record_input_options(cmd, o.input, offer);
-  cmd.add_option("--engine", o.engine,
-                 "Integration engine: fast, or reference (the literal step-by-step integrator, same "
-                 "results, slower; for checking)")
+  cmd.add_option(
+         "--engine", o.engine,
+         "Integration engine: fast, or reference (the literal step-by-step integrator, same "
+         "results, slower; for checking)")
       ->check(choice_check(parameters::kEngineNames))
       ->type_name(choice_type_name(parameters::kEngineNames))
       ->capture_default_str();
-  cmd.add_option("--search", o.search,
-                 "Strength search: verified (the highest strength whose integrated demand is within the "
-                 "tolerance, at any --periods), or routine (TORVEK's own result, bit for bit, each "
-                 "strength checked; see below)")
+  cmd.add_option(
+         "--search", o.search,
+         "Strength search: verified (the highest strength whose integrated demand is within the "
+         "tolerance, at any --periods), or routine (TORVEK's own result, bit for bit, each "
+         "strength checked; see below)")
       ->check(choice_check(parameters::kSearchNames))
       ->type_name(choice_type_name(parameters::kSearchNames))
       ->capture_default_str();
@@ -283,13 +303,17 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
       ->check(choice_check(spring_law_choices()))
       ->type_name(choice_type_name(spring_law_choices()))
       ->capture_default_str();
-  cmd.add_option("--alpha", o.alpha, "Verified search: post-yield stiffness over elastic stiffness, " + laws_taking_alpha())
+  cmd.add_option(
+         "--alpha", o.alpha,
+         "Verified search: post-yield stiffness over elastic stiffness, " + laws_taking_alpha())
       ->type_name("ALPHA")
       ->capture_default_str();
-  cmd.add_flag("--extras", o.extras,
-               "Add residual displacement, hysteretic and input energy, yield excursions and C = mu dy / Sd "
-               "at each row's strength (one more integration per row, with the search's --model)");
-  cmd.add_flag("-q,--quiet", o.quiet, "No progress line and no notes on stderr (errors still shown)");
+  cmd.add_flag(
+      "--extras", o.extras,
+      "Add residual displacement, hysteretic and input energy, yield excursions and C = mu dy / Sd "
+      "at each row's strength (one more integration per row, with the search's --model)");
+  cmd.add_flag("-q,--quiet", o.quiet,
+               "No progress line and no notes on stderr (errors still shown)");
 }
 
 int run_spectrum(const SpectrumOptions& given) {
@@ -306,7 +330,8 @@ int run_spectrum(const SpectrumOptions& given) {
 
   if (!plot_can_be_drawn(plan.plot, o.plot)) return kExitOutput;
   CommandOutputs outputs;
-  if (!outputs.open({plan.to_stdout ? std::string() : o.output, o.plot, o.summary})) return kExitOutput;
+  if (!outputs.open({plan.to_stdout ? std::string() : o.output, o.plot, o.summary}))
+    return kExitOutput;
 
   std::vector<UnreadFile> unread;
   const std::vector<records::Record> recs = read_records(o.files, o.input, o.quiet, unread);
@@ -323,7 +348,8 @@ int run_spectrum(const SpectrumOptions& given) {
   for (const auto& r : recs) accel_g.push_back(accelerations_in_g(r.accel, r.unit));
   std::vector<BatchRecord> batch_records;
   batch_records.reserve(recs.size());
-  for (std::size_t i = 0; i < recs.size(); ++i) batch_records.push_back(BatchRecord{recs[i].time, accel_g[i]});
+  for (std::size_t i = 0; i < recs.size(); ++i)
+    batch_records.push_back(BatchRecord{recs[i].time, accel_g[i]});
 
   RunSettings settings;
   settings.nsub = o.nsub;
@@ -340,7 +366,8 @@ int run_spectrum(const SpectrumOptions& given) {
     const std::vector<VerifiedJobResult> results =
         run_verified(batch_records, o.damping, o.ductility, o.periods, verified, settings);
     progress.finish();
-    table = make_verified_table(describe_records(recs), o.damping, o.ductility, o.nsub, o.tolerance, results);
+    table = make_verified_table(describe_records(recs), o.damping, o.ductility, o.nsub, o.tolerance,
+                                results);
     table.spring = verified.spring;
   } else {
     const std::vector<BatchJob> jobs = cross_jobs(recs.size(), o.nsub, o.damping, o.ductility);
@@ -358,7 +385,8 @@ int run_spectrum(const SpectrumOptions& given) {
   table.unread = std::move(unread);
   if (o.extras) add_spectrum_extras(table, batch_records, o.nsub, o.jobs);
   for (const FailedJob& f : table.failed) {
-    say("{}: damping {}, ductility {}: {}", table.records[f.record].path, f.damping, f.ductility, f.error);
+    say("{}: damping {}, ductility {}: {}", table.records[f.record].path, f.damping, f.ductility,
+        f.error);
     any_failed = true;
   }
   if (table.rows.empty()) {
@@ -369,7 +397,10 @@ int run_spectrum(const SpectrumOptions& given) {
   const std::string_view engine = o.engine;
   const auto table_writer = [&](std::FILE* out) { return write_table(table, plan, engine, out); };
   const int written = outputs.write(
-      {table_writer, [&](std::FILE* out) { return write_plot(make_plot(table, plan.plot_options), plan.plot, out); },
+      {table_writer,
+       [&](std::FILE* out) {
+         return write_plot(make_plot(table, plan.plot_options), plan.plot, out);
+       },
        [&](std::FILE* out) { return write_summary(table, plan, out, o.quiet); }},
       plan.to_stdout ? CommandOutputs::Writer(table_writer) : CommandOutputs::Writer());
   if (written != kExitOk) return written;

@@ -24,22 +24,24 @@ struct SpectrumOptions {
   std::vector<double> ductility;
   std::vector<double> damping{parameters::kDefaultDamping};
   std::int32_t nsub = kDefaultNsub;
-  unsigned jobs = 0;              // 0: torvek::default_jobs()
-  std::string output;             // empty or "-": standard output
-  std::string format;             // csv or json; empty: from the output's extension, else csv
-  std::string plot;               // .svg or .png
-  std::string plot_y = "cy";      // cy, strength, R, dy or psa
+  unsigned jobs = 0;          // 0: torvek::default_jobs()
+  std::string output;         // empty or "-": standard output
+  std::string format;         // csv or json; empty: from the output's extension, else csv
+  std::string plot;           // .svg or .png
+  std::string plot_y = "cy";  // cy, strength, R, dy or psa
   bool log_x = false, log_y = false;
-  std::string summary;            // statistics over the records (cli/suite_summary.hpp), .csv or .json
-  RecordInputOptions input;       // --units, --input-format, --dt, --column, --max-input-size, --input-wait
+  std::string summary;  // statistics over the records (cli/suite_summary.hpp), .csv or .json
+  RecordInputOptions
+      input;  // --units, --input-format, --dt, --column, --max-input-size, --input-wait
   bool quiet = false;
-  bool extras = false;            // per-period extras at each row's strength (cli/search_extras.hpp)
+  bool extras = false;  // per-period extras at each row's strength (cli/search_extras.hpp)
   std::string engine = "fast";
   std::string search = "verified";  // or "routine": TORVEK's strengths, checked
   std::vector<double> periods;      // the grid of --periods (the routine's 400 unless given)
-  double tolerance = parameters::kDefaultTolerance;          // verified search: half-width of the band, relative to mu
-  std::string model = "epp";        // verified search: spring law, epp, bilinear or clough
-  double alpha = 0;                 // verified search: post-yield stiffness ratio, bilinear and clough
+  double tolerance =
+      parameters::kDefaultTolerance;  // verified search: half-width of the band, relative to mu
+  std::string model = "epp";          // verified search: spring law, epp, bilinear or clough
+  double alpha = 0;  // verified search: post-yield stiffness ratio, bilinear and clough
 };
 
 // Adds `spectrum` to the program.

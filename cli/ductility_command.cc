@@ -38,20 +38,21 @@ struct PeriodCell {
 };
 using Cell = std::variant<std::string, std::optional<double>, long long, PeriodCell>;
 
-std::optional<double> number(double v) { return std::isfinite(v) ? std::optional<double>(v) : std::nullopt; }
+std::optional<double> number(double v) {
+  return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+}
 
 struct Row {
   std::vector<std::pair<std::string, Cell>> cells;
 };
 
-Row make_row(const Computed& c, const DuctilityPoint& d, const DuctilityOptions& o, std::string_view measure) {
+Row make_row(const Computed& c, const DuctilityPoint& d, const DuctilityOptions& o,
+             std::string_view measure) {
   const double f = displacement_factor(c.record.unit);
   const double g = records::standard_gravity(c.record.unit);
   const bool undefined = !std::isfinite(d.ductility);
   Row r;
-  auto add = [&](const std::string& k, Cell v) {
-    r.cells.emplace_back(k, std::move(v));
-  };
+  auto add = [&](const std::string& k, Cell v) { r.cells.emplace_back(k, std::move(v)); };
   add("record", c.record.name);
   add("damping", number(c.damping));
   add("model", o.model);
@@ -122,7 +123,9 @@ Examples:
 
 Command add_ductility_command(CLI::App& program) {
   auto options = std::make_shared<DuctilityOptions>();
-  CLI::App* command = program.add_subcommand("ductility", "Constant-strength spectra: the ductility demand of given strengths, period by period");
+  CLI::App* command = program.add_subcommand(
+      "ductility",
+      "Constant-strength spectra: the ductility demand of given strengths, period by period");
   add_ductility_options(*command, *options);
   command->footer(kDuctilityFooter);
   return {command, [options] { return run_ductility(*options); }};
@@ -130,22 +133,28 @@ Command add_ductility_command(CLI::App& program) {
 
 void add_ductility_options(CLI::App& cmd, DuctilityOptions& o) {
   cmd.add_option("files", o.files, "Ground-acceleration records")->required()->type_name("FILE");
-  auto* r = add_decimal_list_option(cmd, "--R", o.reduction, "Strength reduction factors R (Fy = Fe / R), comma-separated")
+  auto* r = add_decimal_list_option(cmd, "--R", o.reduction,
+                                    "Strength reduction factors R (Fy = Fe / R), comma-separated")
                 ->type_name("R,...");
-  auto* cy = add_decimal_list_option(cmd, "--cy", o.cy, "Yield strength coefficients Cy (Fy = Cy g), comma-separated")
+  auto* cy = add_decimal_list_option(cmd, "--cy", o.cy,
+                                     "Yield strength coefficients Cy (Fy = Cy g), comma-separated")
                  ->type_name("CY,...");
-  auto* fy = add_decimal_list_option(cmd, "--strength", o.strength, "Yield strengths Fy per unit mass, record's unit")
+  auto* fy = add_decimal_list_option(cmd, "--strength", o.strength,
+                                     "Yield strengths Fy per unit mass, record's unit")
                  ->type_name("FY,...");
   r->excludes(cy)->excludes(fy);
   cy->excludes(fy);
-  add_decimal_list_option(cmd, "--damping,-z", o.damping, "Damping ratios, fractions of critical, comma-separated (default 0.05)")
+  add_decimal_list_option(cmd, "--damping,-z", o.damping,
+                          "Damping ratios, fractions of critical, comma-separated (default 0.05)")
       ->type_name("XI,...");
   add_periods_option(cmd, o.periods);
   add_spring_options(cmd, o.model, o.alpha, o.nsub);
-  cmd.add_option("-j,--jobs", o.jobs, "Worker threads (default: every core this process may use)")->type_name("N");
+  cmd.add_option("-j,--jobs", o.jobs, "Worker threads (default: every core this process may use)")
+      ->type_name("N");
   cmd.add_flag("--extras", o.extras,
                "Add residual displacement, hysteretic and input energy, yield excursions and C");
-  cmd.add_option("-o,--output", o.output, "Write the table to OUT (default: standard output)")->type_name("OUT");
+  cmd.add_option("-o,--output", o.output, "Write the table to OUT (default: standard output)")
+      ->type_name("OUT");
   cmd.add_option("--format", o.format, "Table format; default from the extension of -o, else csv")
       ->check(choice_check(parameters::kTableFormats))
       ->type_name(choice_type_name(parameters::kTableFormats));
@@ -157,9 +166,21 @@ int run_ductility(const DuctilityOptions& o) {
   DuctilityParameters base;
   const std::vector<double>* values = nullptr;
   int given = 0;
-  if (!o.reduction.empty()) { base.measure = StrengthMeasure::reduction_factor; values = &o.reduction; ++given; }
-  if (!o.cy.empty()) { base.measure = StrengthMeasure::yield_coefficient; values = &o.cy; ++given; }
-  if (!o.strength.empty()) { base.measure = StrengthMeasure::yield_strength; values = &o.strength; ++given; }
+  if (!o.reduction.empty()) {
+    base.measure = StrengthMeasure::reduction_factor;
+    values = &o.reduction;
+    ++given;
+  }
+  if (!o.cy.empty()) {
+    base.measure = StrengthMeasure::yield_coefficient;
+    values = &o.cy;
+    ++given;
+  }
+  if (!o.strength.empty()) {
+    base.measure = StrengthMeasure::yield_strength;
+    values = &o.strength;
+    ++given;
+  }
   if (given != 1) {
     diagnose("give the strengths one way: --R R,..., --cy CY,... or --strength FY,...");
     return kExitUsage;
@@ -169,14 +190,16 @@ int run_ductility(const DuctilityOptions& o) {
     std::set<double> seen;
     for (double v : *values) {
       resolve_strength(base.measure, v, 1.0, 1.0);
-      if (!seen.insert(v).second) throw std::invalid_argument(fmt::format("{}: {} is given twice", measure, v));
+      if (!seen.insert(v).second)
+        throw std::invalid_argument(fmt::format("{}: {} is given twice", measure, v));
     }
     std::set<double> seen_damping;
     for (double xi : o.damping) {
       if (const std::string problem = parameters::check_damping(xi); !problem.empty()) {
         throw std::invalid_argument(fmt::format("damping: {}", problem));
       }
-      if (!seen_damping.insert(xi).second) throw std::invalid_argument(fmt::format("damping: {} is given twice", xi));
+      if (!seen_damping.insert(xi).second)
+        throw std::invalid_argument(fmt::format("damping: {} is given twice", xi));
     }
     base.spring.model = *parse_model(o.model);
     base.spring.alpha = o.alpha;
@@ -259,7 +282,8 @@ int run_ductility(const DuctilityOptions& o) {
       for (const DuctilityPoint& d : c.spectrum.points) {
         const Row row = make_row(c, d, o, measure);
         if (header) {
-          for (std::size_t i = 0; i < row.cells.size(); ++i) text += (i ? "," : "") + row.cells[i].first;
+          for (std::size_t i = 0; i < row.cells.size(); ++i)
+            text += (i ? "," : "") + row.cells[i].first;
           text += '\n';
           header = false;
         }
@@ -273,12 +297,14 @@ int run_ductility(const DuctilityOptions& o) {
   }
 
   if (to_stdout) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
       throw OutputError("cannot write the table to standard output");
     }
   } else {
     AtomicFile out(o.output);
-    if (std::fwrite(text.data(), 1, text.size(), out.stream()) != text.size()) throw OutputError("cannot write " + o.output);
+    if (std::fwrite(text.data(), 1, text.size(), out.stream()) != text.size())
+      throw OutputError("cannot write " + o.output);
     out.commit();
   }
   return failures == 0 ? kExitOk : kExitPartial;

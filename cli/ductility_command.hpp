@@ -19,7 +19,7 @@ struct DuctilityOptions {
   std::vector<std::string> files;
   std::vector<double> reduction, cy, strength;  // exactly one given
   std::vector<double> damping{parameters::kDefaultDamping};
-  std::vector<double> periods;                  // filled by --periods (the routine's grid by default)
+  std::vector<double> periods;  // filled by --periods (the routine's grid by default)
   std::string model = "epp";
   double alpha = 0;
   std::int32_t nsub = parameters::kDefaultNsub;

@@ -51,15 +51,15 @@ Plan make_plan(const ElasticOptions& o) {
   return plan;
 }
 
-
 struct Job {
   std::size_t record = 0;
   std::size_t damping = 0;
 };
 
 // Every record x damping spectrum, on o.jobs workers; a job that throws is reported in `errors`.
-std::vector<ElasticSpectrum> compute_all(const std::vector<records::Record>& recs, const ElasticOptions& o,
-                                         std::vector<std::string>& errors, Progress& progress) {
+std::vector<ElasticSpectrum> compute_all(const std::vector<records::Record>& recs,
+                                         const ElasticOptions& o, std::vector<std::string>& errors,
+                                         Progress& progress) {
   std::vector<Job> jobs;
   for (std::size_t r = 0; r < recs.size(); ++r) {
     for (std::size_t d = 0; d < o.damping.size(); ++d) jobs.push_back({r, d});
@@ -99,18 +99,22 @@ instants inside every interval (the same exact solution), for periods only a few
 
 Command add_elastic_command(CLI::App& program) {
   auto options = std::make_shared<ElasticOptions>();
-  CLI::App* command = program.add_subcommand("elastic", "Compute elastic response spectra (Sd, PSV, PSA, Sa, Sv) for every record x damping");
+  CLI::App* command = program.add_subcommand(
+      "elastic",
+      "Compute elastic response spectra (Sd, PSV, PSA, Sa, Sv) for every record x damping");
   add_elastic_options(*command, *options);
   command->footer(std::string(kElasticFooter) + kPeriodsHelp);
   return {command, [options] { return run_elastic(*options); }};
 }
 
 void add_elastic_options(CLI::App& cmd, ElasticOptions& o) {
-  cmd.add_option("files", o.files, "Ground-acceleration records (any number; each is computed on its own)")
+  cmd.add_option("files", o.files,
+                 "Ground-acceleration records (any number; each is computed on its own)")
       ->required()
       ->type_name("FILE");
   add_record_input_options(cmd, o.input);
-  add_decimal_list_option(cmd, "--damping,-z", o.damping, "Damping ratios, fractions of critical, comma-separated")
+  add_decimal_list_option(cmd, "--damping,-z", o.damping,
+                          "Damping ratios, fractions of critical, comma-separated")
       ->type_name("XI,...")
       ->default_str(parameters::number_text(parameters::kDefaultDamping));
   add_periods_option(cmd, o.periods);
@@ -122,16 +126,20 @@ void add_elastic_options(CLI::App& cmd, ElasticOptions& o) {
   cmd.add_option("-j,--jobs", o.jobs, "Worker threads (default: every core this process may use)")
       ->type_name("N")
       ->check(CLI::Range(1, 1 << 16).description(""));
-  cmd.add_option("-o,--output", o.output, "Write the table to OUT (default: standard output)")->type_name("OUT");
-  cmd.add_option("--format", o.format,
-                 "Format of the table written (default: json when OUT ends in .json, csv otherwise)")
+  cmd.add_option("-o,--output", o.output, "Write the table to OUT (default: standard output)")
+      ->type_name("OUT");
+  cmd.add_option(
+         "--format", o.format,
+         "Format of the table written (default: json when OUT ends in .json, csv otherwise)")
       ->check(choice_check(parameters::kTableFormats))
       ->type_name(choice_type_name(parameters::kTableFormats));
-  cmd.add_option("--plot", o.plot, "Also draw PSA (g) against period, as SVG or PNG by the file's extension")
+  cmd.add_option("--plot", o.plot,
+                 "Also draw PSA (g) against period, as SVG or PNG by the file's extension")
       ->type_name("FILE.svg|FILE.png");
   cmd.add_flag("--log-x", o.log_x, "Plot the period on a logarithmic axis");
   cmd.add_flag("--log-y", o.log_y, "Plot PSA on a logarithmic axis");
-  cmd.add_flag("-q,--quiet", o.quiet, "No progress line and no notes on stderr (errors still shown)");
+  cmd.add_flag("-q,--quiet", o.quiet,
+               "No progress line and no notes on stderr (errors still shown)");
 }
 
 int run_elastic(const ElasticOptions& given) {
@@ -183,12 +191,15 @@ int run_elastic(const ElasticOptions& given) {
   }
 
   const CommandOutputs::Writer table_writer = [&](std::FILE* out) {
-    return plan.json ? write_elastic_json(table, program_version(), out) : write_elastic_csv(table, out);
+    return plan.json ? write_elastic_json(table, program_version(), out)
+                     : write_elastic_csv(table, out);
   };
-  const int written = outputs.write(
-      {table_writer,
-       [&](std::FILE* out) { return write_plot(make_elastic_plot(table, o.log_x, o.log_y), plan.plot, out); }},
-      plan.to_stdout ? table_writer : CommandOutputs::Writer());
+  const int written = outputs.write({table_writer,
+                                     [&](std::FILE* out) {
+                                       return write_plot(make_elastic_plot(table, o.log_x, o.log_y),
+                                                         plan.plot, out);
+                                     }},
+                                    plan.to_stdout ? table_writer : CommandOutputs::Writer());
   if (written != kExitOk) return written;
   return any_failed ? kExitPartial : kExitOk;
 }

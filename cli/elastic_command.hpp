@@ -17,15 +17,15 @@ namespace torvek::cli {
 
 struct ElasticOptions {
   std::vector<std::string> files;
-  RecordInputOptions input;      // --units, --input-format, --dt, --column
-  bool quiet = false;            // no progress line, no notes
+  RecordInputOptions input;  // --units, --input-format, --dt, --column
+  bool quiet = false;        // no progress line, no notes
   std::vector<double> damping{parameters::kDefaultDamping};
-  std::vector<double> periods;   // set to the routine grid by the --periods option
+  std::vector<double> periods;  // set to the routine grid by the --periods option
   int points_per_interval = 1;
-  unsigned jobs = 0;             // 0: torvek::default_jobs()
-  std::string output;            // empty or "-": standard output
-  std::string format;            // csv or json; empty: from the output's extension, else csv
-  std::string plot;              // .svg or .png
+  unsigned jobs = 0;                  // 0: torvek::default_jobs()
+  std::string output;                 // empty or "-": standard output
+  std::string format;                 // csv or json; empty: from the output's extension, else csv
+  std::string plot;                   // .svg or .png
   bool log_x = false, log_y = false;  // logarithmic plot axes
 };
 

@@ -11,7 +11,8 @@ namespace torvek::cli {
 PlotModel make_elastic_plot(const ElasticTable& table, bool log_x, bool log_y) {
   PlotModel plot;
   plot.title = "Elastic response spectra";
-  if (table.records.size() == 1) plot.title += fmt::format(" — {}", valid_utf8(table.records.front().name));
+  if (table.records.size() == 1)
+    plot.title += fmt::format(" — {}", valid_utf8(table.records.front().name));
   plot.x_label = "Period T (s)";
   plot.y_label = "Pseudo-spectral acceleration PSA (g)";
   plot.log_x = log_x;
@@ -27,7 +28,8 @@ PlotModel make_elastic_plot(const ElasticTable& table, bool log_x, bool log_y) {
     s.damping = first.damping;
     s.ductility = 1;
     const auto d = static_cast<std::size_t>(
-        std::find(table.damping.begin(), table.damping.end(), first.damping) - table.damping.begin());
+        std::find(table.damping.begin(), table.damping.end(), first.damping) -
+        table.damping.begin());
     // Records by colour, damping ratios by colour and dash, as in the strength-spectrum plot.
     s.stroke.colour = series_colour(first.record * table.damping.size() + d);
     s.stroke.width = 1.8;
@@ -40,7 +42,8 @@ PlotModel make_elastic_plot(const ElasticTable& table, bool log_x, bool log_y) {
 
     const double g = records::standard_gravity(rec.unit);
     std::vector<Point> run;
-    for (; i < table.rows.size() && table.rows[i].record == first.record && table.rows[i].damping == first.damping;
+    for (; i < table.rows.size() && table.rows[i].record == first.record &&
+           table.rows[i].damping == first.damping;
          ++i) {
       const double psa_g = table.rows[i].psa / g;
       // A zero PSA has no place on a logarithmic axis; it ends the run there.
@@ -68,7 +71,8 @@ PlotModel make_elastic_plot(const ElasticTable& table, bool log_x, bool log_y) {
   plot.y_min = log_y ? plot.y_ticks.front() : 0;
   plot.y_max = plot.y_ticks.back();
   // Tall enough for the whole legend (20 px a row, as draw_plot lays it out).
-  plot.height = std::max(plot.height, 48.0 + 78.0 + 16.0 + 20.0 * static_cast<double>(plot.legend.size()));
+  plot.height =
+      std::max(plot.height, 48.0 + 78.0 + 16.0 + 20.0 * static_cast<double>(plot.legend.size()));
   return plot;
 }
 

@@ -59,7 +59,8 @@ void add_rows(ElasticTable& table, std::size_t record, const ElasticSpectrum& s)
 }
 
 std::vector<std::string_view> elastic_columns() {
-  return {"record", "damping", "period", "sd", "psv", "psa", "sa", "sv", "unit", "disp_unit", "vel_unit"};
+  return {"record", "damping", "period", "sd",        "psv",     "psa",
+          "sa",     "sv",      "unit",   "disp_unit", "vel_unit"};
 }
 
 bool write_elastic_csv(const ElasticTable& table, std::FILE* out) {
@@ -69,9 +70,10 @@ bool write_elastic_csv(const ElasticTable& table, std::FILE* out) {
     const RecordInfo& rec = table.records[row.record];
     // Numbers in the shortest form that reads back to the same double; periods as their shortest
     // decimal.
-    fmt::format_to(std::back_inserter(buf), "{},{},{},{},{},{},{},{},{},{},{}\n", csv_field(rec.name), row.damping,
-                   format_period(row.period), row.sd, row.psv, row.psa, row.sa, row.sv,
-                   records::unit_name(rec.unit), displacement_unit_name(rec.unit), velocity_unit_name(rec.unit));
+    fmt::format_to(std::back_inserter(buf), "{},{},{},{},{},{},{},{},{},{},{}\n",
+                   csv_field(rec.name), row.damping, format_period(row.period), row.sd, row.psv,
+                   row.psa, row.sa, row.sv, records::unit_name(rec.unit),
+                   displacement_unit_name(rec.unit), velocity_unit_name(rec.unit));
     if (buf.size() > (1u << 16)) {
       if (!put(out, {buf.data(), buf.size()})) return false;
       buf.clear();
@@ -97,7 +99,8 @@ bool write_elastic_json(const ElasticTable& table, std::string_view version, std
   doc["records"] = std::move(recs);
   nlohmann::ordered_json failed = nlohmann::ordered_json::array();
   for (const FailedElastic& f : table.failed) {
-    failed.push_back({{"record", table.records[f.record].name}, {"damping", f.damping}, {"error", f.error}});
+    failed.push_back(
+        {{"record", table.records[f.record].name}, {"damping", f.damping}, {"error", f.error}});
   }
   doc["failed"] = std::move(failed);
   nlohmann::ordered_json unread = nlohmann::ordered_json::array();

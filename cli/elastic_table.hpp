@@ -16,7 +16,7 @@ namespace torvek::cli {
 struct ElasticRow {
   std::size_t record = 0;  // index into ElasticTable::records
   double damping = 0;
-  double period = 0;       // s, as computed
+  double period = 0;  // s, as computed
   // In the units of the row's record: sd in its displacement unit (m for records in g or m/s2),
   // psv and sv in that unit per second, psa and sa in the record's acceleration unit.
   double sd = 0, psv = 0, psa = 0, sa = 0, sv = 0;
@@ -32,7 +32,7 @@ struct ElasticTable {
   std::vector<RecordInfo> records;
   std::vector<double> damping;
   std::vector<double> periods;
-  bool routine_grid = true;     // the periods are the routine's (single-precision numbers)
+  bool routine_grid = true;  // the periods are the routine's (single-precision numbers)
   int points_per_interval = 1;
   std::vector<ElasticRow> rows;
   std::vector<FailedElastic> failed;

@@ -59,7 +59,8 @@ std::string describe_options(const CLI::App& command) {
   const CLI::Option* help = command.get_help_ptr();
   for (const CLI::Option* listed : command.get_options()) {
     if (listed == help) continue;
-    auto& option = const_cast<CLI::Option&>(*listed);  // CLI11 gives the validators of a mutable option only
+    auto& option =
+        const_cast<CLI::Option&>(*listed);  // CLI11 gives the validators of a mutable option only
     std::vector<std::string> names;
     for (const std::string& s : option.get_snames()) names.push_back("-" + s);
     for (const std::string& l : option.get_lnames()) names.push_back("--" + l);

@@ -9,7 +9,8 @@
 // kind: "positional" (the record files), "flag" (no value), "value" (one value) or "list" (values,
 // comma-separated or repeated). type: the value's name as --help shows it. default: the default as
 // --help shows it ("" where the program decides). choices: the names an option takes, where it
-// takes only names from a list (its type spells them, a|b|c, and its check accepts each), else null.
+// takes only names from a list (its type spells them, a|b|c, and its check accepts each), else
+// null.
 #pragma once
 
 #include <string>

@@ -18,7 +18,8 @@ const Colour kYield{0.75, 0.2, 0.15};
 std::vector<double> symmetric_ticks(double m) {
   const std::vector<double> half = nice_ticks(m, 3);
   std::vector<double> ticks;
-  for (auto it = half.rbegin(); it != half.rend(); ++it) if (*it != 0.0) ticks.push_back(-*it);
+  for (auto it = half.rbegin(); it != half.rend(); ++it)
+    if (*it != 0.0) ticks.push_back(-*it);
   ticks.insert(ticks.end(), half.begin(), half.end());
   return ticks;
 }
@@ -29,7 +30,8 @@ struct Panel {
   double left, top, width, height;
   double x_min, x_max, y_min, y_max;
   Point at(double x, double y) const {
-    return {left + (x - x_min) / (x_max - x_min) * width, top + height - (y - y_min) / (y_max - y_min) * height};
+    return {left + (x - x_min) / (x_max - x_min) * width,
+            top + height - (y - y_min) / (y_max - y_min) * height};
   }
 };
 
@@ -52,10 +54,10 @@ void frame(Canvas& c, const Panel& p, const std::vector<double>& xt, const std::
   c.text({p.left - 52, p.top + p.height / 2}, y_label, 12, Anchor::middle, true);
 }
 
-// At most about 4000 points per curve: beyond that a line drawing shows nothing more. The extremes of
-// each bucket are kept, so no peak is lost.
-std::vector<Point> thin(const Panel& p, const std::vector<double>& xs, const std::vector<double>& ys, double sx,
-                        double sy) {
+// At most about 4000 points per curve: beyond that a line drawing shows nothing more. The extremes
+// of each bucket are kept, so no peak is lost.
+std::vector<Point> thin(const Panel& p, const std::vector<double>& xs,
+                        const std::vector<double>& ys, double sx, double sy) {
   std::vector<Point> out;
   const std::size_t n = xs.size();
   const std::size_t bucket = std::max<std::size_t>(1, n / 2000);
@@ -66,7 +68,8 @@ std::vector<Point> thin(const Panel& p, const std::vector<double>& xs, const std
       if (ys[j] < ys[lo]) lo = j;
       if (ys[j] > ys[hi]) hi = j;
     }
-    for (std::size_t j : {std::min(lo, hi), std::max(lo, hi)}) out.push_back(p.at(xs[j] * sx, ys[j] * sy));
+    for (std::size_t j : {std::min(lo, hi), std::max(lo, hi)})
+      out.push_back(p.at(xs[j] * sx, ys[j] * sy));
     if (bucket == 1) out.pop_back();
   }
   return out;
@@ -89,7 +92,8 @@ Drawing history_drawing(const ResponseHistory& h, const HistoryPlotLabels& label
     const double t0 = h.time.empty() ? 0.0 : h.time.front();
     const double t1 = h.time.empty() ? 1.0 : std::max(h.time.back(), t0 + 1e-9);
     std::vector<double> tt;
-    for (double t : nice_ticks(t1, 8)) if (t >= t0 && t <= t1) tt.push_back(t);
+    for (double t : nice_ticks(t1, 8))
+      if (t >= t0 && t <= t1) tt.push_back(t);
 
     const Stroke curve{kCurve, 1.2, {}};
     const Stroke yield{kYield, 1, {5, 4}};
@@ -98,14 +102,15 @@ Drawing history_drawing(const ResponseHistory& h, const HistoryPlotLabels& label
     const Panel top{90, 60, 770, 260, t0, t1, ut.front(), ut.back()};
     frame(c, top, tt, ut, "Time t (s)", fmt::format("Displacement u ({})", labels.displacement));
     for (double s : {1.0, -1.0}) {
-      c.line(top.at(t0, s * h.yield_displacement * f), top.at(t1, s * h.yield_displacement * f), yield);
+      c.line(top.at(t0, s * h.yield_displacement * f), top.at(t1, s * h.yield_displacement * f),
+             yield);
     }
     c.begin_group("displacement-history");
     c.polylines({thin(top, h.time, h.displacement, 1.0, f)}, curve);
     c.end_group();
     c.text({top.left + top.width - 4, top.top + 16},
-           fmt::format("peak |u| = {:.4g} {}   ductility = {:.3g}   dashed: ±dy", h.peak_displacement * f,
-                       labels.displacement, h.ductility),
+           fmt::format("peak |u| = {:.4g} {}   ductility = {:.3g}   dashed: ±dy",
+                       h.peak_displacement * f, labels.displacement, h.ductility),
            11, Anchor::end);
 
     // Force-displacement loop, square, with the yield strength marked.
@@ -113,7 +118,8 @@ Drawing history_drawing(const ResponseHistory& h, const HistoryPlotLabels& label
     frame(c, loop, ut, ft, fmt::format("Displacement u ({})", labels.displacement),
           fmt::format("Spring force fs per unit mass ({})", labels.force));
     for (double s : {1.0, -1.0}) {
-      c.line(loop.at(ut.front(), s * h.yield_strength), loop.at(ut.back(), s * h.yield_strength), yield);
+      c.line(loop.at(ut.front(), s * h.yield_strength), loop.at(ut.back(), s * h.yield_strength),
+             yield);
     }
     std::vector<Point> pts;
     pts.reserve(h.displacement.size());

@@ -9,9 +9,9 @@
 namespace torvek::cli {
 
 struct HistoryPlotLabels {
-  std::string title;           // e.g. the record, period, damping, model and strength
-  std::string displacement;    // unit of the displacement axis, e.g. "m"
-  std::string force;           // unit of the spring force axis (the record's acceleration unit)
+  std::string title;               // e.g. the record, period, damping, model and strength
+  std::string displacement;        // unit of the displacement axis, e.g. "m"
+  std::string force;               // unit of the spring force axis (the record's acceleration unit)
   double displacement_factor = 1;  // multiplies the history's displacements into that unit
 };
 

@@ -23,9 +23,9 @@ bool is_pattern(const std::string& text) { return text.find_first_of("*?[") != s
 // Files that sit beside records in a suite's directory and are never records themselves (notes,
 // tables, pictures, archives); some are text a lenient detector could mistake for a header.
 bool is_other_document(const fs::path& path) {
-  static const std::set<std::string> kOthers = {".md",  ".rst", ".pdf", ".html", ".htm", ".json", ".xml",
-                                                ".png", ".svg", ".jpg", ".jpeg", ".zip", ".tar", ".xlsx",
-                                                ".xls", ".ods", ".docx", ".py",  ".sh",  ".csv"};
+  static const std::set<std::string> kOthers = {
+      ".md",   ".rst", ".pdf", ".html", ".htm", ".json", ".xml",  ".png", ".svg", ".jpg",
+      ".jpeg", ".zip", ".tar", ".xlsx", ".xls", ".ods",  ".docx", ".py",  ".sh",  ".csv"};
   std::string ext = path.extension().string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return kOthers.count(ext) != 0;
@@ -76,8 +76,11 @@ ExpandedInputs expand_inputs(const std::vector<std::string>& arguments) {
     std::error_code ec;
     if (fs::is_directory(argument, ec)) {
       std::vector<fs::path> entries;
-      for (const auto& entry : fs::directory_iterator(argument, ec)) entries.push_back(entry.path());
-      if (ec) throw std::invalid_argument(fmt::format("{}: cannot list the directory: {}", argument, ec.message()));
+      for (const auto& entry : fs::directory_iterator(argument, ec))
+        entries.push_back(entry.path());
+      if (ec)
+        throw std::invalid_argument(
+            fmt::format("{}: cannot list the directory: {}", argument, ec.message()));
       std::sort(entries.begin(), entries.end());
       std::size_t taken = 0;
       for (const fs::path& path : entries) {
@@ -102,9 +105,10 @@ ExpandedInputs expand_inputs(const std::vector<std::string>& arguments) {
         ++taken;
       }
       if (taken == 0) {
-        throw std::invalid_argument(fmt::format("{}: the directory holds no record file of a supported format "
-                                                "({})",
-                                                argument, input_format_names()));
+        throw std::invalid_argument(
+            fmt::format("{}: the directory holds no record file of a supported format "
+                        "({})",
+                        argument, input_format_names()));
       }
     } else if (!fs::exists(argument, ec) && is_pattern(argument)) {
       glob_t matches{};
@@ -114,18 +118,22 @@ ExpandedInputs expand_inputs(const std::vector<std::string>& arguments) {
       if (status == GLOB_NOMATCH || paths.empty()) {
         throw std::invalid_argument(fmt::format("{}: no file matches the pattern", argument));
       }
-      if (status != 0) throw std::invalid_argument(fmt::format("{}: the pattern could not be expanded", argument));
+      if (status != 0)
+        throw std::invalid_argument(fmt::format("{}: the pattern could not be expanded", argument));
       std::sort(paths.begin(), paths.end());
       std::size_t taken = 0;
       for (const std::string& path : paths) {
         if (fs::is_directory(path, ec)) {
-          out.notes.push_back(fmt::format("skipped {}: a directory (patterns take files only)", path));
+          out.notes.push_back(
+              fmt::format("skipped {}: a directory (patterns take files only)", path));
           continue;
         }
         add(path, true);
         ++taken;
       }
-      if (taken == 0) throw std::invalid_argument(fmt::format("{}: the pattern matches directories only", argument));
+      if (taken == 0)
+        throw std::invalid_argument(
+            fmt::format("{}: the pattern matches directories only", argument));
     } else {
       add(argument, false);
     }

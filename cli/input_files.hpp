@@ -4,7 +4,8 @@
 //   DIR       the supported record files directly in it, by name; sub-directories, hidden files,
 //             documents beside the records (.md, .pdf, .csv, .json, pictures, archives, ...) and
 //             files whose format is not recognised are skipped, each with a note saying why
-//   PATTERN   a glob pattern (*, ?, [...]) quoted from the shell, for shells and scripts that pass it
+//   PATTERN   a glob pattern (*, ?, [...]) quoted from the shell, for shells and scripts that pass
+//   it
 //             on unexpanded; every regular file it matches, by name. A pattern that matches
 //             nothing is an error.
 //

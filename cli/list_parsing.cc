@@ -62,7 +62,8 @@ std::int64_t parse_whole(std::string_view item) {
   const std::string_view digits = s.front() == '+' ? s.substr(1) : s;
   std::int64_t value = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (ec != std::errc() || end != digits.data() + digits.size()) throw ListError(quoted(item) + " is out of range");
+  if (ec != std::errc() || end != digits.data() + digits.size())
+    throw ListError(quoted(item) + " is out of range");
   return value;
 }
 

@@ -9,8 +9,9 @@
 int main(int argc, char** argv) {
   using namespace torvek::cli;
   Program program;
-  const Command commands[] = {add_spectrum_command(program.app()), add_elastic_command(program.app()),
-                              add_response_command(program.app()), add_ductility_command(program.app())};
+  const Command commands[] = {
+      add_spectrum_command(program.app()), add_elastic_command(program.app()),
+      add_response_command(program.app()), add_ductility_command(program.app())};
   if (const auto done = program.parse(argc, argv)) return *done;
   for (const Command& command : commands) {
     if (command.app->parsed()) return Program::run(command);

@@ -47,7 +47,8 @@ std::string fit_text(const std::string& text, double size, bool bold, double roo
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
     std::size_t len = 1;
-    while (i + len < text.size() && (static_cast<unsigned char>(text[i + len]) & 0xC0) == 0x80) ++len;
+    while (i + len < text.size() && (static_cast<unsigned char>(text[i + len]) & 0xC0) == 0x80)
+      ++len;
     if (text_width(out + text.substr(i, len) + "…", size, bold) > room) break;
     out += text.substr(i, len);
     i += len;
@@ -58,11 +59,14 @@ std::string fit_text(const std::string& text, double size, bool bold, double roo
 // Plain decimals, except far from 1 on a logarithmic axis: 10⁻⁵ rather than 1e-05.
 std::string tick_label(double value) {
   const double exponent = value > 0 ? std::round(std::log10(value)) : 0;
-  if (value > 0 && (value < 1e-3 || value >= 1e5) && std::abs(value / std::pow(10.0, exponent) - 1) < 1e-9) {
-    static constexpr const char* kSuperscript[] = {"⁰", "¹", "²", "³", "⁴", "⁵", "⁶", "⁷", "⁸", "⁹"};
+  if (value > 0 && (value < 1e-3 || value >= 1e5) &&
+      std::abs(value / std::pow(10.0, exponent) - 1) < 1e-9) {
+    static constexpr const char* kSuperscript[] = {"⁰", "¹", "²", "³", "⁴",
+                                                   "⁵", "⁶", "⁷", "⁸", "⁹"};
     std::string out = "10";
     if (exponent < 0) out += "⁻";
-    for (char c : std::to_string(static_cast<int>(std::abs(exponent)))) out += kSuperscript[c - '0'];
+    for (char c : std::to_string(static_cast<int>(std::abs(exponent))))
+      out += kSuperscript[c - '0'];
     return out;
   }
   return fmt::format("{:.6g}", value);
@@ -131,7 +135,6 @@ std::vector<double> nice_ticks(double max, int target) {
 Colour series_colour(std::size_t index) { return kPalette[index % kPaletteSize]; }
 const std::vector<double>& series_dash(std::size_t index) { return kDashes[index % kDashCount]; }
 
-
 std::vector<double> log_ticks(double low, double high) {
   if (!(low > 0) || !std::isfinite(low)) low = 1;
   if (!(high > low) || !std::isfinite(high)) high = low * 10;
@@ -146,13 +149,15 @@ std::vector<double> log_ticks(double low, double high) {
   std::vector<double> all;
   for (int k = first; k <= last; ++k) {
     const double decade = std::pow(10.0, k);
-    for (double m : fine ? std::vector<double>{1, 2, 5} : std::vector<double>{1}) all.push_back(m * decade);
+    for (double m : fine ? std::vector<double>{1, 2, 5} : std::vector<double>{1})
+      all.push_back(m * decade);
   }
   // From the last tick at or below `low` to the first at or above `high`.
   std::size_t a = 0, b = all.size() - 1;
   while (a + 1 < all.size() && all[a + 1] <= low) ++a;
   while (b > a + 1 && all[b - 1] >= high) --b;
-  return {all.begin() + static_cast<std::ptrdiff_t>(a), all.begin() + static_cast<std::ptrdiff_t>(b) + 1};
+  return {all.begin() + static_cast<std::ptrdiff_t>(a),
+          all.begin() + static_cast<std::ptrdiff_t>(b) + 1};
 }
 
 std::vector<Colour> distinct_colours(std::size_t n) {
@@ -165,12 +170,24 @@ std::vector<Colour> distinct_colours(std::size_t n) {
     const double c = v * s, x = c * (1 - std::abs(std::fmod(h, 2.0) - 1)), m = v - c;
     double r = 0, g = 0, b = 0;
     switch (static_cast<int>(h)) {
-      case 0: r = c, g = x; break;
-      case 1: r = x, g = c; break;
-      case 2: g = c, b = x; break;
-      case 3: g = x, b = c; break;
-      case 4: r = x, b = c; break;
-      default: r = c, b = x; break;
+      case 0:
+        r = c, g = x;
+        break;
+      case 1:
+        r = x, g = c;
+        break;
+      case 2:
+        g = c, b = x;
+        break;
+      case 3:
+        g = x, b = c;
+        break;
+      case 4:
+        r = x, b = c;
+        break;
+      default:
+        r = c, b = x;
+        break;
     }
     out.push_back({r + m, g + m, b + m});
   }
@@ -190,10 +207,14 @@ namespace {
 
 std::optional<double> value_of(const SpectrumRow& row, PlotQuantity q) {
   switch (q) {
-    case PlotQuantity::cy: return row.cy;
-    case PlotQuantity::strength: return row.strength;
-    case PlotQuantity::reduction: return row.reduction;
-    case PlotQuantity::yield_displacement: return row.dy;
+    case PlotQuantity::cy:
+      return row.cy;
+    case PlotQuantity::strength:
+      return row.strength;
+    case PlotQuantity::reduction:
+      return row.reduction;
+    case PlotQuantity::yield_displacement:
+      return row.dy;
     // omega^2 du = ductility Fy: the pseudo-acceleration of the peak displacement, in g.
     case PlotQuantity::pseudo_acceleration:
       return row.cy ? std::optional<double>(row.ductility * *row.cy) : std::nullopt;
@@ -203,21 +224,30 @@ std::optional<double> value_of(const SpectrumRow& row, PlotQuantity q) {
 
 std::string y_label(PlotQuantity q, const SpectrumTable&) {
   switch (q) {
-    case PlotQuantity::cy: return "Yield strength coefficient Cy = Fy / (m·g)  (–)";
-    case PlotQuantity::strength: return fmt::format("Yield strength per unit mass Fy / m  ({})", kStrengthUnit);
-    case PlotQuantity::reduction: return "Strength reduction factor R = Fe / Fy  (–)";
-    case PlotQuantity::yield_displacement: return fmt::format("Yield displacement dy = Fy / ω²  ({})", kDisplacementUnit);
-    case PlotQuantity::pseudo_acceleration: return "Pseudo-acceleration ω²·du = μ·Fy / m  (g)";
+    case PlotQuantity::cy:
+      return "Yield strength coefficient Cy = Fy / (m·g)  (–)";
+    case PlotQuantity::strength:
+      return fmt::format("Yield strength per unit mass Fy / m  ({})", kStrengthUnit);
+    case PlotQuantity::reduction:
+      return "Strength reduction factor R = Fe / Fy  (–)";
+    case PlotQuantity::yield_displacement:
+      return fmt::format("Yield displacement dy = Fy / ω²  ({})", kDisplacementUnit);
+    case PlotQuantity::pseudo_acceleration:
+      return "Pseudo-acceleration ω²·du = μ·Fy / m  (g)";
   }
   return {};
 }
 
 std::string title_of(PlotQuantity q) {
   switch (q) {
-    case PlotQuantity::reduction: return "Strength reduction factors";
-    case PlotQuantity::yield_displacement: return "Yield displacements";
-    case PlotQuantity::pseudo_acceleration: return "Constant-ductility pseudo-accelerations";
-    default: return "Constant-ductility strength spectra";
+    case PlotQuantity::reduction:
+      return "Strength reduction factors";
+    case PlotQuantity::yield_displacement:
+      return "Yield displacements";
+    case PlotQuantity::pseudo_acceleration:
+      return "Constant-ductility pseudo-accelerations";
+    default:
+      return "Constant-ductility strength spectra";
   }
 }
 
@@ -233,8 +263,10 @@ std::vector<Spectrum> split(const SpectrumTable& table) {
   };
   std::vector<Spectrum> out;
   for (const SpectrumRow& row : table.rows) {
-    const std::size_t d = index(table.damping, row.damping), m = index(table.ductility, row.ductility);
-    if (out.empty() || out.back().record != row.record || out.back().damping != d || out.back().ductility != m) {
+    const std::size_t d = index(table.damping, row.damping),
+                      m = index(table.ductility, row.ductility);
+    if (out.empty() || out.back().record != row.record || out.back().damping != d ||
+        out.back().ductility != m) {
       out.push_back({row.record, d, m, {}});
     }
     out.back().rows.push_back(&row);
@@ -251,7 +283,8 @@ PlotModel make_plot(const SpectrumTable& table, const PlotOptions& options) {
   const PlotQuantity q = options.y;
   const bool suite = table.records.size() >= 3;
   plot.title = title_of(q);
-  if (table.records.size() == 1) plot.title += fmt::format(" — {}", valid_utf8(table.records.front().name));
+  if (table.records.size() == 1)
+    plot.title += fmt::format(" — {}", valid_utf8(table.records.front().name));
   if (suite) plot.title += fmt::format(" — {} records", table.records.size());
   plot.x_label = "Period T (s)";
   plot.y_label = y_label(q, table);
@@ -311,9 +344,11 @@ PlotModel make_plot(const SpectrumTable& table, const PlotOptions& options) {
       s.record = valid_utf8(table.records[sp.record].name);
       s.damping = table.damping[sp.damping];
       s.ductility = table.ductility[sp.ductility];
-      const std::size_t key = dashes_tell_damping ? sp.record * nm + sp.ductility
-                                                  : (sp.record * nd + sp.damping) * nm + sp.ductility;
-      s.stroke = {colours[key], 1.8, dashes_tell_damping ? kDashes[sp.damping] : std::vector<double>{}};
+      const std::size_t key = dashes_tell_damping
+                                  ? sp.record * nm + sp.ductility
+                                  : (sp.record * nd + sp.damping) * nm + sp.ductility;
+      s.stroke = {colours[key], 1.8,
+                  dashes_tell_damping ? kDashes[sp.damping] : std::vector<double>{}};
       s.label = label_of(sp.damping, sp.ductility);
       std::vector<std::optional<Point>> points;
       for (const SpectrumRow* row : sp.rows) points.push_back(drawable(*row));
@@ -339,8 +374,10 @@ PlotModel make_plot(const SpectrumTable& table, const PlotOptions& options) {
       runs_of(points, s);
       plot.series.push_back(std::move(s));
     }
-    plot.legend.push_back({fmt::format("{} records, one curve each", table.records.size()), LegendRow::Kind::line, grey});
-    plot.legend.push_back({"16–84 % of the records", LegendRow::Kind::swatch, {{0.45, 0.45, 0.45}, 1, {}}});
+    plot.legend.push_back({fmt::format("{} records, one curve each", table.records.size()),
+                           LegendRow::Kind::line, grey});
+    plot.legend.push_back(
+        {"16–84 % of the records", LegendRow::Kind::swatch, {{0.45, 0.45, 0.45}, 1, {}}});
     plot.legend.push_back({"Median over the records", LegendRow::Kind::title, {}});
 
     // Per damping and ductility: the median and the band, from the values at each period.
@@ -420,7 +457,8 @@ PlotModel make_plot(const SpectrumTable& table, const PlotOptions& options) {
     plot.y_max = plot.y_ticks.back();
   }
   // Tall enough for the whole legend (20 px a row, as draw_plot lays it out).
-  plot.height = std::max(plot.height, 48.0 + 78.0 + 16.0 + 20.0 * static_cast<double>(plot.legend.size()));
+  plot.height =
+      std::max(plot.height, 48.0 + 78.0 + 16.0 + 20.0 * static_cast<double>(plot.legend.size()));
   return plot;
 }
 
@@ -431,8 +469,9 @@ void draw_plot(const PlotModel& plot, Canvas& canvas) {
 
   double legend_text = 0;
   for (const LegendRow& row : plot.legend) {
-    legend_text = std::max(legend_text, row.kind == LegendRow::Kind::title ? text_width(row.text, kFont, true)
-                                                                           : kSample + 8 + text_width(row.text, kFont));
+    legend_text = std::max(legend_text, row.kind == LegendRow::Kind::title
+                                            ? text_width(row.text, kFont, true)
+                                            : kSample + 8 + text_width(row.text, kFont));
   }
   const double legend_w = std::min(std::max(legend_text + 24, 150.0), plot.width * 0.32);
   const double legend_room = legend_w - 20;  // for text, inside the box
@@ -440,7 +479,8 @@ void draw_plot(const PlotModel& plot, Canvas& canvas) {
   const double x0 = 78, y0 = 48;
   const double x1 = plot.width - legend_w - 36, y1 = plot.height - 78;
   auto scale = [](double v, double lo, double hi, bool log) {
-    return log ? (std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo)) : (v - lo) / (hi - lo);
+    return log ? (std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo))
+               : (v - lo) / (hi - lo);
   };
   auto px = [&](double x) { return x0 + scale(x, plot.x_min, plot.x_max, plot.log_x) * (x1 - x0); };
   auto py = [&](double y) { return y1 - scale(y, plot.y_min, plot.y_max, plot.log_y) * (y1 - y0); };
@@ -463,8 +503,10 @@ void draw_plot(const PlotModel& plot, Canvas& canvas) {
     canvas.text({x0 - 8, py(t) + 4}, tick_label(t), kFont - 1, Anchor::end, false, false, "y-tick");
   }
   canvas.rect(x0, y0, x1 - x0, y1 - y0, nullptr, &frame);
-  canvas.text({(x0 + x1) / 2, y1 + 42}, plot.x_label, kFont + 1, Anchor::middle, false, false, "x-label");
-  canvas.text({x0 - 52, (y0 + y1) / 2}, plot.y_label, kFont + 1, Anchor::middle, true, false, "y-label");
+  canvas.text({(x0 + x1) / 2, y1 + 42}, plot.x_label, kFont + 1, Anchor::middle, false, false,
+              "x-label");
+  canvas.text({x0 - 52, (y0 + y1) / 2}, plot.y_label, kFont + 1, Anchor::middle, true, false,
+              "y-label");
   canvas.end_group();
 
   // The curves: found periods joined, abandoned ones left as gaps. A found period with abandoned
@@ -489,9 +531,9 @@ void draw_plot(const PlotModel& plot, Canvas& canvas) {
       bands_drawn = true;
     }
     canvas.begin_group(s.kind, {{"data-record", s.record},
-                                 {"data-damping", fmt::format("{}", s.damping)},
-                                 {"data-ductility", fmt::format("{}", s.ductility)},
-                                 {"data-runs", fmt::format("{}", s.runs.size())}});
+                                {"data-damping", fmt::format("{}", s.damping)},
+                                {"data-ductility", fmt::format("{}", s.ductility)},
+                                {"data-runs", fmt::format("{}", s.runs.size())}});
     std::vector<std::vector<Point>> lines;
     std::vector<Point> dots;
     for (const auto& run : s.runs) {
@@ -522,19 +564,22 @@ void draw_plot(const PlotModel& plot, Canvas& canvas) {
     const LegendRow& row = plot.legend[i];
     const double y = y0 + 22 + kLegendRow * static_cast<double>(i);
     if (row.kind == LegendRow::Kind::title) {
-      canvas.text({lx + 10, y}, fit_text(row.text, kFont, true, legend_room), kFont, Anchor::start, false,
-                  true, "legend-title");
+      canvas.text({lx + 10, y}, fit_text(row.text, kFont, true, legend_room), kFont, Anchor::start,
+                  false, true, "legend-title");
       continue;
     }
     canvas.begin_group("legend-entry");
     if (row.kind == LegendRow::Kind::swatch) {
-      canvas.polygon({{lx + 10, y - 10}, {lx + 10 + kSample, y - 10}, {lx + 10 + kSample, y + 2}, {lx + 10, y + 2}},
+      canvas.polygon({{lx + 10, y - 10},
+                      {lx + 10 + kSample, y - 10},
+                      {lx + 10 + kSample, y + 2},
+                      {lx + 10, y + 2}},
                      row.stroke.colour, 0.3);
     } else {
       canvas.line({lx + 10, y - 4}, {lx + 10 + kSample, y - 4}, row.stroke);
     }
-    canvas.text({lx + 18 + kSample, y}, fit_text(row.text, kFont, false, legend_room - kSample - 8), kFont,
-                Anchor::start, false, false, "legend-label");
+    canvas.text({lx + 18 + kSample, y}, fit_text(row.text, kFont, false, legend_room - kSample - 8),
+                kFont, Anchor::start, false, false, "legend-label");
     canvas.end_group();
   }
   canvas.end_group();

@@ -48,19 +48,20 @@ class Canvas {
   virtual ~Canvas() = default;
   virtual void begin_group(std::string_view cls, const Attributes& attributes = {}) = 0;
   virtual void end_group() = 0;
-  virtual void rect(double x, double y, double w, double h, const Colour* fill, const Stroke* stroke) = 0;
+  virtual void rect(double x, double y, double w, double h, const Colour* fill,
+                    const Stroke* stroke) = 0;
   virtual void line(Point a, Point b, const Stroke& stroke) = 0;
   // Several unconnected polylines drawn as one element.
   virtual void polylines(const std::vector<std::vector<Point>>& runs, const Stroke& stroke) = 0;
   // A closed, filled shape, `opacity` from 0 (invisible) to 1.
   virtual void polygon(const std::vector<Point>& points, const Colour& fill, double opacity) = 0;
   virtual void dot(Point centre, double radius, const Colour& fill) = 0;
-  virtual void text(Point at, std::string_view text, double size, Anchor anchor, bool vertical = false,
-                    bool bold = false, std::string_view cls = {}) = 0;
+  virtual void text(Point at, std::string_view text, double size, Anchor anchor,
+                    bool vertical = false, bool bold = false, std::string_view cls = {}) = 0;
 };
 
 struct Series {
-  std::string record;    // empty for a suite's median
+  std::string record;  // empty for a suite's median
   double damping = 0;
   double ductility = 0;
   std::string label;
@@ -103,13 +104,14 @@ struct PlotModel {
   double width = 1000, height = 620;
   std::string title;
   std::string x_label, y_label;
-  std::vector<LegendRow> legend;  // every record's name, each followed by its curves; or the suite's key
+  std::vector<LegendRow>
+      legend;  // every record's name, each followed by its curves; or the suite's key
   bool log_x = false, log_y = false;
   double x_min = 0, x_max = 4, y_min = 0, y_max = 1;
   std::vector<double> x_ticks, y_ticks;
-  std::vector<Series> series;     // drawn in order: a suite's grey records first
-  std::vector<Band> bands;        // drawn over the grey records, under the medians
-  std::size_t abandoned = 0;  // periods abandoned over all curves, said in a note under the plot
+  std::vector<Series> series;  // drawn in order: a suite's grey records first
+  std::vector<Band> bands;     // drawn over the grey records, under the medians
+  std::size_t abandoned = 0;   // periods abandoned over all curves, said in a note under the plot
 };
 
 PlotModel make_plot(const SpectrumTable& table, const PlotOptions& options = {});

@@ -11,7 +11,8 @@
 namespace torvek::cli {
 namespace {
 
-// Drawn at 1.5 times the SVG's size so that text and thin lines stay sharp on a high-density screen.
+// Drawn at 1.5 times the SVG's size so that text and thin lines stay sharp on a high-density
+// screen.
 constexpr double kScale = 1.5;
 constexpr const char* kFontFamily = "DejaVu Sans";
 
@@ -22,7 +23,8 @@ class CairoCanvas final : public Canvas {
   void begin_group(std::string_view, const Attributes&) override {}
   void end_group() override {}
 
-  void rect(double x, double y, double w, double h, const Colour* fill, const Stroke* stroke) override {
+  void rect(double x, double y, double w, double h, const Colour* fill,
+            const Stroke* stroke) override {
     cairo_.rectangle(cr_, x, y, w, h);
     if (fill) {
       set_colour(*fill);
@@ -82,7 +84,7 @@ class CairoCanvas final : public Canvas {
             std::string_view) override {
     const std::string s(text);
     cairo_.select_font_face(cr_, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
-                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_.set_font_size(cr_, size);
     cairo_text_extents_t ext;
     cairo_.text_extents(cr_, s.c_str(), &ext);
@@ -104,7 +106,8 @@ class CairoCanvas final : public Canvas {
   void apply(const Stroke& s) {
     set_colour(s.colour);
     cairo_.set_line_width(cr_, s.width);
-    cairo_.set_dash(cr_, s.dash.empty() ? nullptr : s.dash.data(), static_cast<int>(s.dash.size()), 0);
+    cairo_.set_dash(cr_, s.dash.empty() ? nullptr : s.dash.data(), static_cast<int>(s.dash.size()),
+                    0);
   }
 
   const CairoLibrary& cairo_;
@@ -113,7 +116,8 @@ class CairoCanvas final : public Canvas {
 
 cairo_status_t write_chunk(void* closure, const unsigned char* data, unsigned int length) {
   auto* out = static_cast<std::FILE*>(closure);
-  return std::fwrite(data, 1, length, out) == length ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+  return std::fwrite(data, 1, length, out) == length ? CAIRO_STATUS_SUCCESS
+                                                     : CAIRO_STATUS_WRITE_ERROR;
 }
 
 }  // namespace
@@ -135,17 +139,20 @@ bool write_png(double width, double height, const Drawing& draw, std::FILE* out)
   const int h = static_cast<int>(std::lround(height * kScale));
   std::unique_ptr<cairo_surface_t, decltype(cairo->surface_destroy)> surface(
       cairo->image_surface_create(CAIRO_FORMAT_RGB24, w, h), cairo->surface_destroy);
-  std::unique_ptr<cairo_t, decltype(cairo->destroy)> cr(cairo->create(surface.get()), cairo->destroy);
+  std::unique_ptr<cairo_t, decltype(cairo->destroy)> cr(cairo->create(surface.get()),
+                                                        cairo->destroy);
   cairo->scale(cr.get(), kScale, kScale);
   CairoCanvas canvas(*cairo, cr.get());
   draw(canvas);
   cairo->surface_flush(surface.get());
   if (cairo->status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
-  return cairo->surface_write_to_png_stream(surface.get(), write_chunk, out) == CAIRO_STATUS_SUCCESS;
+  return cairo->surface_write_to_png_stream(surface.get(), write_chunk, out) ==
+         CAIRO_STATUS_SUCCESS;
 }
 
 bool write_png(const PlotModel& plot, std::FILE* out) {
-  return write_png(plot.width, plot.height, [&](Canvas& canvas) { draw_plot(plot, canvas); }, out);
+  return write_png(
+      plot.width, plot.height, [&](Canvas& canvas) { draw_plot(plot, canvas); }, out);
 }
 
 }  // namespace torvek::cli

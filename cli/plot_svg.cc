@@ -14,11 +14,21 @@ namespace {
 void escape_xml(std::string& out, std::string_view text) {
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
       default:
         // XML 1.0 has no place for other control characters, even escaped.
         if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') {
@@ -65,17 +75,19 @@ class SvgCanvas final : public Canvas {
     out_ += "</g>\n";
   }
 
-  void rect(double x, double y, double w, double h, const Colour* fill, const Stroke* stroke) override {
+  void rect(double x, double y, double w, double h, const Colour* fill,
+            const Stroke* stroke) override {
     indent();
-    out_ += fmt::format(R"(<rect x="{:.2f}" y="{:.2f}" width="{:.2f}" height="{:.2f}" fill="{}")", x, y,
-                        w, h, fill ? colour(*fill) : "none");
+    out_ += fmt::format(R"(<rect x="{:.2f}" y="{:.2f}" width="{:.2f}" height="{:.2f}" fill="{}")",
+                        x, y, w, h, fill ? colour(*fill) : "none");
     if (stroke) out_ += stroke_attributes(*stroke);
     out_ += "/>\n";
   }
 
   void line(Point a, Point b, const Stroke& stroke) override {
     indent();
-    out_ += fmt::format(R"(<line x1="{:.2f}" y1="{:.2f}" x2="{:.2f}" y2="{:.2f}")", a.x, a.y, b.x, b.y);
+    out_ +=
+        fmt::format(R"(<line x1="{:.2f}" y1="{:.2f}" x2="{:.2f}" y2="{:.2f}")", a.x, a.y, b.x, b.y);
     out_ += stroke_attributes(stroke);
     out_ += "/>\n";
   }
@@ -103,14 +115,15 @@ class SvgCanvas final : public Canvas {
     for (std::size_t i = 0; i < points.size(); ++i) {
       out_ += fmt::format("{}{:.2f},{:.2f} ", i == 0 ? "M" : "L", points[i].x, points[i].y);
     }
-    out_ += fmt::format(R"(Z" fill="{}" fill-opacity="{:.3g}" stroke="none"/>)", colour(fill), opacity);
+    out_ +=
+        fmt::format(R"(Z" fill="{}" fill-opacity="{:.3g}" stroke="none"/>)", colour(fill), opacity);
     out_ += '\n';
   }
 
   void dot(Point c, double radius, const Colour& fill) override {
     indent();
-    out_ += fmt::format(R"(<circle cx="{:.2f}" cy="{:.2f}" r="{:.2f}" fill="{}"/>)", c.x, c.y, radius,
-                        colour(fill));
+    out_ += fmt::format(R"(<circle cx="{:.2f}" cy="{:.2f}" r="{:.2f}" fill="{}"/>)", c.x, c.y,
+                        radius, colour(fill));
     out_ += '\n';
   }
 
@@ -118,8 +131,8 @@ class SvgCanvas final : public Canvas {
             std::string_view cls) override {
     indent();
     static constexpr std::string_view kAnchor[] = {"start", "middle", "end"};
-    out_ += fmt::format(R"(<text x="{:.2f}" y="{:.2f}" font-size="{:g}" text-anchor="{}")", at.x, at.y,
-                        size, kAnchor[static_cast<int>(anchor)]);
+    out_ += fmt::format(R"(<text x="{:.2f}" y="{:.2f}" font-size="{:g}" text-anchor="{}")", at.x,
+                        at.y, size, kAnchor[static_cast<int>(anchor)]);
     if (vertical) out_ += fmt::format(" transform=\"rotate(-90 {:.2f} {:.2f})\"", at.x, at.y);
     if (bold) out_ += R"( font-weight="bold")";
     if (!cls.empty()) out_ += fmt::format(R"( class="{}")", cls);
@@ -155,7 +168,8 @@ std::string render_svg(double width, double height, std::string_view title, cons
 }
 
 std::string render_svg(const PlotModel& plot) {
-  return render_svg(plot.width, plot.height, plot.title, [&](Canvas& canvas) { draw_plot(plot, canvas); });
+  return render_svg(plot.width, plot.height, plot.title,
+                    [&](Canvas& canvas) { draw_plot(plot, canvas); });
 }
 
 }  // namespace torvek::cli

@@ -29,15 +29,17 @@ Run 'torvek spectrum --help' or 'torvek elastic --help' for every option.)";
 }  // namespace
 
 Program::Program()
-    : app_{"torvek: constant-ductility strength spectra of an elastic-perfectly-plastic oscillator "
-           "from ground-acceleration records.",
-           "torvek"} {
+    : app_{
+          "torvek: constant-ductility strength spectra of an elastic-perfectly-plastic oscillator "
+          "from ground-acceleration records.",
+          "torvek"} {
   app_.set_version_flag("--version", fmt::format("torvek {}", program_version()));
   app_.require_subcommand(1);
   app_.footer(kExamples);
   // The command whose options were being read names the help to look at.
   app_.failure_message([this](const CLI::App*, const CLI::Error& e) {
-    const std::string help = failed_command_ != nullptr ? "torvek " + failed_command_->get_name() : "torvek";
+    const std::string help =
+        failed_command_ != nullptr ? "torvek " + failed_command_->get_name() : "torvek";
     return fmt::format("torvek: {}\nRun '{} --help' for the options.\n", e.what(), help);
   });
 }
@@ -48,7 +50,8 @@ std::optional<int> Program::parse(int argc, char** argv) {
     for (const CLI::App* command : app_.get_subcommands([](const CLI::App*) { return true; })) {
       if (command->get_name() != argv[1]) continue;
       const std::string text = describe_options(*command);
-      if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+      if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+          std::fflush(stdout) != 0) {
         diagnose(fmt::format("standard output: write failed: {}", std::strerror(errno)));
         return kExitOutput;
       }

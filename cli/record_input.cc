@@ -19,39 +19,45 @@ CLI::Option* add_units_option(CLI::App& cmd, std::string& units) {
   // The names and spellings the record readers know, refused in the words every front end uses.
   const CLI::Validator known([](std::string& text) { return records::unit_problem(text); }, "");
   return cmd
-      .add_option("--units", units,
-                  "Acceleration unit of records that do not state one (default g); a unit stated in "
-                  "the file wins")
+      .add_option(
+          "--units", units,
+          "Acceleration unit of records that do not state one (default g); a unit stated in "
+          "the file wins")
       ->check(known)
       ->type_name("g|m/s2|cm/s2|in/s2");
 }
 
 void add_record_input_options(CLI::App& cmd, RecordInputOptions& o, const RecordInputOffer& offer) {
   add_units_option(cmd, o.units);
-  cmd.add_option("--input-format", o.input_format, "Format of the records read; auto detects it from the content")
+  cmd.add_option("--input-format", o.input_format,
+                 "Format of the records read; auto detects it from the content")
       ->check(CLI::Validator(
           [](std::string& text) {
             // Every spelling the readers know (any case, the formats' other names such as AT2), as
             // Python's read_record takes them; any other name refused in the shared words.
-            return records::parse_format(text) ? std::string()
-                                               : parameters::check_choice(text, records::format_choices());
+            return records::parse_format(text)
+                       ? std::string()
+                       : parameters::check_choice(text, records::format_choices());
           },
           ""))
       ->type_name(choice_type_name(records::format_choices()))
       ->capture_default_str();
   add_positive_decimal_option(cmd, "--dt", o.dt, offer.dt_help)->type_name("DT");
-  add_whole_option(cmd, "--column", o.column, parameters::check_column,
-                   "Which acceleration column of a plain column file, counting from 1 = the first after "
-                   "the time column")
+  add_whole_option(
+      cmd, "--column", o.column, parameters::check_column,
+      "Which acceleration column of a plain column file, counting from 1 = the first after "
+      "the time column")
       ->type_name("N")
       ->default_str("1");
   if (!offer.limits) return;
-  add_whole_option(cmd, "--max-input-size", o.max_input_mib, parameters::check_max_input_size,
-                   "Largest record file read, in MiB; a larger file (or an endless device) is refused")
+  add_whole_option(
+      cmd, "--max-input-size", o.max_input_mib, parameters::check_max_input_size,
+      "Largest record file read, in MiB; a larger file (or an endless device) is refused")
       ->type_name("MIB")
       ->default_str(std::to_string(o.max_input_mib));
-  add_positive_decimal_option(cmd, "--input-wait", o.input_wait,
-                              "Seconds a FIFO or device may give no data before its read is given up")
+  add_positive_decimal_option(
+      cmd, "--input-wait", o.input_wait,
+      "Seconds a FIFO or device may give no data before its read is given up")
       ->type_name("SECONDS")
       ->default_str(parameters::number_text(o.input_wait));
 }
@@ -61,7 +67,8 @@ void add_spring_options(CLI::App& cmd, std::string& model, double& alpha, std::i
       ->check(choice_check(spring_law_choices()))
       ->type_name(choice_type_name(spring_law_choices()))
       ->capture_default_str();
-  cmd.add_option("--alpha", alpha, "Post-yield stiffness over elastic stiffness, " + laws_taking_alpha())
+  cmd.add_option("--alpha", alpha,
+                 "Post-yield stiffness over elastic stiffness, " + laws_taking_alpha())
       ->type_name("ALPHA")
       ->capture_default_str();
   add_whole_option(cmd, "--nsub,-n", nsub, parameters::check_nsub,
@@ -70,7 +77,8 @@ void add_spring_options(CLI::App& cmd, std::string& model, double& alpha, std::i
       ->default_str(std::to_string(nsub));
 }
 
-records::Record read_input_record(const std::string& file, const RecordInputOptions& o, bool quiet) {
+records::Record read_input_record(const std::string& file, const RecordInputOptions& o,
+                                  bool quiet) {
   records::ReadOptions read;
   if (const auto f = records::parse_format(o.input_format); f && *f != records::Format::automatic) {
     read.format = *f;
@@ -94,7 +102,8 @@ records::Record read_input_record(const std::string& file, const RecordInputOpti
   }
   if (!quiet) {
     if (!rec.unit_from_file && !units_given) {
-      diagnose(fmt::format("note: {} does not state its unit; read as g (give --units if it is not)", file));
+      diagnose(fmt::format(
+          "note: {} does not state its unit; read as g (give --units if it is not)", file));
     } else if (rec.unit_from_file && units_given && rec.unit != *read.units) {
       diagnose(fmt::format("note: {} states its unit as {}; --units {} does not apply to it", file,
                            records::unit_name(rec.unit), o.units));

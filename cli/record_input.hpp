@@ -16,21 +16,24 @@ class Option;
 namespace torvek::cli {
 
 struct RecordInputOptions {
-  std::string units;               // for files that state none; empty: g
+  std::string units;  // for files that state none; empty: g
   std::string input_format = "auto";
-  double dt = 0;                   // 0: not given
-  std::size_t column = 1;          // 1-based acceleration column of a plain column file
-  std::size_t max_input_mib = records::kDefaultMaxInputBytes >> 20;  // larger record files are refused
-  double input_wait = records::kDefaultInputWaitSeconds;  // seconds a FIFO or device may stay silent
+  double dt = 0;           // 0: not given
+  std::size_t column = 1;  // 1-based acceleration column of a plain column file
+  std::size_t max_input_mib =
+      records::kDefaultMaxInputBytes >> 20;  // larger record files are refused
+  double input_wait =
+      records::kDefaultInputWaitSeconds;  // seconds a FIFO or device may stay silent
 };
 
 // What a command offers of them beyond --units, --input-format, --dt and --column.
 struct RecordInputOffer {
-  bool limits = false;    // --max-input-size and --input-wait
+  bool limits = false;  // --max-input-size and --input-wait
   std::string dt_help = "Sample interval (s) of a plain file with one column, accelerations only";
 };
 
-void add_record_input_options(CLI::App& command, RecordInputOptions& options, const RecordInputOffer& offer = {});
+void add_record_input_options(CLI::App& command, RecordInputOptions& options,
+                              const RecordInputOffer& offer = {});
 // --units alone: the unit of records that state none.
 CLI::Option* add_units_option(CLI::App& command, std::string& units);
 
@@ -40,7 +43,8 @@ void add_spring_options(CLI::App& command, std::string& model, double& alpha, st
 // Reads one record with those options; a file without a unit is read as g (with a note on stderr
 // unless quiet). Throws records::ReadError (what(): FILE:LINE: problem) or std::invalid_argument
 // for a bad option value.
-records::Record read_input_record(const std::string& file, const RecordInputOptions& options, bool quiet);
+records::Record read_input_record(const std::string& file, const RecordInputOptions& options,
+                                  bool quiet);
 
 // The message for a read failure: "FILE:LINE: MESSAGE", or "FILE: MESSAGE" about the whole file.
 std::string read_error_message(const std::string& file, const std::exception& error);

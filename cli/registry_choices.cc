@@ -10,7 +10,8 @@
 namespace torvek::cli {
 namespace {
 
-std::string joined(std::span<const std::string_view> names, std::string_view between, std::string_view last) {
+std::string joined(std::span<const std::string_view> names, std::string_view between,
+                   std::string_view last) {
   std::string out;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) out += i + 1 == names.size() ? last : between;
@@ -30,16 +31,16 @@ std::vector<std::string_view> law_names(Keep keep) {
 }  // namespace
 
 std::span<const std::string_view> spring_law_choices() {
-  static const std::vector<std::string_view> names = law_names([](const SpringLaw&) { return true; });
+  static const std::vector<std::string_view> names =
+      law_names([](const SpringLaw&) { return true; });
   return names;
 }
 
-
 std::string laws_taking_alpha() {
-  return joined(law_names([](const SpringLaw& law) { return law.alpha == AlphaRule::post_yield_ratio; }), ", ",
-                " and ");
+  return joined(
+      law_names([](const SpringLaw& law) { return law.alpha == AlphaRule::post_yield_ratio; }),
+      ", ", " and ");
 }
-
 
 std::string input_format_names() {
   std::vector<std::string_view> names;

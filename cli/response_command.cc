@@ -26,11 +26,12 @@ void append(std::string& buf, double v) {
 }
 
 // Displacements in the length unit that goes with the record's (m for g), velocities in that per
-// second, energies per unit mass in its square per second squared; accelerations and the spring force
-// stay in the record's unit, like the strengths of the spectra.
+// second, energies per unit mass in its square per second squared; accelerations and the spring
+// force stay in the record's unit, like the strengths of the spectra.
 bool write_history(const ResponseHistory& h, double f, std::FILE* out) {
   std::string buf =
-      "time,ground_acceleration,displacement,velocity,absolute_acceleration,spring_force,plastic_displacement,"
+      "time,ground_acceleration,displacement,velocity,absolute_acceleration,spring_force,plastic_"
+      "displacement,"
       "input_energy,kinetic_energy,damping_energy,hysteretic_energy,strain_energy\n";
   const double f2 = f * f;
   for (std::size_t i = 0; i < h.time.size(); ++i) {
@@ -87,7 +88,9 @@ Example:
 
 Command add_response_command(CLI::App& program) {
   auto options = std::make_shared<ResponseOptions>();
-  CLI::App* command = program.add_subcommand("response", "Response history of one inelastic oscillator: motion, spring force and energies");
+  CLI::App* command = program.add_subcommand(
+      "response",
+      "Response history of one inelastic oscillator: motion, spring force and energies");
   add_response_options(*command, *options);
   command->footer(kResponseFooter);
   return {command, [options] { return run_response(*options); }};
@@ -104,11 +107,14 @@ void add_response_options(CLI::App& cmd, ResponseOptions& o) {
   auto* fy = add_positive_decimal_option(cmd, "--strength", o.strength,
                                          "Yield strength Fy per unit mass, in the record's unit")
                  ->type_name("FY");
-  auto* cy = add_positive_decimal_option(cmd, "--cy", o.cy, "Yield strength coefficient: Fy = Cy g")->type_name("CY");
-  auto* r = add_positive_decimal_option(cmd, "--R", o.reduction, "Strength reduction factor: Fy = Fe / R")
-                ->type_name("R");
-  auto* mu = add_positive_decimal_option(cmd, "--ductility,-m", o.ductility,
-                                         "Target ductility: Fy from the verified strength search, with the same spring law")
+  auto* cy = add_positive_decimal_option(cmd, "--cy", o.cy, "Yield strength coefficient: Fy = Cy g")
+                 ->type_name("CY");
+  auto* r =
+      add_positive_decimal_option(cmd, "--R", o.reduction, "Strength reduction factor: Fy = Fe / R")
+          ->type_name("R");
+  auto* mu = add_positive_decimal_option(
+                 cmd, "--ductility,-m", o.ductility,
+                 "Target ductility: Fy from the verified strength search, with the same spring law")
                  ->type_name("MU");
   fy->excludes(cy)->excludes(r)->excludes(mu);
   cy->excludes(r)->excludes(mu);
@@ -116,7 +122,8 @@ void add_response_options(CLI::App& cmd, ResponseOptions& o) {
   add_spring_options(cmd, o.model, o.alpha, o.nsub);
   cmd.add_option("-o,--output", o.output, "Write the history to OUT.csv (default: standard output)")
       ->type_name("OUT");
-  cmd.add_option("--plot", o.plot, "Also draw the displacement history and the force-displacement loop")
+  cmd.add_option("--plot", o.plot,
+                 "Also draw the displacement history and the force-displacement loop")
       ->type_name("FILE.svg|FILE.png");
   add_record_input_options(cmd, o.input);
   cmd.add_flag("-q,--quiet", o.quiet, "No notes or summary on stderr (errors still shown)");
@@ -128,10 +135,26 @@ int run_response(const ResponseOptions& o) {
   p.damping_ratio = o.damping;
   p.nsub = o.nsub;
   int given = 0;
-  if (o.strength > 0) { p.measure = StrengthMeasure::yield_strength; p.value = o.strength; ++given; }
-  if (o.cy > 0) { p.measure = StrengthMeasure::yield_coefficient; p.value = o.cy; ++given; }
-  if (o.reduction > 0) { p.measure = StrengthMeasure::reduction_factor; p.value = o.reduction; ++given; }
-  if (o.ductility > 0) { p.measure = StrengthMeasure::target_ductility; p.value = o.ductility; ++given; }
+  if (o.strength > 0) {
+    p.measure = StrengthMeasure::yield_strength;
+    p.value = o.strength;
+    ++given;
+  }
+  if (o.cy > 0) {
+    p.measure = StrengthMeasure::yield_coefficient;
+    p.value = o.cy;
+    ++given;
+  }
+  if (o.reduction > 0) {
+    p.measure = StrengthMeasure::reduction_factor;
+    p.value = o.reduction;
+    ++given;
+  }
+  if (o.ductility > 0) {
+    p.measure = StrengthMeasure::target_ductility;
+    p.value = o.ductility;
+    ++given;
+  }
   if (given != 1) {
     diagnose("give the strength one way: --strength FY, --cy CY, --R R or --ductility MU");
     return kExitUsage;
@@ -188,8 +211,10 @@ int run_response(const ResponseOptions& o) {
   if (plot_kind != PlotKind::none) {
     picture.emplace(o.plot);
     HistoryPlotLabels labels;
-    labels.title = fmt::format("{} — T = {:g} s, ξ = {:g} %, {}{}", rec.name, h.period, o.damping * 100, o.model,
-                               spring_law(p.spring.model).alpha == AlphaRule::fixed ? "" : fmt::format(" α = {:g}", o.alpha));
+    labels.title = fmt::format(
+        "{} — T = {:g} s, ξ = {:g} %, {}{}", rec.name, h.period, o.damping * 100, o.model,
+        spring_law(p.spring.model).alpha == AlphaRule::fixed ? ""
+                                                             : fmt::format(" α = {:g}", o.alpha));
     labels.displacement = length;
     labels.force = unit;
     labels.displacement_factor = f;
@@ -203,20 +228,25 @@ int run_response(const ResponseOptions& o) {
     }
     if (!ok) throw OutputError("cannot write " + o.plot);
   }
-  if (to_stdout && !write_history(h, f, stdout)) throw OutputError("cannot write the history to standard output");
+  if (to_stdout && !write_history(h, f, stdout))
+    throw OutputError("cannot write the history to standard output");
   commit_together({table ? &*table : nullptr, picture ? &*picture : nullptr});
 
   if (!o.quiet) {
-    diagnose(fmt::format("{}: T = {:g} s, Fe = {:.6g} {u}, Fy = {:.6g} {u} (Cy = {:.4g}, R = {:.4g}), dy = {:.4g} {l}",
-                    rec.name, h.period, h.elastic_strength, h.yield_strength, h.yield_strength / p.gravity,
-                    h.elastic_strength / h.yield_strength, h.yield_displacement * f, fmt::arg("u", unit),
-                    fmt::arg("l", length)));
-    diagnose(fmt::format("peak |u| = {:.6g} {l}, ductility {:.4g}, residual displacement {:.4g} {l}, {} yield "
-                    "excursions, hysteretic energy {:.4g} of input {:.4g} {l}2/s2, energy balance closes to {:.2g}",
-                    h.peak_displacement * f, h.ductility, h.residual_displacement * f, h.yield_excursions,
-                    h.hysteretic_energy.empty() ? 0.0 : h.hysteretic_energy.back() * f * f,
-                    h.input_energy.empty() ? 0.0 : h.input_energy.back() * f * f, h.energy_balance_error,
-                    fmt::arg("l", length)));
+    diagnose(
+        fmt::format("{}: T = {:g} s, Fe = {:.6g} {u}, Fy = {:.6g} {u} (Cy = {:.4g}, R = {:.4g}), "
+                    "dy = {:.4g} {l}",
+                    rec.name, h.period, h.elastic_strength, h.yield_strength,
+                    h.yield_strength / p.gravity, h.elastic_strength / h.yield_strength,
+                    h.yield_displacement * f, fmt::arg("u", unit), fmt::arg("l", length)));
+    diagnose(fmt::format(
+        "peak |u| = {:.6g} {l}, ductility {:.4g}, residual displacement {:.4g} {l}, {} yield "
+        "excursions, hysteretic energy {:.4g} of input {:.4g} {l}2/s2, energy balance closes to "
+        "{:.2g}",
+        h.peak_displacement * f, h.ductility, h.residual_displacement * f, h.yield_excursions,
+        h.hysteretic_energy.empty() ? 0.0 : h.hysteretic_energy.back() * f * f,
+        h.input_energy.empty() ? 0.0 : h.input_energy.back() * f * f, h.energy_balance_error,
+        fmt::arg("l", length)));
   }
   return kExitOk;
 }

@@ -40,9 +40,12 @@ records::Unit displacement_base(records::Unit unit) {
 
 std::string_view displacement_unit_name(records::Unit unit) {
   switch (displacement_base(unit)) {
-    case records::Unit::cm_s2: return "cm";
-    case records::Unit::in_s2: return "in";
-    default: return "m";
+    case records::Unit::cm_s2:
+      return "cm";
+    case records::Unit::in_s2:
+      return "in";
+    default:
+      return "m";
   }
 }
 
@@ -53,13 +56,20 @@ double displacement_factor(records::Unit unit) {
 
 std::string_view row_status_name(RowStatus status) {
   switch (status) {
-    case RowStatus::found: return "found";
-    case RowStatus::off_target: return "off_target";
-    case RowStatus::abandoned: return "abandoned";
-    case RowStatus::not_reachable: return "not_reachable";
-    case RowStatus::unresolved: return "unresolved";
-    case RowStatus::above_fe: return "above_fe";
-    case RowStatus::invalid_record: return "invalid_record";
+    case RowStatus::found:
+      return "found";
+    case RowStatus::off_target:
+      return "off_target";
+    case RowStatus::abandoned:
+      return "abandoned";
+    case RowStatus::not_reachable:
+      return "not_reachable";
+    case RowStatus::unresolved:
+      return "unresolved";
+    case RowStatus::above_fe:
+      return "above_fe";
+    case RowStatus::invalid_record:
+      return "invalid_record";
   }
   return "unknown";
 }
@@ -67,8 +77,8 @@ std::string_view row_status_name(RowStatus status) {
 void set_strength_columns(SpectrumRow& row, double fy, double fe) {
   // Strengths are in g, so Cy is the strength itself and Fy/omega^2 goes into metres through the
   // standard gravity.
-  const YieldColumns yield =
-      yield_columns(fy, row.period, row.ductility, 1.0, records::standard_gravity(records::Unit::m_s2));
+  const YieldColumns yield = yield_columns(fy, row.period, row.ductility, 1.0,
+                                           records::standard_gravity(records::Unit::m_s2));
   row.strength = fy;
   row.cy = yield.cy;
   row.dy = yield.dy;
@@ -90,20 +100,28 @@ SpectrumTable table_head(std::vector<RecordInfo> records, std::span<const double
 
 RowStatus row_status(RoutineStatus status) {
   switch (status) {
-    case RoutineStatus::found: return RowStatus::found;
-    case RoutineStatus::off_target: return RowStatus::off_target;
-    case RoutineStatus::abandoned: break;
+    case RoutineStatus::found:
+      return RowStatus::found;
+    case RoutineStatus::off_target:
+      return RowStatus::off_target;
+    case RoutineStatus::abandoned:
+      break;
   }
   return RowStatus::abandoned;
 }
 
 RowStatus row_status(VerifiedStatus status) {
   switch (status) {
-    case VerifiedStatus::found: return RowStatus::found;
-    case VerifiedStatus::not_reachable: return RowStatus::not_reachable;
-    case VerifiedStatus::unresolved: return RowStatus::unresolved;
-    case VerifiedStatus::above_fe: return RowStatus::above_fe;
-    case VerifiedStatus::invalid_record: return RowStatus::invalid_record;
+    case VerifiedStatus::found:
+      return RowStatus::found;
+    case VerifiedStatus::not_reachable:
+      return RowStatus::not_reachable;
+    case VerifiedStatus::unresolved:
+      return RowStatus::unresolved;
+    case VerifiedStatus::above_fe:
+      return RowStatus::above_fe;
+    case VerifiedStatus::invalid_record:
+      return RowStatus::invalid_record;
   }
   return RowStatus::invalid_record;
 }
@@ -118,7 +136,9 @@ SpectrumTable make_table(std::vector<RecordInfo> records, std::span<const double
   table.tolerance = parameters::kRoutineTolerance;  // the routine's own band
   const std::size_t nd = damping.size();
   const std::size_t nm = ductility.size();
-  auto job_index = [&](std::size_t r, std::size_t d, std::size_t m) { return (r * nd + d) * nm + m; };
+  auto job_index = [&](std::size_t r, std::size_t d, std::size_t m) {
+    return (r * nd + d) * nm + m;
+  };
 
   table.rows.reserve(results.size() * kPeriodCount);
   for (std::size_t r = 0; r < table.records.size(); ++r) {
@@ -144,8 +164,9 @@ SpectrumTable make_table(std::vector<RecordInfo> records, std::span<const double
             row.achieved = checks.achieved[job][p];
           }
           // The core's classification; an accepted strength left unmeasured is off target.
-          row.status = row_status(
-              routine_status(pr.found, row.achieved.value_or(std::numeric_limits<double>::quiet_NaN()), ductility[m]));
+          row.status = row_status(routine_status(
+              pr.found, row.achieved.value_or(std::numeric_limits<double>::quiet_NaN()),
+              ductility[m]));
           row.found = row.status == RowStatus::found;
           table.rows.push_back(std::move(row));
         }
@@ -156,8 +177,8 @@ SpectrumTable make_table(std::vector<RecordInfo> records, std::span<const double
 }
 
 SpectrumTable make_verified_table(std::vector<RecordInfo> records, std::span<const double> damping,
-                                  std::span<const double> ductility, std::int32_t nsub, double tolerance,
-                                  std::span<const VerifiedJobResult> results) {
+                                  std::span<const double> ductility, std::int32_t nsub,
+                                  double tolerance, std::span<const VerifiedJobResult> results) {
   SpectrumTable table = table_head(std::move(records), damping, ductility, nsub);
   table.search = Search::verified;
   table.tolerance = tolerance;
@@ -166,13 +187,15 @@ SpectrumTable make_verified_table(std::vector<RecordInfo> records, std::span<con
     for (std::size_t d = 0; d < nd; ++d) {
       const VerifiedJobResult& result = results[r * nd + d];
       if (!result.spectrum) {
-        for (const double mu : ductility) table.failed.push_back(FailedJob{r, damping[d], mu, result.error});
+        for (const double mu : ductility)
+          table.failed.push_back(FailedJob{r, damping[d], mu, result.error});
         continue;
       }
       const VerifiedSpectrum& s = *result.spectrum;
-      table.single_periods = table.single_periods && std::all_of(s.periods.begin(), s.periods.end(), [](double t) {
-                               return static_cast<double>(static_cast<float>(t)) == t;
-                             });
+      table.single_periods =
+          table.single_periods && std::all_of(s.periods.begin(), s.periods.end(), [](double t) {
+            return static_cast<double>(static_cast<float>(t)) == t;
+          });
       for (std::size_t m = 0; m < ductility.size(); ++m) {
         for (const VerifiedPoint& pt : s.points[m]) {
           SpectrumRow row;

@@ -18,15 +18,15 @@ namespace torvek::cli {
 
 // What the table says about one input record.
 struct RecordInfo {
-  std::string name;    // the table's `record` column: the file stem, or the path where stems clash
-  std::string path;    // as given on the command line
+  std::string name;  // the table's `record` column: the file stem, or the path where stems clash
+  std::string path;  // as given on the command line
   records::Format format = records::Format::columns;
   records::Unit unit = records::Unit::g;
   bool unit_from_file = false;
   std::size_t samples = 0;
-  double dt = 0;          // s, the first sample interval
-  double duration = 0;    // s, last sample time less the first
-  double pga = 0;         // peak ground acceleration, largest |accel|, in `unit`
+  double dt = 0;        // s, the first sample interval
+  double duration = 0;  // s, last sample time less the first
+  double pga = 0;       // peak ground acceleration, largest |accel|, in `unit`
   std::string description;
 };
 
@@ -41,20 +41,24 @@ records::Unit displacement_base(records::Unit unit);
 std::string_view displacement_unit_name(records::Unit unit);
 double displacement_factor(records::Unit unit);  // multiplies Fy/omega^2 into that length unit
 
-// Records are handed to both searches in g, whatever their file's unit, so strengths (and Cy) are in
-// g and the displacements Fy / omega^2, through the standard gravity, in metres.
+// Records are handed to both searches in g, whatever their file's unit, so strengths (and Cy) are
+// in g and the displacements Fy / omega^2, through the standard gravity, in metres.
 inline constexpr std::string_view kStrengthUnit = "g";
 inline constexpr std::string_view kDisplacementUnit = "m";
 
 // What a row's strength is. `found` only where the demand integrated at the strength (achieved)
 // lies inside the band; the routine's strengths outside it are `off_target`, never found.
 enum class RowStatus {
-  found,           // achieved inside the band mu (1 -/+ tolerance)
-  off_target,      // routine search: a strength was accepted, but its achieved demand is outside the band
-  abandoned,       // routine search: gave up after 21 moves of the centre
-  not_reachable,   // verified search: the demand does not reach the band above the lowest strength scanned
-  unresolved,      // verified search: the demand jumps across the band between strengths too close to resolve
-  above_fe,        // verified search: the band is met only above the elastic strength, and not there either
+  found,          // achieved inside the band mu (1 -/+ tolerance)
+  off_target,     // routine search: a strength was accepted, but its achieved demand is outside the
+                  // band
+  abandoned,      // routine search: gave up after 21 moves of the centre
+  not_reachable,  // verified search: the demand does not reach the band above the lowest strength
+                  // scanned
+  unresolved,  // verified search: the demand jumps across the band between strengths too close to
+               // resolve
+  above_fe,    // verified search: the band is met only above the elastic strength, and not there
+               // either
   invalid_record,  // verified search: the elastic strength is 0 or not finite
 };
 std::string_view row_status_name(RowStatus status);
@@ -66,26 +70,29 @@ struct SpectrumExtras {
   double hysteretic_energy = 0;      // at the end of the record
   double input_energy = 0;           // at the end of the record
   std::int32_t yield_excursions = 0;
-  double inelastic_ratio = 0;        // C = mu dy / Sd: peak inelastic over peak elastic displacement
+  double inelastic_ratio = 0;  // C = mu dy / Sd: peak inelastic over peak elastic displacement
 };
 
 struct SpectrumRow {
   std::size_t record = 0;  // index into SpectrumTable::records
   double damping = 0;
   double ductility = 0;
-  double period = 0;       // s, as the search used it (the routine's: its single-precision period widened)
-  bool found = false;      // status == found
+  double period =
+      0;  // s, as the search used it (the routine's: its single-precision period widened)
+  bool found = false;  // status == found
   RowStatus status = RowStatus::abandoned;
   std::optional<std::int32_t> integrations;  // routine search: trial integrations it asked for
   // Empty where there is no strength; the table never writes a made-up number there.
-  std::optional<double> strength;      // Fy per unit mass, in g (records are handed to the searches in g)
-  std::optional<double> cy;            // Fy / g
-  std::optional<double> dy;            // yield displacement Fy / omega^2, omega = 2 pi / period
-  std::optional<double> du;            // inelastic (peak) displacement ductility * dy
-  std::optional<double> reduction;     // R = Fe / Fy, Fe the elastic strength at the same period
-  std::optional<double> achieved;      // ductility demand integrated at `strength`
-  std::optional<std::int32_t> solutions;  // verified search: separate strength ranges reaching the band
-  std::optional<SpectrumExtras> extras;   // with --extras, where the row has a strength
+  std::optional<double>
+      strength;              // Fy per unit mass, in g (records are handed to the searches in g)
+  std::optional<double> cy;  // Fy / g
+  std::optional<double> dy;  // yield displacement Fy / omega^2, omega = 2 pi / period
+  std::optional<double> du;  // inelastic (peak) displacement ductility * dy
+  std::optional<double> reduction;  // R = Fe / Fy, Fe the elastic strength at the same period
+  std::optional<double> achieved;   // ductility demand integrated at `strength`
+  std::optional<std::int32_t>
+      solutions;  // verified search: separate strength ranges reaching the band
+  std::optional<SpectrumExtras> extras;  // with --extras, where the row has a strength
 };
 
 struct FailedJob {
@@ -112,8 +119,8 @@ struct SpectrumTable {
   std::vector<double> ductility;
   std::int32_t nsub = 10;
   bool has_reduction = true;  // R = Fe / Fy is in every table
-  bool has_extras = false;     // the table carries the SpectrumExtras columns
-  SpringParameters spring{};   // the spring law the strengths were searched with
+  bool has_extras = false;    // the table carries the SpectrumExtras columns
+  SpringParameters spring{};  // the spring law the strengths were searched with
   std::vector<SpectrumRow> rows;
   std::vector<FailedJob> failed;
   std::vector<UnreadFile> unread;
@@ -124,7 +131,7 @@ struct SpectrumTable {
 // routine's oscillators.
 struct RoutineChecks {
   std::vector<std::vector<std::optional<double>>> achieved;  // [job][period]
-  std::vector<std::vector<double>> elastic;                   // [record * damping count + d][period]
+  std::vector<std::vector<double>> elastic;                  // [record * damping count + d][period]
 };
 
 // Builds the routine search's table from the jobs made by cross_jobs(records.size(), nsub, damping,
@@ -141,8 +148,8 @@ struct VerifiedJobResult {
 
 // Builds the verified search's table from one result per record and damping (record-major).
 SpectrumTable make_verified_table(std::vector<RecordInfo> records, std::span<const double> damping,
-                                  std::span<const double> ductility, std::int32_t nsub, double tolerance,
-                                  std::span<const VerifiedJobResult> results);
+                                  std::span<const double> ductility, std::int32_t nsub,
+                                  double tolerance, std::span<const VerifiedJobResult> results);
 
 // The strength, displacement and reduction columns of a row with a strength fy (in g) at the
 // row's period, with Fe the elastic strength there.

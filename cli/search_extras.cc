@@ -8,8 +8,8 @@
 
 namespace torvek::cli {
 
-void add_spectrum_extras(SpectrumTable& table, std::span<const BatchRecord> records, std::int32_t nsub,
-                         unsigned threads) {
+void add_spectrum_extras(SpectrumTable& table, std::span<const BatchRecord> records,
+                         std::int32_t nsub, unsigned threads) {
   // The strengths are in g and the records too, so lengths come out in g s^2 and energies in
   // (g s)^2: the standard gravity turns them into m and (m/s)^2, the unit of the table's dy and du.
   const double g = records::standard_gravity(records::Unit::m_s2);
@@ -17,8 +17,8 @@ void add_spectrum_extras(SpectrumTable& table, std::span<const BatchRecord> reco
   for (std::size_t first = 0; first < table.rows.size();) {
     const SpectrumRow& head = table.rows[first];
     std::size_t end = first;
-    while (end < table.rows.size() && table.rows[end].record == head.record && table.rows[end].damping == head.damping &&
-           table.rows[end].ductility == head.ductility) {
+    while (end < table.rows.size() && table.rows[end].record == head.record &&
+           table.rows[end].damping == head.damping && table.rows[end].ductility == head.ductility) {
       ++end;
     }
     DuctilityParameters p;
@@ -37,8 +37,9 @@ void add_spectrum_extras(SpectrumTable& table, std::span<const BatchRecord> reco
     for (std::size_t i = first; i < end; ++i) {
       const DuctilityPoint& d = s.points[i - first];
       if (std::isnan(strengths[i - first])) continue;
-      table.rows[i].extras = SpectrumExtras{d.residual_displacement * g, d.hysteretic_energy * g * g,
-                                            d.input_energy * g * g, d.yield_excursions, d.inelastic_ratio};
+      table.rows[i].extras =
+          SpectrumExtras{d.residual_displacement * g, d.hysteretic_energy * g * g,
+                         d.input_energy * g * g, d.yield_excursions, d.inelastic_ratio};
     }
     first = end;
   }

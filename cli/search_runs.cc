@@ -10,16 +10,20 @@
 namespace torvek::cli {
 
 std::vector<double> accelerations_in_g(std::span<const double> accel, records::Unit unit) {
-  const double gravity = records::standard_gravity(unit == records::Unit::unknown ? records::Unit::g : unit);
+  const double gravity =
+      records::standard_gravity(unit == records::Unit::unknown ? records::Unit::g : unit);
   std::vector<double> out(accel.begin(), accel.end());
   if (gravity != 1.0)
     for (double& a : out) a = a / gravity;
   return out;
 }
 
-std::vector<VerifiedJobResult> run_verified(std::span<const BatchRecord> records, std::span<const double> damping,
-                                            std::span<const double> ductility, std::span<const double> periods,
-                                            const VerifiedOptions& options, const RunSettings& settings) {
+std::vector<VerifiedJobResult> run_verified(std::span<const BatchRecord> records,
+                                            std::span<const double> damping,
+                                            std::span<const double> ductility,
+                                            std::span<const double> periods,
+                                            const VerifiedOptions& options,
+                                            const RunSettings& settings) {
   const std::size_t count = records.size() * damping.size();
   std::vector<VerifiedJobResult> results(count);
   // The jobs' threads and the threads of each job's own trial integrations (bilinear, clough) stay
@@ -33,8 +37,8 @@ std::vector<VerifiedJobResult> run_verified(std::span<const BatchRecord> records
   parallel_for(count, threads, [&](std::size_t job) {
     const BatchRecord& r = records[job / damping.size()];
     try {
-      results[job].spectrum = compute_verified_spectrum(r.time, r.accel, settings.nsub, damping[job % damping.size()],
-                                                        ductility, periods, each);
+      results[job].spectrum = compute_verified_spectrum(
+          r.time, r.accel, settings.nsub, damping[job % damping.size()], ductility, periods, each);
     } catch (const std::exception& e) {
       results[job].error = e.what();
     }
@@ -52,9 +56,10 @@ RoutineChecks check_routine(std::span<const BatchRecord> records, std::span<cons
   RoutineChecks checks;
   checks.elastic.resize(records.size() * damping.size());
   checks.achieved.resize(jobs.size());
-  // What compute_batch measured in its own passes (BatchOptions::checks) is taken as it is; the rest
-  // is integrated here: Fe first (one job per record and damping), then each spectrum's strengths, on
-  // the routine's own oscillators so that the demand is the one the routine's search saw.
+  // What compute_batch measured in its own passes (BatchOptions::checks) is taken as it is; the
+  // rest is integrated here: Fe first (one job per record and damping), then each spectrum's
+  // strengths, on the routine's own oscillators so that the demand is the one the routine's search
+  // saw.
   std::vector<bool> elastic_known(checks.elastic.size(), false);
   for (std::size_t j = 0; j < jobs.size(); ++j) {
     if (!results[j].checks) continue;
@@ -70,11 +75,14 @@ RoutineChecks check_routine(std::span<const BatchRecord> records, std::span<cons
     if (elastic_known[i]) return;
     const BatchRecord& r = records[i / damping.size()];
     std::vector<OscillatorProperties> oscillators;
-    for (int k = 1; k <= kPeriodCount; ++k) oscillators.push_back(routine_oscillator(k, damping[i % damping.size()]));
+    for (int k = 1; k <= kPeriodCount; ++k)
+      oscillators.push_back(routine_oscillator(k, damping[i % damping.size()]));
     try {
-      checks.elastic[i] = elastic_strengths(r.time, r.accel, settings.nsub, oscillators, settings.engine);
+      checks.elastic[i] =
+          elastic_strengths(r.time, r.accel, settings.nsub, oscillators, settings.engine);
     } catch (const std::exception&) {
-      checks.elastic[i].assign(kPeriodCount, 0.0);  // the spectrum job fails the same way and says why
+      checks.elastic[i].assign(kPeriodCount,
+                               0.0);  // the spectrum job fails the same way and says why
     }
   });
   parallel_for(jobs.size(), settings.threads, [&](std::size_t j) {
@@ -82,7 +90,8 @@ RoutineChecks check_routine(std::span<const BatchRecord> records, std::span<cons
     if (!results[j].spectrum) return;
     if (results[j].checks) {
       for (int k = 0; k < kPeriodCount; ++k)
-        if (results[j].spectrum->periods[k].found) checks.achieved[j][k] = results[j].checks->achieved[k];
+        if (results[j].spectrum->periods[k].found)
+          checks.achieved[j][k] = results[j].checks->achieved[k];
       return;
     }
     const BatchRecord& r = records[jobs[j].record];
@@ -97,8 +106,8 @@ RoutineChecks check_routine(std::span<const BatchRecord> records, std::span<cons
       at.push_back(k);
     }
     try {
-      const std::vector<double> demands =
-          ductility_demands(r.time, r.accel, jobs[j].parameters.nsub, oscillators, strengths, settings.engine);
+      const std::vector<double> demands = ductility_demands(
+          r.time, r.accel, jobs[j].parameters.nsub, oscillators, strengths, settings.engine);
       for (std::size_t i = 0; i < at.size(); ++i) checks.achieved[j][at[i]] = demands[i];
     } catch (const std::exception&) {
       // Left unmeasured: such a strength is reported off target, never found.

@@ -27,9 +27,12 @@ struct RunSettings {
 };
 
 // One result per record and damping, record-major.
-std::vector<VerifiedJobResult> run_verified(std::span<const BatchRecord> records, std::span<const double> damping,
-                                            std::span<const double> ductility, std::span<const double> periods,
-                                            const VerifiedOptions& options, const RunSettings& settings);
+std::vector<VerifiedJobResult> run_verified(std::span<const BatchRecord> records,
+                                            std::span<const double> damping,
+                                            std::span<const double> ductility,
+                                            std::span<const double> periods,
+                                            const VerifiedOptions& options,
+                                            const RunSettings& settings);
 
 // Fe at the routine's oscillators for every record and damping, and the demand integrated at every
 // strength the routine search accepted, for the jobs of cross_jobs and their results.

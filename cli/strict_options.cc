@@ -37,8 +37,8 @@ CLI::Option* add_whole(CLI::App& command, const std::string& names, Whole& targe
 
 }  // namespace
 
-CLI::Option* add_decimal_list_option(CLI::App& command, const std::string& names, std::vector<double>& target,
-                                     const std::string& help) {
+CLI::Option* add_decimal_list_option(CLI::App& command, const std::string& names,
+                                     std::vector<double>& target, const std::string& help) {
   return command.add_option_function<std::vector<std::string>>(
       names,
       [names, &target](const std::vector<std::string>& texts) {
@@ -47,8 +47,8 @@ CLI::Option* add_decimal_list_option(CLI::App& command, const std::string& names
       help);
 }
 
-CLI::Option* add_positive_decimal_option(CLI::App& command, const std::string& names, double& target,
-                                         const std::string& help) {
+CLI::Option* add_positive_decimal_option(CLI::App& command, const std::string& names,
+                                         double& target, const std::string& help) {
   return add_decimal_option(command, names, target, parameters::check_positive, help);
 }
 

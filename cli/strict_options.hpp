@@ -15,11 +15,11 @@ class Option;
 namespace torvek::cli {
 
 // Comma-separated decimal numbers; the option may be repeated, each adding its items.
-CLI::Option* add_decimal_list_option(CLI::App& command, const std::string& names, std::vector<double>& target,
-                                     const std::string& help);
+CLI::Option* add_decimal_list_option(CLI::App& command, const std::string& names,
+                                     std::vector<double>& target, const std::string& help);
 // One decimal number, above 0 (torvek::parameters::check_positive).
-CLI::Option* add_positive_decimal_option(CLI::App& command, const std::string& names, double& target,
-                                         const std::string& help);
+CLI::Option* add_positive_decimal_option(CLI::App& command, const std::string& names,
+                                         double& target, const std::string& help);
 // One decimal number, accepted by `check` (a torvek/parameters.hpp check: "" when accepted).
 CLI::Option* add_decimal_option(CLI::App& command, const std::string& names, double& target,
                                 std::string (*check)(double), const std::string& help);

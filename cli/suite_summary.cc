@@ -90,7 +90,8 @@ SummaryTable summarize(const SpectrumTable& table) {
   };
   std::map<std::tuple<std::size_t, std::size_t, double>, Values> groups;
   for (const SpectrumRow& row : table.rows) {
-    Values& v = groups[{index_of(table.damping, row.damping), index_of(table.ductility, row.ductility), row.period}];
+    Values& v = groups[{index_of(table.damping, row.damping),
+                        index_of(table.ductility, row.ductility), row.period}];
     if (!row.found) continue;  // off-target and unsolved periods are no part of the statistics
     if (row.strength) v.strength.push_back(*row.strength);
     if (row.cy) v.cy.push_back(*row.cy);
@@ -98,7 +99,8 @@ SummaryTable summarize(const SpectrumTable& table) {
   }
   // Records computed for each damping and ductility: all of them, less the failed jobs.
   std::map<std::pair<std::size_t, std::size_t>, std::size_t> failed;
-  for (const FailedJob& f : table.failed) ++failed[{index_of(table.damping, f.damping), index_of(table.ductility, f.ductility)}];
+  for (const FailedJob& f : table.failed)
+    ++failed[{index_of(table.damping, f.damping), index_of(table.ductility, f.ductility)}];
 
   for (auto& [key, values] : groups) {
     const auto [d, m, period] = key;
@@ -131,8 +133,8 @@ bool write_summary_csv(const SummaryTable& summary, std::FILE* out) {
   fmt::format_to(to, "{}\n", fmt::join(summary_columns(summary), ","));
   const auto qs = quantities(summary);
   for (const SummaryRow& row : summary.rows) {
-    fmt::format_to(to, "{},{},{},{},{}", row.damping, row.ductility, format_period(row.period), row.records,
-                   row.cy.count);
+    fmt::format_to(to, "{},{},{},{},{}", row.damping, row.ductility, format_period(row.period),
+                   row.records, row.cy.count);
     if (summary.has_strength) fmt::format_to(to, ",{}", summary.unit);
     for (const Quantity& q : qs) {
       const Statistics& s = row.*q.stats;
@@ -147,8 +149,8 @@ bool write_summary_csv(const SummaryTable& summary, std::FILE* out) {
   return std::fwrite(buf.data(), 1, buf.size(), out) == buf.size();
 }
 
-bool write_summary_json(const SummaryTable& summary, const SpectrumTable& table, std::string_view version,
-                        std::FILE* out) {
+bool write_summary_json(const SummaryTable& summary, const SpectrumTable& table,
+                        std::string_view version, std::FILE* out) {
   nlohmann::ordered_json doc;
   doc["program"] = "torvek";
   doc["version"] = version;

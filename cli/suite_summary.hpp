@@ -5,7 +5,8 @@
 // mean exp(mean ln x), the logarithmic standard deviation (the sample standard deviation of ln x,
 // n - 1 in the denominator, the dispersion "beta") and the 16th and 84th percentiles (linear
 // interpolation between order statistics, the common definition also used by numpy and R's
-// default). Abandoned periods have no value and are left out; `count` says how many records have one.
+// default). Abandoned periods have no value and are left out; `count` says how many records have
+// one.
 #pragma once
 
 #include <cstddef>
@@ -50,7 +51,7 @@ SummaryTable summarize(const SpectrumTable& table);
 std::vector<std::string> summary_columns(const SummaryTable& summary);
 // They return false when a write failed (the caller reports errno).
 bool write_summary_csv(const SummaryTable& summary, std::FILE* out);
-bool write_summary_json(const SummaryTable& summary, const SpectrumTable& table, std::string_view version,
-                        std::FILE* out);
+bool write_summary_json(const SummaryTable& summary, const SpectrumTable& table,
+                        std::string_view version, std::FILE* out);
 
 }  // namespace torvek::cli

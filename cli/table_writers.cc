@@ -46,7 +46,9 @@ struct Cell {
 
 Cell text_cell(std::string_view text) { return {Cell::Kind::text, text}; }
 Cell number_cell(double value) { return {Cell::Kind::number, {}, value}; }
-Cell number_cell(const std::optional<double>& value) { return value ? number_cell(*value) : Cell{}; }
+Cell number_cell(const std::optional<double>& value) {
+  return value ? number_cell(*value) : Cell{};
+}
 Cell integer_cell(const std::optional<std::int32_t>& value) {
   return value ? Cell{Cell::Kind::integer, {}, 0, *value} : Cell{};
 }
@@ -58,33 +60,53 @@ Cell extra_cell(const SpectrumRow& row, double SpectrumExtras::*field) {
 
 Cell row_cell(const SpectrumTable& table, const SpectrumRow& row, ColumnValue value) {
   switch (value) {
-    case ColumnValue::record: return text_cell(table.records[row.record].name);
-    case ColumnValue::damping: return number_cell(row.damping);
-    case ColumnValue::ductility: return number_cell(row.ductility);
-    case ColumnValue::period: return {Cell::Kind::period, {}, row.period};
-    case ColumnValue::strength: return number_cell(row.strength);
-    case ColumnValue::strength_unit: return text_cell(kStrengthUnit);
-    case ColumnValue::cy: return number_cell(row.cy);
-    case ColumnValue::dy: return number_cell(row.dy);
-    case ColumnValue::du: return number_cell(row.du);
-    case ColumnValue::displacement_unit: return text_cell(kDisplacementUnit);
-    case ColumnValue::reduction: return number_cell(row.reduction);
-    case ColumnValue::achieved: return number_cell(row.achieved);
-    case ColumnValue::status: return text_cell(row_status_name(row.status));
-    case ColumnValue::solutions: return integer_cell(row.solutions);
-    case ColumnValue::integrations: return integer_cell(row.integrations);
-    case ColumnValue::residual_displacement: return extra_cell(row, &SpectrumExtras::residual_displacement);
-    case ColumnValue::hysteretic_energy: return extra_cell(row, &SpectrumExtras::hysteretic_energy);
-    case ColumnValue::input_energy: return extra_cell(row, &SpectrumExtras::input_energy);
+    case ColumnValue::record:
+      return text_cell(table.records[row.record].name);
+    case ColumnValue::damping:
+      return number_cell(row.damping);
+    case ColumnValue::ductility:
+      return number_cell(row.ductility);
+    case ColumnValue::period:
+      return {Cell::Kind::period, {}, row.period};
+    case ColumnValue::strength:
+      return number_cell(row.strength);
+    case ColumnValue::strength_unit:
+      return text_cell(kStrengthUnit);
+    case ColumnValue::cy:
+      return number_cell(row.cy);
+    case ColumnValue::dy:
+      return number_cell(row.dy);
+    case ColumnValue::du:
+      return number_cell(row.du);
+    case ColumnValue::displacement_unit:
+      return text_cell(kDisplacementUnit);
+    case ColumnValue::reduction:
+      return number_cell(row.reduction);
+    case ColumnValue::achieved:
+      return number_cell(row.achieved);
+    case ColumnValue::status:
+      return text_cell(row_status_name(row.status));
+    case ColumnValue::solutions:
+      return integer_cell(row.solutions);
+    case ColumnValue::integrations:
+      return integer_cell(row.integrations);
+    case ColumnValue::residual_displacement:
+      return extra_cell(row, &SpectrumExtras::residual_displacement);
+    case ColumnValue::hysteretic_energy:
+      return extra_cell(row, &SpectrumExtras::hysteretic_energy);
+    case ColumnValue::input_energy:
+      return extra_cell(row, &SpectrumExtras::input_energy);
     case ColumnValue::yield_excursions:
       return row.extras ? integer_cell(row.extras->yield_excursions) : Cell{};
-    case ColumnValue::inelastic_ratio: return extra_cell(row, &SpectrumExtras::inelastic_ratio);
+    case ColumnValue::inelastic_ratio:
+      return extra_cell(row, &SpectrumExtras::inelastic_ratio);
     // The Python package's own columns; the command line's table does not carry them.
     case ColumnValue::record_index:
     case ColumnValue::nsub:
     case ColumnValue::nominal_period:
     case ColumnValue::found:
-    case ColumnValue::centre_demand: break;
+    case ColumnValue::centre_demand:
+      break;
   }
   return {};
 }
@@ -120,12 +142,21 @@ bool write_csv(const SpectrumTable& table, std::FILE* out) {
       first = false;
       const Cell cell = row_cell(table, row, column->value);
       switch (cell.kind) {
-        case Cell::Kind::empty: break;
-        case Cell::Kind::text: append_csv_text(buf, cell.text); break;
+        case Cell::Kind::empty:
+          break;
+        case Cell::Kind::text:
+          append_csv_text(buf, cell.text);
+          break;
         // fmt's `{}` for a double is the shortest decimal that reads back to the same bits.
-        case Cell::Kind::number: fmt::format_to(std::back_inserter(buf), "{}", cell.number); break;
-        case Cell::Kind::integer: fmt::format_to(std::back_inserter(buf), "{}", cell.integer); break;
-        case Cell::Kind::period: buf.append(format_period(cell.number)); break;
+        case Cell::Kind::number:
+          fmt::format_to(std::back_inserter(buf), "{}", cell.number);
+          break;
+        case Cell::Kind::integer:
+          fmt::format_to(std::back_inserter(buf), "{}", cell.integer);
+          break;
+        case Cell::Kind::period:
+          buf.append(format_period(cell.number));
+          break;
       }
     }
     buf.push_back('\n');
@@ -147,7 +178,8 @@ bool write_json(const SpectrumTable& table, std::string_view version, std::strin
   head["engine"] = engine;
   head["search"] = table.search == Search::verified ? "verified" : "routine";
   head["tolerance"] = table.tolerance;
-  // Named only for the laws other than the default (epp), so that an epp table is what it always was.
+  // Named only for the laws other than the default (epp), so that an epp table is what it always
+  // was.
   if (table.spring.model != spring_laws().front().model) {
     head["model"] = model_name(table.spring.model);
     head["alpha"] = table.spring.alpha;
@@ -194,12 +226,23 @@ bool write_json(const SpectrumTable& table, std::string_view version, std::strin
       const Cell cell = row_cell(table, row, column->value);
       nlohmann::ordered_json& value = r[std::string(column->name)];
       switch (cell.kind) {
-        case Cell::Kind::empty: value = nullptr; break;
-        case Cell::Kind::text: value = cell.text; break;
-        case Cell::Kind::number: value = cell.number; break;
-        case Cell::Kind::integer: value = cell.integer; break;
-        // The shortest decimal, as in CSV: 0.01 rather than the single-precision 0.009999999776482582.
-        case Cell::Kind::period: value = shortest_period(cell.number); break;
+        case Cell::Kind::empty:
+          value = nullptr;
+          break;
+        case Cell::Kind::text:
+          value = cell.text;
+          break;
+        case Cell::Kind::number:
+          value = cell.number;
+          break;
+        case Cell::Kind::integer:
+          value = cell.integer;
+          break;
+        // The shortest decimal, as in CSV: 0.01 rather than the single-precision
+        // 0.009999999776482582.
+        case Cell::Kind::period:
+          value = shortest_period(cell.number);
+          break;
       }
     }
     chunk += first ? "\n  " : ",\n  ";

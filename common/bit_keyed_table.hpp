@@ -92,7 +92,8 @@ class BitKeyedTable {
 
   void grow() {
     slots_.assign(slots_.size() * 2, -1);
-    for (std::size_t e = 0; e < keys_.size(); ++e) slots_[slot_of(keys_[e])] = static_cast<std::int32_t>(e);
+    for (std::size_t e = 0; e < keys_.size(); ++e)
+      slots_[slot_of(keys_[e])] = static_cast<std::int32_t>(e);
   }
 
   std::vector<std::uint64_t> keys_;

@@ -3,8 +3,8 @@
 //   - a prepared record whose arrays do not fit a 32-bit size: status 179;
 //   - memory that cannot be obtained (std::bad_alloc): status 41, "insufficient virtual memory";
 //   - anything else is a defect of this library, not a memory shortage: it is named as an internal
-//     error and the process aborts (SIGABRT, with a core dump where they are enabled), so that it is
-//     neither hidden behind a misleading status nor mistaken for a host's own exit code.
+//     error and the process aborts (SIGABRT, with a core dump where they are enabled), so that it
+//     is neither hidden behind a misleading status nor mistaken for a host's own exit code.
 #pragma once
 
 #include <exception>

@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #ifdef _WIN32
-#  ifndef WIN32_LEAN_AND_MEAN
-#    define WIN32_LEAN_AND_MEAN
-#  endif
-#  include <windows.h>
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
 #endif
 
 namespace torvek {
@@ -32,10 +32,11 @@ void show_message_window(const char* message) {
   const HMODULE user32 = LoadLibraryA("user32.dll");
   if (user32 == nullptr) return;
   using MessageBoxAFunction = int(WINAPI*)(HWND, LPCSTR, LPCSTR, UINT);
-  const auto message_box =
-      reinterpret_cast<MessageBoxAFunction>(reinterpret_cast<void*>(GetProcAddress(user32, "MessageBoxA")));
+  const auto message_box = reinterpret_cast<MessageBoxAFunction>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "MessageBoxA")));
   if (message_box != nullptr) {
-    message_box(nullptr, message, "torvek: fatal error", MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TASKMODAL);
+    message_box(nullptr, message, "torvek: fatal error",
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TASKMODAL);
   }
 }
 
@@ -65,7 +66,8 @@ void show_message_window(const char* message) {
     std::abort();
   }
 #endif
-  std::fprintf(stderr, "torvek: internal error: %s (a defect of the library; please report it)\n", what);
+  std::fprintf(stderr, "torvek: internal error: %s (a defect of the library; please report it)\n",
+               what);
   std::fflush(stderr);
   std::abort();
 }

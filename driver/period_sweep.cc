@@ -4,7 +4,8 @@
 
 namespace torvek {
 
-PeriodResult period_result(const PeriodOscillator& osc, const SearchOutcome& outcome, const CarriedSearchState& state) {
+PeriodResult period_result(const PeriodOscillator& osc, const SearchOutcome& outcome,
+                           const CarriedSearchState& state) {
   PeriodResult r;
   r.period = static_cast<double>(osc.period);
   r.found = outcome.found;

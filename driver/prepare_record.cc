@@ -13,10 +13,10 @@ namespace torvek {
 namespace {
 
 // The routine's array sizes are 32-bit quantities on every platform, 32- and 64-bit hosts alike, so
-// that one record gives the same outcome everywhere: an array of more than 2^32 - 1 bytes (536,870,911
-// doubles) is refused with status 179 rather than allocated on one host and not on another. A length
-// whose exact product e (npts - 1) leaves the 32-bit signed range is refused the same way rather
-// than wrapped to a meaningless length.
+// that one record gives the same outcome everywhere: an array of more than 2^32 - 1 bytes
+// (536,870,911 doubles) is refused with status 179 rather than allocated on one host and not on
+// another. A length whose exact product e (npts - 1) leaves the 32-bit signed range is refused the
+// same way rather than wrapped to a meaningless length.
 constexpr std::int64_t kMaxArrayBytes = 0xFFFFFFFFll;
 
 std::unique_ptr<double[]> allocate(std::int32_t n) {
@@ -82,8 +82,8 @@ PreparedRecord PREPARE_RECORD(const double* time, const double* accel, std::int3
 PreparedRecord prepare_caller_record(std::span<const double> time, std::span<const double> accel,
                                      std::int32_t nsub) {
   if (time.size() != accel.size()) {
-    throw std::invalid_argument("time and accel differ in length (" + std::to_string(time.size()) + " and " +
-                                std::to_string(accel.size()) + " samples)");
+    throw std::invalid_argument("time and accel differ in length (" + std::to_string(time.size()) +
+                                " and " + std::to_string(accel.size()) + " samples)");
   }
   if (time.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     throw std::length_error("a record holds at most 2^31 - 1 samples");

@@ -9,7 +9,7 @@
 namespace torvek {
 
 struct PreparedRecord {
-  std::unique_ptr<double[]> rec_time;   // null when nothing was created (nsub == 0)
+  std::unique_ptr<double[]> rec_time;  // null when nothing was created (nsub == 0)
   std::unique_ptr<double[]> rec_accel;
   std::int32_t rec_npts = 0;
 
@@ -22,8 +22,8 @@ std::int32_t effective_subdivision(std::int32_t nsub);
 
 // Builds the prepared record. With e >= 2 the caller's first sample is not part of it: the record
 // starts one sub-step later and every caller sample k >= 2 lands unchanged at entry (k - 1) e.
-// Throws PreparedRecordTooLarge when an array would need more than 2^32 - 1 bytes, and std::bad_alloc
-// when the memory cannot be obtained.
+// Throws PreparedRecordTooLarge when an array would need more than 2^32 - 1 bytes, and
+// std::bad_alloc when the memory cannot be obtained.
 PreparedRecord PREPARE_RECORD(const double* time, const double* accel, std::int32_t npts,
                               std::int32_t nsub);
 

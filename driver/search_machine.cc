@@ -79,8 +79,8 @@ void SearchMachine::scan_up_trial() {
   ask(Phase::scan_up, x, Ask::above, th_.mu_minus);
 }
 
-// The refinement starts from the scans' bracket; W is signed, and both ends are formed again from the
-// centre in every iteration.
+// The refinement starts from the scans' bracket; W is signed, and both ends are formed again from
+// the centre in every iteration.
 void SearchMachine::begin_refinement() {
   CarriedSearchState& s = state_;
   s.centre_strength = (s.high_strength + s.low_strength) * 0.5;
@@ -115,12 +115,16 @@ void SearchMachine::answer(bool yes) {
   CarriedSearchState& s = state_;
   switch (phase_) {
     case Phase::scan_down:
-      if (yes) scan_down_trial();
-      else begin_scan_up();
+      if (yes)
+        scan_down_trial();
+      else
+        begin_scan_up();
       return;
     case Phase::scan_up:
-      if (yes) scan_up_trial();
-      else begin_refinement();
+      if (yes)
+        scan_up_trial();
+      else
+        begin_refinement();
       return;
     case Phase::low_end:
       if (!yes) {
@@ -186,7 +190,8 @@ void SearchMachine::answer_demand(double Dc) {
   // "Not outside" the band, so that a target that is not a number passes.
   if (!(Dc > th_.band_high || Dc < 0.99 * mu)) {
     out_.found = true;
-    out_.strength = s.centre_strength;  // after a move, the new midpoint rather than the tested centre
+    out_.strength =
+        s.centre_strength;  // after a move, the new midpoint rather than the tested centre
     phase_ = Phase::done;
     return;
   }

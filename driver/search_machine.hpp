@@ -1,6 +1,7 @@
 // The strength search of one period, as a resumable state machine. This is the search: both engines
-// run it, the literal one answering each question with a complete integration as soon as it is asked
-// (run_strength_search, driver/strength_search.hpp), the fast one from what its lane passes settled.
+// run it, the literal one answering each question with a complete integration as soon as it is
+// asked (run_strength_search, driver/strength_search.hpp), the fast one from what its lane passes
+// settled.
 //
 // The search scans down (Ssup) and up (Sinf) from the carried centre strength to bracket the target
 // ductility, then refines: it makes sure the low end's demand is at least mu (Bsup) and the high
@@ -9,11 +10,11 @@
 // demand lies within 1 % of mu (found) or a 21st move abandons the period.
 //
 // The machine stops at each question and holds everything the search needs to go on in a small
-// copyable value: the phase, the scan counter, the bracket, the widening and move counters, the next
-// scan trial and the pending question. A caller answers the question and the machine runs on to the
-// next one. Copying a machine forks the search at that point, so a caller exploring "what would the
-// search ask next if the answer were yes (or no)" pays only for the questions after the fork,
-// instead of replaying the period from its start.
+// copyable value: the phase, the scan counter, the bracket, the widening and move counters, the
+// next scan trial and the pending question. A caller answers the question and the machine runs on
+// to the next one. Copying a machine forks the search at that point, so a caller exploring "what
+// would the search ask next if the answer were yes (or no)" pays only for the questions after the
+// fork, instead of replaying the period from its start.
 #pragma once
 
 #include <cstdint>

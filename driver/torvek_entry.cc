@@ -7,18 +7,19 @@
 #include "torvek/torvek.h"
 
 extern "C" TORVEK_API void TORVEK_CALL TORVEK(const double* time, const double* accel,
-                                              double* period_out, double* strength_out, int32_t npts,
-                                              int32_t nsub, double damping_ratio,
+                                              double* period_out, double* strength_out,
+                                              int32_t npts, int32_t nsub, double damping_ratio,
                                               double target_ductility) {
   using namespace torvek;
   Spectrum spectrum;
   at_c_boundary([&] {
     const PreparedRecord record = PREPARE_RECORD(time, accel, npts, nsub);
-    spectrum = sweep_record(record, damping_ratio, target_ductility, shared_oscillator(), EngineOptions{});
+    spectrum =
+        sweep_record(record, damping_ratio, target_ductility, shared_oscillator(), EngineOptions{});
   });
-  // The k-th period (k = 1 .. 400) goes to entry k + 1 counted from 1, that is index k here. Entry 1
-  // and abandoned periods are left as the caller had them. The prepared record is a copy, so storing
-  // after the sweep is the same as storing period by period, even if the arrays overlap.
+  // The k-th period (k = 1 .. 400) goes to entry k + 1 counted from 1, that is index k here. Entry
+  // 1 and abandoned periods are left as the caller had them. The prepared record is a copy, so
+  // storing after the sweep is the same as storing period by period, even if the arrays overlap.
   for (int k = 1; k <= kPeriodCount; ++k) {
     const PeriodResult& r = spectrum.periods[k - 1];
     if (!r.found) continue;

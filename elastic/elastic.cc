@@ -13,26 +13,28 @@ namespace {
 
 void check_record(std::span<const double> time, std::span<const double> accel) {
   if (time.size() != accel.size()) {
-    throw std::invalid_argument("time and accel differ in length (" + std::to_string(time.size()) + " and " +
-                                std::to_string(accel.size()) + ")");
+    throw std::invalid_argument("time and accel differ in length (" + std::to_string(time.size()) +
+                                " and " + std::to_string(accel.size()) + ")");
   }
   if (accel.empty()) throw std::invalid_argument("the record has no sample");
   for (std::size_t i = 0; i < accel.size(); ++i) {
-    if (!std::isfinite(time[i])) throw std::invalid_argument("time of sample " + std::to_string(i) + " is not finite");
+    if (!std::isfinite(time[i]))
+      throw std::invalid_argument("time of sample " + std::to_string(i) + " is not finite");
     if (!std::isfinite(accel[i])) {
       throw std::invalid_argument("acceleration of sample " + std::to_string(i) + " is not finite");
     }
     if (i > 0 && !(time[i] > time[i - 1])) {
-      throw std::invalid_argument("times must increase: sample " + std::to_string(i) + " is not after sample " +
-                                  std::to_string(i - 1));
+      throw std::invalid_argument("times must increase: sample " + std::to_string(i) +
+                                  " is not after sample " + std::to_string(i - 1));
     }
   }
 }
 
 }  // namespace
 
-ElasticSpectrum compute_elastic_spectrum(std::span<const double> time, std::span<const double> accel,
-                                         double damping_ratio, std::span<const double> periods,
+ElasticSpectrum compute_elastic_spectrum(std::span<const double> time,
+                                         std::span<const double> accel, double damping_ratio,
+                                         std::span<const double> periods,
                                          const ElasticOptions& options) {
   check_record(time, accel);
   if (!(damping_ratio >= 0 && damping_ratio < 1)) {
@@ -52,7 +54,8 @@ ElasticSpectrum compute_elastic_spectrum(std::span<const double> time, std::span
   out.sv.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const double omega = 2.0 * std::numbers::pi / out.period[i];
-    const elastic::ElasticPeaks p = elastic::elastic_peaks(time, accel, omega, damping_ratio, options.points_per_interval);
+    const elastic::ElasticPeaks p =
+        elastic::elastic_peaks(time, accel, omega, damping_ratio, options.points_per_interval);
     out.sd[i] = p.displacement;
     out.psv[i] = omega * p.displacement;
     out.psa[i] = omega * omega * p.displacement;
@@ -62,8 +65,8 @@ ElasticSpectrum compute_elastic_spectrum(std::span<const double> time, std::span
   return out;
 }
 
-ElasticSpectrum compute_elastic_spectrum(std::span<const double> time, std::span<const double> accel,
-                                         double damping_ratio) {
+ElasticSpectrum compute_elastic_spectrum(std::span<const double> time,
+                                         std::span<const double> accel, double damping_ratio) {
   const std::vector<double> periods = routine_periods();
   return compute_elastic_spectrum(time, accel, damping_ratio, periods);
 }

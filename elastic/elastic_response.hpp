@@ -45,11 +45,12 @@ class StepMatrixCache {
   std::size_t used_ = 0, next_ = 0;
 };
 
-// Calls observe(state) at every sample, the first (at rest) included, and with `points_per_interval`
-// = m > 1 also at the m - 1 evenly spaced instants inside every sample interval. Those come from the
-// same exact solution (the interval's linear acceleration restricted to each m-th of it is still
-// linear), so they show the response between samples without approximating anything. The record
-// must have been checked: equal lengths, at least one sample, finite values, increasing times.
+// Calls observe(state) at every sample, the first (at rest) included, and with
+// `points_per_interval` = m > 1 also at the m - 1 evenly spaced instants inside every sample
+// interval. Those come from the same exact solution (the interval's linear acceleration restricted
+// to each m-th of it is still linear), so they show the response between samples without
+// approximating anything. The record must have been checked: equal lengths, at least one sample,
+// finite values, increasing times.
 template <typename Observer>
 void step_through_record(std::span<const double> time, std::span<const double> accel, double omega,
                          double damping_ratio, int points_per_interval, Observer&& observe) {
@@ -87,11 +88,12 @@ struct ElasticPeaks {
 
 // The peaks over the record's samples and, with points_per_interval m > 1, over m - 1 instants
 // inside every interval as well.
-ElasticPeaks elastic_peaks(std::span<const double> time, std::span<const double> accel, double omega,
-                           double damping_ratio, int points_per_interval = 1);
+ElasticPeaks elastic_peaks(std::span<const double> time, std::span<const double> accel,
+                           double omega, double damping_ratio, int points_per_interval = 1);
 
 // The state at every sample.
-std::vector<ElasticState> elastic_history(std::span<const double> time, std::span<const double> accel,
-                                          double omega, double damping_ratio);
+std::vector<ElasticState> elastic_history(std::span<const double> time,
+                                          std::span<const double> accel, double omega,
+                                          double damping_ratio);
 
 }  // namespace torvek::elastic

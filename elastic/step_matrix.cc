@@ -5,8 +5,8 @@
 namespace torvek::elastic {
 namespace {
 
-// The free-vibration part, from the impulse response g(t) = exp(-xi omega t) sin(omega_d t) / omega_d
-// and its derivative. No cancellation here: every term is of the order of the result.
+// The free-vibration part, from the impulse response g(t) = exp(-xi omega t) sin(omega_d t) /
+// omega_d and its derivative. No cancellation here: every term is of the order of the result.
 void free_vibration(double omega, double xi, double h, StepMatrix& m) {
   const double omega_d = omega * std::sqrt(1.0 - xi * xi);
   const double decay = std::exp(-xi * omega * h);
@@ -72,7 +72,8 @@ StepMatrix series_step_matrix(double omega, double xi, double h) {
 }
 
 StepMatrix exact_step_matrix(double omega, double xi, double h) {
-  return omega * h <= 1.0 ? series_step_matrix(omega, xi, h) : closed_form_step_matrix(omega, xi, h);
+  return omega * h <= 1.0 ? series_step_matrix(omega, xi, h)
+                          : closed_form_step_matrix(omega, xi, h);
 }
 
 }  // namespace torvek::elastic

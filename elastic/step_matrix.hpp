@@ -4,7 +4,8 @@
 
 namespace torvek::elastic {
 
-// Over a step of length h from (u0, v0), with ground acceleration a0 at its start and a1 at its end:
+// Over a step of length h from (u0, v0), with ground acceleration a0 at its start and a1 at its
+// end:
 //   u1 = uu u0 + uv v0 + ua0 a0 + ua1 a1
 //   v1 = vu u0 + vv v0 + va0 a0 + va1 a1
 // for u'' + 2 xi omega u' + omega^2 u = -a(t).

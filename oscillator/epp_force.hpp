@@ -17,10 +17,11 @@ inline constexpr double kElastic = 0.0;
 inline constexpr double kYieldingPositive = 1.0;
 inline constexpr double kYieldingNegative = -1.0;
 
-// Decides whether the spring stays elastic, starts to yield or unloads in this step, moves its elastic
-// displacement range [elastic_min, elastic_max] and sets the tangent stiffness. The caller advances
-// the force itself, as (tangent_stiffness * displacement_increment) + restoring_force. Yielding is
-// detected from the displacement alone; the force is never compared with the yield strength.
+// Decides whether the spring stays elastic, starts to yield or unloads in this step, moves its
+// elastic displacement range [elastic_min, elastic_max] and sets the tangent stiffness. The caller
+// advances the force itself, as (tangent_stiffness * displacement_increment) + restoring_force.
+// Yielding is detected from the displacement alone; the force is never compared with the yield
+// strength.
 void EPP_FORCE(const double& displacement, double& restoring_force, double& elastic_max,
                double& elastic_min, const double& yield_strength,
                const double& displacement_increment, double& spring_state,

@@ -6,9 +6,10 @@
 
 namespace torvek {
 
-void NEWMARK_EPP(const std::int32_t& npts, const double* time, const double& gamma, const double& beta,
-                 const double* ground_accel, const double& damping, const OscillatorRecord& oscillator,
-                 double& peak_displacement, const double& yield_strength) {
+void NEWMARK_EPP(const std::int32_t& npts, const double* time, const double& gamma,
+                 const double& beta, const double* ground_accel, const double& damping,
+                 const OscillatorRecord& oscillator, double& peak_displacement,
+                 const double& yield_strength) {
   const double k = oscillator.k;
   const double c = damping;
   const double Fy = yield_strength;

@@ -15,8 +15,9 @@ inline constexpr double kNewmarkBeta = 0.25;
 // peak_displacement (0 when npts < 2). `time` and `ground_accel` hold npts entries each. Every step
 // recomputes its coefficients from its own length, so the record need not be evenly spaced.
 // This is the literal reference integrator: every faster kernel must reproduce it bit for bit.
-void NEWMARK_EPP(const std::int32_t& npts, const double* time, const double& gamma, const double& beta,
-                 const double* ground_accel, const double& damping, const OscillatorRecord& oscillator,
-                 double& peak_displacement, const double& yield_strength);
+void NEWMARK_EPP(const std::int32_t& npts, const double* time, const double& gamma,
+                 const double& beta, const double* ground_accel, const double& damping,
+                 const OscillatorRecord& oscillator, double& peak_displacement,
+                 const double& yield_strength);
 
 }  // namespace torvek

@@ -4,7 +4,8 @@
 
 namespace torvek {
 
-RecordCoefficients::RecordCoefficients(const double* time, const double* ground_accel, std::int32_t npts) {
+RecordCoefficients::RecordCoefficients(const double* time, const double* ground_accel,
+                                       std::int32_t npts) {
   if (npts < 2) return;
   const double gamma = kNewmarkGamma;
   const double beta = kNewmarkBeta;

@@ -28,7 +28,8 @@ std::string format_period(double period) {
   if (std::isnan(period)) return "nan";
   if (std::isinf(period)) return period > 0 ? "inf" : "-inf";
   // A period that is a single-precision number (all of the routine's) prints as the shortest
-  // decimal whose nearest float it is; any other as the shortest decimal whose nearest double it is.
+  // decimal whose nearest float it is; any other as the shortest decimal whose nearest double it
+  // is.
   return is_single(period) ? shortest(static_cast<float>(period)) : shortest(period);
 }
 

@@ -45,7 +45,8 @@ double number(std::string_view item, const std::string& what) {
   if (item.empty()) throw PeriodGridError(what + " is empty");
   const auto value = to_number(item);
   if (!value) throw PeriodGridError(what + ": " + quoted(item) + " is not a number");
-  if (!std::isfinite(*value)) throw PeriodGridError(what + ": " + quoted(item) + " is not a finite number");
+  if (!std::isfinite(*value))
+    throw PeriodGridError(what + ": " + quoted(item) + " is not a finite number");
   return *value;
 }
 
@@ -72,7 +73,8 @@ std::vector<double> parse_range(std::string_view text) {
 std::vector<double> parse_log_range(std::string_view text) {
   const auto fields = split(text, ':');  // "log", FIRST, LAST, COUNT
   if (fields.size() != 4) {
-    throw PeriodGridError("log range " + quoted(text) + ": write log:FIRST:LAST:COUNT, as log:0.01:10:100");
+    throw PeriodGridError("log range " + quoted(text) +
+                          ": write log:FIRST:LAST:COUNT, as log:0.01:10:100");
   }
   const std::string what = "log range " + quoted(text);
   const double count = number(fields[3], what + ": COUNT");
@@ -100,7 +102,8 @@ void check_increasing(std::span<const double> periods, const std::string& what) 
     const double t = periods[i];
     const std::string item = "item " + std::to_string(i + 1);
     if (!std::isfinite(t)) throw PeriodGridError(what + ": " + item + " is not a finite number");
-    if (!(t > 0)) throw PeriodGridError(what + ": " + item + ", " + format_period(t) + ", is not above 0");
+    if (!(t > 0))
+      throw PeriodGridError(what + ": " + item + ", " + format_period(t) + ", is not above 0");
     if (i > 0 && !(t > periods[i - 1])) {
       throw PeriodGridError(what + ": " + item + ", " + format_period(t) + ", does not follow " +
                             format_period(periods[i - 1]) + ": periods must increase");
@@ -110,7 +113,8 @@ void check_increasing(std::span<const double> periods, const std::string& what) 
 
 std::vector<double> read_period_file(const std::string& path) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw PeriodGridError(path, 0, "is a directory, not a period file");
+  if (std::filesystem::is_directory(path, ec))
+    throw PeriodGridError(path, 0, "is a directory, not a period file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw PeriodGridError(path, 0, std::string("cannot be read: ") + std::strerror(errno));
 
@@ -120,25 +124,30 @@ std::vector<double> read_period_file(const std::string& path) {
   while (std::getline(in, line)) {
     ++number_of_line;
     std::string_view text = line;
-    if (number_of_line == 1 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // UTF-8 mark
+    if (number_of_line == 1 && text.starts_with("\xEF\xBB\xBF"))
+      text.remove_prefix(3);  // UTF-8 mark
     text = trim(text.substr(0, text.find('#')));
     if (text.empty()) continue;
     const auto value = to_number(text);
     if (!value) {
       const bool several = text.find_first_of(" \t,;") != std::string_view::npos;
-      throw PeriodGridError(path, number_of_line,
-                            quoted(text) + (several ? " is not one period (write one period per line)"
-                                                    : " is not a number"));
+      throw PeriodGridError(
+          path, number_of_line,
+          quoted(text) +
+              (several ? " is not one period (write one period per line)" : " is not a number"));
     }
-    if (!std::isfinite(*value)) throw PeriodGridError(path, number_of_line, quoted(text) + " is not a finite number");
-    if (!(*value > 0)) throw PeriodGridError(path, number_of_line, "period " + quoted(text) + " is not above 0");
+    if (!std::isfinite(*value))
+      throw PeriodGridError(path, number_of_line, quoted(text) + " is not a finite number");
+    if (!(*value > 0))
+      throw PeriodGridError(path, number_of_line, "period " + quoted(text) + " is not above 0");
     if (!out.empty() && !(*value > out.back())) {
       throw PeriodGridError(path, number_of_line,
-                            "period " + quoted(text) + " does not follow " + format_period(out.back()) +
-                                ": periods must increase");
+                            "period " + quoted(text) + " does not follow " +
+                                format_period(out.back()) + ": periods must increase");
     }
     if (out.size() == kMaxGridPeriods) {
-      throw PeriodGridError(path, number_of_line, "more than " + std::to_string(kMaxGridPeriods) + " periods");
+      throw PeriodGridError(path, number_of_line,
+                            "more than " + std::to_string(kMaxGridPeriods) + " periods");
     }
     out.push_back(*value);
   }

@@ -1,7 +1,8 @@
-// Plain text columns: `time accel [more accel columns]`, or one acceleration column with a time step
-// given by the caller or stated in a header line ("Time Step: 0.005"). Leading text lines (titles, a "Time[s] Accel[g]" heading) are allowed; the
-// data start at the first line that is all numbers, and every line after that must be a data row
-// (or blank, or a comment starting with '#' or '%').
+// Plain text columns: `time accel [more accel columns]`, or one acceleration column with a time
+// step given by the caller or stated in a header line ("Time Step: 0.005"). Leading text lines
+// (titles, a "Time[s] Accel[g]" heading) are allowed; the data start at the first line that is all
+// numbers, and every line after that must be a data row (or blank, or a comment starting with '#'
+// or '%').
 #include <cmath>
 #include <string>
 
@@ -14,11 +15,13 @@ namespace {
 // A header line may say which unit the acceleration column is in: "Accel[g]", "Acc (cm/s2)",
 // "acceleration [m/s^2]", "units: g". Returns the unit text when such a phrase is found.
 std::optional<std::string_view> header_unit(std::string_view line) {
-  for (std::size_t p = ifind(line, "ACC"); p != std::string_view::npos; p = ifind(line, "ACC", p + 3)) {
+  for (std::size_t p = ifind(line, "ACC"); p != std::string_view::npos;
+       p = ifind(line, "ACC", p + 3)) {
     // The bracket must follow the word directly ("Accel[g]", "Accel [g]"), not a later column.
     std::size_t q = p + 3;
-    while (q < line.size() && ((line[q] >= 'a' && line[q] <= 'z') || (line[q] >= 'A' && line[q] <= 'Z') ||
-                               line[q] == '.' || line[q] == '_')) {
+    while (q < line.size() &&
+           ((line[q] >= 'a' && line[q] <= 'z') || (line[q] >= 'A' && line[q] <= 'Z') ||
+            line[q] == '.' || line[q] == '_')) {
       ++q;
     }
     while (q < line.size() && line[q] == ' ') ++q;
@@ -43,8 +46,10 @@ std::optional<std::string_view> header_unit(std::string_view line) {
 // it (the caller then says so).
 std::optional<double> header_time_step(std::string_view line) {
   auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  for (std::string_view key : {"TIME STEP", "TIME-STEP", "TIMESTEP", "SAMPLING INTERVAL", "SAMPLE INTERVAL", "DT"}) {
-    for (std::size_t p = ifind(line, key); p != std::string_view::npos; p = ifind(line, key, p + 1)) {
+  for (std::string_view key :
+       {"TIME STEP", "TIME-STEP", "TIMESTEP", "SAMPLING INTERVAL", "SAMPLE INTERVAL", "DT"}) {
+    for (std::size_t p = ifind(line, key); p != std::string_view::npos;
+         p = ifind(line, key, p + 1)) {
       std::size_t q = p + key.size();
       if ((p > 0 && is_letter(line[p - 1])) || (q < line.size() && is_letter(line[q]))) continue;
       while (q < line.size() && line[q] == ' ') ++q;
@@ -88,11 +93,12 @@ bool has_decimal_commas(std::string_view line) {
   if (toks.size() < 2 && line.find(';') == std::string_view::npos) return false;
   for (std::string_view t : toks) {
     const std::size_t comma = t.find(',');
-    if (comma == std::string_view::npos || t.find(',', comma + 1) != std::string_view::npos) return false;
+    if (comma == std::string_view::npos || t.find(',', comma + 1) != std::string_view::npos)
+      return false;
     std::string point(t);
     point[comma] = '.';
-    const bool digits_around = comma > 0 && t[comma - 1] >= '0' && t[comma - 1] <= '9' && comma + 1 < t.size() &&
-                               t[comma + 1] >= '0' && t[comma + 1] <= '9';
+    const bool digits_around = comma > 0 && t[comma - 1] >= '0' && t[comma - 1] <= '9' &&
+                               comma + 1 < t.size() && t[comma + 1] >= '0' && t[comma + 1] <= '9';
     if (!digits_around || !to_double(point)) return false;
   }
   return !toks.empty();
@@ -151,13 +157,18 @@ Record parse_columns(const Text& text, const ReadOptions& options) {
     dt = stated_dt;
   }
   if (ncol == 1) {
-    if (!dt) text.fail_at(first, "one column and no time step: give dt (or state it in the header, 'Time Step: 0.01')");
+    if (!dt)
+      text.fail_at(
+          first,
+          "one column and no time step: give dt (or state it in the header, 'Time Step: 0.01')");
     if (options.column != 0) {
-      text.fail_at(first, "acceleration column " + std::to_string(options.column) + " asked for, the file has one column");
+      text.fail_at(first, "acceleration column " + std::to_string(options.column) +
+                              " asked for, the file has one column");
     }
   } else if (options.column + 1 >= ncol) {
-    text.fail_at(first, "acceleration column " + std::to_string(options.column) + " asked for, the file has " +
-                            std::to_string(ncol - 1) + " after the time column");
+    text.fail_at(first, "acceleration column " + std::to_string(options.column) +
+                            " asked for, the file has " + std::to_string(ncol - 1) +
+                            " after the time column");
   }
 
   for (std::size_t i = first; i < text.size(); ++i) {
@@ -165,7 +176,8 @@ Record parse_columns(const Text& text, const ReadOptions& options) {
     if (is_blank(line) || is_comment(line)) continue;
     const auto toks = tokens(line, true);
     if (toks.size() != ncol) {
-      text.fail_at(i, "row has " + std::to_string(toks.size()) + " columns, the first data row has " + std::to_string(ncol));
+      text.fail_at(i, "row has " + std::to_string(toks.size()) +
+                          " columns, the first data row has " + std::to_string(ncol));
     }
     // Every field must be a number, also those of columns not read: a damaged row is damaged.
     for (auto tok : toks) {

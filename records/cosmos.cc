@@ -36,21 +36,24 @@ struct BlockLine {
 
 // "100 Integer-header values follow on  10 lines, Format= (10I8)"
 BlockLine header_block(const Text& text, std::size_t index, std::string_view what) {
-  if (index >= text.size()) text.fail_at(text.size() - 1, "file ends before the " + std::string(what) + " header");
+  if (index >= text.size())
+    text.fail_at(text.size() - 1, "file ends before the " + std::string(what) + " header");
   const std::string_view line = text.line(index);
   const auto toks = tokens(line);
   const auto on = ifind(line, " ON ");
   const auto fmt = ifind(line, "FORMAT");
   if (toks.empty() || ifind(line, what) == std::string_view::npos || on == std::string_view::npos ||
       fmt == std::string_view::npos) {
-    text.fail_at(index, "expected the '" + std::string(what) + "-header values follow on N lines, Format=(...)' line");
+    text.fail_at(index, "expected the '" + std::string(what) +
+                            "-header values follow on N lines, Format=(...)' line");
   }
   BlockLine b;
   const auto count = to_double(toks[0]);
   const auto lines = leading_double(line.substr(on + 4));
   const auto format = parse_fortran_format(line.substr(fmt));
   if (!count || !lines || !format || *count < 0 || *lines < 0 || *count > 1e6 || *lines > 1e6) {
-    text.fail_at(index, "cannot read the count, line count or format of the " + std::string(what) + " header");
+    text.fail_at(index, "cannot read the count, line count or format of the " + std::string(what) +
+                            " header");
   }
   b.count = *count;
   b.lines = *lines;
@@ -73,10 +76,12 @@ std::vector<double> header_values(const Text& text, std::size_t first, const Blo
   for (std::size_t i = first; i < first + nlines; ++i) {
     if (i >= text.size()) text.fail_at(text.size() - 1, "file ends inside a header block");
     const std::string_view line = text.line(i);
-    for (std::size_t pos = 0; pos < line.size() && static_cast<double>(values.size()) < b.count; pos += b.format.width) {
+    for (std::size_t pos = 0; pos < line.size() && static_cast<double>(values.size()) < b.count;
+         pos += b.format.width) {
       const auto v = to_double(trim(line.substr(pos, b.format.width)));
       if (!v && !is_blank(line.substr(pos, b.format.width))) {
-        text.fail_at(i, "bad number '" + std::string(trim(line.substr(pos, b.format.width))) + "' in the header");
+        text.fail_at(i, "bad number '" + std::string(trim(line.substr(pos, b.format.width))) +
+                            "' in the header");
       }
       values.push_back(v.value_or(std::numeric_limits<double>::quiet_NaN()));
     }
@@ -96,15 +101,17 @@ bool looks_like_cosmos(const Text& text) {
 
 Record parse_cosmos(const Text& text, const ReadOptions& options) {
   const auto starts = channel_starts(text);
-  if (starts.empty()) text.fail_at(0, "not a COSMOS file: no '(Format v... with N text lines)' line");
+  if (starts.empty())
+    text.fail_at(0, "not a COSMOS file: no '(Format v... with N text lines)' line");
   if (options.channel >= starts.size()) {
-    text.fail("channel " + std::to_string(options.channel) + " asked for (counted from 0), the file has " +
-              std::to_string(starts.size()));
+    text.fail("channel " + std::to_string(options.channel) +
+              " asked for (counted from 0), the file has " + std::to_string(starts.size()));
   }
   const std::size_t start = starts[options.channel];
   const std::string_view first = text.line(start);
   if (ifind(first, "ACCELERATION") == std::string_view::npos) {
-    text.fail_at(start, "not an acceleration record: '" + std::string(trim(first.substr(0, first.find('(')))) + "'");
+    text.fail_at(start, "not an acceleration record: '" +
+                            std::string(trim(first.substr(0, first.find('(')))) + "'");
   }
   const double ntext = *text_line_count(first);
   if (ntext < 1 || ntext > 1e6) text.fail_at(start, "bad text-line count");
@@ -135,7 +142,9 @@ Record parse_cosmos(const Text& text, const ReadOptions& options) {
   index += 1 + static_cast<std::size_t>(reals_line.lines);
 
   if (reals.size() < kRealDtMs || !(reals[kRealDtMs - 1] > 0.0)) {
-    text.fail_at(reals_at, "missing DT: real-header value 62 (sampling interval in ms) is absent or not positive");
+    text.fail_at(
+        reals_at,
+        "missing DT: real-header value 62 (sampling interval in ms) is absent or not positive");
   }
   const double dt = reals[kRealDtMs - 1] / 1000.0;
 
@@ -147,7 +156,8 @@ Record parse_cosmos(const Text& text, const ReadOptions& options) {
     index += 1 + static_cast<std::size_t>(*n);
   }
 
-  // The data block line: "   42000 acceleration pts, approx  210 secs, units=cm/sec2(04),Format=(1E15.6)"
+  // The data block line: "   42000 acceleration pts, approx  210 secs,
+  // units=cm/sec2(04),Format=(1E15.6)"
   index = text.next_nonblank(index);
   if (index >= text.size()) text.fail_at(text.size() - 1, "file ends before the acceleration data");
   const std::string_view block = text.line(index);
@@ -156,7 +166,8 @@ Record parse_cosmos(const Text& text, const ReadOptions& options) {
     text.fail_at(index, "expected the 'N acceleration pts, ..., units=..., Format=(...)' line");
   }
   if (!istarts_with(btoks[1], "ACC")) {
-    text.fail_at(index, "the first data block holds '" + std::string(btoks[1]) + "', not acceleration");
+    text.fail_at(index,
+                 "the first data block holds '" + std::string(btoks[1]) + "', not acceleration");
   }
   const std::size_t npts = checked_count(text, index, *to_double(btoks[0]), "number of points");
 
@@ -173,16 +184,21 @@ Record parse_cosmos(const Text& text, const ReadOptions& options) {
     if (const auto open = rest.find('('); open != std::string_view::npos) {
       name = rest.substr(0, open);
       const auto close = rest.find(')', open);
-      code = to_int(trim(rest.substr(open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1)));
+      code = to_int(trim(rest.substr(
+          open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1)));
       if (!code) text.fail_at(index, "unknown unit code in '" + std::string(rest) + "'");
     }
     // COSMOS unit codes: 2 is g, 4 is cm/s/s.
     std::optional<Unit> unit;
-    if (code == 2) unit = Unit::g;
-    else if (code == 4) unit = Unit::cm_s2;
-    else unit = unit_from_text(name);
+    if (code == 2)
+      unit = Unit::g;
+    else if (code == 4)
+      unit = Unit::cm_s2;
+    else
+      unit = unit_from_text(name);
     if (!unit) {
-      text.fail_at(index, code ? "unknown unit code " + std::to_string(*code) + " ('" + std::string(trim(name)) + "')"
+      text.fail_at(index, code ? "unknown unit code " + std::to_string(*code) + " ('" +
+                                     std::string(trim(name)) + "')"
                                : "unknown unit '" + std::string(trim(name)) + "'");
     }
     record.unit = *unit;
@@ -190,10 +206,12 @@ Record parse_cosmos(const Text& text, const ReadOptions& options) {
   }
 
   const auto f = ifind(block, "FORMAT=");
-  const auto format = f == std::string_view::npos ? std::nullopt : parse_fortran_format(block.substr(f + 7));
+  const auto format =
+      f == std::string_view::npos ? std::nullopt : parse_fortran_format(block.substr(f + 7));
   if (!format) text.fail_at(index, "cannot read the data format (e.g. 'Format=(1E15.6)')");
 
-  const std::size_t next = read_fixed(text, index + 1, npts, format->width, record.accel, "acceleration");
+  const std::size_t next =
+      read_fixed(text, index + 1, npts, format->width, record.accel, "acceleration");
   expect_block_end(text, next, npts, "acceleration");
   record.time = uniform_time(text, reals_at, npts, dt);
   return record;

@@ -46,13 +46,15 @@ Record parse_csmip(const Text& text, const ReadOptions& options) {
   if (blocks.empty()) {
     // The first line reads like a CSMIP header (a V1 or V3 file starts the same way), but there is
     // no acceleration block: not a format the readers know.
-    text.fail(std::string("format not recognised: no 'N POINTS OF ACCEL DATA EQUALLY SPACED AT dt SEC' line, "
-                          "so not a CSMIP V2 file (V1 and V3 files are not read); the supported formats are ") +
-              supported_formats_text());
+    text.fail(
+        std::string(
+            "format not recognised: no 'N POINTS OF ACCEL DATA EQUALLY SPACED AT dt SEC' line, "
+            "so not a CSMIP V2 file (V1 and V3 files are not read); the supported formats are ") +
+        supported_formats_text());
   }
   if (options.channel >= blocks.size()) {
-    text.fail("channel " + std::to_string(options.channel) + " asked for (counted from 0), the file has " +
-              std::to_string(blocks.size()));
+    text.fail("channel " + std::to_string(options.channel) +
+              " asked for (counted from 0), the file has " + std::to_string(blocks.size()));
   }
   const std::size_t index = blocks[options.channel];
   const std::string_view line = text.line(index);

@@ -8,7 +8,6 @@ namespace torvek::records::detail {
 
 namespace {
 
-
 std::size_t header_end(const Text& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (is_numeric_line(text.line(i))) return i;
@@ -17,13 +16,15 @@ std::size_t header_end(const Text& text) {
 }
 
 // The value of "KEY: value" among the header lines, and its index.
-std::optional<std::pair<std::string_view, std::size_t>> key(const Text& text, std::size_t end, std::string_view name) {
+std::optional<std::pair<std::string_view, std::size_t>> key(const Text& text, std::size_t end,
+                                                            std::string_view name) {
   for (std::size_t i = 0; i < end; ++i) {
     const std::string_view line = text.line(i);
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) continue;
     const std::string_view k = trim(line.substr(0, colon));
-    if (k.size() == name.size() && ifind(k, name) == 0) return std::pair{trim(line.substr(colon + 1)), i};
+    if (k.size() == name.size() && ifind(k, name) == 0)
+      return std::pair{trim(line.substr(colon + 1)), i};
   }
   return std::nullopt;
 }
@@ -50,7 +51,9 @@ Record parse_esm(const Text& text, const ReadOptions& options) {
   const auto interval = key(text, end, "SAMPLING_INTERVAL_S");
   if (!interval) text.fail("no SAMPLING_INTERVAL_S header line: missing DT");
   const auto dt = to_double(interval->first);
-  if (!dt) text.fail_at(interval->second, "bad SAMPLING_INTERVAL_S '" + std::string(interval->first) + "'");
+  if (!dt)
+    text.fail_at(interval->second,
+                 "bad SAMPLING_INTERVAL_S '" + std::string(interval->first) + "'");
 
   Record record;
   if (const auto units = key(text, end, "UNITS")) {

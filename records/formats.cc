@@ -11,15 +11,17 @@ namespace {
 
 // Detection order: each test is tried only after every test above it has failed.
 const FormatEntry kFormats[] = {
-    {Format::cosmos_v2, "cosmos", "cosmos_v2 v2c", "COSMOS V2/V2c", parse_cosmos, looks_like_cosmos},
-    {Format::knet, "knet", "k-net kik-net kiknet", "K-NET/KiK-net ASCII", parse_knet, looks_like_knet},
+    {Format::cosmos_v2, "cosmos", "cosmos_v2 v2c", "COSMOS V2/V2c", parse_cosmos,
+     looks_like_cosmos},
+    {Format::knet, "knet", "k-net kik-net kiknet", "K-NET/KiK-net ASCII", parse_knet,
+     looks_like_knet},
     {Format::esm, "esm", "esm_ascii", "ESM ASCII", parse_esm, looks_like_esm},
     {Format::usgs_smc, "smc", "usgs_smc usgs", "USGS SMC", parse_smc, looks_like_smc},
     {Format::csmip_v2, "csmip", "csmip_v2 cdmg dmg", "CSMIP V2", parse_csmip, looks_like_csmip},
     {Format::peer_at2, "peer", "at2 peer_at2 nga", "PEER NGA .AT2", parse_peer, looks_like_peer},
     {Format::columns, "columns", "column txt plain",
-     "plain columns (time and acceleration, or one acceleration column with its time step)", parse_columns,
-     looks_like_columns},
+     "plain columns (time and acceleration, or one acceleration column with its time step)",
+     parse_columns, looks_like_columns},
 };
 
 }  // namespace
@@ -52,7 +54,8 @@ std::span<const FormatInfo> record_formats() {
     std::vector<FormatInfo> out;
     for (const detail::FormatEntry& entry : detail::kFormats)
       out.push_back({entry.format, entry.name, entry.description});
-    std::sort(out.begin(), out.end(), [](const FormatInfo& a, const FormatInfo& b) { return a.format < b.format; });
+    std::sort(out.begin(), out.end(),
+              [](const FormatInfo& a, const FormatInfo& b) { return a.format < b.format; });
     return out;
   }();
   return formats;

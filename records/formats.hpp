@@ -34,8 +34,8 @@ std::span<const FormatEntry> format_registry();
 // The entry of a format, or null for Format::automatic.
 const FormatEntry* format_entry(Format format);
 
-// The formats the readers know, for messages about a file that is none of them: "PEER NGA .AT2, ...,
-// or plain columns (...)", in listing order.
+// The formats the readers know, for messages about a file that is none of them: "PEER NGA .AT2,
+// ..., or plain columns (...)", in listing order.
 const std::string& supported_formats_text();
 
 }  // namespace torvek::records::detail

@@ -63,7 +63,9 @@ std::size_t line_of(std::string_view content, std::size_t offset) {
   return line;
 }
 
-bool is_blank_byte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool is_blank_byte(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 }  // namespace
 
@@ -97,10 +99,13 @@ std::string read_input(const std::filesystem::path& path, const ReadOptions& opt
   if (::fstat(file.fd, &info) != 0) fail(path, std::string("cannot read: ") + std::strerror(errno));
   if (S_ISDIR(info.st_mode)) fail(path, "is a directory, not a record file");
   const bool regular = S_ISREG(info.st_mode);
-  if (regular && static_cast<std::uint64_t>(info.st_size) > options.max_bytes) too_large(path, options.max_bytes);
+  if (regular && static_cast<std::uint64_t>(info.st_size) > options.max_bytes)
+    too_large(path, options.max_bytes);
 
   // A negative or NaN wait is no wait; an enormous one is capped at a day.
-  const double wait = std::isnan(options.wait_seconds) ? 0.0 : std::min(std::max(options.wait_seconds, 0.0), 86400.0);
+  const double wait = std::isnan(options.wait_seconds)
+                          ? 0.0
+                          : std::min(std::max(options.wait_seconds, 0.0), 86400.0);
   const int wait_ms = static_cast<int>(wait * 1000.0);
   std::string content;
   if (regular) content.reserve(static_cast<std::size_t>(info.st_size));
@@ -127,7 +132,8 @@ std::string read_input(const std::filesystem::path& path, const ReadOptions& opt
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got < 0) fail(path, std::string("read failed: ") + std::strerror(errno));
     if (got == 0) break;
-    if (content.size() + static_cast<std::size_t>(got) > options.max_bytes) too_large(path, options.max_bytes);
+    if (content.size() + static_cast<std::size_t>(got) > options.max_bytes)
+      too_large(path, options.max_bytes);
     content.append(buffer, static_cast<std::size_t>(got));
   }
   return content;
@@ -147,12 +153,14 @@ void check_content(std::string_view content, std::string_view name) {
   const std::string file(name);
   auto refuse = [&](const std::string& message) { throw ReadError(file, 0, message); };
   auto starts = [&](std::string_view magic) { return content.starts_with(magic); };
-  if (starts("\x1f\x8b")) refuse("a gzip-compressed file; decompress it first (gunzip -k FILE) and read the result");
+  if (starts("\x1f\x8b"))
+    refuse("a gzip-compressed file; decompress it first (gunzip -k FILE) and read the result");
   if (starts("PK\x03\x04")) refuse("a zip archive; extract the record files from it first");
   if (starts(std::string_view("\xff\xfe\0\0", 4)) || starts(std::string_view("\0\0\xfe\xff", 4))) {
     refuse("UTF-32 text; save it as ASCII or UTF-8 text");
   }
-  if (starts("\xff\xfe") || starts("\xfe\xff")) refuse("UTF-16 text; save it as ASCII or UTF-8 text");
+  if (starts("\xff\xfe") || starts("\xfe\xff"))
+    refuse("UTF-16 text; save it as ASCII or UTF-8 text");
   if (const std::size_t nul = content.find('\0'); nul != std::string_view::npos) {
     // Text in UTF-16 without a byte-order mark has a NUL beside nearly every ASCII character.
     const std::size_t n = std::min<std::size_t>(content.size(), 512);
@@ -160,18 +168,22 @@ void check_content(std::string_view content, std::string_view name) {
     for (std::size_t i = 0; i < n; ++i) {
       if (content[i] == '\0') ++(i % 2 == 0 ? even : odd);
     }
-    if (n >= 4 && std::max(even, odd) * 4 >= n) refuse("UTF-16 text; save it as ASCII or UTF-8 text");
+    if (n >= 4 && std::max(even, odd) * 4 >= n)
+      refuse("UTF-16 text; save it as ASCII or UTF-8 text");
     throw ReadError(file, line_of(content, nul),
-                    "a NUL byte (offset " + std::to_string(nul) + "): this is not a text record, or it is damaged");
+                    "a NUL byte (offset " + std::to_string(nul) +
+                        "): this is not a text record, or it is damaged");
   }
   const std::string_view text = without_eof_padding(content);
   if (const std::size_t eof = text.find('\x1a'); eof != std::string_view::npos) {
-    throw ReadError(file, line_of(content, eof),
-                    "a DOS end-of-file byte (0x1A) followed by more text: the file is damaged or two "
-                    "files were joined; only padding at the very end is accepted");
+    throw ReadError(
+        file, line_of(content, eof),
+        "a DOS end-of-file byte (0x1A) followed by more text: the file is damaged or two "
+        "files were joined; only padding at the very end is accepted");
   }
   if (text.find('\n') != std::string_view::npos) {
-    for (std::size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', cr + 1)) {
+    for (std::size_t cr = text.find('\r'); cr != std::string_view::npos;
+         cr = text.find('\r', cr + 1)) {
       if (cr + 1 < text.size() && text[cr + 1] != '\n') {
         throw ReadError(file, line_of(content, cr),
                         "mixed line endings: this line ends in a CR alone while others end in LF; "

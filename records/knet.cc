@@ -16,12 +16,14 @@ constexpr std::size_t kHeaderLines = 17;
 constexpr std::size_t kPerLine = 8;
 
 // The value of the header line whose label starts with `label`, and its index.
-std::optional<std::pair<std::string_view, std::size_t>> field(const Text& text, std::string_view label) {
+std::optional<std::pair<std::string_view, std::size_t>> field(const Text& text,
+                                                              std::string_view label) {
   const std::size_t limit = std::min(text.size(), kHeaderLines + 3);
   for (std::size_t i = 0; i < limit; ++i) {
     const std::string_view line = text.line(i);
     if (istarts_with(line, label)) {
-      std::string_view value = line.size() > 18 && label.size() <= 18 ? line.substr(18) : line.substr(label.size());
+      std::string_view value =
+          line.size() > 18 && label.size() <= 18 ? line.substr(18) : line.substr(label.size());
       return std::pair{trim(value), i};
     }
   }
@@ -39,15 +41,16 @@ std::size_t data_start(const Text& text) {
 }  // namespace
 
 bool looks_like_knet(const Text& text) {
-  return text.size() > 0 && istarts_with(text.line(0), "Origin Time") && field(text, "Scale Factor").has_value() &&
-         field(text, "Sampling Freq").has_value();
+  return text.size() > 0 && istarts_with(text.line(0), "Origin Time") &&
+         field(text, "Scale Factor").has_value() && field(text, "Sampling Freq").has_value();
 }
 
 Record parse_knet(const Text& text, const ReadOptions&) {
   const auto freq = field(text, "Sampling Freq");
   if (!freq) text.fail("no 'Sampling Freq(Hz)' header line: missing DT");
   const auto hz = leading_double(freq->first);
-  if (!hz || !(*hz > 0.0)) text.fail_at(freq->second, "bad sampling frequency '" + std::string(freq->first) + "'");
+  if (!hz || !(*hz > 0.0))
+    text.fail_at(freq->second, "bad sampling frequency '" + std::string(freq->first) + "'");
 
   const auto scale = field(text, "Scale Factor");
   if (!scale) text.fail("no 'Scale Factor' header line");
@@ -56,8 +59,10 @@ Record parse_knet(const Text& text, const ReadOptions&) {
   const auto open = s.find('(');
   const auto close = s.find(')');
   const auto slash = s.find('/', close == std::string_view::npos ? 0 : close);
-  if (open == std::string_view::npos || close == std::string_view::npos || close < open || slash == std::string_view::npos) {
-    text.fail_at(scale->second, "cannot read the scale factor '" + std::string(s) + "' (expected 'A(gal)/B')");
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open ||
+      slash == std::string_view::npos) {
+    text.fail_at(scale->second,
+                 "cannot read the scale factor '" + std::string(s) + "' (expected 'A(gal)/B')");
   }
   const auto numerator = to_double(trim(s.substr(0, open)));
   const auto denominator = to_double(trim(s.substr(slash + 1)));
@@ -65,7 +70,9 @@ Record parse_knet(const Text& text, const ReadOptions&) {
   if (!numerator || !denominator || *denominator == 0.0) {
     text.fail_at(scale->second, "cannot read the scale factor '" + std::string(s) + "'");
   }
-  if (!unit) text.fail_at(scale->second, "unknown unit '" + std::string(s.substr(open + 1, close - open - 1)) + "'");
+  if (!unit)
+    text.fail_at(scale->second,
+                 "unknown unit '" + std::string(s.substr(open + 1, close - open - 1)) + "'");
 
   Record record;
   record.unit = *unit;
@@ -87,8 +94,9 @@ Record parse_knet(const Text& text, const ReadOptions&) {
     const auto toks = tokens(text.line(i));
     if (toks.empty()) continue;
     if (short_line < text.size()) {
-      text.fail_at(short_line, "data line with " + std::to_string(tokens(text.line(short_line)).size()) +
-                                   " values before the end of the data: truncated or damaged record");
+      text.fail_at(short_line,
+                   "data line with " + std::to_string(tokens(text.line(short_line)).size()) +
+                       " values before the end of the data: truncated or damaged record");
     }
     for (auto t : toks) {
       const auto v = to_double(t);
@@ -97,7 +105,8 @@ Record parse_knet(const Text& text, const ReadOptions&) {
     }
     if (toks.size() != kPerLine) short_line = i;
   }
-  if (counts.empty()) text.fail_at(first < text.size() ? first : text.size() - 1, "no data after the header");
+  if (counts.empty())
+    text.fail_at(first < text.size() ? first : text.size() - 1, "no data after the header");
 
   // The header gives the length only in whole seconds; a count more than a second away from it
   // means samples are missing.
@@ -107,9 +116,10 @@ Record parse_knet(const Text& text, const ReadOptions&) {
     if (seconds && !(std::fabs(static_cast<double>(counts.size()) - expected) <= *hz)) {
       char about[32];
       std::snprintf(about, sizeof about, "%.0f", expected);
-      text.fail_at(duration->second, "the data hold " + std::to_string(counts.size()) + " samples, but " +
-                                         std::string(duration->first) + " s at " + std::string(freq->first) +
-                                         " needs about " + about);
+      text.fail_at(duration->second, "the data hold " + std::to_string(counts.size()) +
+                                         " samples, but " + std::string(duration->first) +
+                                         " s at " + std::string(freq->first) + " needs about " +
+                                         about);
     }
   }
 

@@ -40,7 +40,8 @@ std::optional<CountLine> parse_count_line(std::string_view line) {
   const auto npts = value_after(line, n + 4);
   if (!npts) return std::nullopt;
   // DT may come before or after NPTS.
-  for (std::size_t d = ifind(line, "DT"); d != std::string_view::npos; d = ifind(line, "DT", d + 2)) {
+  for (std::size_t d = ifind(line, "DT"); d != std::string_view::npos;
+       d = ifind(line, "DT", d + 2)) {
     if (const auto dt = value_after(line, d + 2)) return CountLine{*npts, *dt};
   }
   return std::nullopt;
@@ -49,7 +50,8 @@ std::optional<CountLine> parse_count_line(std::string_view line) {
 // The unit a header line states, e.g. "IN UNITS OF G", "The units are (g)", "Acceleration in g".
 // Returns the line's unit text when the phrase is there, so an unknown unit can be reported.
 std::optional<std::string_view> unit_phrase(std::string_view line) {
-  static constexpr std::string_view keys[] = {"UNITS OF", "UNITS ARE", "UNITS:", "UNITS =", "ACCELERATION IN"};
+  static constexpr std::string_view keys[] = {"UNITS OF", "UNITS ARE",
+                                              "UNITS:", "UNITS =", "ACCELERATION IN"};
   for (auto key : keys) {
     const auto p = ifind(line, key);
     if (p == std::string_view::npos) continue;
@@ -114,7 +116,8 @@ Record parse_peer(const Text& text, const ReadOptions& options) {
   if (!record.unit_from_file) record.unit = options.units.value_or(Unit::g);  // AT2 files are in g
 
   // Line 2 of a PEER header is "event, date, station, component"; other files start with a title.
-  if (k >= 2 && (istarts_with(trim(text.line(0)), "PEER") || istarts_with(trim(text.line(0)), "PACIFIC ENGINEERING"))) {
+  if (k >= 2 && (istarts_with(trim(text.line(0)), "PEER") ||
+                 istarts_with(trim(text.line(0)), "PACIFIC ENGINEERING"))) {
     record.description = std::string(trim(text.line(1)));
   } else if (k >= 1) {
     record.description = std::string(trim(text.line(0)));

@@ -15,14 +15,15 @@ std::string what_text(const std::string& file, std::size_t line, const std::stri
   return file + ":" + std::to_string(line) + ": " + message;
 }
 
-// Lower case, blanks dropped, and the usual ways of writing "squared" and "seconds" folded together,
-// so that "cm/sec/sec", "CM/SEC2", "cm/s^2" and "cm/s²" all read as "cm/s2".
+// Lower case, blanks dropped, and the usual ways of writing "squared" and "seconds" folded
+// together, so that "cm/sec/sec", "CM/SEC2", "cm/s^2" and "cm/s²" all read as "cm/s2".
 std::string fold_unit(std::string_view s) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
     if (c == ' ' || c == '\t') continue;
-    if (static_cast<unsigned char>(c) == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xB2) {
+    if (static_cast<unsigned char>(c) == 0xC2 && i + 1 < s.size() &&
+        static_cast<unsigned char>(s[i + 1]) == 0xB2) {
       out += '2';  // UTF-8 superscript two
       ++i;
       continue;
@@ -50,26 +51,39 @@ std::string fold_unit(std::string_view s) {
 }  // namespace
 
 ReadError::ReadError(std::string file, std::size_t line, std::string message)
-    : std::runtime_error(what_text(file, line, message)), file_(std::move(file)), line_(line), message_(std::move(message)) {}
+    : std::runtime_error(what_text(file, line, message)),
+      file_(std::move(file)),
+      line_(line),
+      message_(std::move(message)) {}
 
 double standard_gravity(Unit unit) {
   switch (unit) {
-    case Unit::g: return 1.0;
-    case Unit::m_s2: return 9.80665;
-    case Unit::cm_s2: return 980.665;
-    case Unit::in_s2: return 9.80665 / 0.0254;  // the inch is exactly 0.0254 m
-    case Unit::unknown: break;
+    case Unit::g:
+      return 1.0;
+    case Unit::m_s2:
+      return 9.80665;
+    case Unit::cm_s2:
+      return 980.665;
+    case Unit::in_s2:
+      return 9.80665 / 0.0254;  // the inch is exactly 0.0254 m
+    case Unit::unknown:
+      break;
   }
   throw std::invalid_argument("standard_gravity: the unit is unknown");
 }
 
 std::string_view unit_name(Unit unit) {
   switch (unit) {
-    case Unit::g: return "g";
-    case Unit::m_s2: return "m/s2";
-    case Unit::cm_s2: return "cm/s2";
-    case Unit::in_s2: return "in/s2";
-    case Unit::unknown: break;
+    case Unit::g:
+      return "g";
+    case Unit::m_s2:
+      return "m/s2";
+    case Unit::cm_s2:
+      return "cm/s2";
+    case Unit::in_s2:
+      return "in/s2";
+    case Unit::unknown:
+      break;
   }
   return "unknown";
 }
@@ -79,7 +93,8 @@ std::optional<Unit> parse_unit(std::string_view text) {
   if (u == "g" || u == "gs") return Unit::g;
   if (u == "m/s2" || u == "mps2" || u == "ms-2") return Unit::m_s2;
   if (u == "cm/s2" || u == "cmps2" || u == "cms-2" || u == "gal" || u == "gals") return Unit::cm_s2;
-  if (u == "in/s2" || u == "ips2" || u == "ins-2" || u == "inch/s2" || u == "inches/s2") return Unit::in_s2;
+  if (u == "in/s2" || u == "ips2" || u == "ins-2" || u == "inch/s2" || u == "inches/s2")
+    return Unit::in_s2;
   return std::nullopt;
 }
 
@@ -147,8 +162,10 @@ Record parse_record(std::string_view content, std::string_view name, const ReadO
   if (format == Format::automatic) {
     const auto found = detect(text);
     if (!found) {
-      text.fail(std::string("format not recognised (cannot tell it from the content); the supported formats are ") +
-                supported_formats_text() + "; name the format explicitly if the file is one of them");
+      text.fail(std::string("format not recognised (cannot tell it from the content); the "
+                            "supported formats are ") +
+                supported_formats_text() +
+                "; name the format explicitly if the file is one of them");
     }
     format = *found;
   }

@@ -18,17 +18,20 @@ constexpr long long kMissingInt = -32768;
 constexpr double kMissingReal = 1.7e38;
 
 // The fixed-width fields of one header line; every field must be a number.
-std::vector<double> fields(const Text& text, std::size_t index, std::size_t count, std::size_t width) {
+std::vector<double> fields(const Text& text, std::size_t index, std::size_t count,
+                           std::size_t width) {
   if (index >= text.size()) text.fail_at(text.size() - 1, "file ends inside the SMC header");
   const std::string_view line = text.line(index);
   std::vector<double> values;
   for (std::size_t k = 0; k < count; ++k) {
     const std::size_t pos = k * width;
-    const std::string_view field = pos < line.size() ? trim(line.substr(pos, width)) : std::string_view{};
+    const std::string_view field =
+        pos < line.size() ? trim(line.substr(pos, width)) : std::string_view{};
     const auto v = to_double(field);
     if (!v) {
-      text.fail_at(index, field.empty() ? "header value " + std::to_string(k + 1) + " of this line is missing"
-                                        : "bad header number '" + std::string(field) + "'");
+      text.fail_at(index, field.empty()
+                              ? "header value " + std::to_string(k + 1) + " of this line is missing"
+                              : "bad header number '" + std::string(field) + "'");
     }
     values.push_back(*v);
   }
@@ -57,7 +60,8 @@ bool looks_like_smc(const Text& text) {
 }
 
 Record parse_smc(const Text& text, const ReadOptions&) {
-  if (text.size() < kTextLines + kIntLines + kRealLines) text.fail("too short for an SMC header (11 text, 6 integer, 10 real lines)");
+  if (text.size() < kTextLines + kIntLines + kRealLines)
+    text.fail("too short for an SMC header (11 text, 6 integer, 10 real lines)");
   const std::string_view first = text.line(0);
   if (ifind(first, "ACCELEROGRAM") == std::string_view::npos) {
     text.fail_at(0, "not an accelerogram: '" + std::string(trim(first)) + "'");
@@ -72,17 +76,20 @@ Record parse_smc(const Text& text, const ReadOptions&) {
     const auto v = fields(text, kTextLines + kIntLines + i, kRealsPerLine, kRealWidth);
     reals.insert(reals.end(), v.begin(), v.end());
   }
-  const std::size_t int_line_16_17 = kTextLines + 1;  // integers 9..16 and 17..24 sit on lines 13, 14
+  const std::size_t int_line_16_17 =
+      kTextLines + 1;  // integers 9..16 and 17..24 sit on lines 13, 14
   const double ncomments = ints[15];
   const double npts_value = ints[16];
   const double rate = reals[1];
-  if (npts_value == static_cast<double>(kMissingInt)) text.fail_at(int_line_16_17 + 1, "NPTS (integer 17) is missing");
+  if (npts_value == static_cast<double>(kMissingInt))
+    text.fail_at(int_line_16_17 + 1, "NPTS (integer 17) is missing");
   const std::size_t npts = checked_count(text, int_line_16_17 + 1, npts_value, "NPTS (integer 17)");
   if (ncomments < 0 || ncomments > 1e6 || ncomments == static_cast<double>(kMissingInt)) {
     text.fail_at(int_line_16_17, "bad comment-line count (integer 16)");
   }
   if (!(rate > 0.0) || rate >= kMissingReal) {
-    text.fail_at(kTextLines + kIntLines, "missing DT: the sampling rate (real 2) is absent or not positive");
+    text.fail_at(kTextLines + kIntLines,
+                 "missing DT: the sampling rate (real 2) is absent or not positive");
   }
 
   const std::size_t comments_at = kTextLines + kIntLines + kRealLines;
@@ -109,7 +116,8 @@ Record parse_smc(const Text& text, const ReadOptions&) {
     }
   }
   record.description = desc;
-  const std::size_t next = read_fixed(text, data_at, npts, kDataWidth, record.accel, "acceleration");
+  const std::size_t next =
+      read_fixed(text, data_at, npts, kDataWidth, record.accel, "acceleration");
   expect_block_end(text, next, npts, "acceleration");
   record.time = uniform_time(text, kTextLines + kIntLines, npts, 1.0 / rate);
   return record;

@@ -14,9 +14,10 @@ Text::Text(std::string_view content, std::string_view name) : name_(name) {
   content = without_eof_padding(content);
   if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
   // Lines end in LF or CR LF; a file with CR alone (classic Mac) is split on CR.
-  const char sep = (content.find('\n') == std::string_view::npos && content.find('\r') != std::string_view::npos)
-                       ? '\r'
-                       : '\n';
+  const char sep =
+      (content.find('\n') == std::string_view::npos && content.find('\r') != std::string_view::npos)
+          ? '\r'
+          : '\n';
   std::size_t start = 0;
   while (start < content.size()) {
     std::size_t end = content.find(sep, start);
@@ -28,7 +29,9 @@ Text::Text(std::string_view content, std::string_view name) : name_(name) {
   }
 }
 
-void Text::fail_at(std::size_t index, const std::string& message) const { throw ReadError(name_, index + 1, message); }
+void Text::fail_at(std::size_t index, const std::string& message) const {
+  throw ReadError(name_, index + 1, message);
+}
 
 void Text::fail(const std::string& message) const { throw ReadError(name_, 0, message); }
 
@@ -112,7 +115,8 @@ std::optional<double> to_double(std::string_view token) {
   }
   double value = 0.0;
   const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
-  if (ec != std::errc() || end != token.data() + token.size() || !std::isfinite(value)) return std::nullopt;
+  if (ec != std::errc() || end != token.data() + token.size() || !std::isfinite(value))
+    return std::nullopt;
   return value;
 }
 
@@ -129,8 +133,8 @@ std::optional<double> leading_double(std::string_view s, std::size_t* consumed) 
   std::size_t i = 0;
   while (i < s.size() && is_space(s[i])) ++i;
   std::size_t j = i;
-  while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == '.' || s[j] == '-' || s[j] == '+' ||
-                          ((s[j] == 'e' || s[j] == 'E') && j > i))) {
+  while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == '.' || s[j] == '-' ||
+                          s[j] == '+' || ((s[j] == 'e' || s[j] == 'E') && j > i))) {
     ++j;
   }
   // Back off a trailing exponent letter or sign that belongs to the following text ("5E" of "5Ex").
@@ -182,13 +186,16 @@ std::optional<FortranFormat> parse_fortran_format(std::string_view s) {
   }
   std::size_t i = 0;
   std::size_t repeat = 0;
-  while (i < f.size() && f[i] >= '0' && f[i] <= '9' && repeat < 100000) repeat = repeat * 10 + static_cast<std::size_t>(f[i++] - '0');
+  while (i < f.size() && f[i] >= '0' && f[i] <= '9' && repeat < 100000)
+    repeat = repeat * 10 + static_cast<std::size_t>(f[i++] - '0');
   if (i == 0) repeat = 1;
-  if (i >= f.size() || (f[i] != 'E' && f[i] != 'F' && f[i] != 'G' && f[i] != 'D' && f[i] != 'I')) return std::nullopt;
+  if (i >= f.size() || (f[i] != 'E' && f[i] != 'F' && f[i] != 'G' && f[i] != 'D' && f[i] != 'I'))
+    return std::nullopt;
   ++i;
   std::size_t width = 0;
   const std::size_t wstart = i;
-  while (i < f.size() && f[i] >= '0' && f[i] <= '9' && width < 100000) width = width * 10 + static_cast<std::size_t>(f[i++] - '0');
+  while (i < f.size() && f[i] >= '0' && f[i] <= '9' && width < 100000)
+    width = width * 10 + static_cast<std::size_t>(f[i++] - '0');
   if (i == wstart || width == 0 || repeat == 0) return std::nullopt;
   return FortranFormat{repeat, width};
 }
@@ -200,8 +207,9 @@ std::size_t read_fixed(const Text& text, std::size_t first, std::size_t count, s
   while (out.size() - start < count) {
     if (index >= text.size()) {
       text.fail_at(text.size() == 0 ? 0 : text.size() - 1,
-                   "truncated data: the header gives " + std::to_string(count) + " " + std::string(what) +
-                       " values, the file ends after " + std::to_string(out.size() - start));
+                   "truncated data: the header gives " + std::to_string(count) + " " +
+                       std::string(what) + " values, the file ends after " +
+                       std::to_string(out.size() - start));
     }
     const std::string_view line = text.line(index);
     if (is_blank(line)) {
@@ -211,19 +219,21 @@ std::size_t read_fixed(const Text& text, std::size_t first, std::size_t count, s
     // A line of text ("End-of-data", the next block's heading "3251 POINTS OF VELOC ...") ends the
     // values early; any other line is data, and a damaged field in it is reported as such below.
     if (!starts_like_number(line) || has_word(line)) {
-      text.fail_at(index, "truncated data: the header gives " + std::to_string(count) + " " + std::string(what) +
-                              " values, found " + std::to_string(out.size() - start) + " before this line");
+      text.fail_at(index, "truncated data: the header gives " + std::to_string(count) + " " +
+                              std::string(what) + " values, found " +
+                              std::to_string(out.size() - start) + " before this line");
     }
     for (std::size_t pos = 0; pos < line.size(); pos += width) {
       const std::string_view field = trim(line.substr(pos, width));
       if (field.empty()) continue;
       const auto v = to_double(field);
       if (!v) {
-        text.fail_at(index, "bad number '" + std::string(field) + "' in column " + std::to_string(pos + 1));
+        text.fail_at(
+            index, "bad number '" + std::string(field) + "' in column " + std::to_string(pos + 1));
       }
       if (out.size() - start == count) {
-        text.fail_at(index, "more " + std::string(what) + " values than the " + std::to_string(count) +
-                                " the header gives");
+        text.fail_at(index, "more " + std::string(what) + " values than the " +
+                                std::to_string(count) + " the header gives");
       }
       out.push_back(*v);
     }
@@ -232,29 +242,32 @@ std::size_t read_fixed(const Text& text, std::size_t first, std::size_t count, s
   return index;
 }
 
-std::size_t read_free(const Text& text, std::size_t first, std::size_t count, std::vector<double>& out,
-                      std::string_view what) {
+std::size_t read_free(const Text& text, std::size_t first, std::size_t count,
+                      std::vector<double>& out, std::string_view what) {
   std::size_t index = first;
   const std::size_t start = out.size();
   while (out.size() - start < count) {
     if (index >= text.size()) {
       text.fail_at(text.size() == 0 ? 0 : text.size() - 1,
-                   "truncated data: the header gives " + std::to_string(count) + " " + std::string(what) +
-                       " values, the file ends after " + std::to_string(out.size() - start));
+                   "truncated data: the header gives " + std::to_string(count) + " " +
+                       std::string(what) + " values, the file ends after " +
+                       std::to_string(out.size() - start));
     }
     const auto toks = tokens(text.line(index));
     for (std::size_t k = 0; k < toks.size(); ++k) {
       const auto v = to_double(toks[k]);
       if (!v) {
-        if (k == 0 && out.size() > start && (!starts_like_number(toks[k]) || has_word(text.line(index)))) {
-          text.fail_at(index, "truncated data: the header gives " + std::to_string(count) + " " + std::string(what) +
-                                  " values, found " + std::to_string(out.size() - start) + " before this line");
+        if (k == 0 && out.size() > start &&
+            (!starts_like_number(toks[k]) || has_word(text.line(index)))) {
+          text.fail_at(index, "truncated data: the header gives " + std::to_string(count) + " " +
+                                  std::string(what) + " values, found " +
+                                  std::to_string(out.size() - start) + " before this line");
         }
         text.fail_at(index, "bad number '" + std::string(toks[k]) + "'");
       }
       if (out.size() - start == count) {
-        text.fail_at(index, "more " + std::string(what) + " values than the " + std::to_string(count) +
-                                " the header gives");
+        text.fail_at(index, "more " + std::string(what) + " values than the " +
+                                std::to_string(count) + " the header gives");
       }
       out.push_back(*v);
     }
@@ -263,14 +276,17 @@ std::size_t read_free(const Text& text, std::size_t first, std::size_t count, st
   return index;
 }
 
-void expect_block_end(const Text& text, std::size_t next, std::size_t count, std::string_view what) {
+void expect_block_end(const Text& text, std::size_t next, std::size_t count,
+                      std::string_view what) {
   const std::size_t k = text.next_nonblank(next);
   if (k < text.size() && is_numeric_line(text.line(k))) {
-    text.fail_at(k, "more " + std::string(what) + " values than the " + std::to_string(count) + " the header gives");
+    text.fail_at(k, "more " + std::string(what) + " values than the " + std::to_string(count) +
+                        " the header gives");
   }
 }
 
-std::vector<double> uniform_time(const Text& text, std::size_t line_index, std::size_t n, double dt) {
+std::vector<double> uniform_time(const Text& text, std::size_t line_index, std::size_t n,
+                                 double dt) {
   if (!(dt > 0.0) || !std::isfinite(dt)) {
     text.fail_at(line_index, "time step must be positive, got " + std::to_string(dt));
   }
@@ -279,9 +295,11 @@ std::vector<double> uniform_time(const Text& text, std::size_t line_index, std::
   return t;
 }
 
-std::size_t checked_count(const Text& text, std::size_t line_index, double value, std::string_view what) {
+std::size_t checked_count(const Text& text, std::size_t line_index, double value,
+                          std::string_view what) {
   if (!(value >= 1.0) || value != std::floor(value)) {
-    text.fail_at(line_index, "bad " + std::string(what) + " " + std::to_string(value) + ": must be a positive whole number");
+    text.fail_at(line_index, "bad " + std::string(what) + " " + std::to_string(value) +
+                                 ": must be a positive whole number");
   }
   // Storage follows the values actually read, never the header's count, so this only keeps
   // absurd counts from overflowing the arithmetic that follows.

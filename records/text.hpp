@@ -1,5 +1,6 @@
 // Text scanning shared by the record parsers: line splitting that copes with the line-end
-// conventions seen in strong-motion archives, strict number parsing, and Fortran fixed-width fields.
+// conventions seen in strong-motion archives, strict number parsing, and Fortran fixed-width
+// fields.
 #pragma once
 
 #include <cstddef>
@@ -90,9 +91,11 @@ std::size_t read_free(const Text& text, std::size_t first, std::size_t count,
 void expect_block_end(const Text& text, std::size_t next, std::size_t count, std::string_view what);
 
 // t_i = i * dt for i = 0 .. n-1, after checking that dt is a usable time step.
-std::vector<double> uniform_time(const Text& text, std::size_t line_index, std::size_t n, double dt);
+std::vector<double> uniform_time(const Text& text, std::size_t line_index, std::size_t n,
+                                 double dt);
 
 // A sample count from a header, checked against what the file could possibly hold.
-std::size_t checked_count(const Text& text, std::size_t line_index, double value, std::string_view what);
+std::size_t checked_count(const Text& text, std::size_t line_index, double value,
+                          std::string_view what);
 
 }  // namespace torvek::records::detail

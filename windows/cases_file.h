@@ -14,8 +14,9 @@
  *
  * A case uses the first <npts used> samples of the record. The result arrays are filled with the
  * markers before the call; the lines after a case are the arrays after the call on Linux, entries
- * 1 .. 402 counted from 1: entry 1 and entry 402 (one past the last that the routine may write) must
- * still hold the markers. "untouched 1" marks a case that must leave both arrays entirely alone.
+ * 1 .. 402 counted from 1: entry 1 and entry 402 (one past the last that the routine may write)
+ * must still hold the markers. "untouched 1" marks a case that must leave both arrays entirely
+ * alone.
  */
 #ifndef TORVEK_WINDOWS_CASES_FILE_H
 #define TORVEK_WINDOWS_CASES_FILE_H

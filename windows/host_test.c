@@ -9,9 +9,9 @@
  *                                             process must end with status 179
  *   host_test <torvek.dll> --fatal memory     2 GiB per prepared array, more than a 32-bit process
  *                                             can map: the process must end with status 41
- *   host_test <torvek.dll> --fatal-gui ...    the same, after giving up the console and the standard
- *                                             error handle, as a program with a graphical interface
- *                                             runs: the diagnostic must come as a message window
+ *   host_test <torvek.dll> --fatal-gui ...    the same, after giving up the console and the
+ * standard error handle, as a program with a graphical interface runs: the diagnostic must come as
+ * a message window
  *
  * Prints one line per case and "N passed, N failed"; exits 1 on any failure.
  */
@@ -91,8 +91,10 @@ int main(int argc, char** argv) {
   const int fatal = argc == 4 && strcmp(argv[2], "--fatal") == 0;
   const int fatal_gui = argc == 4 && strcmp(argv[2], "--fatal-gui") == 0;
   if (argc != 3 && !fatal && !fatal_gui) {
-    fprintf(stderr, "usage: %s <torvek.dll> <cases file> | <torvek.dll> --fatal|--fatal-gui overflow|memory\n",
-            argv[0]);
+    fprintf(
+        stderr,
+        "usage: %s <torvek.dll> <cases file> | <torvek.dll> --fatal|--fatal-gui overflow|memory\n",
+        argv[0]);
     return 2;
   }
   const HMODULE module = LoadLibraryA(argv[1]);
@@ -111,9 +113,11 @@ int main(int argc, char** argv) {
   if (in == NULL) fail_setup("cannot open", argv[2]);
   char word[64];
   int version = 0, npts = 0;
-  if (fscanf(in, "%63s %d", word, &version) != 2 || strcmp(word, "torvek-cases") != 0 || version != 1)
+  if (fscanf(in, "%63s %d", word, &version) != 2 || strcmp(word, "torvek-cases") != 0 ||
+      version != 1)
     fail_setup("not a cases file", argv[2]);
-  if (fscanf(in, "%63s", word) != 1 || strcmp(word, "markers") != 0) fail_setup("no markers line", NULL);
+  if (fscanf(in, "%63s", word) != 1 || strcmp(word, "markers") != 0)
+    fail_setup("no markers line", NULL);
   if (read_hex(in) != kPeriodMarker || read_hex(in) != kStrengthMarker)
     fail_setup("the cases file was written with other markers", NULL);
   if (fscanf(in, "%63s %d", word, &npts) != 2 || strcmp(word, "record") != 0 || npts < 2)
@@ -158,9 +162,9 @@ int main(int argc, char** argv) {
       if (bits_of(period[j]) != want_p || bits_of(strength[j]) != want_s) {
         if (first < 0) {
           first = j;
-          printf("  %s: entry %d: period %016" PRIx64 " strength %016" PRIx64
-                 ", Linux %016" PRIx64 " %016" PRIx64 "\n", label, j + 1, bits_of(period[j]),
-                 bits_of(strength[j]), want_p, want_s);
+          printf("  %s: entry %d: period %016" PRIx64 " strength %016" PRIx64 ", Linux %016" PRIx64
+                 " %016" PRIx64 "\n",
+                 label, j + 1, bits_of(period[j]), bits_of(strength[j]), want_p, want_s);
         }
         ++mismatches;
       }
@@ -180,7 +184,10 @@ int main(int argc, char** argv) {
            written, mismatches, kept_edges ? "" : ", entry 1 or 402 was written",
            input_kept ? "" : ", the record was modified",
            stack_moved == 0 ? "" : ", the call moved the stack pointer (calling convention)");
-    if (ok) ++passed; else ++failed;
+    if (ok)
+      ++passed;
+    else
+      ++failed;
   }
   fclose(in);
   free(time);

@@ -21,13 +21,13 @@
 #define kWholeRecord INT32_MIN
 
 typedef struct {
-  const char* label;   /* also the golden file's stem after the record name, or NULL */
-  int32_t npts;        /* samples passed as npts; kWholeRecord: all of them */
+  const char* label; /* also the golden file's stem after the record name, or NULL */
+  int32_t npts;      /* samples passed as npts; kWholeRecord: all of them */
   int32_t nsub;
   double damping;
   double ductility;
-  int untouched;       /* the call must leave both arrays as they were */
-  int golden;          /* a stored spectrum exists for this case */
+  int untouched; /* the call must leave both arrays as they were */
+  int golden;    /* a stored spectrum exists for this case */
 } Case;
 
 static const Case kCases[] = {
@@ -92,9 +92,10 @@ static int matches_golden(const char* path, const double* period, const double* 
     const uint64_t want_p = found ? p : kPeriodMarker;
     const uint64_t want_s = found ? s : kStrengthMarker;
     if (bits_of(period[k]) != want_p || bits_of(strength[k]) != want_s) {
-      fprintf(stderr, "%s: period %d: libtorvek.so gives %016" PRIx64 " %016" PRIx64
-              ", stored %016" PRIx64 " %016" PRIx64 "\n", path, k, bits_of(period[k]),
-              bits_of(strength[k]), want_p, want_s);
+      fprintf(stderr,
+              "%s: period %d: libtorvek.so gives %016" PRIx64 " %016" PRIx64 ", stored %016" PRIx64
+              " %016" PRIx64 "\n",
+              path, k, bits_of(period[k]), bits_of(strength[k]), want_p, want_s);
       ok = 0;
     }
   }
@@ -147,8 +148,8 @@ int main(int argc, char** argv) {
         bits_of(period[kResultEntries - 1]) != kPeriodMarker ||
         bits_of(strength[kResultEntries - 1]) != kStrengthMarker || (cs->untouched && written) ||
         (!cs->untouched && !written)) {
-      fprintf(stderr, "case %s: libtorvek.so wrote %d entries, or wrote entry 1 or 402\n", cs->label,
-              written);
+      fprintf(stderr, "case %s: libtorvek.so wrote %d entries, or wrote entry 1 or 402\n",
+              cs->label, written);
       ++failures;
     }
     if (cs->golden) {
@@ -168,7 +169,8 @@ int main(int argc, char** argv) {
   free(time);
   free(accel);
   if (failures) {
-    fprintf(stderr, "torvek_make_expected: %d case(s) disagree with the stored spectra\n", failures);
+    fprintf(stderr, "torvek_make_expected: %d case(s) disagree with the stored spectra\n",
+            failures);
     return 1;
   }
   return 0;

@@ -11,7 +11,8 @@ SpringTrial BilinearSpring::trial(double du) const {
   if (du == 0.0) return {f_, tangent_, 0.0, yielding_ ? 1 : 0, 0};
   // Loading meets the upper yield line, unloading the lower one; the elastic line from the current
   // point bounds both.
-  const double yield_line = du > 0.0 ? fy_ + (hardening_ * (u_ - dy_)) : (0.0 - fy_) + (hardening_ * (u_ + dy_));
+  const double yield_line =
+      du > 0.0 ? fy_ + (hardening_ * (u_ - dy_)) : (0.0 - fy_) + (hardening_ * (u_ + dy_));
   const std::array<SpringLine, 2> lines{{{f_, k_}, {yield_line, hardening_}}};
   return trace_envelope(lines, du);
 }

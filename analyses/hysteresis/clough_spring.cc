@@ -40,8 +40,9 @@ CloughSpring::Lines CloughSpring::lines(double du) const {
     const double peak_u = up ? peak_pos_u_ : peak_neg_u_;
     const double peak_f = up ? peak_pos_f_ : peak_neg_f_;
     const double span = peak_u - zero;
-    // A reloading line is steeper than the backbone and no steeper than the elastic line whenever the
-    // peaks are reached along the backbone; anything else would be rounding at a degenerate peak.
+    // A reloading line is steeper than the backbone and no steeper than the elastic line whenever
+    // the peaks are reached along the backbone; anything else would be rounding at a degenerate
+    // peak.
     if (up ? span > 0.0 : span < 0.0) {
       const double slope = peak_f / span;
       if (slope > hardening_ && slope <= k_) {
@@ -54,8 +55,8 @@ CloughSpring::Lines CloughSpring::lines(double du) const {
     }
   }
   l.yield_line = l.count;
-  l.line[l.count++] = {up ? fy_ + (hardening_ * (u_ - dy_)) : (0.0 - fy_) + (hardening_ * (u_ + dy_)),
-                       hardening_};
+  l.line[l.count++] = {
+      up ? fy_ + (hardening_ * (u_ - dy_)) : (0.0 - fy_) + (hardening_ * (u_ + dy_)), hardening_};
   return l;
 }
 
@@ -85,11 +86,13 @@ SpringTrial CloughSpring::trial_to_the_peak_first(const Lines& l, double du) con
     rest = du - l.to_peak;
   }
   const double peak_u = u_ + l.to_peak;
-  const double backbone = up ? fy_ + (hardening_ * (peak_u - dy_)) : (0.0 - fy_) + (hardening_ * (peak_u + dy_));
+  const double backbone =
+      up ? fy_ + (hardening_ * (peak_u - dy_)) : (0.0 - fy_) + (hardening_ * (peak_u + dy_));
   const std::array<SpringLine, 2> after{{{first.force, k_}, {backbone, hardening_}}};
   const SpringTrial second = trace_envelope(after, rest);
-  // Lines: 0 elastic, 1 reloading, 2 the backbone. The second part starts on the elastic line unless
-  // it passed to the backbone at once; a step that starts at the peak has only the second part.
+  // Lines: 0 elastic, 1 reloading, 2 the backbone. The second part starts on the elastic line
+  // unless it passed to the backbone at once; a step that starts at the peak has only the second
+  // part.
   const int second_starts = second.kinks == 0 && second.line == 1 ? 2 : 0;
   SpringTrial t;
   t.force = second.force;

@@ -1,14 +1,14 @@
 // Peak-oriented stiffness-degrading spring (modified Clough), the common model of reinforced
 // concrete members in flexure.
 //
-// Backbone: bilinear, elastic stiffness k up to Fy, then alpha k. Unloading is elastic (stiffness k)
-// down to zero force. From there the spring reloads along the straight line that aims at the largest
-// excursion reached so far on the side it is heading to (the yield point while that side has not
-// yielded), and on reaching it continues along the backbone, so every new peak lowers the reloading
-// stiffness. An unloading that turns round before the force changes sign retraces the elastic line
-// back to the reloading line and then aims at the same peak (the modification of the original model,
-// whose reloading would aim at the peak straight from the turning point). Until the spring first
-// yields it is linear elastic.
+// Backbone: bilinear, elastic stiffness k up to Fy, then alpha k. Unloading is elastic (stiffness
+// k) down to zero force. From there the spring reloads along the straight line that aims at the
+// largest excursion reached so far on the side it is heading to (the yield point while that side
+// has not yielded), and on reaching it continues along the backbone, so every new peak lowers the
+// reloading stiffness. An unloading that turns round before the force changes sign retraces the
+// elastic line back to the reloading line and then aims at the same peak (the modification of the
+// original model, whose reloading would aim at the peak straight from the turning point). Until the
+// spring first yields it is linear elastic.
 #pragma once
 
 #include "analyses/hysteresis/spring_path.hpp"

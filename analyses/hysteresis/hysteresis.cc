@@ -55,28 +55,37 @@ std::optional<SpringModel> parse_model(std::string_view name) {
 
 std::string_view measure_name(StrengthMeasure measure) {
   switch (measure) {
-    case StrengthMeasure::yield_coefficient: return "cy";
-    case StrengthMeasure::reduction_factor: return "R";
-    case StrengthMeasure::target_ductility: return "ductility";
-    case StrengthMeasure::yield_strength: break;
+    case StrengthMeasure::yield_coefficient:
+      return "cy";
+    case StrengthMeasure::reduction_factor:
+      return "R";
+    case StrengthMeasure::target_ductility:
+      return "ductility";
+    case StrengthMeasure::yield_strength:
+      break;
   }
   return "strength";
 }
 
-double resolve_strength(StrengthMeasure measure, double value, double elastic_strength, double gravity) {
+double resolve_strength(StrengthMeasure measure, double value, double elastic_strength,
+                        double gravity) {
   if (const std::string problem = parameters::check_positive(value); !problem.empty()) {
     throw std::invalid_argument(std::string(measure_name(measure)) + ": " + problem);
   }
   switch (measure) {
     case StrengthMeasure::yield_coefficient:
       if (!(std::isfinite(gravity) && gravity > 0.0)) {
-        throw std::invalid_argument("gravity: " + decimal(gravity) + " is not a positive acceleration");
+        throw std::invalid_argument("gravity: " + decimal(gravity) +
+                                    " is not a positive acceleration");
       }
       return value * gravity;
-    case StrengthMeasure::reduction_factor: return elastic_strength / value;
+    case StrengthMeasure::reduction_factor:
+      return elastic_strength / value;
     case StrengthMeasure::target_ductility:
-      throw std::invalid_argument("ductility: a target ductility gives a strength only through the strength search");
-    case StrengthMeasure::yield_strength: break;
+      throw std::invalid_argument(
+          "ductility: a target ductility gives a strength only through the strength search");
+    case StrengthMeasure::yield_strength:
+      break;
   }
   return value;
 }
@@ -84,9 +93,10 @@ double resolve_strength(StrengthMeasure measure, double value, double elastic_st
 void check_spring(const SpringParameters& spring) {
   // The front ends' rule (torvek/parameters.hpp), so that the library and they word it alike.
   const SpringLaw& law = spring_law(spring.model);
-  const std::string problem = law.alpha == AlphaRule::fixed
-                                  ? parameters::check_alpha(spring.alpha, law.name, law.fixed_tangent)
-                                  : parameters::check_alpha(spring.alpha);
+  const std::string problem =
+      law.alpha == AlphaRule::fixed
+          ? parameters::check_alpha(spring.alpha, law.name, law.fixed_tangent)
+          : parameters::check_alpha(spring.alpha);
   if (!problem.empty()) throw std::invalid_argument("alpha: " + problem);
 }
 

@@ -8,16 +8,17 @@
 // - the routine's spring (RoutineEppSpring) keeps the routine's treatment: the step is solved with
 //   the tangent the previous step left and the spring then places its force at the intersection of
 //   the elastic and the yield line. Nothing is iterated, so the strength search's histories are
-//   reproduced bit for bit, at the price of a small out-of-balance force on each step that starts or
-//   ends yielding.
+//   reproduced bit for bit, at the price of a small out-of-balance force on each step that starts
+//   or ends yielding.
 // - every other law is solved to equilibrium inside the step: the step is first solved with the
-//   tangent the previous step left; if the spring stays on one straight segment over it, that is the
-//   exact answer (the law is piecewise linear). Otherwise the increment du is found by Newton's method
-//   on  (m + c r2) du + fs(u + du) - fs(u) = dp , with the spring's own tangent at each trial, kept
-//   inside the bracket [0, dp / (m + c r2)] and bisected when a Newton step would leave it. The left
-//   side is piecewise linear and increasing, so this ends, typically in one or two corrections, on the
-//   exact root of the segment the step ends on. Equilibrium at every step is what lets the energy
-//   balance close; an elastic history (a strength above Fe) is the routine's, bit for bit.
+//   tangent the previous step left; if the spring stays on one straight segment over it, that is
+//   the exact answer (the law is piecewise linear). Otherwise the increment du is found by Newton's
+//   method on  (m + c r2) du + fs(u + du) - fs(u) = dp , with the spring's own tangent at each
+//   trial, kept inside the bracket [0, dp / (m + c r2)] and bisected when a Newton step would leave
+//   it. The left side is piecewise linear and increasing, so this ends, typically in one or two
+//   corrections, on the exact root of the segment the step ends on. Equilibrium at every step is
+//   what lets the energy balance close; an elastic history (a strength above Fe) is the routine's,
+//   bit for bit.
 #pragma once
 
 #include <cmath>
@@ -41,7 +42,8 @@ struct StepIncrement {
 };
 
 // The routine's stepping: no iteration.
-inline StepIncrement advance_spring(RoutineEppSpring& spring, double dp, double mass_term, double damping_term) {
+inline StepIncrement advance_spring(RoutineEppSpring& spring, double dp, double mass_term,
+                                    double damping_term) {
   const double f0 = spring.force();
   const double du = dp / ((spring.tangent() + mass_term) + damping_term);
   spring.step(du);
@@ -64,14 +66,17 @@ StepIncrement advance_spring(Law& spring, double dp, double mass_term, double da
     for (;;) {
       const double residual = ((kd * du) + (trial.force - f0)) - dp;
       if (residual == 0.0) break;
-      if (residual > 0.0) hi = du; else lo = du;
+      if (residual > 0.0)
+        hi = du;
+      else
+        lo = du;
       double next = du - (residual / (kd + trial.tangent));
       const bool newton = next > lo && next < hi;
       if (!newton) next = 0.5 * (lo + hi);
       if (next == du || !(hi > lo)) break;
       const SpringTrial next_trial = spring.trial(next);
-      const bool settled = newton && next_trial.line == trial.line && next_trial.kinks == trial.kinks &&
-                           ((next > 0.0) == (du > 0.0));
+      const bool settled = newton && next_trial.line == trial.line &&
+                           next_trial.kinks == trial.kinks && ((next > 0.0) == (du > 0.0));
       du = next;
       trial = next_trial;
       // Newton's step from a segment that the new trial still ends on is that segment's root.
@@ -95,18 +100,19 @@ struct StepState {
   double acceleration = 0;  // relative
   double du = 0;            // displacement increment of the step that ended here
   double dv = 0;
-  double spring_work = 0;   // work the spring absorbed over that step
+  double spring_work = 0;  // work the spring absorbed over that step
   double previous_ground_acceleration = 0;
   double previous_velocity = 0;
 };
 
 // Integrates a + c v + fs(u) = -ag from rest over the record whose step coefficients are `steps`
-// (time and ground_accel the prepared record's arrays, one entry more than steps) and calls observe(state, spring) at every point, the
-// first included. The coefficients are formed once per record (RecordCoefficients) by the
-// expressions the strength search's integrator uses, so every analysis of one record shares them.
+// (time and ground_accel the prepared record's arrays, one entry more than steps) and calls
+// observe(state, spring) at every point, the first included. The coefficients are formed once per
+// record (RecordCoefficients) by the expressions the strength search's integrator uses, so every
+// analysis of one record shares them.
 template <class Spring, class Observer>
-void integrate_hysteretic(const RecordCoefficients& steps, const double* time, const double* ground_accel,
-                          double damping, Spring& spring,
+void integrate_hysteretic(const RecordCoefficients& steps, const double* time,
+                          const double* ground_accel, double damping, Spring& spring,
                           Observer&& observe) {
   const double c = damping;
   const double r1 = kNewmarkGamma / kNewmarkBeta;

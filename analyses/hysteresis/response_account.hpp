@@ -21,7 +21,8 @@ class ResponseAccount {
   template <class Spring>
   void operator()(const StepState& s, const Spring& spring) {
     if (s.index > 0) {
-      input_ = input_ + ((0.0 - (0.5 * (s.previous_ground_acceleration + s.ground_acceleration))) * s.du);
+      input_ = input_ +
+               ((0.0 - (0.5 * (s.previous_ground_acceleration + s.ground_acceleration))) * s.du);
       damping_ = damping_ + ((c_ * (0.5 * (s.previous_velocity + s.velocity))) * s.du);
       spring_work_ = spring_work_ + s.spring_work;
     }
@@ -53,7 +54,8 @@ class ResponseAccount {
 
  private:
   double c_;
-  double input_ = 0, damping_ = 0, spring_work_ = 0, kinetic_ = 0, strain_ = 0, force_ = 0, plastic_ = 0;
+  double input_ = 0, damping_ = 0, spring_work_ = 0, kinetic_ = 0, strain_ = 0, force_ = 0,
+         plastic_ = 0;
   double peak_ = 0, peak_force_ = 0, worst_imbalance_ = 0, peak_input_ = 0;
   std::int32_t excursions_ = 0;
   bool was_yielding_ = false;

@@ -3,9 +3,9 @@
 //
 // It is stepped the way the strength search's integrator steps it, not iterated: the step's
 // displacement comes from the tangent the previous step left, EPP_FORCE then decides the state at
-// the new displacement (placing the force on the yield line where the elastic line from the old force
-// meets it) and the force advances with the new tangent. A displacement history integrated with this
-// spring is therefore the one the strength search measures, bit for bit.
+// the new displacement (placing the force on the yield line where the elastic line from the old
+// force meets it) and the force advances with the new tangent. A displacement history integrated
+// with this spring is therefore the one the strength search measures, bit for bit.
 #pragma once
 
 #include "oscillator/oscillator_record.hpp"

@@ -11,15 +11,15 @@ namespace torvek::hysteresis {
 namespace detail {
 // The first law of the registry stands in for a model no entry has.
 template <class Default, class Function>
-decltype(auto) with_law(const SpringParameters& spring, double k, double yield_strength, Function& f,
-                        SpringLawList<>) {
+decltype(auto) with_law(const SpringParameters& spring, double k, double yield_strength,
+                        Function& f, SpringLawList<>) {
   auto s = Default::make(k, yield_strength, spring.alpha);
   return f(s);
 }
 
 template <class Default, class Function, class Law, class... Rest>
-decltype(auto) with_law(const SpringParameters& spring, double k, double yield_strength, Function& f,
-                        SpringLawList<Law, Rest...>) {
+decltype(auto) with_law(const SpringParameters& spring, double k, double yield_strength,
+                        Function& f, SpringLawList<Law, Rest...>) {
   if (spring.model == Law::info.model) {
     auto s = Law::make(k, yield_strength, spring.alpha);
     return f(s);
@@ -28,14 +28,15 @@ decltype(auto) with_law(const SpringParameters& spring, double k, double yield_s
 }
 
 template <class Default, class... Laws, class Function>
-decltype(auto) with_registered_law(const SpringParameters& spring, double k, double yield_strength, Function& f,
-                                   SpringLawList<Default, Laws...> laws) {
+decltype(auto) with_registered_law(const SpringParameters& spring, double k, double yield_strength,
+                                   Function& f, SpringLawList<Default, Laws...> laws) {
   return with_law<Default>(spring, k, yield_strength, f, laws);
 }
 }  // namespace detail
 
 template <class Function>
-decltype(auto) with_spring(const SpringParameters& spring, double k, double yield_strength, Function&& f) {
+decltype(auto) with_spring(const SpringParameters& spring, double k, double yield_strength,
+                           Function&& f) {
   return detail::with_registered_law(spring, k, yield_strength, f, SpringLaws{});
 }
 

@@ -6,8 +6,11 @@ namespace torvek::hysteresis {
 namespace {
 
 // For an increasing displacement the envelope is the minimum of the lines; a decreasing one is
-// traced as an increasing one of the mirrored lines (force -> -force at -du), whose work is the same.
-double value(const SpringLine& line, double sign, double x) { return (sign * line.force) + (line.slope * x); }
+// traced as an increasing one of the mirrored lines (force -> -force at -du), whose work is the
+// same.
+double value(const SpringLine& line, double sign, double x) {
+  return (sign * line.force) + (line.slope * x);
+}
 
 }  // namespace
 

@@ -2,10 +2,10 @@
 //
 // Every spring law here (bilinear, peak-oriented Clough) is piecewise linear, and over a step in
 // which the displacement moves one way its force is the lower envelope of a few lines when the
-// displacement increases (the elastic line from the current point, a reloading line, the upper yield
-// line) and the upper envelope of their counterparts when it decreases. A law therefore only has to
-// say which lines bound it; tracing the envelope gives the force, the tangent at the end and the exact
-// work done over the step, wherever inside it the kinks fall.
+// displacement increases (the elastic line from the current point, a reloading line, the upper
+// yield line) and the upper envelope of their counterparts when it decreases. A law therefore only
+// has to say which lines bound it; tracing the envelope gives the force, the tangent at the end and
+// the exact work done over the step, wherever inside it the kinks fall.
 #pragma once
 
 #include <span>

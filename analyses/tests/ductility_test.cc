@@ -84,8 +84,8 @@ TEST(DuctilitySpectrum, PointsAreTheirResponseHistories) {
 
 // The verified search and the constant-strength analyses agree: the strength the search reports for
 // a target ductility, handed back as a constant strength on the epp model, gives exactly the demand
-// the search achieved (same oscillator, Fe, prepared record and integrator); given as R = Fe / Fy it
-// gives that demand to the rounding of Fe / (Fe / Fy), which stays inside the search's 1 % band.
+// the search achieved (same oscillator, Fe, prepared record and integrator); given as R = Fe / Fy
+// it gives that demand to the rounding of Fe / (Fe / Fy), which stays inside the search's 1 % band.
 TEST(DuctilitySpectrum, VerifiedSearchStrengthGivesBackItsDemand) {
   const auto r = el_centro();
   const std::vector<double> mus{2.0, 4.0, 8.0};
@@ -111,8 +111,8 @@ TEST(DuctilitySpectrum, VerifiedSearchStrengthGivesBackItsDemand) {
       worst_r = std::max(worst_r, std::fabs(by_r / vp.achieved - 1.0));
       ++checked;
     }
-    // The extras of the search's strengths, all periods at once: the same demands, and none where the
-    // search found nothing.
+    // The extras of the search's strengths, all periods at once: the same demands, and none where
+    // the search found nothing.
     std::vector<double> strengths;
     for (const VerifiedPoint& vp : v.points[m]) strengths.push_back(vp.strength);
     DuctilityParameters p;
@@ -129,8 +129,8 @@ TEST(DuctilitySpectrum, VerifiedSearchStrengthGivesBackItsDemand) {
       }
     }
   }
-  std::cout << "verified strengths given back as R: worst relative change of the demand " << worst_r << " over "
-            << checked << " points\n";
+  std::cout << "verified strengths given back as R: worst relative change of the demand " << worst_r
+            << " over " << checked << " points\n";
   EXPECT_GE(checked, 20);
 }
 
@@ -138,7 +138,8 @@ TEST(DuctilitySpectrum, VerifiedSearchStrengthGivesBackItsDemand) {
 // search's band, because the strength is searched with that law.
 TEST(DuctilitySpectrum, ResponseAtATargetDuctilityReachesIt) {
   const auto r = el_centro();
-  const SpringParameters springs[] = {{SpringModel::epp, 0.0}, {SpringModel::bilinear, 0.05}, {SpringModel::clough, 0.05}};
+  const SpringParameters springs[] = {
+      {SpringModel::epp, 0.0}, {SpringModel::bilinear, 0.05}, {SpringModel::clough, 0.05}};
   for (const SpringParameters& spring : springs) {
     for (double mu : {2.0, 5.0}) {
       ResponseParameters p;
@@ -152,10 +153,10 @@ TEST(DuctilitySpectrum, ResponseAtATargetDuctilityReachesIt) {
   }
 }
 
-// bilinear with alpha = 0 is exact elastic-perfectly-plastic, solved to equilibrium in each step; the
-// routine's spring has a post-yield tangent of 0.001 per unit mass and no equilibrium iteration. Over
-// the bundled records (5 periods from 0.2 to 3 s, R = 2, 4, 8) the demands agree to 0.04 % on
-// average and 0.7 % at worst.
+// bilinear with alpha = 0 is exact elastic-perfectly-plastic, solved to equilibrium in each step;
+// the routine's spring has a post-yield tangent of 0.001 per unit mass and no equilibrium
+// iteration. Over the bundled records (5 periods from 0.2 to 3 s, R = 2, 4, 8) the demands agree to
+// 0.04 % on average and 0.7 % at worst.
 TEST(DuctilitySpectrum, BilinearAtAlphaZeroAgreesWithTheRoutineSpring) {
   double worst = 0, sum = 0;
   int count = 0;
@@ -175,13 +176,13 @@ TEST(DuctilitySpectrum, BilinearAtAlphaZeroAgreesWithTheRoutineSpring) {
       ++count;
       if (d > worst) {
         worst = d;
-        where = entry.path().stem().string() + " T " + std::to_string(epp.points[i].period) + " R " +
-                std::to_string(epp.points[i].value);
+        where = entry.path().stem().string() + " T " + std::to_string(epp.points[i].period) +
+                " R " + std::to_string(epp.points[i].value);
       }
     }
   }
-  std::cout << "bilinear alpha 0 against epp: worst relative ductility difference " << worst << " (" << where
-            << "), mean " << sum / count << " over " << count << " points\n";
+  std::cout << "bilinear alpha 0 against epp: worst relative ductility difference " << worst << " ("
+            << where << "), mean " << sum / count << " over " << count << " points\n";
   EXPECT_LT(sum / count, 0.002);
   EXPECT_LT(worst, 0.02);
 }

@@ -40,13 +40,14 @@ TEST(ElasticStrength, StepLoadMatchesTheDampedClosedForm) {
   struct Case {
     double period, damping, ag;
   };
-  const Case cases[] = {{0.2, 0.0, 1.0}, {0.5, 0.02, 0.3}, {1.0, 0.05, 0.3}, {2.0, 0.05, 2.5}, {3.0, 0.2, 9.8},
-                        {1.0, 0.5, 0.1}};
+  const Case cases[] = {{0.2, 0.0, 1.0},  {0.5, 0.02, 0.3}, {1.0, 0.05, 0.3},
+                        {2.0, 0.05, 2.5}, {3.0, 0.2, 9.8},  {1.0, 0.5, 0.1}};
   for (const Case& c : cases) {
     const StepRecord r = step_record(c.ag, c.period, 2000, 3.0);
     const double periods[] = {c.period};
     const double fe = elastic_strengths(r.time, r.accel, 1, c.damping, periods)[0];
-    const double overshoot = std::exp(-std::numbers::pi * c.damping / std::sqrt(1.0 - c.damping * c.damping));
+    const double overshoot =
+        std::exp(-std::numbers::pi * c.damping / std::sqrt(1.0 - c.damping * c.damping));
     const double expected = c.ag * (1.0 + overshoot);
     EXPECT_NEAR(fe / expected, 1.0, 1e-5) << "T " << c.period << " xi " << c.damping;
   }
@@ -55,7 +56,8 @@ TEST(ElasticStrength, StepLoadMatchesTheDampedClosedForm) {
 // Fe is the strength at which the spring just reaches its yield displacement: the demand there is 1
 // to rounding, and a strength a little lower makes it yield.
 TEST(ElasticStrength, IsTheStrengthWithUnitDemand) {
-  const auto r = testing::load_two_column(std::string(TORVEK_DATA_DIR) + "/elcentro1940_ns_dt002.txt");
+  const auto r =
+      testing::load_two_column(std::string(TORVEK_DATA_DIR) + "/elcentro1940_ns_dt002.txt");
   const std::vector<double> periods = {0.05, 0.3, 1.0, 2.7, 4.0, 6.5};
   for (const std::int32_t nsub : {1, 5}) {
     std::vector<OscillatorProperties> osc;
@@ -75,7 +77,8 @@ TEST(ElasticStrength, IsTheStrengthWithUnitDemand) {
 // The response is linear in the record, so Fe of a record in m/s^2 is 9.80665 times Fe in g, to
 // rounding.
 TEST(ElasticStrength, ScalesWithTheRecord) {
-  const auto r = testing::load_two_column(std::string(TORVEK_DATA_DIR) + "/northridge1994_sylmar_360.txt");
+  const auto r =
+      testing::load_two_column(std::string(TORVEK_DATA_DIR) + "/northridge1994_sylmar_360.txt");
   std::vector<double> scaled;
   for (const double a : r.accel) scaled.push_back(a * 9.80665);
   std::vector<double> periods;
@@ -89,14 +92,16 @@ TEST(ElasticStrength, ScalesWithTheRecord) {
 }
 
 TEST(ElasticStrength, LaneKernelsGiveTheLiteralBits) {
-  const auto r = testing::load_two_column(std::string(TORVEK_DATA_DIR) + "/chichi1999_tcu052_n.txt");
+  const auto r =
+      testing::load_two_column(std::string(TORVEK_DATA_DIR) + "/chichi1999_tcu052_n.txt");
   // Every routine grid period (odd counts leave spare lanes in the last pass), and a few long ones.
   std::vector<OscillatorProperties> osc;
   for (int k = 1; k <= 400; k += 3) osc.push_back(routine_oscillator(k, 0.02));
   for (const double t : {5.0, 8.0, 10.0}) osc.push_back(oscillator_at_period(t, 0.02));
   const std::vector<double> ref = elastic_strengths(r.time, r.accel, 2, osc, {Engine::reference});
   for (const std::string& kernel : supported_kernels()) {
-    const std::vector<double> fast = elastic_strengths(r.time, r.accel, 2, osc, {Engine::fast, kernel});
+    const std::vector<double> fast =
+        elastic_strengths(r.time, r.accel, 2, osc, {Engine::fast, kernel});
     for (std::size_t i = 0; i < osc.size(); ++i)
       ASSERT_EQ(bits(ref[i]), bits(fast[i])) << "T " << osc[i].period << " kernel " << kernel;
   }
@@ -106,7 +111,8 @@ TEST(ElasticStrength, LaneKernelsGiveTheLiteralBits) {
 // strength is given (some at Fe, where the spring only just reaches its yield displacement, some
 // well below it), NaN where none is.
 TEST(ElasticStrength, StrengthChecksAreTheTwoCallsBits) {
-  const auto r = testing::load_two_column(std::string(TORVEK_DATA_DIR) + "/elcentro1940_ns_dt002.txt");
+  const auto r =
+      testing::load_two_column(std::string(TORVEK_DATA_DIR) + "/elcentro1940_ns_dt002.txt");
   std::vector<OscillatorProperties> osc;
   for (int k = 1; k <= 400; k += 7) osc.push_back(routine_oscillator(k, 0.05));
   const std::vector<double> fe = elastic_strengths(r.time, r.accel, 1, osc);
@@ -144,14 +150,16 @@ TEST(ElasticStrength, RecordWithoutMotionOrSteps) {
   const std::vector<double> still = {0.0, 0.0, 0.0, 0.0};
   for (const double fe : elastic_strengths(time, still, 1, 0.05, periods)) EXPECT_EQ(fe, 0.0);
   const std::vector<double> one_time = {0.0}, one_accel = {1.0};
-  for (const double fe : elastic_strengths(one_time, one_accel, 1, 0.05, periods)) EXPECT_EQ(fe, 0.0);
+  for (const double fe : elastic_strengths(one_time, one_accel, 1, 0.05, periods))
+    EXPECT_EQ(fe, 0.0);
 }
 
 TEST(ElasticStrength, RefusesWhatHasNoMeaning) {
   const std::vector<double> time = {0.0, 0.01}, accel = {0.0};
   const double periods[] = {1.0};
   EXPECT_THROW(elastic_strengths(time, accel, 1, 0.05, periods), std::invalid_argument);
-  for (const double t : {0.0, -1.0, std::nan(""), HUGE_VAL}) EXPECT_THROW(oscillator_at_period(t, 0.05), std::invalid_argument);
+  for (const double t : {0.0, -1.0, std::nan(""), HUGE_VAL})
+    EXPECT_THROW(oscillator_at_period(t, 0.05), std::invalid_argument);
   EXPECT_THROW(routine_oscillator(0, 0.05), std::invalid_argument);
   EXPECT_THROW(routine_oscillator(401, 0.05), std::invalid_argument);
   const std::vector<OscillatorProperties> one = {oscillator_at_period(1.0, 0.05)};
@@ -166,8 +174,11 @@ TEST(ElasticStrength, RoutineOscillatorUsesTheRoutinePeriod) {
   EXPECT_EQ(routine_oscillator(100, 0.05).period, 1.0);
   EXPECT_EQ(routine_oscillator(100, 0.05).omega_squared, 6.283184051513672 * 6.283184051513672);
   // The same period through oscillator_at_period uses the double-precision 2 pi: close, not equal.
-  EXPECT_NE(routine_oscillator(100, 0.05).omega_squared, oscillator_at_period(1.0, 0.05).omega_squared);
-  EXPECT_NEAR(routine_oscillator(100, 0.05).omega_squared / oscillator_at_period(1.0, 0.05).omega_squared, 1.0, 1e-6);
+  EXPECT_NE(routine_oscillator(100, 0.05).omega_squared,
+            oscillator_at_period(1.0, 0.05).omega_squared);
+  EXPECT_NEAR(
+      routine_oscillator(100, 0.05).omega_squared / oscillator_at_period(1.0, 0.05).omega_squared,
+      1.0, 1e-6);
 }
 
 }  // namespace

@@ -23,18 +23,22 @@ testing::TwoColumnRecord el_centro() {
 
 const std::vector<double> kPeriods{0.1, 0.25, 0.5, 0.8, 1.2, 2.0};
 
-void expect_same_bits(const VerifiedSpectrum& a, const VerifiedSpectrum& b, const std::string& where) {
+void expect_same_bits(const VerifiedSpectrum& a, const VerifiedSpectrum& b,
+                      const std::string& where) {
   ASSERT_EQ(a.elastic_strengths.size(), b.elastic_strengths.size()) << where;
   for (std::size_t i = 0; i < a.elastic_strengths.size(); ++i)
-    EXPECT_EQ(bits(a.elastic_strengths[i]), bits(b.elastic_strengths[i])) << where << " period " << i;
+    EXPECT_EQ(bits(a.elastic_strengths[i]), bits(b.elastic_strengths[i]))
+        << where << " period " << i;
   ASSERT_EQ(a.points.size(), b.points.size()) << where;
   for (std::size_t d = 0; d < a.points.size(); ++d) {
     for (std::size_t i = 0; i < a.points[d].size(); ++i) {
       const VerifiedPoint& p = a.points[d][i];
       const VerifiedPoint& q = b.points[d][i];
       EXPECT_EQ(p.status, q.status) << where << " ductility " << d << " period " << i;
-      EXPECT_EQ(bits(p.strength), bits(q.strength)) << where << " ductility " << d << " period " << i;
-      EXPECT_EQ(bits(p.achieved), bits(q.achieved)) << where << " ductility " << d << " period " << i;
+      EXPECT_EQ(bits(p.strength), bits(q.strength))
+          << where << " ductility " << d << " period " << i;
+      EXPECT_EQ(bits(p.achieved), bits(q.achieved))
+          << where << " ductility " << d << " period " << i;
       EXPECT_EQ(p.solutions, q.solutions) << where << " ductility " << d << " period " << i;
     }
   }
@@ -51,7 +55,8 @@ TEST(HystereticThreads, VerifiedSearchSameBitsOnAnyThreadCount) {
     options.spring = spring;
     options.threads = 1;
     const std::size_t before = threads_started();
-    const VerifiedSpectrum one = compute_verified_spectrum(r.time, r.accel, 4, 0.05, mus, kPeriods, options);
+    const VerifiedSpectrum one =
+        compute_verified_spectrum(r.time, r.accel, 4, 0.05, mus, kPeriods, options);
     EXPECT_EQ(threads_started(), before) << law << ": threads 1 started threads";
     int found = 0;
     for (const auto& row : one.points)
@@ -61,7 +66,8 @@ TEST(HystereticThreads, VerifiedSearchSameBitsOnAnyThreadCount) {
     for (const unsigned threads : {2u, 5u, 0u}) {
       options.threads = threads;
       const std::size_t start = threads_started();
-      const VerifiedSpectrum many = compute_verified_spectrum(r.time, r.accel, 4, 0.05, mus, kPeriods, options);
+      const VerifiedSpectrum many =
+          compute_verified_spectrum(r.time, r.accel, 4, 0.05, mus, kPeriods, options);
       if (resolve_jobs(threads) > 1) {
         EXPECT_GT(threads_started(), start) << law << " threads " << threads;
       }
@@ -72,8 +78,8 @@ TEST(HystereticThreads, VerifiedSearchSameBitsOnAnyThreadCount) {
 
 TEST(HystereticThreads, ConstantStrengthSpectraSameBitsOnAnyThreadCount) {
   const auto r = el_centro();
-  for (const SpringParameters spring : {SpringParameters{SpringModel::epp, 0.0},
-                                        SpringParameters{SpringModel::clough, 0.1}}) {
+  for (const SpringParameters spring :
+       {SpringParameters{SpringModel::epp, 0.0}, SpringParameters{SpringModel::clough, 0.1}}) {
     const std::string law(model_name(spring.model));
     DuctilityParameters p;
     p.nsub = 4;
@@ -92,7 +98,8 @@ TEST(HystereticThreads, ConstantStrengthSpectraSameBitsOnAnyThreadCount) {
       for (std::size_t i = 0; i < one.points.size(); ++i) {
         const DuctilityPoint& a = one.points[i];
         const DuctilityPoint& b = many.points[i];
-        const std::string where = law + " threads " + std::to_string(threads) + " point " + std::to_string(i);
+        const std::string where =
+            law + " threads " + std::to_string(threads) + " point " + std::to_string(i);
         EXPECT_EQ(bits(a.period), bits(b.period)) << where;
         EXPECT_EQ(bits(a.strength), bits(b.strength)) << where;
         EXPECT_EQ(bits(a.ductility), bits(b.ductility)) << where;

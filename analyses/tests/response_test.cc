@@ -1,6 +1,6 @@
-// The hysteretic integrator and the response history: the routine's stepping reproduced bit for bit,
-// the elastic limit, a closed form for a suddenly applied load, and the energy balance on every
-// bundled record.
+// The hysteretic integrator and the response history: the routine's stepping reproduced bit for
+// bit, the elastic limit, a closed form for a suddenly applied load, and the energy balance on
+// every bundled record.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,9 +32,11 @@ std::vector<std::string> bundled_records() {
   return out;
 }
 
-double routine_peak(const testing::TwoColumnRecord& r, std::int32_t nsub, double period, double xi, double fy) {
+double routine_peak(const testing::TwoColumnRecord& r, std::int32_t nsub, double period, double xi,
+                    double fy) {
   const OscillatorProperties o = hysteresis::analysis_oscillator(period, xi);
-  const PreparedRecord p = PREPARE_RECORD(r.time.data(), r.accel.data(), static_cast<std::int32_t>(r.time.size()), nsub);
+  const PreparedRecord p =
+      PREPARE_RECORD(r.time.data(), r.accel.data(), static_cast<std::int32_t>(r.time.size()), nsub);
   double peak = 0;
   NEWMARK_EPP(p.rec_npts, p.time(), kNewmarkGamma, kNewmarkBeta, p.accel(), o.damping_coefficient,
               OscillatorRecord{o.omega_squared}, peak, fy);
@@ -44,12 +46,14 @@ double routine_peak(const testing::TwoColumnRecord& r, std::int32_t nsub, double
 // Every law of the registry, at alpha 0 and 0.05 where it takes one.
 const std::vector<SpringParameters> kModels = testing::registered_springs({0.0, 0.05});
 
-double elastic_strength(const testing::TwoColumnRecord& r, std::int32_t nsub, double period, double xi) {
+double elastic_strength(const testing::TwoColumnRecord& r, std::int32_t nsub, double period,
+                        double xi) {
   const OscillatorProperties o = hysteresis::analysis_oscillator(period, xi);
   return elastic_strengths(r.time, r.accel, nsub, std::span(&o, 1))[0];
 }
 
-ResponseParameters at_strength(double period, double xi, double fy, std::int32_t nsub, SpringParameters model) {
+ResponseParameters at_strength(double period, double xi, double fy, std::int32_t nsub,
+                               SpringParameters model) {
   ResponseParameters p;
   p.period = period;
   p.damping_ratio = xi;
@@ -72,7 +76,8 @@ TEST(ResponseHistory, EppModelIsTheSearchIntegrationBitForBit) {
       const double t = static_cast<double>(static_cast<float>(period));
       const double fe = elastic_strength(r, 2, t, 0.05);
       for (double reduction : {1.0, 3.0, 8.0}) {
-        const ResponseHistory h = response_history(r.time, r.accel, at_strength(t, 0.05, fe / reduction, 2, {}));
+        const ResponseHistory h =
+            response_history(r.time, r.accel, at_strength(t, 0.05, fe / reduction, 2, {}));
         EXPECT_EQ(bits(h.peak_displacement), bits(routine_peak(r, 2, t, 0.05, fe / reduction)))
             << path << " T " << t << " R " << reduction;
       }
@@ -83,16 +88,21 @@ TEST(ResponseHistory, EppModelIsTheSearchIntegrationBitForBit) {
 // Above Fe no model yields: every one gives the elastic history of the search's integrator, bit for
 // bit, with no plastic displacement and no hysteretic energy.
 TEST(ResponseHistory, StrengthAboveFeLeavesEveryModelElastic) {
-  const auto r = testing::load_two_column(std::string(TORVEK_DATA_DIR) + "/elcentro1940_ns_dt002.txt");
+  const auto r =
+      testing::load_two_column(std::string(TORVEK_DATA_DIR) + "/elcentro1940_ns_dt002.txt");
   for (const SpringParameters& model : kModels) {
     for (double period : {0.2, 0.5, 1.0, 3.0}) {
       const double fe = elastic_strength(r, 10, period, 0.05);
-      const double elastic_peak = routine_peak(r, 10, period, 0.05, std::numeric_limits<double>::infinity());
-      const ResponseHistory h = response_history(r.time, r.accel, at_strength(period, 0.05, 1.001 * fe, 10, model));
-      EXPECT_EQ(bits(h.peak_displacement), bits(elastic_peak)) << describe(model) << " T " << period;
+      const double elastic_peak =
+          routine_peak(r, 10, period, 0.05, std::numeric_limits<double>::infinity());
+      const ResponseHistory h =
+          response_history(r.time, r.accel, at_strength(period, 0.05, 1.001 * fe, 10, model));
+      EXPECT_EQ(bits(h.peak_displacement), bits(elastic_peak))
+          << describe(model) << " T " << period;
       EXPECT_EQ(h.yield_excursions, 0) << describe(model) << " T " << period;
       EXPECT_LT(std::fabs(h.residual_displacement), 1e-12 * elastic_peak) << describe(model);
-      EXPECT_LT(std::fabs(h.hysteretic_energy.back()), 1e-9 * h.input_energy.back() + 1e-15) << describe(model);
+      EXPECT_LT(std::fabs(h.hysteretic_energy.back()), 1e-9 * h.input_energy.back() + 1e-15)
+          << describe(model);
       EXPECT_LT(h.ductility, 1.0);
     }
   }
@@ -105,12 +115,13 @@ TEST(ResponseHistory, SuddenLoadMatchesTheEnergyClosedForm) {
   const double period = 1.0, fy = 1.0;
   const double dt = period / 4000.0;
   struct Case {
-    double load;   // p0 / Fy
+    double load;  // p0 / Fy
     double alpha;
-    double mu;     // closed form
+    double mu;  // closed form
   };
-  for (const Case& c : {Case{0.6, 0.0, 1.25}, Case{0.75, 0.0, 2.0}, Case{0.9, 0.0, 5.0},
-                        Case{0.9, 0.1, 3.0}}) {  // 0.05 x^2 + 0.1 x - 0.4 = 0 with x = mu - 1: x = 2
+  for (const Case& c :
+       {Case{0.6, 0.0, 1.25}, Case{0.75, 0.0, 2.0}, Case{0.9, 0.0, 5.0},
+        Case{0.9, 0.1, 3.0}}) {  // 0.05 x^2 + 0.1 x - 0.4 = 0 with x = mu - 1: x = 2
     std::vector<double> time, accel;
     for (int i = 0; i <= 12000; ++i) {
       time.push_back(i * dt);
@@ -119,7 +130,8 @@ TEST(ResponseHistory, SuddenLoadMatchesTheEnergyClosedForm) {
     for (SpringParameters model : kModels) {
       if (model.model == SpringModel::epp && c.alpha != 0.0) continue;
       if (model.model != SpringModel::epp) model.alpha = c.alpha;
-      const ResponseHistory h = response_history(time, accel, at_strength(period, 0.0, fy, 1, model));
+      const ResponseHistory h =
+          response_history(time, accel, at_strength(period, 0.0, fy, 1, model));
       // Up to the first peak only: later cycles differ between the laws.
       std::size_t first_stop = 1;
       while (first_stop + 1 < h.velocity.size() && h.velocity[first_stop + 1] > 0.0) ++first_stop;
@@ -133,17 +145,21 @@ TEST(ResponseHistory, SuddenLoadMatchesTheEnergyClosedForm) {
 // 5 % damping, normalized strengths fy / fo = 1, 1/2, 1/4 and 1/8 (fo = Fe = 0.919 w): peak
 // deformations 2.25, 1.62, 1.75 and 2.07 in, ductilities 1, 1.44, 3.11 and 7.36.
 TEST(ResponseHistory, ChoprasElastoplasticExample) {
-  const auto r = testing::load_two_column(std::string(TORVEK_DATA_DIR) + "/elcentro1940_ns_dt002.txt");
+  const auto r =
+      testing::load_two_column(std::string(TORVEK_DATA_DIR) + "/elcentro1940_ns_dt002.txt");
   const double fe = elastic_strength(r, 10, 0.5, 0.05);
   EXPECT_NEAR(fe, 0.919, 0.001);
   struct Row {
     double reduction, peak_in, mu;
   };
   const double inch = 0.0254 / 9.80665;  // an inch in g s^2
-  for (const Row& row : {Row{1, 2.25, 1.0}, Row{2, 1.62, 1.44}, Row{4, 1.75, 3.11}, Row{8, 2.07, 7.36}}) {
+  for (const Row& row :
+       {Row{1, 2.25, 1.0}, Row{2, 1.62, 1.44}, Row{4, 1.75, 3.11}, Row{8, 2.07, 7.36}}) {
     for (SpringModel model : {SpringModel::epp, SpringModel::bilinear}) {
-      const ResponseHistory h = response_history(r.time, r.accel, at_strength(0.5, 0.05, fe / row.reduction, 10, {model, 0.0}));
-      EXPECT_NEAR(h.peak_displacement / inch, row.peak_in, 0.015) << model_name(model) << " R " << row.reduction;
+      const ResponseHistory h = response_history(
+          r.time, r.accel, at_strength(0.5, 0.05, fe / row.reduction, 10, {model, 0.0}));
+      EXPECT_NEAR(h.peak_displacement / inch, row.peak_in, 0.015)
+          << model_name(model) << " R " << row.reduction;
       EXPECT_NEAR(h.ductility / row.mu, 1.0, 0.01) << model_name(model) << " R " << row.reduction;
     }
   }
@@ -160,13 +176,19 @@ TEST(ResponseHistory, EnergyBalanceClosesOnEveryBundledRecord) {
     for (double period : {0.2, 0.5, 1.0, 2.0}) {
       const double fe = elastic_strength(r, 10, period, 0.05);
       for (const SpringParameters& model : kModels) {
-        const ResponseHistory h = response_history(r.time, r.accel, at_strength(period, 0.05, fe / 4.0, 10, model));
+        const ResponseHistory h =
+            response_history(r.time, r.accel, at_strength(period, 0.05, fe / 4.0, 10, model));
         // The history's own energies close the same way as the summary says.
         const std::size_t n = h.time.size() - 1;
         const double spring_work = h.hysteretic_energy[n] + h.strain_energy[n];
-        const double final_gap = std::fabs(h.input_energy[n] - (h.kinetic_energy[n] + h.damping_energy[n] + spring_work));
-        EXPECT_LE(final_gap, h.energy_balance_error * *std::max_element(h.input_energy.begin(), h.input_energy.end()) * 1.0001 + 1e-300);
-        const std::string at = std::filesystem::path(path).stem().string() + " T " + std::to_string(period) + " " + describe(model);
+        const double final_gap = std::fabs(
+            h.input_energy[n] - (h.kinetic_energy[n] + h.damping_energy[n] + spring_work));
+        EXPECT_LE(final_gap,
+                  h.energy_balance_error *
+                          *std::max_element(h.input_energy.begin(), h.input_energy.end()) * 1.0001 +
+                      1e-300);
+        const std::string at = std::filesystem::path(path).stem().string() + " T " +
+                               std::to_string(period) + " " + describe(model);
         double& worst = model.model == SpringModel::epp ? worst_routine : worst_exact;
         std::string& where = model.model == SpringModel::epp ? where_routine : where_exact;
         if (h.energy_balance_error > worst) {
@@ -176,9 +198,10 @@ TEST(ResponseHistory, EnergyBalanceClosesOnEveryBundledRecord) {
       }
     }
   }
-  std::cout << "worst relative energy imbalance, laws solved to equilibrium: " << worst_exact << " (" << where_exact
-            << ")\nworst relative energy imbalance, routine's epp stepping: " << worst_routine << " (" << where_routine
-            << ")\n";
+  std::cout << "worst relative energy imbalance, laws solved to equilibrium: " << worst_exact
+            << " (" << where_exact
+            << ")\nworst relative energy imbalance, routine's epp stepping: " << worst_routine
+            << " (" << where_routine << ")\n";
   EXPECT_LT(worst_exact, 5e-4);
   EXPECT_LT(worst_routine, 1.5e-3);
 }
@@ -186,15 +209,18 @@ TEST(ResponseHistory, EnergyBalanceClosesOnEveryBundledRecord) {
 // The imbalance is the integrator's truncation, so it falls as the step squared: five times finer
 // steps make it about 25 times smaller. A term missing from the account would not fall.
 TEST(ResponseHistory, EnergyImbalanceFallsWithTheStepSquared) {
-  const auto r = testing::load_two_column(std::string(TORVEK_DATA_DIR) + "/elcentro1940_ns_dt002.txt");
+  const auto r =
+      testing::load_two_column(std::string(TORVEK_DATA_DIR) + "/elcentro1940_ns_dt002.txt");
   for (const SpringParameters& model : kModels) {
     double error[2];
     int i = 0;
     for (std::int32_t nsub : {2, 10}) {
       const double fe = elastic_strength(r, nsub, 0.2, 0.05);
-      error[i++] = response_history(r.time, r.accel, at_strength(0.2, 0.05, fe / 4.0, nsub, model)).energy_balance_error;
+      error[i++] = response_history(r.time, r.accel, at_strength(0.2, 0.05, fe / 4.0, nsub, model))
+                       .energy_balance_error;
     }
-    EXPECT_GT(error[0], 12.0 * error[1]) << describe(model) << ": " << error[0] << " at nsub 2, " << error[1];
+    EXPECT_GT(error[0], 12.0 * error[1])
+        << describe(model) << ": " << error[0] << " at nsub 2, " << error[1];
   }
 }
 

@@ -69,7 +69,8 @@ TEST(RoutineStatus, EveryPeriodOfASpectrumWithItsOwnDemand) {
                                                 : RoutineStatus::off_target;
     EXPECT_EQ(st[k], expected) << k;
   }
-  EXPECT_THROW(routine_statuses(s, std::vector<double>(kPeriodCount - 1, 4.0), 4.0), std::invalid_argument);
+  EXPECT_THROW(routine_statuses(s, std::vector<double>(kPeriodCount - 1, 4.0), 4.0),
+               std::invalid_argument);
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ TEST(SpectrumColumns, EveryNameAndEveryValueOnce) {
     EXPECT_EQ(c.description.find('\n'), std::string_view::npos);
   }
   // Every quantity a front end can form has its column.
-  for (int v = 0; v <= static_cast<int>(ColumnValue::inelastic_ratio); ++v) EXPECT_TRUE(values.contains(v)) << v;
+  for (int v = 0; v <= static_cast<int>(ColumnValue::inelastic_ratio); ++v)
+    EXPECT_TRUE(values.contains(v)) << v;
 }
 
 // A unit that names a column (strength in `unit`, dy in `disp_unit`) is useless in a table that
@@ -43,7 +44,8 @@ TEST(SpectrumColumns, AUnitColumnIsInEveryTableOfItsColumns) {
     if (unit == nullptr) continue;
     SCOPED_TRACE(std::string(c.name) + " in " + std::string(c.unit));
     for (bool extras : {false, true}) {
-      if (torvek::in_command_line_table(c, extras)) EXPECT_TRUE(torvek::in_command_line_table(*unit, extras));
+      if (torvek::in_command_line_table(c, extras))
+        EXPECT_TRUE(torvek::in_command_line_table(*unit, extras));
     }
     if (torvek::in_python_table(c)) EXPECT_TRUE(torvek::in_python_table(*unit));
   }
@@ -61,8 +63,10 @@ TEST(SpectrumColumns, EachTableListsItsColumnsInRegistryOrder) {
   EXPECT_EQ(torvek::python_columns(), python);
   // The extras come on top of the plain table, and both tables share the row's identity.
   EXPECT_GT(extras.size(), plain.size());
-  for (std::string_view name : {"record", "damping", "ductility", "period", "strength", "cy", "dy", "du"}) {
-    EXPECT_TRUE(torvek::in_command_line_table(*find_column(name), false) && torvek::in_python_table(*find_column(name)))
+  for (std::string_view name :
+       {"record", "damping", "ductility", "period", "strength", "cy", "dy", "du"}) {
+    EXPECT_TRUE(torvek::in_command_line_table(*find_column(name), false) &&
+                torvek::in_python_table(*find_column(name)))
         << name;
   }
 }
@@ -75,15 +79,16 @@ TEST(SpectrumColumns, YieldColumnsOnExactFrequencies) {
   };
   constexpr double pi = std::numbers::pi;
   const Case cases[] = {
-      {0.3, 2 * pi, 1, 4, 1, 9.80665},          // g, displacements in m
+      {0.3, 2 * pi, 1, 4, 1, 9.80665},  // g, displacements in m
       {0.3, pi, 4, 4, 1, 9.80665},
-      {2.5, 2 * pi, 1, 1, 9.80665, 1},          // m/s2
-      {250, pi, 4, 8, 980.665, 1},              // cm/s2
+      {2.5, 2 * pi, 1, 1, 9.80665, 1},            // m/s2
+      {250, pi, 4, 8, 980.665, 1},                // cm/s2
       {7.25, pi, 4, 2.5, 386.08858267716535, 1},  // in/s2
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "fy " << c.fy << " T " << c.period << " g " << c.gravity);
-    const torvek::YieldColumns y = torvek::yield_columns(c.fy, c.period, c.ductility, c.gravity, c.to_length);
+    const torvek::YieldColumns y =
+        torvek::yield_columns(c.fy, c.period, c.ductility, c.gravity, c.to_length);
     EXPECT_EQ(y.cy, c.fy / c.gravity);
     EXPECT_EQ(y.dy, c.fy / c.omega_squared * c.to_length);
     EXPECT_EQ(y.du, c.ductility * y.dy);

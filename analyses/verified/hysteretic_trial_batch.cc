@@ -17,7 +17,8 @@ constexpr std::size_t kRequestsPerThread = 4;
 
 class HystereticTrialBatch final : public TrialBatch {
  public:
-  HystereticTrialBatch(const PreparedRecord& record, const SpringParameters& spring, unsigned jobs, TrialBatch& elastic)
+  HystereticTrialBatch(const PreparedRecord& record, const SpringParameters& spring, unsigned jobs,
+                       TrialBatch& elastic)
       : record_(record),
         spring_(spring),
         jobs_(resolve_jobs(jobs)),
@@ -41,7 +42,8 @@ class HystereticTrialBatch final : public TrialBatch {
     if (!elastic_requests.empty()) {
       std::vector<TrialAnswer> elastic_answers(elastic_requests.size());
       elastic_.run(elastic_requests, elastic_answers);
-      for (std::size_t n = 0; n < elastic_index.size(); ++n) answers[elastic_index[n]] = elastic_answers[n];
+      for (std::size_t n = 0; n < elastic_index.size(); ++n)
+        answers[elastic_index[n]] = elastic_answers[n];
     }
     run_inelastic(requests, answers, inelastic);
     const std::uint64_t steps = static_cast<std::uint64_t>(steps_.step_count());
@@ -67,7 +69,8 @@ class HystereticTrialBatch final : public TrialBatch {
                      const std::vector<std::size_t>& which) const {
     const unsigned threads =
         static_cast<unsigned>(std::clamp<std::size_t>(which.size() / kRequestsPerThread, 1, jobs_));
-    parallel_for(which.size(), threads, [&](std::size_t n) { answers[which[n]] = integrate(requests[which[n]]); });
+    parallel_for(which.size(), threads,
+                 [&](std::size_t n) { answers[which[n]] = integrate(requests[which[n]]); });
   }
 
   const PreparedRecord& record_;
@@ -79,7 +82,8 @@ class HystereticTrialBatch final : public TrialBatch {
 
 }  // namespace
 
-std::unique_ptr<TrialBatch> make_hysteretic_trial_batch(const PreparedRecord& record, const SpringParameters& spring,
+std::unique_ptr<TrialBatch> make_hysteretic_trial_batch(const PreparedRecord& record,
+                                                        const SpringParameters& spring,
                                                         unsigned jobs, TrialBatch& elastic) {
   return std::make_unique<HystereticTrialBatch>(record, spring, jobs, elastic);
 }

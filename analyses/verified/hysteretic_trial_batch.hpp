@@ -13,9 +13,10 @@
 
 namespace torvek {
 
-// The record and the elastic batch must outlive the returned batch. spring.model is not epp. jobs 0:
-// torvek::default_jobs().
-std::unique_ptr<TrialBatch> make_hysteretic_trial_batch(const PreparedRecord& record, const SpringParameters& spring,
+// The record and the elastic batch must outlive the returned batch. spring.model is not epp. jobs
+// 0: torvek::default_jobs().
+std::unique_ptr<TrialBatch> make_hysteretic_trial_batch(const PreparedRecord& record,
+                                                        const SpringParameters& spring,
                                                         unsigned jobs, TrialBatch& elastic);
 
 }  // namespace torvek

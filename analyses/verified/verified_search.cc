@@ -39,23 +39,28 @@ struct Known {
   double demand;  // exact when complete
 };
 bool reaches(const Known& k, const Band& b) { return !k.complete || k.demand >= b.lower; }
-bool inside(const Known& k, const Band& b) { return k.complete && k.demand >= b.lower && k.demand <= b.upper; }
+bool inside(const Known& k, const Band& b) {
+  return k.complete && k.demand >= b.lower && k.demand <= b.upper;
+}
 
-Known known_of(const TrialRequest& r, const TrialAnswer& a) { return {a.complete, a.complete ? trial_demand(r, a) : kInf}; }
+Known known_of(const TrialRequest& r, const TrialAnswer& a) {
+  return {a.complete, a.complete ? trial_demand(r, a) : kInf};
+}
 
 // One target at one period while it is refined.
 struct Bracket {
   std::size_t period, target;
-  double lo, hi;     // eta: the demand at lo reaches the band, at hi it does not
+  double lo, hi;  // eta: the demand at lo reaches the band, at hi it does not
   double lo_strength;
   Known lo_known, hi_known;
   int rounds = 0;
 };
 
-// Whether the middle of a bracket is expected to run to the end of the record, its demand staying at
-// or below the band. Demands fall roughly as 1 / eta, so the guess at the middle is the harmonic mean
-// of the demands at the ends (an end that stopped early counted at its exit ratio, which it passed).
-// Only the packing of lanes into passes follows this guess; every answer is what it would be anyway.
+// Whether the middle of a bracket is expected to run to the end of the record, its demand staying
+// at or below the band. Demands fall roughly as 1 / eta, so the guess at the middle is the harmonic
+// mean of the demands at the ends (an end that stopped early counted at its exit ratio, which it
+// passed). Only the packing of lanes into passes follows this guess; every answer is what it would
+// be anyway.
 bool expect_whole_record(const Bracket& br, const Band& b) {
   const double lo = br.lo_known.complete ? br.lo_known.demand : b.exit;
   return 2.0 / (1.0 / lo + 1.0 / br.hi_known.demand) <= b.upper;
@@ -64,8 +69,8 @@ bool expect_whole_record(const Bracket& br, const Band& b) {
 // Runs the requests before `split` and those from it on as separate batches where the batch shares
 // passes: a pass of lanes that stop early then ends early, instead of being held to the end of the
 // record by one lane that runs there.
-void run_in_two_groups(TrialBatch& batch, std::span<const TrialRequest> requests, std::span<TrialAnswer> answers,
-                       std::size_t split) {
+void run_in_two_groups(TrialBatch& batch, std::span<const TrialRequest> requests,
+                       std::span<TrialAnswer> answers, std::size_t split) {
   if (!batch.shares_passes()) {
     batch.run(requests, answers);
     return;
@@ -88,8 +93,8 @@ std::vector<double> scan_grid(double ratio, double lowest) {
 }
 
 VerifiedSpectrum run_verified_search(std::span<const OscillatorProperties> oscillators,
-                                     std::span<const double> ductilities, const VerifiedOptions& options,
-                                     TrialBatch& batch) {
+                                     std::span<const double> ductilities,
+                                     const VerifiedOptions& options, TrialBatch& batch) {
   VerifiedSpectrum out;
   const std::size_t np = oscillators.size(), nd = ductilities.size();
   out.ductilities.assign(ductilities.begin(), ductilities.end());
@@ -151,14 +156,15 @@ VerifiedSpectrum run_verified_search(std::span<const OscillatorProperties> oscil
       }
       if (ductilities[d] == 1.0) {
         // mu = 1 is Fe itself: at Fy = Fe the elastic history's peak is the yield displacement, so
-        // the demand is that of the elastic history, 1 to the last bits. The trial at Fe is not asked:
-        // there a last-bit rounding may make the spring yield in one coarse step and the demand jump,
-        // which would make the answer depend on the record's unit.
+        // the demand is that of the elastic history, 1 to the last bits. The trial at Fe is not
+        // asked: there a last-bit rounding may make the spring yield in one coarse step and the
+        // demand jump, which would make the answer depend on the record's unit.
         pt.status = VerifiedStatus::found;
         pt.strength_ratio = 1.0;
         pt.strength = out.elastic_strengths[p];
-        pt.achieved = trial_demand({oscillators[p].omega_squared, oscillators[p].damping_coefficient, pt.strength},
-                                   {elastic.peaks[p], true});
+        pt.achieved = trial_demand(
+            {oscillators[p].omega_squared, oscillators[p].damping_coefficient, pt.strength},
+            {elastic.peaks[p], true});
       } else if (first == grid.size()) {
         pt.status = VerifiedStatus::not_reachable;
       } else if (first == 0) {
@@ -171,8 +177,8 @@ VerifiedSpectrum run_verified_search(std::span<const OscillatorProperties> oscil
           pt.strength = requests[v].strength;
           pt.achieved = k.demand;
         } else if (b.lower > 1.0) {
-          // Just above Fe the oscillator stays elastic with a demand just below 1: a band above that
-          // has been jumped across at Fe itself.
+          // Just above Fe the oscillator stays elastic with a demand just below 1: a band above
+          // that has been jumped across at Fe itself.
           pt.status = VerifiedStatus::unresolved;
         } else {
           pt.status = VerifiedStatus::above_fe;  // unless the elastic strength below confirms
@@ -180,8 +186,9 @@ VerifiedSpectrum run_verified_search(std::span<const OscillatorProperties> oscil
         }
       } else {
         pt.status = VerifiedStatus::unresolved;  // until a refinement round lands inside the band
-        open.push_back({p, d, grid[first], grid[first - 1], requests[first * valid.size() + v].strength,
-                        scanned(first, v), scanned(first - 1, v)});
+        open.push_back({p, d, grid[first], grid[first - 1],
+                        requests[first * valid.size() + v].strength, scanned(first, v),
+                        scanned(first - 1, v)});
       }
     }
   }
@@ -211,11 +218,13 @@ VerifiedSpectrum run_verified_search(std::span<const OscillatorProperties> oscil
   }
 
   // Neighbouring periods of one target next to each other, for the same reason as in the scan.
-  std::stable_sort(open.begin(), open.end(), [](const Bracket& a, const Bracket& b) { return a.target < b.target; });
+  std::stable_sort(open.begin(), open.end(),
+                   [](const Bracket& a, const Bracket& b) { return a.target < b.target; });
 
   // Bisection of the highest crossing of every open bracket, all brackets in one batch per round.
   while (!open.empty()) {
-    // The brackets whose middle is expected to run to the end of the record first, in their own passes.
+    // The brackets whose middle is expected to run to the end of the record first, in their own
+    // passes.
     const auto whole = std::stable_partition(open.begin(), open.end(), [&](const Bracket& br) {
       return expect_whole_record(br, bands[br.target]);
     });
@@ -225,7 +234,8 @@ VerifiedSpectrum run_verified_search(std::span<const OscillatorProperties> oscil
       const OscillatorProperties& o = oscillators[br.period];
       const double fe = out.elastic_strengths[br.period];
       for (int i = 1; i <= kRoundPoints; ++i)
-        requests.push_back({o.omega_squared, o.damping_coefficient, round_eta(br, i) * fe, bands[br.target].exit});
+        requests.push_back(
+            {o.omega_squared, o.damping_coefficient, round_eta(br, i) * fe, bands[br.target].exit});
     }
     answers.assign(requests.size(), TrialAnswer{});
     run_in_two_groups(batch, requests, answers, split);
@@ -266,7 +276,8 @@ VerifiedSpectrum run_verified_search(std::span<const OscillatorProperties> oscil
       br.lo = new_lo;
       br.hi = new_hi;
       br.rounds += 1;
-      if ((br.hi - br.lo) < options.tolerance * kResolution * br.hi || br.rounds >= kMaxRounds) continue;
+      if ((br.hi - br.lo) < options.tolerance * kResolution * br.hi || br.rounds >= kMaxRounds)
+        continue;
       still.push_back(br);
     }
     open.swap(still);

@@ -16,7 +16,7 @@ std::vector<double> scan_grid(double ratio, double lowest);
 // already checked. The batch decides how the strengths are integrated; the decisions depend only on
 // what is known of each demand, so every batch gives the same result.
 VerifiedSpectrum run_verified_search(std::span<const OscillatorProperties> oscillators,
-                                     std::span<const double> ductilities, const VerifiedOptions& options,
-                                     TrialBatch& batch);
+                                     std::span<const double> ductilities,
+                                     const VerifiedOptions& options, TrialBatch& batch);
 
 }  // namespace torvek

@@ -52,7 +52,7 @@ std::string slurp(const fs::path& p) {
 }
 
 struct Outcome {
-  int status = -1;       // exit status, or -1 when killed by a signal
+  int status = -1;  // exit status, or -1 when killed by a signal
   int signal = 0;
   std::string out, err;
 };
@@ -178,7 +178,8 @@ Table read_table(const std::string& csv) {
   for (std::size_t i = 1; i < cells.size(); ++i) {
     EXPECT_EQ(cells[i].size(), t.header.size()) << "row " << i;
     std::map<std::string, std::string> m;
-    for (std::size_t c = 0; c < t.header.size() && c < cells[i].size(); ++c) m[t.header[c]] = cells[i][c];
+    for (std::size_t c = 0; c < t.header.size() && c < cells[i].size(); ++c)
+      m[t.header[c]] = cells[i][c];
     t.rows.push_back(std::move(m));
   }
   return t;
@@ -203,7 +204,9 @@ void read_columns(const fs::path& p, std::vector<double>& t, std::vector<double>
 
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
-  for (std::size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + what.size())) ++n;
+  for (std::size_t pos = text.find(what); pos != std::string::npos;
+       pos = text.find(what, pos + what.size()))
+    ++n;
   return n;
 }
 
@@ -226,9 +229,10 @@ TEST(CliInfo, HelpExplainsNsubExitCodesAndGivesExamples) {
 
   const Outcome r = run(dir, {"spectrum", "--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* needle : {"--ductility", "--damping", "--nsub", "--input-format", "--format", "--plot",
-                             "--units", "--quiet", "every period is abandoned", "the same as 10",
-                             "integrated as sampled", "Exit status", "Examples"}) {
+  for (const char* needle :
+       {"--ductility", "--damping", "--nsub", "--input-format", "--format", "--plot", "--units",
+        "--quiet", "every period is abandoned", "the same as 10", "integrated as sampled",
+        "Exit status", "Examples"}) {
     EXPECT_NE(r.out.find(needle), std::string::npos) << needle;
   }
 }
@@ -245,12 +249,14 @@ TEST(CliInfo, HelpJsonDescribesEveryOptionAsHelpShowsIt) {
     const Outcome described = run(dir, {command, "--help-json"});
     ASSERT_EQ(described.status, 0) << command << "\n" << described.err;
     EXPECT_EQ(described.err, "") << command;
-    EXPECT_EQ(help.out.find("--help-json"), std::string::npos) << command << ": a tool's flag, not in --help";
+    EXPECT_EQ(help.out.find("--help-json"), std::string::npos)
+        << command << ": a tool's flag, not in --help";
     const nlohmann::json doc = nlohmann::json::parse(described.out);
     EXPECT_EQ(doc["command"], command);
     std::map<std::string, nlohmann::json> options;
     for (const nlohmann::json& o : doc["options"]) options[o["name"].get<std::string>()] = o;
-    ASSERT_EQ(options.count("files") + options.count("file"), 1u) << command << ": the records' positional";
+    ASSERT_EQ(options.count("files") + options.count("file"), 1u)
+        << command << ": the records' positional";
 
     std::size_t listed = 0;
     std::istringstream lines(help.out);
@@ -267,7 +273,8 @@ TEST(CliInfo, HelpJsonDescribesEveryOptionAsHelpShowsIt) {
       EXPECT_NE(std::find(o["names"].begin(), o["names"].end(), "--" + name), o["names"].end());
       if (!o["choices"].is_null()) {
         std::string spelled;
-        for (const auto& c : o["choices"]) spelled += (spelled.empty() ? "" : "|") + c.get<std::string>();
+        for (const auto& c : o["choices"])
+          spelled += (spelled.empty() ? "" : "|") + c.get<std::string>();
         EXPECT_EQ(spelled, type) << command << " --" << name;
       }
     }
@@ -312,56 +319,116 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"no_subcommand", {}, "subcommand"},
         UsageCase{"no_file", {"spectrum", "--ductility", "2"}, "files"},
         UsageCase{"no_ductility", {"spectrum", "PULSE", "-o", "t.csv"}, "--ductility"},
-        UsageCase{"ductility_zero", {"spectrum", "PULSE", "--ductility", "2,0", "-o", "t.csv"}, "--ductility: 0"},
-        UsageCase{"ductility_nan", {"spectrum", "PULSE", "--ductility", "nan", "-o", "t.csv"}, "--ductility"},
-        UsageCase{"ductility_twice", {"spectrum", "PULSE", "--ductility", "2,4,2", "-o", "t.csv"}, "given twice"},
-        UsageCase{"ductility_text", {"spectrum", "PULSE", "--ductility", "two", "-o", "t.csv"}, "--ductility"},
-        UsageCase{"damping_in_percent", {"spectrum", "PULSE", "-m", "2", "--damping", "5", "-o", "t.csv"}, "0.05 is 5 %"},
-        UsageCase{"damping_negative", {"spectrum", "PULSE", "-m", "2", "--damping", "-0.01", "-o", "t.csv"}, "--damping"},
-        UsageCase{"nsub_text", {"spectrum", "PULSE", "-m", "2", "--nsub", "ten", "-o", "t.csv"}, "--nsub"},
-        UsageCase{"nsub_too_big", {"spectrum", "PULSE", "-m", "2", "--nsub", "3000000000", "-o", "t.csv"}, "--nsub"},
-        UsageCase{"format", {"spectrum", "PULSE", "-m", "2", "--format", "xml", "-o", "t.csv"}, "--format"},
-        UsageCase{"plot_extension", {"spectrum", "PULSE", "-m", "2", "--plot", "p.pdf", "-o", "t.csv"}, ".svg or .png"},
-        UsageCase{"plot_is_output", {"spectrum", "PULSE", "-m", "2", "--plot", "t.svg", "-o", "t.svg"}, "same file"},
-        UsageCase{"output_is_input", {"spectrum", "PULSE", "-m", "2", "-o", "PULSE"}, "overwrite an input"},
-        UsageCase{"file_twice", {"spectrum", "PULSE", "PULSE", "-m", "2", "-o", "t.csv"}, "given twice"},
-        UsageCase{"units", {"spectrum", "PULSE", "-m", "2", "--units", "furlong/s2", "-o", "t.csv"}, "--units"},
-        UsageCase{"input_format", {"spectrum", "PULSE", "-m", "2", "--input-format", "sac", "-o", "t.csv"}, "--input-format"},
-        UsageCase{"jobs_zero", {"spectrum", "PULSE", "-m", "2", "-j", "0", "-o", "t.csv"}, "--jobs"},
-        UsageCase{"unknown_option", {"spectrum", "PULSE", "-m", "2", "--ductilty", "2", "-o", "t.csv"}, "--ductilty"},
+        UsageCase{"ductility_zero",
+                  {"spectrum", "PULSE", "--ductility", "2,0", "-o", "t.csv"},
+                  "--ductility: 0"},
+        UsageCase{"ductility_nan",
+                  {"spectrum", "PULSE", "--ductility", "nan", "-o", "t.csv"},
+                  "--ductility"},
+        UsageCase{"ductility_twice",
+                  {"spectrum", "PULSE", "--ductility", "2,4,2", "-o", "t.csv"},
+                  "given twice"},
+        UsageCase{"ductility_text",
+                  {"spectrum", "PULSE", "--ductility", "two", "-o", "t.csv"},
+                  "--ductility"},
+        UsageCase{"damping_in_percent",
+                  {"spectrum", "PULSE", "-m", "2", "--damping", "5", "-o", "t.csv"},
+                  "0.05 is 5 %"},
+        UsageCase{"damping_negative",
+                  {"spectrum", "PULSE", "-m", "2", "--damping", "-0.01", "-o", "t.csv"},
+                  "--damping"},
+        UsageCase{"nsub_text",
+                  {"spectrum", "PULSE", "-m", "2", "--nsub", "ten", "-o", "t.csv"},
+                  "--nsub"},
+        UsageCase{"nsub_too_big",
+                  {"spectrum", "PULSE", "-m", "2", "--nsub", "3000000000", "-o", "t.csv"},
+                  "--nsub"},
+        UsageCase{"format",
+                  {"spectrum", "PULSE", "-m", "2", "--format", "xml", "-o", "t.csv"},
+                  "--format"},
+        UsageCase{"plot_extension",
+                  {"spectrum", "PULSE", "-m", "2", "--plot", "p.pdf", "-o", "t.csv"},
+                  ".svg or .png"},
+        UsageCase{"plot_is_output",
+                  {"spectrum", "PULSE", "-m", "2", "--plot", "t.svg", "-o", "t.svg"},
+                  "same file"},
+        UsageCase{"output_is_input",
+                  {"spectrum", "PULSE", "-m", "2", "-o", "PULSE"},
+                  "overwrite an input"},
+        UsageCase{
+            "file_twice", {"spectrum", "PULSE", "PULSE", "-m", "2", "-o", "t.csv"}, "given twice"},
+        UsageCase{"units",
+                  {"spectrum", "PULSE", "-m", "2", "--units", "furlong/s2", "-o", "t.csv"},
+                  "--units"},
+        UsageCase{"input_format",
+                  {"spectrum", "PULSE", "-m", "2", "--input-format", "sac", "-o", "t.csv"},
+                  "--input-format"},
+        UsageCase{
+            "jobs_zero", {"spectrum", "PULSE", "-m", "2", "-j", "0", "-o", "t.csv"}, "--jobs"},
+        UsageCase{"unknown_option",
+                  {"spectrum", "PULSE", "-m", "2", "--ductilty", "2", "-o", "t.csv"},
+                  "--ductilty"},
         // Strict lists: an empty item, hexadecimal, a value that is not there at all.
-        UsageCase{"ductility_empty_item", {"spectrum", "PULSE", "-m", "4,,2", "-o", "t.csv"}, "item 2 of '4,,2' is empty"},
-        UsageCase{"ductility_trailing_comma", {"spectrum", "PULSE", "-m", "4,", "-o", "t.csv"}, "item 2 of '4,' is empty"},
-        UsageCase{"ductility_hex", {"spectrum", "PULSE", "-m", "0x10", "-o", "t.csv"}, "'0x10' is not a decimal number"},
-        UsageCase{"ductility_inf", {"spectrum", "PULSE", "-m", "inf", "-o", "t.csv"}, "'inf' is not a decimal number"},
-        UsageCase{"damping_empty", {"spectrum", "PULSE", "-m", "2", "--damping", "", "-o", "t.csv"}, "--damping: an empty value"},
-        UsageCase{"damping_blank", {"spectrum", "PULSE", "-m", "2", "--damping", " ", "-o", "t.csv"}, "--damping: an empty value"},
-        UsageCase{"nsub_hex", {"spectrum", "PULSE", "-m", "2", "--nsub", "0x10", "-o", "t.csv"}, "'0x10' is not a whole number"},
-        UsageCase{"nsub_fraction", {"spectrum", "PULSE", "-m", "2", "--nsub", "2.5", "-o", "t.csv"}, "'2.5' is not a whole number"},
+        UsageCase{"ductility_empty_item",
+                  {"spectrum", "PULSE", "-m", "4,,2", "-o", "t.csv"},
+                  "item 2 of '4,,2' is empty"},
+        UsageCase{"ductility_trailing_comma",
+                  {"spectrum", "PULSE", "-m", "4,", "-o", "t.csv"},
+                  "item 2 of '4,' is empty"},
+        UsageCase{"ductility_hex",
+                  {"spectrum", "PULSE", "-m", "0x10", "-o", "t.csv"},
+                  "'0x10' is not a decimal number"},
+        UsageCase{"ductility_inf",
+                  {"spectrum", "PULSE", "-m", "inf", "-o", "t.csv"},
+                  "'inf' is not a decimal number"},
+        UsageCase{"damping_empty",
+                  {"spectrum", "PULSE", "-m", "2", "--damping", "", "-o", "t.csv"},
+                  "--damping: an empty value"},
+        UsageCase{"damping_blank",
+                  {"spectrum", "PULSE", "-m", "2", "--damping", " ", "-o", "t.csv"},
+                  "--damping: an empty value"},
+        UsageCase{"nsub_hex",
+                  {"spectrum", "PULSE", "-m", "2", "--nsub", "0x10", "-o", "t.csv"},
+                  "'0x10' is not a whole number"},
+        UsageCase{"nsub_fraction",
+                  {"spectrum", "PULSE", "-m", "2", "--nsub", "2.5", "-o", "t.csv"},
+                  "'2.5' is not a whole number"},
         // One policy for every front end: nsub from 1, columns counted from 1.
-        UsageCase{"nsub_zero", {"spectrum", "PULSE", "-m", "2", "--nsub", "0", "-o", "t.csv"}, "--nsub: 0 is not"},
-        UsageCase{"nsub_negative", {"spectrum", "PULSE", "-m", "2", "--nsub", "-1", "-o", "t.csv"}, "--nsub: -1 is not"},
-        UsageCase{"column_zero", {"spectrum", "PULSE", "-m", "2", "--column", "0", "-o", "t.csv"}, "columns count from 1"},
-        UsageCase{"max_input_size_zero", {"spectrum", "PULSE", "-m", "2", "--max-input-size", "0", "-o", "t.csv"}, "--max-input-size"},
-        UsageCase{"input_wait_text", {"spectrum", "PULSE", "-m", "2", "--input-wait", "soon", "-o", "t.csv"}, "--input-wait"}),
+        UsageCase{"nsub_zero",
+                  {"spectrum", "PULSE", "-m", "2", "--nsub", "0", "-o", "t.csv"},
+                  "--nsub: 0 is not"},
+        UsageCase{"nsub_negative",
+                  {"spectrum", "PULSE", "-m", "2", "--nsub", "-1", "-o", "t.csv"},
+                  "--nsub: -1 is not"},
+        UsageCase{"column_zero",
+                  {"spectrum", "PULSE", "-m", "2", "--column", "0", "-o", "t.csv"},
+                  "columns count from 1"},
+        UsageCase{"max_input_size_zero",
+                  {"spectrum", "PULSE", "-m", "2", "--max-input-size", "0", "-o", "t.csv"},
+                  "--max-input-size"},
+        UsageCase{"input_wait_text",
+                  {"spectrum", "PULSE", "-m", "2", "--input-wait", "soon", "-o", "t.csv"},
+                  "--input-wait"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
 // --- The table -------------------------------------------------------------------------------
 
 // Every row of the routine search's CSV against the engine itself, bit for bit, its strengths
-// integrated again for `achieved` and the status, and the derived columns against their definitions.
+// integrated again for `achieved` and the status, and the derived columns against their
+// definitions.
 TEST(CliTable, RoutineRowsAreTheEngineResultsCheckedWithDerivedColumns) {
   TempDir dir;
   const std::vector<double> damping = {0.02, 0.05};
   const std::vector<double> ductility = {1, 2, 4, 8};
-  const Outcome r = run(dir, {"spectrum", kPulse.string(), "--ductility", "1,2,4,8", "--damping", "0.02,0.05",
-                          "--nsub", "1", "--search", "routine", "-q", "-o", "t.csv"});
+  const Outcome r =
+      run(dir, {"spectrum", kPulse.string(), "--ductility", "1,2,4,8", "--damping", "0.02,0.05",
+                "--nsub", "1", "--search", "routine", "-q", "-o", "t.csv"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.err.empty()) << r.err;
   const Table t = read_table(slurp(dir / "t.csv"));
-  const std::vector<std::string> header = {"record", "damping",  "ductility", "period",    "strength",
-                                           "unit",   "cy",       "dy",        "du",        "disp_unit",
-                                           "R",      "achieved", "status",    "solutions", "integrations"};
+  const std::vector<std::string> header = {
+      "record", "damping",   "ductility", "period",   "strength", "unit",      "cy",          "dy",
+      "du",     "disp_unit", "R",         "achieved", "status",   "solutions", "integrations"};
   EXPECT_EQ(t.header, header);
   ASSERT_EQ(t.rows.size(), damping.size() * ductility.size() * torvek::kPeriodCount);
 
@@ -370,10 +437,13 @@ TEST(CliTable, RoutineRowsAreTheEngineResultsCheckedWithDerivedColumns) {
   std::size_t i = 0, abandoned = 0, off_target = 0, found = 0;
   for (double xi : damping) {
     std::vector<torvek::OscillatorProperties> oscillators;
-    for (int k = 1; k <= torvek::kPeriodCount; ++k) oscillators.push_back(torvek::routine_oscillator(k, xi));
-    const std::vector<double> fe = torvek::elastic_strengths(time, accel, 1, oscillators, {torvek::Engine::reference});
+    for (int k = 1; k <= torvek::kPeriodCount; ++k)
+      oscillators.push_back(torvek::routine_oscillator(k, xi));
+    const std::vector<double> fe =
+        torvek::elastic_strengths(time, accel, 1, oscillators, {torvek::Engine::reference});
     for (double mu : ductility) {
-      const torvek::Spectrum spectrum = torvek::compute_spectrum(time, accel, {1, xi, mu}, {torvek::Engine::reference});
+      const torvek::Spectrum spectrum =
+          torvek::compute_spectrum(time, accel, {1, xi, mu}, {torvek::Engine::reference});
       for (int p = 0; p < torvek::kPeriodCount; ++p, ++i) {
         const auto& row = t.rows[i];
         const auto& want = spectrum.periods[p];
@@ -398,8 +468,9 @@ TEST(CliTable, RoutineRowsAreTheEngineResultsCheckedWithDerivedColumns) {
         }
         const double fy = number(row.at("strength"));
         EXPECT_EQ(fy, want.strength);  // shortest round-trip text reads back to the same bits
-        const double demand = torvek::ductility_demands(time, accel, 1, std::vector{oscillators[p]},
-                                                        std::vector{fy}, {torvek::Engine::reference})[0];
+        const double demand =
+            torvek::ductility_demands(time, accel, 1, std::vector{oscillators[p]}, std::vector{fy},
+                                      {torvek::Engine::reference})[0];
         EXPECT_EQ(number(row.at("achieved")), demand);
         const bool inside = demand >= mu * 0.99 && demand <= mu * 1.01;
         EXPECT_EQ(row.at("status"), inside ? "found" : "off_target");
@@ -442,10 +513,12 @@ TEST(CliTable, VerifiedRowsReintegrateInsideTheBand) {
     }
     ++found;
     const double mu = number(row.at("ductility")), fy = number(row.at("strength"));
-    // The default grid is the routine's: single-precision periods, each the float nearest its decimal.
-    const auto oscillator = torvek::oscillator_at_period(torvek::recover_period(row.at("period"), true), 0.05);
-    const double demand =
-        torvek::ductility_demands(time, accel, 1, std::vector{oscillator}, std::vector{fy}, {torvek::Engine::reference})[0];
+    // The default grid is the routine's: single-precision periods, each the float nearest its
+    // decimal.
+    const auto oscillator =
+        torvek::oscillator_at_period(torvek::recover_period(row.at("period"), true), 0.05);
+    const double demand = torvek::ductility_demands(
+        time, accel, 1, std::vector{oscillator}, std::vector{fy}, {torvek::Engine::reference})[0];
     EXPECT_EQ(number(row.at("achieved")), demand);
     EXPECT_GE(demand, mu * 0.99);
     EXPECT_LE(demand, mu * 1.01);
@@ -458,8 +531,8 @@ TEST(CliTable, VerifiedRowsReintegrateInsideTheBand) {
 // R is Fe / Fy, so it is in the table and can be plotted without ductility 1 among the targets.
 TEST(CliTable, ReductionFactorNeedsNoElasticSpectrum) {
   TempDir dir;
-  const Outcome r = run(dir, {"spectrum", kPulse.string(), "-m", "2,4", "--nsub", "1", "-q", "-o", "t.csv", "--plot",
-                          "p.svg", "--plot-y", "R"});
+  const Outcome r = run(dir, {"spectrum", kPulse.string(), "-m", "2,4", "--nsub", "1", "-q", "-o",
+                              "t.csv", "--plot", "p.svg", "--plot-y", "R"});
   ASSERT_EQ(r.status, 0) << r.err;
   const Table t = read_table(slurp(dir / "t.csv"));
   std::size_t with_r = 0;
@@ -473,8 +546,8 @@ TEST(CliTable, ReductionFactorNeedsNoElasticSpectrum) {
 // in the records list while its strengths are in g.
 TEST(CliTable, JsonHeaderDescribesTheSearch) {
   TempDir dir;
-  const Outcome v = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "--units", "cm/s2", "--tolerance",
-                          "0.02", "--format", "json", "-q"});
+  const Outcome v = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "--units",
+                              "cm/s2", "--tolerance", "0.02", "--format", "json", "-q"});
   ASSERT_EQ(v.status, 0) << v.err;
   const auto a = nlohmann::json::parse(v.out);
   EXPECT_EQ(a["search"], "verified");
@@ -487,12 +560,12 @@ TEST(CliTable, JsonHeaderDescribesTheSearch) {
     if (row["status"] != "found") continue;
     EXPECT_LE(std::abs(row["achieved"].get<double>() / 2 - 1), 0.02);
   }
-  const Outcome grid = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "--periods", "0.3,1.7",
-                             "--format", "json", "-q"});
+  const Outcome grid = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "--periods",
+                                 "0.3,1.7", "--format", "json", "-q"});
   ASSERT_EQ(grid.status, 0) << grid.err;
   EXPECT_EQ(nlohmann::json::parse(grid.out)["periods_are"], "double precision");
-  const Outcome r = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "--search", "routine", "--format",
-                          "json", "-q"});
+  const Outcome r = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "--search",
+                              "routine", "--format", "json", "-q"});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto b = nlohmann::json::parse(r.out);
   EXPECT_EQ(b["search"], "routine");
@@ -504,22 +577,26 @@ TEST(CliTable, JsonHeaderDescribesTheSearch) {
 // the routine search has only its own grid and refuses another before any work.
 TEST(CliTable, PeriodsGridForTheVerifiedSearchOnly) {
   TempDir dir;
-  const Outcome v = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-q", "--periods", "0.1,0.25,1,6.5"});
+  const Outcome v = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-q",
+                              "--periods", "0.1,0.25,1,6.5"});
   ASSERT_EQ(v.status, 0) << v.err;
   const Table t = read_table(v.out);
   ASSERT_EQ(t.rows.size(), 4u);
   EXPECT_EQ(t.rows[0].at("period"), "0.1");
   EXPECT_EQ(t.rows[1].at("period"), "0.25");
   EXPECT_EQ(t.rows[3].at("period"), "6.5");
-  const Outcome r = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--search", "routine", "--periods", "0.1,1",
-                          "-q", "-o", "t.csv"});
+  const Outcome r = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--search", "routine",
+                              "--periods", "0.1,1", "-q", "-o", "t.csv"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("--periods: the routine search computes its own 400 periods"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--periods: the routine search computes its own 400 periods"),
+            std::string::npos)
+      << r.err;
   EXPECT_FALSE(fs::exists(dir.path() / "t.csv"));
-  const Outcome same = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--search", "routine", "--periods", "routine",
-                             "--nsub", "1", "-q"});
+  const Outcome same = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--search", "routine",
+                                 "--periods", "routine", "--nsub", "1", "-q"});
   EXPECT_EQ(same.status, 0) << same.err;
-  const Outcome tol = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--search", "routine", "--tolerance", "0.02", "-q"});
+  const Outcome tol = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--search", "routine",
+                                "--tolerance", "0.02", "-q"});
   EXPECT_EQ(tol.status, 1);
   EXPECT_NE(tol.err.find("--tolerance"), std::string::npos) << tol.err;
 }
@@ -529,8 +606,9 @@ TEST(CliTable, PeriodsGridForTheVerifiedSearchOnly) {
 // as before); the routine search and parameters out of range are usage errors, before any work.
 TEST(CliTable, SpringModelOfTheVerifiedSearch) {
   TempDir dir;
-  const std::vector<std::string> common = {"spectrum", kElCentro.string(), "-m", "2,4", "--periods", "0.3,1,2",
-                                           "--format", "json", "-q"};
+  const std::vector<std::string> common = {"spectrum",  kElCentro.string(), "-m",       "2,4",
+                                           "--periods", "0.3,1,2",          "--format", "json",
+                                           "-q"};
   const Outcome epp = run(dir, common);
   ASSERT_EQ(epp.status, 0) << epp.err;
   const auto e = nlohmann::json::parse(epp.out);
@@ -551,7 +629,8 @@ TEST(CliTable, SpringModelOfTheVerifiedSearch) {
       const auto& row = j["rows"][i];
       if (row["status"] != "found") continue;
       ++found;
-      EXPECT_LE(std::abs(row["achieved"].get<double>() / row["ductility"].get<double>() - 1), 0.01) << model;
+      EXPECT_LE(std::abs(row["achieved"].get<double>() / row["ductility"].get<double>() - 1), 0.01)
+          << model;
       other += row["strength"] != e["rows"][i]["strength"];
     }
     EXPECT_GE(found, 5) << model;
@@ -581,8 +660,8 @@ TEST(CliTable, SpringModelOfTheVerifiedSearch) {
 // JSON holds the same cells as CSV, null where CSV leaves a cell empty.
 TEST(CliTable, JsonCarriesTheSameRowsAsCsv) {
   TempDir dir;
-  const std::vector<std::string> common = {"spectrum", kPulse.string(), "-m", "1,3", "-z", "0.05,0.1",
-                                           "--nsub", "1", "-q"};
+  const std::vector<std::string> common = {"spectrum", kPulse.string(), "-m", "1,3", "-z",
+                                           "0.05,0.1", "--nsub",        "1",  "-q"};
   auto args = common;
   args.insert(args.end(), {"-o", "t.csv"});
   ASSERT_EQ(run(dir, args).status, 0);
@@ -625,9 +704,9 @@ TEST(CliTable, JsonCarriesTheSameRowsAsCsv) {
   EXPECT_GT(nulls, 0u);
 }
 
-// The CSV header, the JSON header's "columns" and the keys of every JSON row, in their order, are the
-// command line's columns of the registry in torvek/spectrum_table.hpp, with and without --extras, for
-// both searches.
+// The CSV header, the JSON header's "columns" and the keys of every JSON row, in their order, are
+// the command line's columns of the registry in torvek/spectrum_table.hpp, with and without
+// --extras, for both searches.
 TEST(CliTable, ColumnsAreTheRegistrysInOrder) {
   struct Case {
     const char* name;
@@ -650,7 +729,8 @@ TEST(CliTable, ColumnsAreTheRegistrysInOrder) {
 
     TempDir dir;
     for (const char* file : {"t.csv", "t.json"}) {
-      std::vector<std::string> args = {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-q", "-o", file};
+      std::vector<std::string> args = {
+          "spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-q", "-o", file};
       args.insert(args.end(), c.options.begin(), c.options.end());
       ASSERT_EQ(run(dir, args).status, 0) << file;
     }
@@ -670,8 +750,8 @@ TEST(CliTable, ColumnsAreTheRegistrysInOrder) {
 // not offered on the command line; the same run is refused before anything is read or written.
 TEST(CliTable, NsubZeroIsRefusedBeforeAnyWork) {
   TempDir dir;
-  const Outcome r = run(dir, {"spectrum", kPulse.string(), "-m", "1,2", "--nsub", "0", "-q", "-o", "t.csv",
-                          "--plot", "p.svg"});
+  const Outcome r = run(dir, {"spectrum", kPulse.string(), "-m", "1,2", "--nsub", "0", "-q", "-o",
+                              "t.csv", "--plot", "p.svg"});
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("--nsub: 0 is not a number of sub-steps"), std::string::npos) << r.err;
   EXPECT_TRUE(dir.entries().empty());
@@ -697,7 +777,8 @@ TEST(CliTable, ThreadsAndEngineDoNotChangeTheTable) {
       ASSERT_EQ(r.status, 0) << r.err;
       outputs.push_back(r.out);
     }
-    for (std::size_t i = 1; i < outputs.size(); ++i) EXPECT_EQ(outputs[i], outputs[0]) << common[1] << " variant " << i;
+    for (std::size_t i = 1; i < outputs.size(); ++i)
+      EXPECT_EQ(outputs[i], outputs[0]) << common[1] << " variant " << i;
   }
 }
 
@@ -707,7 +788,8 @@ TEST(CliTable, ThreadsAndEngineDoNotChangeTheTable) {
 TEST(CliTable, UnitsGivenForAPlainFileAreConvertedToG) {
   TempDir dir;
   const Outcome g = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-q"});
-  const Outcome cm = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "--units", "cm/s2", "-q"});
+  const Outcome cm =
+      run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "--units", "cm/s2", "-q"});
   ASSERT_EQ(g.status, 0);
   ASSERT_EQ(cm.status, 0);
   const Table tg = read_table(g.out), tc = read_table(cm.out);
@@ -735,17 +817,19 @@ TEST(CliTable, SameRecordInGAndMetresPerSecondSquared) {
   {
     std::ofstream out(dir.path() / "si.txt");
     out.precision(17);
-    for (std::size_t i = 0; i < time.size(); ++i) out << time[i] << ' ' << accel[i] * kGravity << '\n';
+    for (std::size_t i = 0; i < time.size(); ++i)
+      out << time[i] << ' ' << accel[i] * kGravity << '\n';
   }
   const Outcome g = run(dir, {"spectrum", kElCentro.string(), "-m", "1,4,8", "--nsub", "2", "-q"});
-  const Outcome si = run(dir, {"spectrum", (dir.path() / "si.txt").string(), "-m", "1,4,8", "--nsub", "2", "--units",
-                               "m/s2", "-q"});
+  const Outcome si = run(dir, {"spectrum", (dir.path() / "si.txt").string(), "-m", "1,4,8",
+                               "--nsub", "2", "--units", "m/s2", "-q"});
   ASSERT_EQ(g.status, 0) << g.err;
   ASSERT_EQ(si.status, 0) << si.err;
   const Table a = read_table(g.out), b = read_table(si.out);
   ASSERT_EQ(a.rows.size(), b.rows.size());
   for (std::size_t i = 0; i < a.rows.size(); ++i) {
-    SCOPED_TRACE(testing::Message() << a.rows[i].at("ductility") << " at " << a.rows[i].at("period") << " s");
+    SCOPED_TRACE(testing::Message()
+                 << a.rows[i].at("ductility") << " at " << a.rows[i].at("period") << " s");
     ASSERT_EQ(a.rows[i].at("status"), b.rows[i].at("status"));
     if (a.rows[i].at("status") != "found") continue;
     EXPECT_NEAR(number(b.rows[i].at("strength")) / number(a.rows[i].at("strength")), 1.0, 0.01);
@@ -754,15 +838,19 @@ TEST(CliTable, SameRecordInGAndMetresPerSecondSquared) {
 
 TEST(CliTable, UnstatedUnitIsNotedUnlessQuiet) {
   TempDir dir;
-  const Outcome loud = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-o", "t.csv"});
+  const Outcome loud =
+      run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-o", "t.csv"});
   ASSERT_EQ(loud.status, 0);
-  EXPECT_NE(loud.err.find("pulse_g.txt does not state its unit; read as g"), std::string::npos) << loud.err;
+  EXPECT_NE(loud.err.find("pulse_g.txt does not state its unit; read as g"), std::string::npos)
+      << loud.err;
   // stderr is not a terminal here, so there is no progress line either.
   EXPECT_EQ(loud.err.find('\r'), std::string::npos);
-  const Outcome given = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "--units", "g", "-o", "t.csv"});
+  const Outcome given = run(
+      dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "--units", "g", "-o", "t.csv"});
   EXPECT_EQ(given.status, 0);
   EXPECT_TRUE(given.err.empty()) << given.err;
-  const Outcome quiet = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-q", "-o", "t.csv"});
+  const Outcome quiet =
+      run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-q", "-o", "t.csv"});
   EXPECT_EQ(quiet.status, 0);
   EXPECT_TRUE(quiet.err.empty()) << quiet.err;
 }
@@ -775,7 +863,8 @@ TEST(CliTable, RecordNamesStayDistinctAndQuoted) {
   fs::copy_file(kPulse, dir / "a" / "rec.txt");
   fs::copy_file(kPulse, dir / "b" / "rec.txt");
   fs::copy_file(kPulse, dir / "x,\"y\".txt");
-  const Outcome r = run(dir, {"spectrum", "a/rec.txt", "b/rec.txt", "x,\"y\".txt", "-m", "2", "--nsub", "1", "-q"});
+  const Outcome r = run(
+      dir, {"spectrum", "a/rec.txt", "b/rec.txt", "x,\"y\".txt", "-m", "2", "--nsub", "1", "-q"});
   ASSERT_EQ(r.status, 0) << r.err;
   const Table t = read_table(r.out);
   ASSERT_EQ(t.rows.size(), 3u * torvek::kPeriodCount);
@@ -791,8 +880,8 @@ TEST(CliTable, NamesThatAreNotUtf8StayReadableEverywhere) {
   const std::string latin1 = "caf\xe9";
   fs::copy_file(kPulse, dir / (latin1 + ".txt"));
   for (const char* plot : {"p.svg", "p.png"}) {
-    const Outcome r = run(dir, {"spectrum", latin1 + ".txt", "-m", "2", "--nsub", "1", "-q", "-o", "t.json",
-                                "--plot", plot});
+    const Outcome r = run(dir, {"spectrum", latin1 + ".txt", "-m", "2", "--nsub", "1", "-q", "-o",
+                                "t.json", "--plot", plot});
     ASSERT_EQ(r.status, 0) << plot << ": " << r.err;
   }
   const auto json = nlohmann::json::parse(slurp(dir / "t.json"));  // throws on bad UTF-8
@@ -824,7 +913,8 @@ TEST(CliTable, ReaderOptionsArePassedThrough) {
   ASSERT_EQ(second.status, 0) << second.err;
   const Table a = read_table(pulse.out), b = read_table(second.out);
   ASSERT_EQ(a.rows.size(), b.rows.size());
-  for (std::size_t i = 0; i < a.rows.size(); ++i) EXPECT_EQ(a.rows[i].at("strength"), b.rows[i].at("strength"));
+  for (std::size_t i = 0; i < a.rows.size(); ++i)
+    EXPECT_EQ(a.rows[i].at("strength"), b.rows[i].at("strength"));
 
   const Outcome past = with({"spectrum", "three.txt", "--column", "3"});
   EXPECT_EQ(past.status, 3);
@@ -847,8 +937,8 @@ TEST(CliTable, ReaderOptionsArePassedThrough) {
 TEST(CliBatch, BadFilesAreReportedAndTheOthersComplete) {
   TempDir dir;
   const fs::path bad = kData / "bad_line5.txt";
-  const Outcome r = run(dir, {"spectrum", bad.string(), kPulse.string(), "missing.txt", "-m", "2", "--nsub", "1",
-                          "-q", "-o", "t.csv", "--plot", "p.svg"});
+  const Outcome r = run(dir, {"spectrum", bad.string(), kPulse.string(), "missing.txt", "-m", "2",
+                              "--nsub", "1", "-q", "-o", "t.csv", "--plot", "p.svg"});
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_NE(r.err.find(bad.string() + ":5: "), std::string::npos) << r.err;  // file, line, problem
   EXPECT_NE(r.err.find("missing.txt"), std::string::npos) << r.err;
@@ -858,8 +948,8 @@ TEST(CliBatch, BadFilesAreReportedAndTheOthersComplete) {
   EXPECT_EQ(count(slurp(dir / "p.svg"), "<g class=\"curve\""), 1u);
 
   // The JSON form names what was left out.
-  const Outcome j = run(dir, {"spectrum", bad.string(), kPulse.string(), "missing.txt", "-m", "2", "--nsub",
-                              "1", "-q", "-o", "t.json"});
+  const Outcome j = run(dir, {"spectrum", bad.string(), kPulse.string(), "missing.txt", "-m", "2",
+                              "--nsub", "1", "-q", "-o", "t.json"});
   EXPECT_EQ(j.status, 2) << j.err;
   const auto json = nlohmann::json::parse(slurp(dir / "t.json"));
   ASSERT_EQ(json["unread"].size(), 2u);
@@ -872,8 +962,8 @@ TEST(CliBatch, BadFilesAreReportedAndTheOthersComplete) {
 TEST(CliBatch, NoReadableRecordWritesNothingAndKeepsAnOldOutput) {
   TempDir dir;
   { std::ofstream(dir / "t.csv") << "previous results\n"; }
-  const Outcome r = run(dir, {"spectrum", (kData / "bad_line5.txt").string(), "missing.txt", "-m", "2", "-o",
-                          "t.csv", "--plot", "p.png"});
+  const Outcome r = run(dir, {"spectrum", (kData / "bad_line5.txt").string(), "missing.txt", "-m",
+                              "2", "-o", "t.csv", "--plot", "p.png"});
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
   EXPECT_EQ(slurp(dir / "t.csv"), "previous results\n");
@@ -884,14 +974,15 @@ TEST(CliBatch, NoReadableRecordWritesNothingAndKeepsAnOldOutput) {
 
 TEST(CliOutput, UnwritableTargetFailsBeforeTheWorkAndLeavesNothing) {
   TempDir dir;
-  const Outcome r = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-o", "t.csv", "--plot",
-                          "no/such/dir/p.svg"});
+  const Outcome r = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-o", "t.csv",
+                              "--plot", "no/such/dir/p.svg"});
   EXPECT_EQ(r.status, 4) << r.err;
   EXPECT_NE(r.err.find("no/such/dir/p.svg"), std::string::npos) << r.err;
   EXPECT_TRUE(dir.entries().empty());
 
   fs::create_directories(dir / "t.csv");  // a directory where the table should go
-  const Outcome d = run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-o", "t.csv"});
+  const Outcome d =
+      run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-o", "t.csv"});
   EXPECT_EQ(d.status, 4) << d.err;
   EXPECT_NE(d.err.find("t.csv: is a directory"), std::string::npos) << d.err;
 }
@@ -901,8 +992,8 @@ TEST(CliOutput, InterruptedRunLeavesNoFile) {
   TempDir dir;
   const fs::path out = dir / ".run-stdout", err = dir / ".run-stderr";
   // El Centro at 200 sub-steps on one thread takes minutes: it is still computing when stopped.
-  const pid_t pid = spawn({"spectrum", kElCentro.string(), "-m", "1,2,4,8", "--nsub", "200", "-j", "1", "-q",
-                           "-o", "t.csv", "--plot", "p.svg"},
+  const pid_t pid = spawn({"spectrum", kElCentro.string(), "-m", "1,2,4,8", "--nsub", "200", "-j",
+                           "1", "-q", "-o", "t.csv", "--plot", "p.svg"},
                           out, err, dir.path());
   // The temporary files are made before the work starts; wait until both are there.
   for (int i = 0; i < 500 && dir.entries().size() < 2; ++i) {
@@ -917,7 +1008,9 @@ TEST(CliOutput, InterruptedRunLeavesNoFile) {
 
 TEST(CliOutput, FileModeFollowsTheUmask) {
   TempDir dir;
-  ASSERT_EQ(run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-q", "-o", "t.csv"}).status, 0);
+  ASSERT_EQ(
+      run(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-q", "-o", "t.csv"}).status,
+      0);
   const mode_t mask = ::umask(0);
   ::umask(mask);
   const auto perms = fs::status(dir / "t.csv").permissions();
@@ -931,9 +1024,21 @@ TEST(CliOutput, ProgressLineAtATerminalOnly) {
   // The reference engine at 15 sub-steps takes seconds on El Centro, well past the half
   // second before which no progress is drawn.
   auto at_terminal = [&](std::vector<std::string> extra) {
-    std::vector<std::string> storage = {kProgram.string(), "spectrum", kElCentro.string(), "-m", "1",
-                                        "--nsub", "15", "--engine", "reference", "-j", "1", "--units",
-                                        "g", "-o", (dir / "t.csv").string()};
+    std::vector<std::string> storage = {kProgram.string(),
+                                        "spectrum",
+                                        kElCentro.string(),
+                                        "-m",
+                                        "1",
+                                        "--nsub",
+                                        "15",
+                                        "--engine",
+                                        "reference",
+                                        "-j",
+                                        "1",
+                                        "--units",
+                                        "g",
+                                        "-o",
+                                        (dir / "t.csv").string()};
     storage.insert(storage.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : storage) argv.push_back(a.data());
@@ -946,7 +1051,8 @@ TEST(CliOutput, ProgressLineAtATerminalOnly) {
     }
     std::string seen;
     char buf[4096];
-    for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) seen.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;)
+      seen.append(buf, static_cast<std::size_t>(n));
     ::close(master);
     int wstatus = 0;
     ::waitpid(pid, &wstatus, 0);
@@ -956,7 +1062,8 @@ TEST(CliOutput, ProgressLineAtATerminalOnly) {
   const std::string loud = at_terminal({});
   EXPECT_NE(loud.find("\rtorvek: 0/1 spectra, "), std::string::npos) << loud;
   EXPECT_EQ(loud.substr(loud.size() - 4), "\r\x1b[K") << loud;
-  EXPECT_EQ(read_table(slurp(dir / "t.csv")).rows.size(), static_cast<std::size_t>(torvek::kPeriodCount));
+  EXPECT_EQ(read_table(slurp(dir / "t.csv")).rows.size(),
+            static_cast<std::size_t>(torvek::kPeriodCount));
   EXPECT_EQ(at_terminal({"-q"}), "");
 }
 
@@ -973,13 +1080,16 @@ std::vector<SvgCurve> svg_curves(const std::string& svg) {
   const std::regex group(R"(<g class="curve"([^>]*)>([\s\S]*?)</g>)");
   const std::regex attribute(R"re(([\w-]+)="([^"]*)")re");
   const std::regex path_d(R"re(<path d="([^"]*)")re");
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), group); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), group); it != std::sregex_iterator();
+       ++it) {
     SvgCurve c;
     const std::string attrs = (*it)[1], body = (*it)[2];
-    for (auto a = std::sregex_iterator(attrs.begin(), attrs.end(), attribute); a != std::sregex_iterator(); ++a) {
+    for (auto a = std::sregex_iterator(attrs.begin(), attrs.end(), attribute);
+         a != std::sregex_iterator(); ++a) {
       c.attributes[(*a)[1]] = (*a)[2];
     }
-    for (auto p = std::sregex_iterator(body.begin(), body.end(), path_d); p != std::sregex_iterator(); ++p) {
+    for (auto p = std::sregex_iterator(body.begin(), body.end(), path_d);
+         p != std::sregex_iterator(); ++p) {
       c.subpaths += count((*p)[1], "M");
     }
     c.dots = count(body, "<circle");
@@ -992,8 +1102,8 @@ std::vector<SvgCurve> svg_curves(const std::string& svg) {
 // periods: the abandoned periods are gaps in the drawing, as they are in the table.
 TEST(CliPlot, SvgHasACurvePerSpectrumWithGapsWhereTheTableHasThem) {
   TempDir dir;
-  const Outcome r = run(dir, {"spectrum", kPulse.string(), "-m", "1,2,4,8", "-z", "0.02,0.05", "--nsub", "1",
-                          "-q", "-o", "t.csv", "--plot", "p.svg"});
+  const Outcome r = run(dir, {"spectrum", kPulse.string(), "-m", "1,2,4,8", "-z", "0.02,0.05",
+                              "--nsub", "1", "-q", "-o", "t.csv", "--plot", "p.svg"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string svg = slurp(dir / "p.svg");
   const Table t = read_table(slurp(dir / "t.csv"));
@@ -1024,7 +1134,8 @@ TEST(CliPlot, SvgHasACurvePerSpectrumWithGapsWhereTheTableHasThem) {
   ASSERT_EQ(curves.size(), 8u);
   std::size_t gapped = 0;
   for (const auto& c : curves) {
-    const auto key = std::make_pair(c.attributes.at("data-damping"), c.attributes.at("data-ductility"));
+    const auto key =
+        std::make_pair(c.attributes.at("data-damping"), c.attributes.at("data-ductility"));
     SCOPED_TRACE(key.first + " " + key.second);
     EXPECT_EQ(c.attributes.at("data-record"), "pulse_g");
     EXPECT_EQ(c.subpaths + c.dots, runs[key]);
@@ -1035,14 +1146,15 @@ TEST(CliPlot, SvgHasACurvePerSpectrumWithGapsWhereTheTableHasThem) {
 
 TEST(CliPlot, SeveralRecordsAreNamedInTheLegend) {
   TempDir dir;
-  const Outcome r = run(dir, {"spectrum", kPulse.string(), kElCentro.string(), "-m", "2", "--nsub", "1", "-q",
-                          "-o", "t.csv", "--plot", "p.svg"});
+  const Outcome r = run(dir, {"spectrum", kPulse.string(), kElCentro.string(), "-m", "2", "--nsub",
+                              "1", "-q", "-o", "t.csv", "--plot", "p.svg"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string svg = slurp(dir / "p.svg");
   // Each record's name heads its own curves.
   std::vector<std::string> lines;
   const std::regex legend_text(R"re(class="(legend-title|legend-label)">([^<]*)<)re");
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), legend_text); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), legend_text);
+       it != std::sregex_iterator(); ++it) {
     lines.push_back((*it)[2]);
   }
   EXPECT_EQ(lines, (std::vector<std::string>{"pulse_g", "ξ = 5 %, μ = 2", "elcentro1940_ns_dt002",
@@ -1054,14 +1166,15 @@ TEST(CliPlot, SeveralRecordsAreNamedInTheLegend) {
 
 TEST(CliPlot, PngIsAPngOfTheExpectedSize) {
   TempDir dir;
-  const Outcome r = run(dir, {"spectrum", kPulse.string(), "-m", "1,4", "--nsub", "1", "-q", "-o", "t.csv",
-                          "--plot", "p.PNG"});
+  const Outcome r = run(dir, {"spectrum", kPulse.string(), "-m", "1,4", "--nsub", "1", "-q", "-o",
+                              "t.csv", "--plot", "p.PNG"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string png = slurp(dir / "p.PNG");
   ASSERT_GT(png.size(), 24u);
   EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
   auto be32 = [&](std::size_t at) {
-    return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+    return (static_cast<unsigned char>(png[at]) << 24) |
+           (static_cast<unsigned char>(png[at + 1]) << 16) |
            (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
   };
   EXPECT_EQ(png.substr(12, 4), "IHDR");
@@ -1084,11 +1197,15 @@ TEST(CliPlot, ThePngLibraryIsLoadedOnlyForAPng) {
   const std::string rec = kPulse.string();
   const std::vector<Case> cases = {
       {{"--version"}, 0, ""},
-      {{"spectrum", rec, "-m", "2", "--nsub", "1", "-q", "-o", "t.csv", "--plot", "p.svg"}, 0, "p.svg"},
+      {{"spectrum", rec, "-m", "2", "--nsub", "1", "-q", "-o", "t.csv", "--plot", "p.svg"},
+       0,
+       "p.svg"},
       {{"elastic", rec, "-q", "-o", "e.csv", "--plot", "e.svg"}, 0, "e.svg"},
       {{"spectrum", rec, "-m", "2", "--nsub", "1", "-q", "-o", "t2.csv", "--plot", "p.png"}, 4, ""},
       {{"elastic", rec, "-q", "-o", "e2.csv", "--plot", "e.png"}, 4, ""},
-      {{"response", rec, "--period", "1", "--R", "2", "-q", "-o", "h.csv", "--plot", "h.png"}, 4, ""},
+      {{"response", rec, "--period", "1", "--R", "2", "-q", "-o", "h.csv", "--plot", "h.png"},
+       4,
+       ""},
   };
   const char* saved = std::getenv("LD_LIBRARY_PATH");
   const std::string kept = saved != nullptr ? saved : "";
@@ -1110,7 +1227,8 @@ TEST(CliPlot, ThePngLibraryIsLoadedOnlyForAPng) {
         EXPECT_TRUE(fs::exists(dir / c.file));
       }
     } else {
-      EXPECT_NE(r.err.find(c.args.back() + ": PNG plots are drawn with cairo"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.args.back() + ": PNG plots are drawn with cairo"), std::string::npos)
+          << r.err;
       EXPECT_NE(r.err.find("libcairo.so.2"), std::string::npos) << r.err;
     }
   }
@@ -1146,10 +1264,9 @@ class CliRefusedRecord : public testing::TestWithParam<BadRecord> {};
 // Each used to run and report periods found or abandoned in silence.
 TEST_P(CliRefusedRecord, IsReportedWithItsFileAndNothingIsWritten) {
   TempDir dir;
-  {
-    std::ofstream(dir / "rec.txt") << GetParam().content;
-  }
-  std::vector<std::string> args = {"spectrum", "rec.txt", "-m", "2", "--nsub", "1", "-q", "-o", "t.csv"};
+  { std::ofstream(dir / "rec.txt") << GetParam().content; }
+  std::vector<std::string> args = {"spectrum", "rec.txt", "-m", "2",    "--nsub",
+                                   "1",        "-q",      "-o", "t.csv"};
   args.insert(args.end(), GetParam().extra.begin(), GetParam().extra.end());
   const Outcome r = run(dir, args);
   EXPECT_EQ(r.status, 3) << r.err;
@@ -1163,9 +1280,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadRecord{"no_motion", "0 0\n0.01 0\n0.02 0\n0.03 0\n", {}, "every acceleration is zero"},
         BadRecord{"one_sample", "0 0.1\n", {}, "at least two samples"},
-        BadRecord{"tiny_interval", "0.1\n0.2\n-0.1\n", {"--dt", "1e-300"}, "sample interval before sample 2 is 1e-300 s"},
-        BadRecord{"huge_interval", "0.1\n0.2\n-0.1\n", {"--dt", "1e300"}, "sample interval before sample 2 is 1e+300 s"},
-        BadRecord{"tiny_interval_in_the_time_column", "0 0.1\n1e-300 0.2\n2e-300 0.1\n", {}, "sample interval"}),
+        BadRecord{"tiny_interval",
+                  "0.1\n0.2\n-0.1\n",
+                  {"--dt", "1e-300"},
+                  "sample interval before sample 2 is 1e-300 s"},
+        BadRecord{"huge_interval",
+                  "0.1\n0.2\n-0.1\n",
+                  {"--dt", "1e300"},
+                  "sample interval before sample 2 is 1e+300 s"},
+        BadRecord{"tiny_interval_in_the_time_column",
+                  "0 0.1\n1e-300 0.2\n2e-300 0.1\n",
+                  {},
+                  "sample interval"}),
     [](const testing::TestParamInfo<BadRecord>& info) { return std::string(info.param.name); });
 
 // --- A standard error that cannot be written ------------------------------------------------
@@ -1196,12 +1322,15 @@ int run_with_stderr(const TempDir& dir, const std::vector<std::string>& args, in
 // any table was written. Now the table is written and the status is the work's own.
 TEST(CliStderr, AFullStderrLosesTheNotesButNotTheTable) {
   TempDir dir;
-  // A device node of our own with the numbers of the system's "full" device (writes fail with ENOSPC).
+  // A device node of our own with the numbers of the system's "full" device (writes fail with
+  // ENOSPC).
   const fs::path full = dir / "full";
-  if (::mknod(full.c_str(), S_IFCHR | 0600, ::makedev(1, 7)) != 0) GTEST_SKIP() << std::strerror(errno);
+  if (::mknod(full.c_str(), S_IFCHR | 0600, ::makedev(1, 7)) != 0)
+    GTEST_SKIP() << std::strerror(errno);
   const int err = ::open(full.c_str(), O_WRONLY);
   ASSERT_GE(err, 0);
-  const int status = run_with_stderr(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-o", "t.csv"}, err);
+  const int status = run_with_stderr(
+      dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-o", "t.csv"}, err);
   ::close(err);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(read_table(slurp(dir / "t.csv")).rows.size(), torvek::kPeriodCount);
@@ -1216,7 +1345,8 @@ TEST(CliStderr, AClosedPipeOnStderrDoesNotEndTheRun) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   ::close(fds[0]);  // nobody will ever read: a write gets EPIPE (and SIGPIPE, unless handled)
-  const int status = run_with_stderr(dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-o", "t.csv"}, fds[1]);
+  const int status = run_with_stderr(
+      dir, {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-o", "t.csv"}, fds[1]);
   ::close(fds[1]);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(read_table(slurp(dir / "t.csv")).rows.size(), torvek::kPeriodCount);
@@ -1227,24 +1357,31 @@ TEST(CliInput, AFifoWithoutAWriterIsGivenUpAfterTheWait) {
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
   const Outcome r = run(dir, {"spectrum", "pipe", "-m", "2", "--input-wait", "0.2", "-o", "t.csv"});
   EXPECT_EQ(r.status, 3) << r.err;
-  EXPECT_NE(r.err.find("pipe: FIFO gave no data for 0.2 s (no program is writing to it)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("pipe: FIFO gave no data for 0.2 s (no program is writing to it)"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST(CliInput, TheInputSizeLimitIsAnOption) {
   TempDir dir;
   {
     std::ofstream big(dir / "big.txt");
-    for (int i = 0; i < 150000; ++i) big << i * 0.01 << ' ' << (i % 7) * 0.01 << '\n';  // over 1 MiB
+    for (int i = 0; i < 150000; ++i)
+      big << i * 0.01 << ' ' << (i % 7) * 0.01 << '\n';  // over 1 MiB
   }
   ASSERT_GT(fs::file_size(dir / "big.txt"), 1u << 20);
-  const Outcome refused = run(dir, {"spectrum", "big.txt", "-m", "2", "--nsub", "1", "--max-input-size", "1", "-q"});
+  const Outcome refused =
+      run(dir, {"spectrum", "big.txt", "-m", "2", "--nsub", "1", "--max-input-size", "1", "-q"});
   EXPECT_EQ(refused.status, 3);
-  EXPECT_NE(refused.err.find("big.txt: larger than the input size limit of 1 MiB"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("big.txt: larger than the input size limit of 1 MiB"),
+            std::string::npos)
+      << refused.err;
 }
 
 // --- What the output name already is --------------------------------------------------------
 
-const std::vector<std::string> kQuickRun = {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1", "-q"};
+const std::vector<std::string> kQuickRun = {"spectrum", kPulse.string(), "-m", "2", "--nsub", "1",
+                                            "-q"};
 
 std::vector<std::string> quick_run(std::initializer_list<std::string> more) {
   std::vector<std::string> args = kQuickRun;
@@ -1357,12 +1494,14 @@ class CliOutputDevice : public testing::TestWithParam<DeviceCase> {};
 TEST_P(CliOutputDevice, IsWrittenDirectlyAndStaysADevice) {
   TempDir dir;
   const fs::path node = dir / "dev";
-  if (::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, GetParam().minor)) != 0) GTEST_SKIP() << std::strerror(errno);
+  if (::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, GetParam().minor)) != 0)
+    GTEST_SKIP() << std::strerror(errno);
   for (const char* option : {"-o", "--plot"}) {
-    const std::vector<std::string> args =
-        std::string(option) == "-o" ? quick_run({"-o", "dev", "--format", "csv"})
-                                    : quick_run({"-o", "t.csv", "--plot", "dev.svg"});
-    if (std::string(option) == "--plot") fs::create_symlink("dev", dir / "dev.svg");  // a link to the device
+    const std::vector<std::string> args = std::string(option) == "-o"
+                                              ? quick_run({"-o", "dev", "--format", "csv"})
+                                              : quick_run({"-o", "t.csv", "--plot", "dev.svg"});
+    if (std::string(option) == "--plot")
+      fs::create_symlink("dev", dir / "dev.svg");  // a link to the device
     const Outcome r = run(dir, args);
     EXPECT_EQ(r.status, GetParam().status) << option << ": " << r.err;
     EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << option << ": " << r.err;
@@ -1373,21 +1512,24 @@ TEST_P(CliOutputDevice, IsWrittenDirectlyAndStaysADevice) {
   for (const std::string& e : dir.entries()) EXPECT_EQ(e.find(".tmp-"), std::string::npos) << e;
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, CliOutputDevice,
-                         testing::Values(DeviceCase{"null", 3, 0, ""},
-                                         DeviceCase{"full", 7, 4, "write failed: No space left on device"}),
-                         [](const testing::TestParamInfo<DeviceCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Devices, CliOutputDevice,
+    testing::Values(DeviceCase{"null", 3, 0, ""},
+                    DeviceCase{"full", 7, 4, "write failed: No space left on device"}),
+    [](const testing::TestParamInfo<DeviceCase>& info) { return std::string(info.param.name); });
 
 // Two runs writing the same table and plot: each installs both files under a lock on their
 // directory, so a run that holds it keeps the other's files from appearing in between.
 TEST(CliOutputTarget, FilesAreInstalledTogetherUnderALockOnTheirDirectory) {
   TempDir dir;
-  const int lock = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // not the child's
+  const int lock =
+      ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // not the child's
   ASSERT_GE(lock, 0);
   ASSERT_EQ(::flock(lock, LOCK_EX), 0);
   const fs::path out = dir / ".run-stdout", err = dir / ".run-stderr";
   const pid_t pid = spawn(quick_run({"-o", "t.csv", "--plot", "p.svg"}), out, err, dir.path());
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the run itself takes a fraction of that
+  std::this_thread::sleep_for(
+      std::chrono::milliseconds(1500));  // the run itself takes a fraction of that
   EXPECT_FALSE(fs::exists(dir / "t.csv"));
   EXPECT_FALSE(fs::exists(dir / "p.svg"));
   EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the run did not wait for the lock";
@@ -1401,25 +1543,28 @@ TEST(CliOutputTarget, FilesAreInstalledTogetherUnderALockOnTheirDirectory) {
 // torvek response: the history table, its units and its energy account, and the usage errors.
 TEST(CliResponse, HistoryTableInLengthUnitsWithAClosingEnergyBalance) {
   TempDir dir;
-  const Outcome g = run(dir, {"response", kElCentro.string(), "--period", "0.5", "--R", "4", "-q", "-o", "g.csv"});
+  const Outcome g = run(
+      dir, {"response", kElCentro.string(), "--period", "0.5", "--R", "4", "-q", "-o", "g.csv"});
   ASSERT_EQ(g.status, 0) << g.err;
   EXPECT_TRUE(g.err.empty()) << g.err;
   // The same numbers read as m/s2: accelerations unchanged, lengths g times smaller, energies g^2.
-  const Outcome m = run(dir, {"response", kElCentro.string(), "--period", "0.5", "--R", "4", "--units", "m/s2",
-                              "-q", "-o", "m.csv"});
+  const Outcome m = run(dir, {"response", kElCentro.string(), "--period", "0.5", "--R", "4",
+                              "--units", "m/s2", "-q", "-o", "m.csv"});
   ASSERT_EQ(m.status, 0) << m.err;
   const Table tg = read_table(slurp(dir / "g.csv"));
   const Table tm = read_table(slurp(dir / "m.csv"));
-  EXPECT_EQ(tg.header, (std::vector<std::string>{"time", "ground_acceleration", "displacement", "velocity",
-                                                 "absolute_acceleration", "spring_force", "plastic_displacement",
-                                                 "input_energy", "kinetic_energy", "damping_energy",
-                                                 "hysteretic_energy", "strain_energy"}));
+  EXPECT_EQ(tg.header,
+            (std::vector<std::string>{"time", "ground_acceleration", "displacement", "velocity",
+                                      "absolute_acceleration", "spring_force",
+                                      "plastic_displacement", "input_energy", "kinetic_energy",
+                                      "damping_energy", "hysteretic_energy", "strain_energy"}));
   // nsub 10 on 1559 samples at 0.02 s: the prepared record starts one sub-step in.
   ASSERT_EQ(tg.rows.size(), 15580u);
   EXPECT_EQ(tg.rows.front().at("time"), "0.002");
   ASSERT_EQ(tm.rows.size(), tg.rows.size());
   double peak_input = 0, worst_gap = 0, peak_u = 0;
-  for (const auto& row : tg.rows) peak_u = std::max(peak_u, std::fabs(number(row.at("displacement"))));
+  for (const auto& row : tg.rows)
+    peak_u = std::max(peak_u, std::fabs(number(row.at("displacement"))));
   for (std::size_t i = 0; i < tg.rows.size(); i += 97) {
     const auto& a = tg.rows[i];
     const auto& b = tm.rows[i];
@@ -1429,7 +1574,8 @@ TEST(CliResponse, HistoryTableInLengthUnitsWithAClosingEnergyBalance) {
       EXPECT_NEAR(number(a.at("displacement")) / number(b.at("displacement")), kGravity, 1e-9);
     }
     if (number(b.at("input_energy")) != 0.0) {
-      EXPECT_NEAR(number(a.at("input_energy")) / number(b.at("input_energy")), kGravity * kGravity, 1e-8);
+      EXPECT_NEAR(number(a.at("input_energy")) / number(b.at("input_energy")), kGravity * kGravity,
+                  1e-8);
     }
     const double input = number(a.at("input_energy"));
     const double held = number(a.at("kinetic_energy")) + number(a.at("damping_energy")) +
@@ -1448,16 +1594,19 @@ TEST(CliResponse, HistoryTableInLengthUnitsWithAClosingEnergyBalance) {
 
 TEST(CliResponse, SummaryPlotAndUsageErrors) {
   TempDir dir;
-  const Outcome ok = run(dir, {"response", kElCentro.string(), "--period", "1", "--cy", "0.1", "--model",
-                               "clough", "--alpha", "0.05", "--plot", "h.svg", "-o", "h.csv"});
+  const Outcome ok =
+      run(dir, {"response", kElCentro.string(), "--period", "1", "--cy", "0.1", "--model", "clough",
+                "--alpha", "0.05", "--plot", "h.svg", "-o", "h.csv"});
   ASSERT_EQ(ok.status, 0) << ok.err;
   EXPECT_NE(ok.err.find("ductility"), std::string::npos) << ok.err;
   EXPECT_NE(ok.err.find("Fy = 0.1 g"), std::string::npos) << ok.err;
   const std::string svg = slurp(dir / "h.svg");
   EXPECT_NE(svg.find("class=\"displacement-history\""), std::string::npos);
   EXPECT_NE(svg.find("class=\"hysteresis-loop\""), std::string::npos);
-  EXPECT_EQ(run(dir, {"response", kElCentro.string(), "--period", "1", "--plot", "p.png", "--R", "2", "-q",
-                      "-o", "p.csv"}).status, 0);
+  EXPECT_EQ(run(dir, {"response", kElCentro.string(), "--period", "1", "--plot", "p.png", "--R",
+                      "2", "-q", "-o", "p.csv"})
+                .status,
+            0);
   EXPECT_EQ(slurp(dir / "p.png").substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 
   struct Bad {
@@ -1466,14 +1615,18 @@ TEST(CliResponse, SummaryPlotAndUsageErrors) {
     std::string message;
   };
   const std::string rec = kElCentro.string();
-  for (const Bad& b : {Bad{{"response", rec, "--period", "1"}, 1, "--strength FY, --cy CY, --R R or --ductility MU"},
-                       Bad{{"response", rec, "--period", "1", "--R", "2", "--cy", "0.1"}, 1, "excludes"},
-                       Bad{{"response", rec, "--period", "1", "--R", "2", "--alpha", "0.1"}, 1, "epp"},
-                       Bad{{"response", rec, "--period", "1", "--R", "2", "--model", "bilinear", "--alpha", "1"},
-                           1, "alpha"},
-                       Bad{{"response", rec, "--period", "1", "--R", "2", "--plot", "h.pdf"}, 1, ".svg or .png"},
-                       Bad{{"response", rec, "--R", "2"}, 1, "--period"},
-                       Bad{{"response", "missing.txt", "--period", "1", "--R", "2"}, 3, "missing.txt"}}) {
+  for (const Bad& b :
+       {Bad{{"response", rec, "--period", "1"},
+            1,
+            "--strength FY, --cy CY, --R R or --ductility MU"},
+        Bad{{"response", rec, "--period", "1", "--R", "2", "--cy", "0.1"}, 1, "excludes"},
+        Bad{{"response", rec, "--period", "1", "--R", "2", "--alpha", "0.1"}, 1, "epp"},
+        Bad{{"response", rec, "--period", "1", "--R", "2", "--model", "bilinear", "--alpha", "1"},
+            1,
+            "alpha"},
+        Bad{{"response", rec, "--period", "1", "--R", "2", "--plot", "h.pdf"}, 1, ".svg or .png"},
+        Bad{{"response", rec, "--R", "2"}, 1, "--period"},
+        Bad{{"response", "missing.txt", "--period", "1", "--R", "2"}, 3, "missing.txt"}}) {
     const Outcome r = run(dir, b.args);
     EXPECT_EQ(r.status, b.status) << b.args.back() << ": " << r.err;
     EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
@@ -1488,32 +1641,35 @@ TEST(CliResponse, SummaryPlotAndUsageErrors) {
 // torvek ductility: one row per record, damping, period and strength; R = 1 is the elastic limit.
 TEST(CliDuctility, TableOfDemandsOnAnyGrid) {
   TempDir dir;
-  const Outcome r = run(dir, {"ductility", kElCentro.string(), kPulse.string(), "--R", "1,4", "--nsub", "2",
-                              "-q", "-o", "mu.csv"});
+  const Outcome r = run(dir, {"ductility", kElCentro.string(), kPulse.string(), "--R", "1,4",
+                              "--nsub", "2", "-q", "-o", "mu.csv"});
   ASSERT_EQ(r.status, 0) << r.err;
   const Table t = read_table(slurp(dir / "mu.csv"));
-  EXPECT_EQ(t.header, (std::vector<std::string>{"record", "damping", "model", "alpha", "period", "strength",
-                                                "unit", "cy", "R", "dy", "ductility", "peak_displacement",
-                                                "disp_unit"}));
+  EXPECT_EQ(t.header, (std::vector<std::string>{"record", "damping", "model", "alpha", "period",
+                                                "strength", "unit", "cy", "R", "dy", "ductility",
+                                                "peak_displacement", "disp_unit"}));
   ASSERT_EQ(t.rows.size(), 2u * 400u * 2u);
   EXPECT_EQ(t.rows[0].at("period"), "0.01");
   EXPECT_EQ(t.rows[799].at("period"), "4");
   for (const auto& row : t.rows) {
-    // Fy = Fe reaches dy exactly at the peak. Below ten steps a period the routine's spring, which can
-    // start to yield on the last bit of that and then places its force on the yield line as a whole
-    // step would, may go on to a quite different history; from ten steps a period on it does not.
+    // Fy = Fe reaches dy exactly at the peak. Below ten steps a period the routine's spring, which
+    // can start to yield on the last bit of that and then places its force on the yield line as a
+    // whole step would, may go on to a quite different history; from ten steps a period on it does
+    // not.
     if (row.at("R") == "1" && !row.at("ductility").empty() && number(row.at("period")) >= 0.1) {
-      EXPECT_NEAR(number(row.at("ductility")), 1.0, 1e-9) << row.at("record") << " T " << row.at("period");
+      EXPECT_NEAR(number(row.at("ductility")), 1.0, 1e-9)
+          << row.at("record") << " T " << row.at("period");
     }
     if (row.at("ductility").empty()) continue;
     // du = mu dy in the length unit.
-    EXPECT_NEAR(number(row.at("peak_displacement")), number(row.at("ductility")) * number(row.at("dy")),
+    EXPECT_NEAR(number(row.at("peak_displacement")),
+                number(row.at("ductility")) * number(row.at("dy")),
                 1e-12 + 1e-9 * number(row.at("peak_displacement")));
   }
 
-  const Outcome j = run(dir, {"ductility", kElCentro.string(), "--cy", "0.1,0.2", "--periods", "0.5,1,2",
-                              "--model", "bilinear", "--alpha", "0.02", "--damping", "0.02,0.05", "--extras", "-q",
-                              "-o", "mu.json"});
+  const Outcome j = run(dir, {"ductility", kElCentro.string(), "--cy", "0.1,0.2", "--periods",
+                              "0.5,1,2", "--model", "bilinear", "--alpha", "0.02", "--damping",
+                              "0.02,0.05", "--extras", "-q", "-o", "mu.json"});
   ASSERT_EQ(j.status, 0) << j.err;
   const auto doc = nlohmann::json::parse(slurp(dir / "mu.json"));
   ASSERT_EQ(doc["rows"].size(), 2u * 3u * 2u);
@@ -1523,34 +1679,36 @@ TEST(CliDuctility, TableOfDemandsOnAnyGrid) {
     EXPECT_GT(row["hysteretic_energy"].get<double>(), 0.0);
     EXPECT_NEAR(row["strength"].get<double>(), row["cy"].get<double>(), 1e-15);
     // C = mu dy / Sd with Sd = Fe / omega^2 = R dy.
-    EXPECT_NEAR(row["C"].get<double>(), row["ductility"].get<double>() / row["R"].get<double>(), 1e-9);
+    EXPECT_NEAR(row["C"].get<double>(), row["ductility"].get<double>() / row["R"].get<double>(),
+                1e-9);
   }
   EXPECT_EQ(doc["rows"][0]["period"], 0.5);
 
   // One unreadable record: the other is written, exit 2.
-  const Outcome partial = run(dir, {"ductility", "missing.txt", kPulse.string(), "--R", "2", "--nsub", "1",
-                                    "-q", "-o", "p.csv"});
+  const Outcome partial = run(dir, {"ductility", "missing.txt", kPulse.string(), "--R", "2",
+                                    "--nsub", "1", "-q", "-o", "p.csv"});
   EXPECT_EQ(partial.status, 2);
   EXPECT_NE(partial.err.find("missing.txt"), std::string::npos);
   EXPECT_EQ(read_table(slurp(dir / "p.csv")).rows.size(), 400u);
-  for (const std::vector<std::string>& bad : {std::vector<std::string>{"ductility", kPulse.string()},
-                                              {"ductility", kPulse.string(), "--R", "0"},
-                                              {"ductility", kPulse.string(), "--R", "2,2"},
-                                              {"ductility", kPulse.string(), "--cy", "0.1", "--damping", "1"}}) {
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"ductility", kPulse.string()},
+        {"ductility", kPulse.string(), "--R", "0"},
+        {"ductility", kPulse.string(), "--R", "2,2"},
+        {"ductility", kPulse.string(), "--cy", "0.1", "--damping", "1"}}) {
     EXPECT_EQ(run(dir, bad).status, 1) << bad.back();
   }
 }
 
-// spectrum --extras: the per-period extras at each row's strength, the same numbers torvek ductility
-// gives for that strength, and C = mu dy / Sd = achieved / R.
+// spectrum --extras: the per-period extras at each row's strength, the same numbers torvek
+// ductility gives for that strength, and C = mu dy / Sd = achieved / R.
 TEST(CliSpectrumExtras, ExtrasAtTheSearchStrengths) {
   TempDir dir;
-  const Outcome r = run(dir, {"spectrum", kElCentro.string(), "-m", "2,4", "--periods", "0.3,0.5,1,2", "--extras",
-                              "-q", "-o", "s.csv"});
+  const Outcome r = run(dir, {"spectrum", kElCentro.string(), "-m", "2,4", "--periods",
+                              "0.3,0.5,1,2", "--extras", "-q", "-o", "s.csv"});
   ASSERT_EQ(r.status, 0) << r.err;
   const Table t = read_table(slurp(dir / "s.csv"));
-  const std::vector<std::string> extras{"residual_displacement", "hysteretic_energy", "input_energy",
-                                        "yield_excursions", "C"};
+  const std::vector<std::string> extras{"residual_displacement", "hysteretic_energy",
+                                        "input_energy", "yield_excursions", "C"};
   ASSERT_GE(t.header.size(), extras.size());
   EXPECT_EQ(std::vector<std::string>(t.header.end() - 5, t.header.end()), extras);
   ASSERT_EQ(t.rows.size(), 8u);
@@ -1559,17 +1717,21 @@ TEST(CliSpectrumExtras, ExtrasAtTheSearchStrengths) {
     EXPECT_NEAR(number(row.at("C")), number(row.at("achieved")) / number(row.at("R")), 1e-12);
     EXPECT_EQ(row.at("yield_excursions").find('.'), std::string::npos);
     EXPECT_GT(number(row.at("hysteretic_energy")), 0.0);
-    const Outcome d = run(dir, {"ductility", kElCentro.string(), "--strength", row.at("strength"), "--periods",
-                                row.at("period"), "--extras", "-q", "-o", "d.csv"});
+    const Outcome d = run(dir, {"ductility", kElCentro.string(), "--strength", row.at("strength"),
+                                "--periods", row.at("period"), "--extras", "-q", "-o", "d.csv"});
     ASSERT_EQ(d.status, 0) << d.err;
     const auto dr = read_table(slurp(dir / "d.csv")).rows.at(0);
     EXPECT_EQ(dr.at("ductility"), row.at("achieved"));
-    for (const char* c : {"residual_displacement", "hysteretic_energy", "input_energy", "yield_excursions"}) {
+    for (const char* c :
+         {"residual_displacement", "hysteretic_energy", "input_energy", "yield_excursions"}) {
       EXPECT_EQ(dr.at(c), row.at(c)) << c << " at T " << row.at("period");
     }
   }
   // Without --extras the columns are not there.
-  ASSERT_EQ(run(dir, {"spectrum", kElCentro.string(), "-m", "2", "--periods", "0.5", "-q", "-o", "n.csv"}).status, 0);
+  ASSERT_EQ(
+      run(dir, {"spectrum", kElCentro.string(), "-m", "2", "--periods", "0.5", "-q", "-o", "n.csv"})
+          .status,
+      0);
   EXPECT_EQ(read_table(slurp(dir / "n.csv")).header.back(), "integrations");
 }
 

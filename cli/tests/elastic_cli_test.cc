@@ -1,4 +1,5 @@
-// `torvek elastic` through its process interface: arguments in; exit status, messages and files out.
+// `torvek elastic` through its process interface: arguments in; exit status, messages and files
+// out.
 #include <sys/wait.h>
 
 #include <cmath>
@@ -61,7 +62,8 @@ class ElasticCommand : public testing::Test {
     return q;
   }
   Outcome run(const std::vector<std::string>& args) {
-    std::string command = "cd " + quote(dir_.string()) + " && : >.stdin && " + quote(kProgram.string()) + " elastic";
+    std::string command =
+        "cd " + quote(dir_.string()) + " && : >.stdin && " + quote(kProgram.string()) + " elastic";
     for (const auto& a : args) {
       command.push_back(' ');
       command.append(quote(a));
@@ -113,8 +115,8 @@ TEST_F(ElasticCommand, TableHoldsTheApisSpectrumInTheRecordsUnits) {
   ASSERT_EQ(r.status, 0) << r.err;
   const auto rows = csv(r.out);
   ASSERT_EQ(rows.size(), 1u + 2 * 400);
-  EXPECT_EQ(rows[0], (std::vector<std::string>{"record", "damping", "period", "sd", "psv", "psa", "sa", "sv",
-                                               "unit", "disp_unit", "vel_unit"}));
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"record", "damping", "period", "sd", "psv", "psa",
+                                               "sa", "sv", "unit", "disp_unit", "vel_unit"}));
   const TwoColumns rec = load(kElCentro);
   const std::vector<double> routine = torvek::routine_periods();
   for (const double xi : {0.02, 0.05}) {
@@ -140,7 +142,8 @@ TEST_F(ElasticCommand, TableHoldsTheApisSpectrumInTheRecordsUnits) {
 }
 
 TEST_F(ElasticCommand, UnitsFollowTheRecord) {
-  // The same samples read as g and as cm/s2: the spectrum scales with the unit, and the columns say so.
+  // The same samples read as g and as cm/s2: the spectrum scales with the unit, and the columns say
+  // so.
   const Outcome in_g = run({kPulse.string(), "--periods", "0.1,1,5", "--units", "g", "-q"});
   const Outcome in_cm = run({kPulse.string(), "--periods", "0.1,1,5", "--units", "cm/s2", "-q"});
   ASSERT_EQ(in_g.status, 0) << in_g.err;
@@ -167,13 +170,15 @@ TEST_F(ElasticCommand, JsonCarriesTheSameRowsAndSaysWhatTheyAre) {
   EXPECT_EQ(doc["period_count"], 20);
   ASSERT_EQ(doc["rows"].size(), 20u);
   const std::vector<double> grid = torvek::parse_period_grid("log:0.05:8:20");
-  for (std::size_t i = 0; i < grid.size(); ++i) EXPECT_EQ(doc["rows"][i]["period"].get<double>(), grid[i]);
+  for (std::size_t i = 0; i < grid.size(); ++i)
+    EXPECT_EQ(doc["rows"][i]["period"].get<double>(), grid[i]);
   EXPECT_EQ(doc["rows"][0]["disp_unit"], "m");
   const Outcome routine = run({kPulse.string(), "--format", "json", "-q"});
   ASSERT_EQ(routine.status, 0) << routine.err;
   const nlohmann::json rdoc = nlohmann::json::parse(routine.out);
   EXPECT_EQ(rdoc["period_grid"], "routine");
-  EXPECT_EQ(rdoc["rows"][0]["period"].get<double>(), 0.01);  // printed as its decimal, not as the float
+  EXPECT_EQ(rdoc["rows"][0]["period"].get<double>(),
+            0.01);  // printed as its decimal, not as the float
 }
 
 TEST_F(ElasticCommand, PeriodsFromAFile) {
@@ -187,14 +192,16 @@ TEST_F(ElasticCommand, PeriodsFromAFile) {
 
 TEST_F(ElasticCommand, PeaksBetweenSamplesAreNeverBelowThoseAtTheSamples) {
   const Outcome at = run({kElCentro.string(), "--periods", "0.02:0.2:0.02", "-q"});
-  const Outcome inside = run({kElCentro.string(), "--periods", "0.02:0.2:0.02", "--points-per-interval", "8", "-q"});
+  const Outcome inside =
+      run({kElCentro.string(), "--periods", "0.02:0.2:0.02", "--points-per-interval", "8", "-q"});
   ASSERT_EQ(at.status, 0) << at.err;
   ASSERT_EQ(inside.status, 0) << inside.err;
   const auto a = csv(at.out), b = csv(inside.out);
   ASSERT_EQ(a.size(), b.size());
   int higher = 0;
   for (std::size_t i = 1; i < a.size(); ++i) {
-    // The samples are among the instants looked at (their states differ from a direct step by rounding).
+    // The samples are among the instants looked at (their states differ from a direct step by
+    // rounding).
     EXPECT_GE(std::stod(b[i][3]), std::stod(a[i][3]) * (1 - 1e-12)) << a[i][2];
     higher += std::stod(b[i][3]) > std::stod(a[i][3]) * 1.001;
   }
@@ -202,14 +209,15 @@ TEST_F(ElasticCommand, PeaksBetweenSamplesAreNeverBelowThoseAtTheSamples) {
 }
 
 TEST_F(ElasticCommand, PlotHasOneCurvePerRecordAndDamping) {
-  const Outcome r = run({kElCentro.string(), kPulse.string(), "--damping", "0.02,0.05,0.1", "-o", "t.csv",
-                         "--plot", "t.svg", "-q"});
+  const Outcome r = run({kElCentro.string(), kPulse.string(), "--damping", "0.02,0.05,0.1", "-o",
+                         "t.csv", "--plot", "t.svg", "-q"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string svg = slurp(path("t.svg"));
   EXPECT_NE(svg.find("Elastic response spectra"), std::string::npos);
   EXPECT_NE(svg.find("PSA (g)"), std::string::npos);
   std::size_t curves = 0;
-  for (std::size_t at = svg.find("class=\"curve\""); at != std::string::npos; at = svg.find("class=\"curve\"", at + 1)) {
+  for (std::size_t at = svg.find("class=\"curve\""); at != std::string::npos;
+       at = svg.find("class=\"curve\"", at + 1)) {
     ++curves;
   }
   EXPECT_EQ(curves, 6u);
@@ -217,8 +225,8 @@ TEST_F(ElasticCommand, PlotHasOneCurvePerRecordAndDamping) {
   ASSERT_EQ(png.status, 0) << png.err;
   EXPECT_EQ(slurp(path("t.png")).substr(0, 8), "\x89PNG\r\n\x1a\n");
   // Logarithmic axes: decades as ticks, where a linear axis would start at 0.
-  const Outcome log = run({kPulse.string(), "--periods", "log:0.02:20:30", "--log-x", "--log-y", "-o", "t3.csv",
-                           "--plot", "log.svg", "-q"});
+  const Outcome log = run({kPulse.string(), "--periods", "log:0.02:20:30", "--log-x", "--log-y",
+                           "-o", "t3.csv", "--plot", "log.svg", "-q"});
   ASSERT_EQ(log.status, 0) << log.err;
   const std::string log_svg = slurp(path("log.svg"));
   for (const char* tick : {">0.02<", ">0.1<", ">1<", ">10<", ">20<"}) {

@@ -15,7 +15,8 @@ namespace {
 
 // A table of `records` records (in g) at three periods, one row per record, ductility and
 // period; Cy of record r at ductility mu and period index k is value(r, mu, k).
-SpectrumTable table_of(std::size_t records, std::vector<double> ductility, double (*value)(std::size_t, double, int),
+SpectrumTable table_of(std::size_t records, std::vector<double> ductility,
+                       double (*value)(std::size_t, double, int),
                        std::vector<double> damping = {0.05}) {
   SpectrumTable t;
   for (std::size_t r = 0; r < records; ++r) t.records.push_back({"rec" + std::to_string(r)});
@@ -80,15 +81,15 @@ TEST(PlotModel, SuiteDrawsGreyRecordsUnderTheMedianAndBandOfEachDuctility) {
     // Periods 0.5 and 1.5 have five values, 1.0 has four (record 2 abandoned there).
     ASSERT_EQ(median.runs.size(), 1u);
     ASSERT_EQ(median.runs[0].size(), 3u);
-    EXPECT_DOUBLE_EQ(median.runs[0][0].y, 3 / mu);                 // of 1..5 / mu
+    EXPECT_DOUBLE_EQ(median.runs[0][0].y, 3 / mu);                    // of 1..5 / mu
     EXPECT_DOUBLE_EQ(median.runs[0][1].y, (2 + 4) / 2.0 / (2 * mu));  // of {1, 2, 4, 5} / (2 mu)
     EXPECT_DOUBLE_EQ(median.runs[0][2].y, 3 / (3 * mu));
     // The band: p84 along the top from the left, p16 back along the bottom.
     ASSERT_EQ(plot.bands[m].polygons.size(), 1u);
     const auto& polygon = plot.bands[m].polygons[0];
     ASSERT_EQ(polygon.size(), 6u);
-    EXPECT_DOUBLE_EQ(polygon[0].y, (4 + 0.36 * 1) / mu);   // h = 4 * 0.84 = 3.36 over 1..5
-    EXPECT_DOUBLE_EQ(polygon[5].y, (1 + 0.64 * 1) / mu);   // h = 4 * 0.16 = 0.64
+    EXPECT_DOUBLE_EQ(polygon[0].y, (4 + 0.36 * 1) / mu);  // h = 4 * 0.84 = 3.36 over 1..5
+    EXPECT_DOUBLE_EQ(polygon[5].y, (1 + 0.64 * 1) / mu);  // h = 4 * 0.16 = 0.64
     EXPECT_DOUBLE_EQ(polygon[3].x, 1.5);
     EXPECT_EQ(plot.bands[m].fill.r, median.stroke.colour.r);
   }
@@ -98,7 +99,8 @@ TEST(PlotModel, SuiteDrawsGreyRecordsUnderTheMedianAndBandOfEachDuctility) {
   std::vector<std::string> legend;
   for (const LegendRow& row : plot.legend) legend.push_back(row.text);
   EXPECT_EQ(legend, (std::vector<std::string>{"5 records, one curve each", "16–84 % of the records",
-                                              "Median over the records", "ξ = 5 %, μ = 1", "ξ = 5 %, μ = 2"}));
+                                              "Median over the records", "ξ = 5 %, μ = 1",
+                                              "ξ = 5 %, μ = 2"}));
 }
 
 TEST(PlotModel, ManyCurvesGetColoursOfTheirOwnAndAllFitTheLegend) {
@@ -107,7 +109,8 @@ TEST(PlotModel, ManyCurvesGetColoursOfTheirOwnAndAllFitTheLegend) {
   ASSERT_EQ(plot.series.size(), 2u * 3u * 8u);
   // Colour tells record and ductility apart, the dash the damping: no (colour, dash) pair twice.
   std::set<std::tuple<double, double, double, std::vector<double>>> looks;
-  for (const Series& s : plot.series) looks.insert({s.stroke.colour.r, s.stroke.colour.g, s.stroke.colour.b, s.stroke.dash});
+  for (const Series& s : plot.series)
+    looks.insert({s.stroke.colour.r, s.stroke.colour.g, s.stroke.colour.b, s.stroke.dash});
   EXPECT_EQ(looks.size(), plot.series.size());
   EXPECT_EQ(plot.legend.size(), 2u + 48u);  // two record titles and every curve
   EXPECT_GE(plot.height, 48 + 20.0 * static_cast<double>(plot.legend.size()));
@@ -120,10 +123,12 @@ TEST(PlotModel, QuantitiesAndLogarithmicAxes) {
     double expected;  // the first point of the ductility-4 curve
     const char* label;
   };
-  for (const Case& c : {Case{PlotQuantity::cy, 0.25, "Cy"}, Case{PlotQuantity::strength, 0.25, "(g)"},
-                        Case{PlotQuantity::reduction, 4.0, "R ="}, Case{PlotQuantity::pseudo_acceleration, 1.0, "ω²·du"},
-                        Case{PlotQuantity::yield_displacement, 0.25 * 9.80665 / std::pow(2 * 3.141592653589793 / 0.5, 2),
-                             "(m)"}}) {
+  for (const Case& c :
+       {Case{PlotQuantity::cy, 0.25, "Cy"}, Case{PlotQuantity::strength, 0.25, "(g)"},
+        Case{PlotQuantity::reduction, 4.0, "R ="},
+        Case{PlotQuantity::pseudo_acceleration, 1.0, "ω²·du"},
+        Case{PlotQuantity::yield_displacement,
+             0.25 * 9.80665 / std::pow(2 * 3.141592653589793 / 0.5, 2), "(m)"}}) {
     const PlotModel plot = make_plot(t, {c.q, false, false});
     const Series& last = plot.series.back();
     ASSERT_EQ(last.ductility, 4);
@@ -144,13 +149,16 @@ TEST(PlotModel, LogTicks) {
     double low, high;
     std::vector<double> ticks;
   };
-  for (const Case& c : {Case{static_cast<float>(0.01), static_cast<float>(4.0), {0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5}},
-                        Case{0.3, 0.7, {0.2, 0.5, 1}},
-                        Case{2e-6, 0.5, {1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1}},
-                        Case{1, 1, {1, 2, 5, 10}}}) {  // one value: the decade above it
+  for (const Case& c :
+       {Case{static_cast<float>(0.01),
+             static_cast<float>(4.0),
+             {0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5}},
+        Case{0.3, 0.7, {0.2, 0.5, 1}}, Case{2e-6, 0.5, {1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1}},
+        Case{1, 1, {1, 2, 5, 10}}}) {  // one value: the decade above it
     const auto ticks = log_ticks(c.low, c.high);
     ASSERT_EQ(ticks.size(), c.ticks.size()) << c.low << " .. " << c.high;
-    for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_NEAR(ticks[i], c.ticks[i], 1e-12 * c.ticks[i]);
+    for (std::size_t i = 0; i < ticks.size(); ++i)
+      EXPECT_NEAR(ticks[i], c.ticks[i], 1e-12 * c.ticks[i]);
   }
 }
 
@@ -160,7 +168,8 @@ TEST(PlotModel, ColoursNeverRepeat) {
     ASSERT_EQ(colours.size(), n);
     for (std::size_t i = 0; i < n; ++i) {
       for (std::size_t j = i + 1; j < n; ++j) {
-        const double d = std::abs(colours[i].r - colours[j].r) + std::abs(colours[i].g - colours[j].g) +
+        const double d = std::abs(colours[i].r - colours[j].r) +
+                         std::abs(colours[i].g - colours[j].g) +
                          std::abs(colours[i].b - colours[j].b);
         EXPECT_GT(d, 0.02) << n << " colours: " << i << " and " << j << " look alike";
       }

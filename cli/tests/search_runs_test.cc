@@ -1,6 +1,6 @@
 // The verified runs of `torvek spectrum` share the command's -j between the jobs and each job's
-// own trial integrations (bilinear, clough): -j 1 starts no thread anywhere, a single job given more
-// threads uses them, and the results are the same bits on any count.
+// own trial integrations (bilinear, clough): -j 1 starts no thread anywhere, a single job given
+// more threads uses them, and the results are the same bits on any count.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -49,7 +49,10 @@ TEST(SearchRuns, VerifiedRunsKeepToTheJobCount) {
   const std::vector<Case> cases = {
       {"two jobs, -j 1", {{a.time, a.accel}, {b.time, b.accel}}, 1, false},
       {"one job, -j 1", {{a.time, a.accel}}, 1, false},
-      {"one job, -j 4", {{a.time, a.accel}}, 4, true},  // the job's trial integrations take the threads
+      {"one job, -j 4",
+       {{a.time, a.accel}},
+       4,
+       true},  // the job's trial integrations take the threads
       {"two jobs, -j 4", {{a.time, a.accel}, {b.time, b.accel}}, 4, true},
   };
   std::vector<std::vector<VerifiedJobResult>> one_thread;  // the -j 1 results, per record count
@@ -58,7 +61,8 @@ TEST(SearchRuns, VerifiedRunsKeepToTheJobCount) {
     settings.nsub = 2;
     settings.threads = c.jobs;
     const std::size_t before = threads_started();
-    const std::vector<VerifiedJobResult> results = run_verified(c.records, damping, ductility, periods, options, settings);
+    const std::vector<VerifiedJobResult> results =
+        run_verified(c.records, damping, ductility, periods, options, settings);
     const std::size_t started = threads_started() - before;
     if (c.starts_threads) {
       EXPECT_GT(started, 0u) << c.name;
@@ -66,7 +70,8 @@ TEST(SearchRuns, VerifiedRunsKeepToTheJobCount) {
       EXPECT_EQ(started, 0u) << c.name;
     }
     ASSERT_EQ(results.size(), c.records.size()) << c.name;
-    for (const VerifiedJobResult& r : results) ASSERT_TRUE(r.spectrum.has_value()) << c.name << ": " << r.error;
+    for (const VerifiedJobResult& r : results)
+      ASSERT_TRUE(r.spectrum.has_value()) << c.name << ": " << r.error;
     if (c.jobs == 1) {
       one_thread.push_back(results);
       continue;
@@ -79,8 +84,10 @@ TEST(SearchRuns, VerifiedRunsKeepToTheJobCount) {
           const VerifiedPoint& x = results[j].spectrum->points[d][p];
           const VerifiedPoint& y = reference[j].spectrum->points[d][p];
           EXPECT_EQ(x.status, y.status) << c.name;
-          EXPECT_EQ(bits(x.strength), bits(y.strength)) << c.name << " job " << j << " mu " << ductility[d];
-          EXPECT_EQ(bits(x.achieved), bits(y.achieved)) << c.name << " job " << j << " mu " << ductility[d];
+          EXPECT_EQ(bits(x.strength), bits(y.strength))
+              << c.name << " job " << j << " mu " << ductility[d];
+          EXPECT_EQ(bits(x.achieved), bits(y.achieved))
+              << c.name << " job " << j << " mu " << ductility[d];
           found += x.status == VerifiedStatus::found;
         }
       }

@@ -53,7 +53,8 @@ class SuiteInputs : public ::testing::Test {
   Run run(const std::vector<std::string>& args) {
     std::string command = "cd " + quoted(dir_.string()) + " && " + quoted(TORVEK_CLI);
     for (const std::string& a : args) command.append(" ").append(quoted(a));
-    const std::string out = quoted((dir_ / "stdout").string()), err = quoted((dir_ / "stderr").string());
+    const std::string out = quoted((dir_ / "stdout").string()),
+                      err = quoted((dir_ / "stderr").string());
     command.append(" >").append(out).append(" 2>").append(err);
     const int raw = std::system(command.c_str());
     Run r;
@@ -84,7 +85,8 @@ struct SuiteCommand {
   std::string name;
   std::vector<std::string> options;
 };
-const SuiteCommand kSuiteCommands[] = {{"spectrum", {"-m", "2", "--nsub", "1"}}, {"elastic", {"--periods", "0.5,1"}}};
+const SuiteCommand kSuiteCommands[] = {{"spectrum", {"-m", "2", "--nsub", "1"}},
+                                       {"elastic", {"--periods", "0.5,1"}}};
 
 // COMMAND INPUTS... OPTIONS... REST...
 std::vector<std::string> command_line(const SuiteCommand& c, std::vector<std::string> inputs,
@@ -106,12 +108,16 @@ TEST_F(SuiteInputs, DirectoryGivesItsRecordsInNameOrderAndSaysWhatItSkipped) {
   for (const SuiteCommand& c : kSuiteCommands) {
     const Run r = run(command_line(c, {"suite"}, {"-o", c.name + ".csv"}));
     ASSERT_EQ(r.status, 0) << c.name << "\n" << r.err;
-    EXPECT_EQ(records_in(dir_ / (c.name + ".csv")), (std::vector<std::string>{"a_meloland", "b_elcentro"})) << c.name;
-    for (const char* expected : {"skipped suite/README.md: a .md file, not a record",
-                                 "skipped suite/notes.bin: format not recognised",
-                                 "skipped suite/.hidden.txt: hidden file",
-                                 "skipped suite/more: a directory (directories are not searched recursively)"}) {
-      EXPECT_NE(r.err.find(expected), std::string::npos) << c.name << ": " << expected << "\n" << r.err;
+    EXPECT_EQ(records_in(dir_ / (c.name + ".csv")),
+              (std::vector<std::string>{"a_meloland", "b_elcentro"}))
+        << c.name;
+    for (const char* expected :
+         {"skipped suite/README.md: a .md file, not a record",
+          "skipped suite/notes.bin: format not recognised",
+          "skipped suite/.hidden.txt: hidden file",
+          "skipped suite/more: a directory (directories are not searched recursively)"}) {
+      EXPECT_NE(r.err.find(expected), std::string::npos) << c.name << ": " << expected << "\n"
+                                                         << r.err;
     }
     // -q keeps the notes back.
     const Run quiet = run(command_line(c, {"suite"}, {"-q", "-o", c.name + "_q.csv"}));
@@ -130,16 +136,21 @@ TEST_F(SuiteInputs, QuotedPatternTakesTheFilesItMatchesInNameOrder) {
     const Run r = run(command_line(c, {"suite/*.txt"}, {"-o", c.name + ".csv"}));
     ASSERT_EQ(r.status, 0) << c.name << "\n" << r.err;
     EXPECT_EQ(records_in(dir_ / (c.name + ".csv")), (std::vector<std::string>{"m", "z"})) << c.name;
-    EXPECT_NE(r.err.find("skipped suite/d.txt: a directory (patterns take files only)"), std::string::npos)
-        << c.name << "\n" << r.err;
+    EXPECT_NE(r.err.find("skipped suite/d.txt: a directory (patterns take files only)"),
+              std::string::npos)
+        << c.name << "\n"
+        << r.err;
     // A file named by a pattern and again by its own name is computed once.
-    const Run twice = run(command_line(c, {"suite/[mz].txt", "suite/*.txt"}, {"-q", "-o", c.name + "_u.csv"}));
+    const Run twice =
+        run(command_line(c, {"suite/[mz].txt", "suite/*.txt"}, {"-q", "-o", c.name + "_u.csv"}));
     ASSERT_EQ(twice.status, 0) << c.name << "\n" << twice.err;
-    EXPECT_EQ(records_in(dir_ / (c.name + "_u.csv")), (std::vector<std::string>{"m", "z"})) << c.name;
+    EXPECT_EQ(records_in(dir_ / (c.name + "_u.csv")), (std::vector<std::string>{"m", "z"}))
+        << c.name;
     // A pattern that matches nothing is a usage error.
     const Run none = run(command_line(c, {"suite/*.nothing"}, {"-q", "-o", c.name + "_n.csv"}));
     EXPECT_EQ(none.status, 1) << c.name;
-    EXPECT_NE(none.err.find("no file matches the pattern"), std::string::npos) << c.name << "\n" << none.err;
+    EXPECT_NE(none.err.find("no file matches the pattern"), std::string::npos) << c.name << "\n"
+                                                                               << none.err;
   }
 }
 
@@ -162,32 +173,53 @@ TEST_P(SuiteRefusals, AreUsageErrorsThatWriteNothing) {
   const Run r = run(args);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
-  for (const char* file : {"t.xlsx", "t.dat", "s.xlsx", "s.csv", "t.csv", "p.svg"}) EXPECT_FALSE(fs::exists(dir_ / file)) << file;
+  for (const char* file : {"t.xlsx", "t.dat", "s.xlsx", "s.csv", "t.csv", "p.svg"})
+    EXPECT_FALSE(fs::exists(dir_ / file)) << file;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SuiteRefusals,
-    ::testing::Values(
-        Refusal{"spreadsheet", {"suite/e.txt", "-m", "2", "-o", "t.xlsx"}, "does not write spreadsheets"},
-        Refusal{"spreadsheet_with_format", {"suite/e.txt", "-m", "2", "--format", "csv", "-o", "t.xlsx"},
-                "does not write spreadsheets"},
-        Refusal{"unknown_extension", {"suite/e.txt", "-m", "2", "-o", "t.dat"}, "unknown extension '.dat'"},
-        Refusal{"summary_spreadsheet", {"suite/e.txt", "-m", "2", "--summary", "s.xlsx"}, "does not write spreadsheets"},
-        Refusal{"summary_is_output", {"suite/e.txt", "-m", "2", "-o", "s.csv", "--summary", "s.csv"}, "same file"},
-        Refusal{"summary_is_input", {"suite/e.txt", "-m", "2", "--summary", "suite/e.txt"}, "would overwrite an input record"},
-        Refusal{"pattern_matches_nothing", {"suite/*.AT2", "-m", "2", "-o", "t.csv"}, "no file matches the pattern"},
-        Refusal{"plot_y_without_plot", {"suite/e.txt", "-m", "2", "--plot-y", "dy", "-o", "t.csv"}, "give --plot"},
-        Refusal{"log_x_without_plot", {"suite/e.txt", "-m", "2", "--log-x", "-o", "t.csv"}, "give --plot"},
-        Refusal{"plot_y_unknown", {"suite/e.txt", "-m", "2", "--plot", "p.svg", "--plot-y", "sa", "-o", "t.csv"},
-                "--plot-y"},
-        Refusal{"directory_without_records", {"nothing", "-m", "2", "-o", "t.csv"},
-                "holds no record file of a supported format"}),
+    ::testing::Values(Refusal{"spreadsheet",
+                              {"suite/e.txt", "-m", "2", "-o", "t.xlsx"},
+                              "does not write spreadsheets"},
+                      Refusal{"spreadsheet_with_format",
+                              {"suite/e.txt", "-m", "2", "--format", "csv", "-o", "t.xlsx"},
+                              "does not write spreadsheets"},
+                      Refusal{"unknown_extension",
+                              {"suite/e.txt", "-m", "2", "-o", "t.dat"},
+                              "unknown extension '.dat'"},
+                      Refusal{"summary_spreadsheet",
+                              {"suite/e.txt", "-m", "2", "--summary", "s.xlsx"},
+                              "does not write spreadsheets"},
+                      Refusal{"summary_is_output",
+                              {"suite/e.txt", "-m", "2", "-o", "s.csv", "--summary", "s.csv"},
+                              "same file"},
+                      Refusal{"summary_is_input",
+                              {"suite/e.txt", "-m", "2", "--summary", "suite/e.txt"},
+                              "would overwrite an input record"},
+                      Refusal{"pattern_matches_nothing",
+                              {"suite/*.AT2", "-m", "2", "-o", "t.csv"},
+                              "no file matches the pattern"},
+                      Refusal{"plot_y_without_plot",
+                              {"suite/e.txt", "-m", "2", "--plot-y", "dy", "-o", "t.csv"},
+                              "give --plot"},
+                      Refusal{"log_x_without_plot",
+                              {"suite/e.txt", "-m", "2", "--log-x", "-o", "t.csv"},
+                              "give --plot"},
+                      Refusal{"plot_y_unknown",
+                              {"suite/e.txt", "-m", "2", "--plot", "p.svg", "--plot-y", "sa", "-o",
+                               "t.csv"},
+                              "--plot-y"},
+                      Refusal{"directory_without_records",
+                              {"nothing", "-m", "2", "-o", "t.csv"},
+                              "holds no record file of a supported format"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST_F(SuiteInputs, SummaryFollowsItsExtension) {
   copy_record("elcentro1940_ns_dt002.txt", "e.txt");
   copy_record("anza1980_anzafirestation_225.txt", "a.txt");
-  const Run r = run({"spectrum", "suite", "-m", "1,4", "--nsub", "1", "-q", "-o", "t.csv", "--summary", "s.json"});
+  const Run r = run({"spectrum", "suite", "-m", "1,4", "--nsub", "1", "-q", "-o", "t.csv",
+                     "--summary", "s.json"});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto doc = nlohmann::json::parse(read_text(dir_ / "s.json"));
   EXPECT_EQ(doc["records"], (nlohmann::json{"a", "e"}));
@@ -198,8 +230,8 @@ TEST_F(SuiteInputs, SummaryFollowsItsExtension) {
   EXPECT_EQ(first["ductility"], 1.0);
   EXPECT_EQ(first["period"], 0.01);  // the nominal period
   EXPECT_EQ(first["records"], 2);
-  for (const char* column : {"cy_mean", "cy_median", "cy_gmean", "cy_logstd", "cy_p16", "cy_p84", "strength_p84",
-                             "R_count", "R_mean"}) {
+  for (const char* column : {"cy_mean", "cy_median", "cy_gmean", "cy_logstd", "cy_p16", "cy_p84",
+                             "strength_p84", "R_count", "R_mean"}) {
     EXPECT_TRUE(first.contains(column)) << column;
   }
   // Two records: the median is their mean, the percentiles lie between them.
@@ -221,8 +253,8 @@ TEST_F(SuiteInputs, SuitePlotDrawsMediansAndBandsOverTheRecords) {
   copy_record("elcentro1940_ns_dt002.txt", "e.txt");
   copy_record("anza1980_anzafirestation_225.txt", "a.txt");
   copy_record("chichi1999_tcu052_n.txt", "c.txt");
-  const Run r = run({"spectrum", "suite", "-m", "1,4", "--nsub", "1", "-q", "-o", "t.csv", "--plot", "p.svg",
-                     "--plot-y", "psa", "--log-x", "--log-y"});
+  const Run r = run({"spectrum", "suite", "-m", "1,4", "--nsub", "1", "-q", "-o", "t.csv", "--plot",
+                     "p.svg", "--plot-y", "psa", "--log-x", "--log-y"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string svg = read_text(dir_ / "p.svg");
   EXPECT_EQ(occurrences(svg, "<g class=\"record\""), 3u * 2u);
@@ -249,7 +281,8 @@ TEST_F(SuiteInputs, JsonRecordsCarryTimeStepDurationAndPeak) {
   double peak = 0;
   for (double v : a) peak = std::max(peak, std::abs(v));
 
-  const Run r = run({"spectrum", elcentro.string(), "-m", "2", "--nsub", "1", "-q", "-o", "t.json"});
+  const Run r =
+      run({"spectrum", elcentro.string(), "-m", "2", "--nsub", "1", "-q", "-o", "t.json"});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto doc = nlohmann::json::parse(read_text(dir_ / "t.json"));
   const auto& rec = doc["records"][0];

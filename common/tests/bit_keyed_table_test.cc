@@ -23,7 +23,8 @@ double from_bits(std::uint64_t b) {
 
 // Keys from `from` on whose probes all start at one slot of a table of `slots` slots (the slot of
 // key 0): the longest chains a table meets, which a clear must undo completely.
-std::vector<std::uint64_t> colliding_keys(std::size_t count, std::size_t slots, std::uint64_t from) {
+std::vector<std::uint64_t> colliding_keys(std::size_t count, std::size_t slots,
+                                          std::uint64_t from) {
   std::vector<std::uint64_t> keys;
   const std::size_t target = static_cast<std::size_t>(bit_hash(0) >> 32) & (slots - 1);
   for (std::uint64_t k = from; keys.size() < count; ++k)
@@ -83,7 +84,8 @@ TEST(BitKeyedTable, KeepsEveryKeyAndTheInsertionOrderAsItGrows) {
     }
   }
   ASSERT_EQ(table.values().size(), keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(table.values()[i], keys[i] ^ 0x5555) << "value " << i;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    EXPECT_EQ(table.values()[i], keys[i] ^ 0x5555) << "value " << i;
 }
 
 // A clear that resets only the slots its entries took (few entries in a large table) and one that
@@ -113,21 +115,25 @@ TEST(BitKeyedTable, ForgetsEveryKeyAtAClearSparseOrFull) {
     std::vector<std::uint64_t> previous;
     std::size_t count = c.keys;
     for (int round = 0; round < 4; ++round, count = count / 3 + 1) {
-      const std::vector<std::uint64_t> keys = colliding_keys(count, slots, 1 + 1'000'000ull * round);
+      const std::vector<std::uint64_t> keys =
+          colliding_keys(count, slots, 1 + 1'000'000ull * round);
       for (std::size_t i = 0; i < keys.size(); ++i)
-        ASSERT_TRUE(table.insert(keys[i], static_cast<int>(i)).second) << c.name << ", round " << round << ", key " << i;
+        ASSERT_TRUE(table.insert(keys[i], static_cast<int>(i)).second)
+            << c.name << ", round " << round << ", key " << i;
       for (std::size_t i = 0; i < keys.size(); ++i) {
         const int* v = table.find(keys[i]);
         ASSERT_NE(v, nullptr) << c.name << ", round " << round << ", key " << i;
         EXPECT_EQ(*v, static_cast<int>(i)) << c.name << ", round " << round << ", key " << i;
       }
       for (std::size_t i = 0; i < previous.size(); ++i)
-        EXPECT_EQ(table.find(previous[i]), nullptr) << c.name << ", round " << round << ": key " << i
-                                                    << " of the round before outlived the clear";
+        EXPECT_EQ(table.find(previous[i]), nullptr)
+            << c.name << ", round " << round << ": key " << i
+            << " of the round before outlived the clear";
       table.clear();
       EXPECT_EQ(table.size(), 0u) << c.name;
       EXPECT_TRUE(table.values().empty()) << c.name;
-      for (const std::uint64_t k : keys) EXPECT_EQ(table.find(k), nullptr) << c.name << ", round " << round;
+      for (const std::uint64_t k : keys)
+        EXPECT_EQ(table.find(k), nullptr) << c.name << ", round " << round;
       previous = keys;
     }
   }

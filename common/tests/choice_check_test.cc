@@ -37,14 +37,15 @@ TEST(CheckChoice, AcceptsExactlyTheNamesListed) {
       {"", kLaws, "'' is not one of: epp, bilinear, clough"},
       {"epp", {}, "'epp' is not one of: "},
   };
-  for (const ChoiceCase& c : cases) EXPECT_EQ(check_choice(c.value, c.choices), c.problem) << "'" << c.value << "'";
+  for (const ChoiceCase& c : cases)
+    EXPECT_EQ(check_choice(c.value, c.choices), c.problem) << "'" << c.value << "'";
 }
 
 // Each list holds a name once, none blank (a blank name could never be given on the command line),
 // and its first name is the default the front ends offer.
 TEST(CheckChoice, ListsHoldEachNameOnceDefaultFirst) {
-  const std::span<const std::string_view> lists[] = {kEngineNames, kSearchNames, kTableFormats, kPlotQuantities,
-                                                     kBatchErrorPolicies};
+  const std::span<const std::string_view> lists[] = {kEngineNames, kSearchNames, kTableFormats,
+                                                     kPlotQuantities, kBatchErrorPolicies};
   for (const std::span<const std::string_view> names : lists) {
     const std::set<std::string_view> distinct(names.begin(), names.end());
     EXPECT_EQ(distinct.size(), names.size()) << names.front();

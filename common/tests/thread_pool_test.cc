@@ -1,7 +1,7 @@
-// The thread pool: how many cores it takes the process to have (its affinity mask, a control group's
-// CPU quota read from files written here), and parallel_for's contract: every index once, no more
-// threads than asked for or than pieces, the caller one of them, and a piece's exception carried
-// back to the caller.
+// The thread pool: how many cores it takes the process to have (its affinity mask, a control
+// group's CPU quota read from files written here), and parallel_for's contract: every index once,
+// no more threads than asked for or than pieces, the caller one of them, and a piece's exception
+// carried back to the caller.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,13 +58,24 @@ TEST(ThreadPool, QuotaTextGivesWholeCoresRoundedUp) {
     std::optional<unsigned> cores;
   };
   const Case v2[] = {
-      {"max 100000\n", std::nullopt},   {"150000 100000\n", 2u}, {"100000 100000", 1u},
-      {"50000 100000\n", 1u},           {"250000 100000\n", 3u}, {"800000 100000\n", 8u},
-      {"1 100000\n", 1u},               {"0 100000\n", std::nullopt}, {"-100000 100000\n", std::nullopt},
-      {"150000\n", std::nullopt},       {"150000 100000 7\n", std::nullopt}, {"", std::nullopt},
-      {"150000 0\n", std::nullopt},     {"1.5 1\n", std::nullopt},  {"lots 100000\n", std::nullopt},
+      {"max 100000\n", std::nullopt},
+      {"150000 100000\n", 2u},
+      {"100000 100000", 1u},
+      {"50000 100000\n", 1u},
+      {"250000 100000\n", 3u},
+      {"800000 100000\n", 8u},
+      {"1 100000\n", 1u},
+      {"0 100000\n", std::nullopt},
+      {"-100000 100000\n", std::nullopt},
+      {"150000\n", std::nullopt},
+      {"150000 100000 7\n", std::nullopt},
+      {"", std::nullopt},
+      {"150000 0\n", std::nullopt},
+      {"1.5 1\n", std::nullopt},
+      {"lots 100000\n", std::nullopt},
   };
-  for (const Case& c : v2) EXPECT_EQ(cores_of_cpu_max(c.text), c.cores) << "cpu.max \"" << c.text << "\"";
+  for (const Case& c : v2)
+    EXPECT_EQ(cores_of_cpu_max(c.text), c.cores) << "cpu.max \"" << c.text << "\"";
 
   struct Pair {
     const char* quota;
@@ -72,12 +83,17 @@ TEST(ThreadPool, QuotaTextGivesWholeCoresRoundedUp) {
     std::optional<unsigned> cores;
   };
   const Pair v1[] = {
-      {"-1\n", "100000\n", std::nullopt}, {"150000\n", "100000\n", 2u}, {"200000\n", "100000\n", 2u},
-      {"20000\n", "100000\n", 1u},        {"150000\n", "\n", std::nullopt}, {"x\n", "100000\n", std::nullopt},
+      {"-1\n", "100000\n", std::nullopt},
+      {"150000\n", "100000\n", 2u},
+      {"200000\n", "100000\n", 2u},
+      {"20000\n", "100000\n", 1u},
+      {"150000\n", "\n", std::nullopt},
+      {"x\n", "100000\n", std::nullopt},
       {"150000 5\n", "100000\n", std::nullopt},
   };
   for (const Pair& c : v1)
-    EXPECT_EQ(cores_of_cfs_quota(c.quota, c.period), c.cores) << "cfs " << c.quota << " / " << c.period;
+    EXPECT_EQ(cores_of_cfs_quota(c.quota, c.period), c.cores)
+        << "cfs " << c.quota << " / " << c.period;
 }
 
 // The quota lowers the affinity count and never raises it; a missing, unlimited or malformed file
@@ -110,7 +126,8 @@ TEST(ThreadPool, UsableCoresAreTheAffinityLoweredToTheQuota) {
   int n = 0;
   for (const Case& c : cases) {
     const std::string tag = std::to_string(n++);
-    CpuQuotaFiles files{dir.path() / ("cpu.max." + tag), dir.path() / ("quota." + tag), dir.path() / ("period." + tag)};
+    CpuQuotaFiles files{dir.path() / ("cpu.max." + tag), dir.path() / ("quota." + tag),
+                        dir.path() / ("period." + tag)};
     if (c.cpu_max) dir.write(files.cpu_max.filename().string(), *c.cpu_max);
     if (c.cfs_quota) dir.write(files.cfs_quota.filename().string(), *c.cfs_quota);
     if (c.cfs_period) dir.write(files.cfs_period.filename().string(), *c.cfs_period);
@@ -146,7 +163,8 @@ TEST(ThreadPool, AffinityCountFollowsTheMask) {
     pinned = affinity_cores();
     pinned_usable = usable_cores(CpuQuotaFiles{});
     pinned_with_quota = usable_cores(one_core);
-  }).join();
+  })
+      .join();
   ASSERT_TRUE(set);
   EXPECT_EQ(pinned, 2u);
   EXPECT_EQ(pinned_usable, 2u);
@@ -174,8 +192,10 @@ TEST(ThreadPool, EveryIndexOnceOnNoMoreThreadsThanAskedOrPieces) {
       ids.insert(std::this_thread::get_id());
     });
     const std::size_t started = threads_started() - before;
-    const std::size_t threads = std::min<std::size_t>(resolve_jobs(c.jobs), std::max<std::size_t>(c.count, 1));
-    for (std::size_t i = 0; i < c.count; ++i) ASSERT_EQ(runs[i].load(), 1) << "index " << i << " jobs " << c.jobs;
+    const std::size_t threads =
+        std::min<std::size_t>(resolve_jobs(c.jobs), std::max<std::size_t>(c.count, 1));
+    for (std::size_t i = 0; i < c.count; ++i)
+      ASSERT_EQ(runs[i].load(), 1) << "index " << i << " jobs " << c.jobs;
     EXPECT_EQ(started, c.count == 0 ? 0 : threads - 1) << c.count << " pieces, jobs " << c.jobs;
     EXPECT_LE(ids.size(), threads) << c.count << " pieces, jobs " << c.jobs;
     if (c.jobs == 1) {

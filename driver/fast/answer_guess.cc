@@ -15,8 +15,8 @@ constexpr double kSteepSlope = 20.0;
 // the bundled records half the change cut more passes than none or all of it).
 constexpr double kTrendCarried = 0.5;
 // A neighbour that knows a point this many times nearer the question than the period's own nearest
-// lends its local power law (moved through the period's nearest point): it has seen the shape of the
-// curve there, the period's own two points may bracket a stretch many times wider.
+// lends its local power law (moved through the period's nearest point): it has seen the shape of
+// the curve there, the period's own two points may bracket a stretch many times wider.
 constexpr double kNeighbourNearer = 3.0;
 }  // namespace
 
@@ -26,7 +26,8 @@ void DemandCurve::take(const KnowledgeTable& known) {
   for (const KnowledgeTable::Entry& e : known.entries()) {
     const double y = e.strength;
     const DemandKnowledge& k = e.knowledge;
-    known_.push_back(Known{y, k.complete ? k.demand : (k.ratio_bound > 0.0 ? k.ratio_bound : 0.0), k.complete});
+    known_.push_back(
+        Known{y, k.complete ? k.demand : (k.ratio_bound > 0.0 ? k.ratio_bound : 0.0), k.complete});
     if (!(k.complete && k.demand > 0.0 && y > 0.0)) continue;
     if (!e.logged) {
       e.log_strength = std::log(y);
@@ -68,15 +69,16 @@ double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Qu
   for (const DemandCurve::Known& k : here.known_) {
     const double y = k.strength, low = k.least;
     // The bracket ends are re-derived from the centre and the half width, and often land a few
-    // units in the last place away from a strength already integrated: almost surely the same answer.
+    // units in the last place away from a strength already integrated: almost surely the same
+    // answer.
     if (k.complete && !band && nearly_equal(y, x)) {
       const bool yes = ask == Ask::below ? low < t : low > t;
       return yes ? 0.98 : 0.02;
     }
-    // No monotone shortcut for "within 1 %", nor for a comparison with mu itself (a bracket end or a
-    // centre): those strengths lie where the demand nears mu, and there the curve is jagged rather
-    // than monotone, so the nearest points' power law guesses them far more often right than the
-    // shortcut's 95 % would claim; for the scans' mu +- 0.01 the shortcut holds in nearly all.
+    // No monotone shortcut for "within 1 %", nor for a comparison with mu itself (a bracket end or
+    // a centre): those strengths lie where the demand nears mu, and there the curve is jagged
+    // rather than monotone, so the nearest points' power law guesses them far more often right than
+    // the shortcut's 95 % would claim; for the scans' mu +- 0.01 the shortcut holds in nearly all.
     if (band || t == mu) continue;
     if (ask == Ask::below) {
       if (y <= x && k.complete && low < t) return 0.95;
@@ -87,14 +89,16 @@ double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Qu
     }
   }
   const bool borrow = here.logs_.size() < 2;
-  if (here.logs_.size() + (borrow ? fallback.logs_.size() : 0) < 2 || !(x > 0.0) || !(t > 0.0)) return 0.5;
+  if (here.logs_.size() + (borrow ? fallback.logs_.size() : 0) < 2 || !(x > 0.0) || !(t > 0.0))
+    return 0.5;
 
   // The two known strengths nearest x in log strength.
   const double lx = logs.strength;
   double l1 = 0, l2 = 0, d1 = 0, d2 = 0;
   double best1 = std::numeric_limits<double>::infinity(), best2 = best1;
   // And the nearest on either side of it.
-  double l_below = -std::numeric_limits<double>::infinity(), l_above = std::numeric_limits<double>::infinity();
+  double l_below = -std::numeric_limits<double>::infinity(),
+         l_above = std::numeric_limits<double>::infinity();
   double d_below = 0, d_above = 0;
   const auto consider = [&](const std::vector<DemandCurve::LogPoint>& points, bool nearest) {
     for (const DemandCurve::LogPoint& p : points) {
@@ -105,7 +109,8 @@ double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Qu
       if (distance < best1) {
         best2 = best1, l2 = l1, d2 = d1;
         best1 = distance, l1 = p.strength, d1 = p.demand;
-      } else if (distance < best2 && p.strength != l1) {  // a strength both periods know counts once
+      } else if (distance < best2 &&
+                 p.strength != l1) {  // a strength both periods know counts once
         best2 = distance, l2 = p.strength, d2 = p.demand;
       }
     }
@@ -139,8 +144,8 @@ double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Qu
   // short record can chase such a jump for all its moves): the demand there is either side's, as
   // likely one as the other, and inside the band about as often as the band's width is of the gap.
   const double gap = std::fabs(d_above - d_below);
-  if (l_above - l_below < std::numeric_limits<double>::infinity() && gap > kSteepSlope * (l_above - l_below) &&
-      (d_below - lt) * (d_above - lt) < 0.0) {
+  if (l_above - l_below < std::numeric_limits<double>::infinity() &&
+      gap > kSteepSlope * (l_above - l_below) && (d_below - lt) * (d_above - lt) < 0.0) {
     return band ? std::min(0.5, 0.02 / gap) : 0.5;
   }
   if (band) {

@@ -21,14 +21,15 @@ class DemandCurve {
   std::size_t exact_points() const { return logs_.size(); }
 
  private:
-  friend double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Query& q, double mu,
-                           const QuestionLogs& logs, const DemandCurve* before_fallback);
+  friend double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Query& q,
+                           double mu, const QuestionLogs& logs, const DemandCurve* before_fallback);
   // The log demand at log strength lx on the power law through the two exact points nearest it,
-  // and how far (in log strength) the nearest lies from lx; false when the curve has fewer than two.
+  // and how far (in log strength) the nearest lies from lx; false when the curve has fewer than
+  // two.
   bool power_law_at(double lx, double& log_demand, double* nearest = nullptr) const;
   struct Known {
     double strength;
-    double least;   // the exact demand when complete, else a lower bound (0 when none)
+    double least;  // the exact demand when complete, else a lower bound (0 when none)
     bool complete;
   };
   struct LogPoint {
@@ -64,8 +65,8 @@ inline QuestionLogs question_logs(const Query& q, double mu) {
 double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Query& q, double mu,
                   const QuestionLogs& logs, const DemandCurve* before_fallback = nullptr);
 
-inline double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Query& q, double mu,
-                         const DemandCurve* before_fallback = nullptr) {
+inline double likely_yes(const DemandCurve& here, const DemandCurve& fallback, const Query& q,
+                         double mu, const DemandCurve* before_fallback = nullptr) {
   return likely_yes(here, fallback, q, mu, question_logs(q, mu), before_fallback);
 }
 

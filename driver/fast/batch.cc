@@ -15,12 +15,13 @@ namespace torvek {
 namespace {
 
 // Jobs on the same record with the same subdivision share one prepared record and, on the fast
-// engine, their kernel passes (driver/fast/shared_record_sweep.hpp). Such jobs are handed out together,
-// in groups small enough that every worker still gets work: one group per record on one worker,
-// single jobs when there are no more jobs than workers.
+// engine, their kernel passes (driver/fast/shared_record_sweep.hpp). Such jobs are handed out
+// together, in groups small enough that every worker still gets work: one group per record on one
+// worker, single jobs when there are no more jobs than workers.
 constexpr std::size_t kMaxJobsPerGroup = 16;
 
-std::vector<std::vector<std::size_t>> group_jobs(std::span<const BatchRecord> records, std::span<const BatchJob> jobs,
+std::vector<std::vector<std::size_t>> group_jobs(std::span<const BatchRecord> records,
+                                                 std::span<const BatchJob> jobs,
                                                  const BatchOptions& options, unsigned workers) {
   std::vector<std::vector<std::size_t>> groups;
   if (options.engine.engine != Engine::fast) {
@@ -28,7 +29,8 @@ std::vector<std::vector<std::size_t>> group_jobs(std::span<const BatchRecord> re
     return groups;
   }
   const std::size_t size = std::clamp<std::size_t>(jobs.size() / workers, 1, kMaxJobsPerGroup);
-  std::map<std::pair<std::size_t, std::int32_t>, std::size_t> open;  // (record, nsub) -> its last group
+  std::map<std::pair<std::size_t, std::int32_t>, std::size_t>
+      open;  // (record, nsub) -> its last group
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const BatchJob& job = jobs[i];
     const auto key = std::make_pair(job.record, job.parameters.nsub);
@@ -46,11 +48,14 @@ std::vector<std::vector<std::size_t>> group_jobs(std::span<const BatchRecord> re
 // The spectra of a group of jobs on one record and subdivision, with their checks when `checks` is
 // given (left empty when the jobs had to fall back to the literal engine).
 std::vector<Spectrum> group_spectra(const BatchRecord& rec, std::span<const BatchJob> all,
-                                    const std::vector<std::size_t>& group, const EngineOptions& engine,
+                                    const std::vector<std::size_t>& group,
+                                    const EngineOptions& engine,
                                     std::vector<RecordJobChecks>* checks) {
-  const PreparedRecord record = prepare_caller_record(rec.time, rec.accel, all[group.front()].parameters.nsub);
+  const PreparedRecord record =
+      prepare_caller_record(rec.time, rec.accel, all[group.front()].parameters.nsub);
   std::vector<RecordJob> jobs;
-  for (const std::size_t i : group) jobs.push_back({all[i].parameters.damping_ratio, all[i].parameters.target_ductility});
+  for (const std::size_t i : group)
+    jobs.push_back({all[i].parameters.damping_ratio, all[i].parameters.target_ductility});
   try {
     return sweep_record_jobs(record, jobs, engine.kernel, checks);
   } catch (const std::bad_alloc&) {
@@ -59,7 +64,8 @@ std::vector<Spectrum> group_spectra(const BatchRecord& rec, std::span<const Batc
     std::vector<Spectrum> out;
     for (const RecordJob& job : jobs) {
       OscillatorRecord oscillator;
-      out.push_back(sweep_record(record, job.damping_ratio, job.target_ductility, oscillator, engine));
+      out.push_back(
+          sweep_record(record, job.damping_ratio, job.target_ductility, oscillator, engine));
     }
     return out;
   }
@@ -74,12 +80,14 @@ std::vector<BatchJob> cross_jobs(std::size_t record_count, std::int32_t nsub,
   jobs.reserve(record_count * damping_ratios.size() * target_ductilities.size());
   for (std::size_t r = 0; r < record_count; ++r)
     for (double xi : damping_ratios)
-      for (double mu : target_ductilities) jobs.push_back(BatchJob{r, SpectrumParameters{nsub, xi, mu}});
+      for (double mu : target_ductilities)
+        jobs.push_back(BatchJob{r, SpectrumParameters{nsub, xi, mu}});
   return jobs;
 }
 
 std::vector<BatchResult> compute_batch(std::span<const BatchRecord> records,
-                                       std::span<const BatchJob> jobs, const BatchOptions& options) {
+                                       std::span<const BatchJob> jobs,
+                                       const BatchOptions& options) {
   std::vector<BatchResult> results(jobs.size());
   if (jobs.empty()) return results;
 
@@ -102,20 +110,25 @@ std::vector<BatchResult> compute_batch(std::span<const BatchRecord> records,
       }
       const BatchRecord& rec = records[first.record];
       // A job alone runs as a call of its own, unless it wants checks to ride in its passes.
-      const bool shared = group.size() > 1 || (options.checks && options.engine.engine == Engine::fast);
+      const bool shared =
+          group.size() > 1 || (options.checks && options.engine.engine == Engine::fast);
       if (!shared) {
-        results[group.front()].spectrum = compute_spectrum(rec.time, rec.accel, first.parameters, options.engine);
+        results[group.front()].spectrum =
+            compute_spectrum(rec.time, rec.accel, first.parameters, options.engine);
       } else {
         std::vector<RecordJobChecks> checks;
-        std::vector<Spectrum> spectra = group_spectra(rec, jobs, group, options.engine, options.checks ? &checks : nullptr);
+        std::vector<Spectrum> spectra =
+            group_spectra(rec, jobs, group, options.engine, options.checks ? &checks : nullptr);
         for (std::size_t j = 0; j < group.size(); ++j) {
           results[group[j]].spectrum = std::move(spectra[j]);
           if (j < checks.size())
-            results[group[j]].checks = StrengthChecks{std::move(checks[j].elastic), std::move(checks[j].achieved)};
+            results[group[j]].checks =
+                StrengthChecks{std::move(checks[j].elastic), std::move(checks[j].achieved)};
         }
       }
     } catch (const std::bad_alloc&) {
-      for (const std::size_t i : group) results[i].error = "not enough memory for the prepared record";
+      for (const std::size_t i : group)
+        results[i].error = "not enough memory for the prepared record";
     } catch (const std::exception& e) {
       for (const std::size_t i : group) results[i].error = e.what();
     }

@@ -5,10 +5,13 @@ namespace torvek {
 Answer settle(const DemandKnowledge& k, Ask ask, double threshold) {
   if (k.complete) {
     switch (ask) {
-      case Ask::below: return k.demand < threshold ? Answer::yes : Answer::no;
-      case Ask::above: return k.demand > threshold ? Answer::yes : Answer::no;
+      case Ask::below:
+        return k.demand < threshold ? Answer::yes : Answer::no;
+      case Ask::above:
+        return k.demand > threshold ? Answer::yes : Answer::no;
       case Ask::exact:
-      case Ask::in_band: return Answer::yes;
+      case Ask::in_band:
+        return Answer::yes;
     }
   }
   // A positive partial ratio L bounds the final demand from below (D >= L): the peak only grows and

@@ -1,5 +1,5 @@
-// What one period knows about the ductility demand at the strengths integrated so far, and what that
-// knowledge settles about the strength search's questions.
+// What one period knows about the ductility demand at the strengths integrated so far, and what
+// that knowledge settles about the strength search's questions.
 //
 // The table is keyed by the strengths' bit patterns (common/bit_keyed_table.hpp): two strengths are
 // the same trial only when their bits are.
@@ -16,7 +16,8 @@ namespace torvek {
 struct DemandKnowledge {
   bool complete = false;  // integrated over the whole record: `demand` is exact
   double demand = 0;      // exact demand when complete
-  double ratio_bound = 0; // when not complete: fl(peak / dy) of a partial run, a lower bound of the ratio
+  double ratio_bound =
+      0;  // when not complete: fl(peak / dy) of a partial run, a lower bound of the ratio
 };
 
 enum class Answer { no, yes, unknown };
@@ -45,7 +46,8 @@ class KnowledgeTable {
     return e == nullptr ? nullptr : &e->knowledge;
   }
   DemandKnowledge& at(double strength) {  // inserted (unknown) when absent
-    return table_.insert(strength_bits(strength), Entry{strength, {}, false, 0.0, 0.0}).first->knowledge;
+    return table_.insert(strength_bits(strength), Entry{strength, {}, false, 0.0, 0.0})
+        .first->knowledge;
   }
   Answer lookup(const Query& q) const {
     const DemandKnowledge* k = find(q.strength);
@@ -58,7 +60,8 @@ class KnowledgeTable {
   const std::vector<Entry>& entries() const { return table_.values(); }
 
  private:
-  BitKeyedTable<Entry> table_;  // 256 slots to start with: a period rarely integrates more than 100 strengths
+  BitKeyedTable<Entry>
+      table_;  // 256 slots to start with: a period rarely integrates more than 100 strengths
 };
 
 }  // namespace torvek

@@ -11,13 +11,15 @@ namespace torvek {
 namespace {
 
 void count_requests(Spectrum& spectrum) {
-  for (const PeriodResult& r : spectrum.periods) spectrum.stats.integrations_requested += r.integrations;
+  for (const PeriodResult& r : spectrum.periods)
+    spectrum.stats.integrations_requested += r.integrations;
 }
 
-// The fast engine's step tables take about four times the prepared record's memory. Where that cannot
-// be had, the literal engine, which needs nothing beyond the prepared record, gives the same bits, so
-// the run goes on with it rather than failing.
-std::unique_ptr<FastSolver> make_fast_solver(const PreparedRecord& record, std::string_view kernel) {
+// The fast engine's step tables take about four times the prepared record's memory. Where that
+// cannot be had, the literal engine, which needs nothing beyond the prepared record, gives the same
+// bits, so the run goes on with it rather than failing.
+std::unique_ptr<FastSolver> make_fast_solver(const PreparedRecord& record,
+                                             std::string_view kernel) {
   try {
     return std::make_unique<FastSolver>(record, kernel);
   } catch (const std::bad_alloc&) {

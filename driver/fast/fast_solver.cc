@@ -36,16 +36,17 @@ std::size_t free_lanes(const LaneKernel& kernel) { return kernel.free_lanes; }
 
 namespace {
 bool speculates(Speculation speculation, const RecordCoefficients& coefficients) {
-  return speculation == Speculation::always ||
-         (speculation == Speculation::automatic && coefficients.step_count() >= kSpeculationMinSteps);
+  return speculation == Speculation::always || (speculation == Speculation::automatic &&
+                                                coefficients.step_count() >= kSpeculationMinSteps);
 }
 bool forks(Speculation speculation, const RecordCoefficients& coefficients) {
-  return speculation == Speculation::forks ||
-         (speculation == Speculation::automatic && coefficients.step_count() < kSpeculationMinSteps);
+  return speculation == Speculation::forks || (speculation == Speculation::automatic &&
+                                               coefficients.step_count() < kSpeculationMinSteps);
 }
 }  // namespace
 
-FastSolver::FastSolver(const PreparedRecord& record, std::string_view kernel, Speculation speculation)
+FastSolver::FastSolver(const PreparedRecord& record, std::string_view kernel,
+                       Speculation speculation)
     : own_engine_(std::make_unique<LaneEngine>(record, kernel)),
       engine_(*own_engine_),
       speculative_(speculates(speculation, engine_.coefficients)),
@@ -88,7 +89,8 @@ void FastSolver::begin_period(const SweepPeriod& period) {
   // first trials of the next ones.
   const std::span<const PeriodOscillator> following = period.following();
   ahead_count_ = 0;
-  while (speculative_ && ahead_count_ < following.size() && ahead_count_ < SearchLookahead::kMaxPeriodsAhead) {
+  while (speculative_ && ahead_count_ < following.size() &&
+         ahead_count_ < SearchLookahead::kMaxPeriodsAhead) {
     ahead_[ahead_count_] = following[ahead_count_];
     ++ahead_count_;
   }
@@ -97,18 +99,21 @@ void FastSolver::begin_period(const SweepPeriod& period) {
 
 // The elastic trajectories of this period and of the next few are recorded in one pass when this
 // period or one ahead (into which the lookahead may speculate) has none yet, so that their cost is
-// shared by several periods instead of delaying each (one missing at a time would cost a pass each).
+// shared by several periods instead of delaying each (one missing at a time would cost a pass
+// each).
 void FastSolver::anticipate_elastic(std::span<const PeriodOscillator> following) {
   ElasticPrefixes& prefixes = engine_.batcher.prefixes();
   bool missing = prefixes.find(period_.omega_squared, period_.damping_coefficient) == nullptr;
   for (std::size_t d = 0; d < ahead_count_; ++d)
-    missing = missing || prefixes.find(ahead_[d].omega_squared, ahead_[d].damping_coefficient) == nullptr;
+    missing =
+        missing || prefixes.find(ahead_[d].omega_squared, ahead_[d].damping_coefficient) == nullptr;
   if (!missing) return;
   double stiffness[kMaxLanes], damping[kMaxLanes];
   std::size_t n = 0;
   stiffness[n] = period_.omega_squared;
   damping[n++] = period_.damping_coefficient;
-  for (std::size_t i = 0; i < following.size() && n < static_cast<std::size_t>(engine_.kernel.width); ++i) {
+  for (std::size_t i = 0;
+       i < following.size() && n < static_cast<std::size_t>(engine_.kernel.width); ++i) {
     stiffness[n] = following[i].omega_squared;
     damping[n++] = following[i].damping_coefficient;
   }
@@ -122,8 +127,9 @@ void FastSolver::anticipate_elastic(std::span<const PeriodOscillator> following)
 // period of a short record, goes on question by question, except at a centre question: its lane
 // runs to the end of the record anyway, so the guesses beside it cost little (a bisection that
 // chases a jump of the curve can take twenty of them).
-bool FastSolver::step(const SearchThresholds& thresholds, CarriedSearchState& state, SearchOutcome& outcome,
-                      std::size_t lanes, std::vector<LaneRequest>& requests) {
+bool FastSolver::step(const SearchThresholds& thresholds, CarriedSearchState& state,
+                      SearchOutcome& outcome, std::size_t lanes,
+                      std::vector<LaneRequest>& requests) {
   if (!searching_) {
     search_.start(thresholds, state);
     count_repeats(search_);
@@ -141,22 +147,26 @@ bool FastSolver::step(const SearchThresholds& thresholds, CarriedSearchState& st
                              prefixes.find(period_.omega_squared, period_.damping_coefficient)};
   // A lane that stopped early and still left this question open (its partial ratio settled less
   // than the question needs) runs to the end the next time.
-  const bool again = strength_bits(q.strength) == strength_bits(last_stuck_.strength) && q.ask == last_stuck_.ask &&
+  const bool again = strength_bits(q.strength) == strength_bits(last_stuck_.strength) &&
+                     q.ask == last_stuck_.ask &&
                      strength_bits(q.threshold) == strength_bits(last_stuck_.threshold);
   last_stuck_ = q;
-  if (again) add_lane_request(requests, requests.size(), Query{q.strength, Ask::exact, 0.0}, here, stats_);
+  if (again)
+    add_lane_request(requests, requests.size(), Query{q.strength, Ask::exact, 0.0}, here, stats_);
   if (speculative_ && (passes_ < kMaxSpeculativePasses || q.ask == Ask::exact) && lanes > 1) {
     LookaheadPeriod ahead[SearchLookahead::kMaxPeriodsAhead];
     for (std::size_t d = 0; d < ahead_count_; ++d) {
-      ahead[d] = LookaheadPeriod{&known_ahead_[d], ahead_[d].omega_squared, ahead_[d].damping_coefficient,
-                                 prefixes.find(ahead_[d].omega_squared, ahead_[d].damping_coefficient)};
+      ahead[d] =
+          LookaheadPeriod{&known_ahead_[d], ahead_[d].omega_squared, ahead_[d].damping_coefficient,
+                          prefixes.find(ahead_[d].omega_squared, ahead_[d].damping_coefficient)};
     }
     const std::size_t width = std::min(lanes, static_cast<std::size_t>(engine_.kernel.width));
-    const LookaheadLimits limits{lanes, lanes >= static_cast<std::size_t>(engine_.kernel.width),
-                                 std::min(width, free_lanes(engine_.kernel)), kMinLikelihood,
-                                 static_cast<int>(std::min(kForksPerLane * width, affordable_forks()))};
-    lookahead_.explore(search_, thresholds, here, {ahead, ahead_count_}, previous_, before_previous_, engine_.kernel, limits,
-                       stats_, requests);
+    const LookaheadLimits limits{
+        lanes, lanes >= static_cast<std::size_t>(engine_.kernel.width),
+        std::min(width, free_lanes(engine_.kernel)), kMinLikelihood,
+        static_cast<int>(std::min(kForksPerLane * width, affordable_forks()))};
+    lookahead_.explore(search_, thresholds, here, {ahead, ahead_count_}, previous_,
+                       before_previous_, engine_.kernel, limits, stats_, requests);
   } else if (forking_ && lanes > 1) {
     forks_.explore(search_, here, std::min(lanes, kForkLanes), kForkNodes, stats_, requests);
   } else {
@@ -183,7 +193,8 @@ SearchOutcome FastSolver::solve(const SweepPeriod& period, const SearchThreshold
 // A fork costs about what a few steps of a pass do, plus a little for every strength the period
 // knows (the guesses read them all); exploring is worth at most a fraction of the pass it fills.
 std::size_t FastSolver::affordable_forks() const {
-  return 1 + static_cast<std::size_t>(kForkStepsPerKnown * static_cast<double>(engine_.coefficients.step_count()) /
+  return 1 + static_cast<std::size_t>(kForkStepsPerKnown *
+                                      static_cast<double>(engine_.coefficients.step_count()) /
                                       (20.0 + static_cast<double>(known_.entries().size())));
 }
 

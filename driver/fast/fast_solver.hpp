@@ -1,12 +1,13 @@
 // The fast engine's period solver: the same strength search, fed by lane-parallel integrations,
-// exact reuse of strengths already integrated, early exits and speculation on the search's next trials.
+// exact reuse of strengths already integrated, early exits and speculation on the search's next
+// trials.
 //
 // The search runs as a resumable state machine (driver/fast/search_machine.hpp) that asks the same
 // questions as the literal search. The solver answers them from a table of what is known about each
 // strength's demand; at a question the table cannot settle the search waits, and the solver
 // integrates that strength together with the strengths the search is likely to ask about next,
-// found by forking the waiting search under assumed answers (driver/fast/search_lookahead.hpp). Every
-// answer the search receives comes from a real integration, so the results are those of the
+// found by forking the waiting search under assumed answers (driver/fast/search_lookahead.hpp).
+// Every answer the search receives comes from a real integration, so the results are those of the
 // literal engine, bit for bit.
 #pragma once
 
@@ -32,16 +33,17 @@
 namespace torvek {
 
 // How a pass is filled beside the search's own question. `automatic` speculates (guesses the likely
-// answers, driver/fast/search_lookahead.hpp) on records of kSpeculationMinSteps steps or more and forks
-// under every answer (driver/fast/fork_lookahead.hpp) on shorter ones; the others force one way, so that
-// tests can drive each on any record: `always` speculates, `forks` forks, `never` integrates the
-// search's question alone.
+// answers, driver/fast/search_lookahead.hpp) on records of kSpeculationMinSteps steps or more and
+// forks under every answer (driver/fast/fork_lookahead.hpp) on shorter ones; the others force one
+// way, so that tests can drive each on any record: `always` speculates, `forks` forks, `never`
+// integrates the search's question alone.
 enum class Speculation { automatic, always, forks, never };
 
 // The lane kernel, step table and batcher that solvers on one prepared record share.
 struct LaneEngine {
   LaneEngine(const PreparedRecord& record, std::string_view kernel)
-      : kernel(select_lane_kernel(kernel)), coefficients(record.time(), record.accel(), record.rec_npts),
+      : kernel(select_lane_kernel(kernel)),
+        coefficients(record.time(), record.accel(), record.rec_npts),
         batcher(this->kernel, coefficients) {}
   LaneEngine(const LaneEngine&) = delete;
   LaneEngine& operator=(const LaneEngine&) = delete;
@@ -109,13 +111,13 @@ class FastSolver final : public PeriodSolver {
   std::size_t ahead_count_ = 0;
   KnowledgeTable known_;
   KnowledgeTable known_ahead_[SearchLookahead::kMaxPeriodsAhead];  // integrated ahead for ahead_
-  DemandCurve previous_;       // what the previous period knew (taken only when speculating)
+  DemandCurve previous_;         // what the previous period knew (taken only when speculating)
   DemandCurve before_previous_;  // and the period before it
   EngineStats stats_{};
 
-  SearchMachine search_;       // this period's search, waiting at its question
-  bool searching_ = false;     // search_ has started this period
-  Query last_stuck_{};         // the question the search waited at before the last pass
+  SearchMachine search_;    // this period's search, waiting at its question
+  bool searching_ = false;  // search_ has started this period
+  Query last_stuck_{};      // the question the search waited at before the last pass
 
   // Working storage, kept between periods so that a period allocates nothing once it has grown.
   SearchLookahead lookahead_;

@@ -14,7 +14,9 @@ namespace {
 // the period, is not forked either: a period's search moves its centre several times before it
 // does.
 constexpr int kCentreAnswers = 1;
-double assumed_demand(int answer) { return answer == 0 ? std::numeric_limits<double>::infinity() : 0.0; }
+double assumed_demand(int answer) {
+  return answer == 0 ? std::numeric_limits<double>::infinity() : 0.0;
+}
 
 // A bracket end formed again from a centre's midpoint often differs from a strength the line has
 // already assumed an answer for only in its last bits; it is taken to answer as that strength does
@@ -53,8 +55,9 @@ bool ForkLookahead::run_on(Node& node) const {
   }
 }
 
-void ForkLookahead::explore(const SearchMachine& stuck, const LookaheadPeriod& period, std::size_t lanes,
-                            std::size_t max_nodes, EngineStats& stats, std::vector<LaneRequest>& requests) {
+void ForkLookahead::explore(const SearchMachine& stuck, const LookaheadPeriod& period,
+                            std::size_t lanes, std::size_t max_nodes, EngineStats& stats,
+                            std::vector<LaneRequest>& requests) {
   known_ = period.known;
   const std::size_t first = requests.size();
   std::size_t used = 0;
@@ -70,14 +73,17 @@ void ForkLookahead::explore(const SearchMachine& stuck, const LookaheadPeriod& p
     if (used >= lanes) break;
     if (add_lane_request(requests, first, q, period, stats)) ++used;
     const int answers = q.ask == Ask::exact ? kCentreAnswers : 2;
-    for (int a = 0; a < answers && queue_.size() - (i + 1) + used < lanes && queue_.size() < max_nodes; ++a) {
+    for (int a = 0;
+         a < answers && queue_.size() - (i + 1) + used < lanes && queue_.size() < max_nodes; ++a) {
       queue_.push_back(queue_[i]);  // within the reserved capacity: no reallocation
       Node& fork = queue_.back();
       fork.parent = static_cast<std::int32_t>(i);
       fork.answer = a;
       fork.assumed_count = 0;
-      if (q.ask == Ask::exact) fork.search.answer_demand(assumed_demand(a));
-      else fork.search.answer(a == 0);
+      if (q.ask == Ask::exact)
+        fork.search.answer_demand(assumed_demand(a));
+      else
+        fork.search.answer(a == 0);
       if (!run_on(fork)) queue_.pop_back();
     }
   }

@@ -3,15 +3,15 @@
 // is likely.
 //
 // On a record of a few hundred steps a pass costs about as much as the guesses that would choose
-// its lanes (driver/fast/search_lookahead.hpp), but a pass of a few lanes costs little more than a pass
-// of one (the kernel's step is one dependent chain). So instead of weighing answers, the search is
-// forked: a comparison both ways, a centre's demand far above the target (see fork_lookahead.cc).
-// Each fork is run on through what is already known, and through what its own line has assumed (a
-// question about a strength the line already assumed an answer for, or one a rounding away from
-// it, answers the same way; it still takes a lane, since the search will ask it), to the question
-// it would be stuck at next; those questions take the pass's other lanes, the nearest level of the
-// tree first. A fork is a copy of the small search machine run on for a few questions, so a pass's
-// lookahead costs less than the same pass's lanes, kernel and tables.
+// its lanes (driver/fast/search_lookahead.hpp), but a pass of a few lanes costs little more than a
+// pass of one (the kernel's step is one dependent chain). So instead of weighing answers, the
+// search is forked: a comparison both ways, a centre's demand far above the target (see
+// fork_lookahead.cc). Each fork is run on through what is already known, and through what its own
+// line has assumed (a question about a strength the line already assumed an answer for, or one a
+// rounding away from it, answers the same way; it still takes a lane, since the search will ask
+// it), to the question it would be stuck at next; those questions take the pass's other lanes, the
+// nearest level of the tree first. A fork is a copy of the small search machine run on for a few
+// questions, so a pass's lookahead costs less than the same pass's lanes, kernel and tables.
 //
 // The forks only decide which strengths are integrated; every answer the search receives comes
 // from a real integration, so a lane no fork needed costs its lane, never a result.
@@ -33,8 +33,8 @@ class ForkLookahead {
   // Adds to `requests` the stuck question of `stuck` (first) and then its forks' questions, until
   // `lanes` requests take a lane of a pass (a strength that never yields takes none) or the tree
   // holds `max_nodes` questions. Forks that end the period ask nothing more.
-  void explore(const SearchMachine& stuck, const LookaheadPeriod& period, std::size_t lanes, std::size_t max_nodes,
-               EngineStats& stats, std::vector<LaneRequest>& requests);
+  void explore(const SearchMachine& stuck, const LookaheadPeriod& period, std::size_t lanes,
+               std::size_t max_nodes, EngineStats& stats, std::vector<LaneRequest>& requests);
 
  private:
   struct Node {
@@ -54,7 +54,8 @@ class ForkLookahead {
   Answer assumed(const Node& node, const Query& q) const;
 
   const KnowledgeTable* known_ = nullptr;  // what the period knows
-  std::vector<Node> queue_;  // kept between passes, so that a pass allocates nothing once it has grown
+  std::vector<Node>
+      queue_;  // kept between passes, so that a pass allocates nothing once it has grown
 };
 
 }  // namespace torvek

@@ -1,5 +1,5 @@
-// Runs a waiting search on through what a period already knows: the fast engine answers the search's
-// questions from its knowledge table as far as the table settles them.
+// Runs a waiting search on through what a period already knows: the fast engine answers the
+// search's questions from its knowledge table as far as the table settles them.
 #pragma once
 
 #include "driver/fast/demand_knowledge.hpp"

@@ -33,7 +33,8 @@ void LaneBatcher::run(const LaneRequest* requests, std::size_t count) {
   jobs_.resize(count);
   outcomes_.resize(count);
   for (std::size_t i = 0; i < count; ++i)
-    jobs_[i] = {requests[i].stiffness, requests[i].damping, requests[i].strength, requests[i].exit_ratio};
+    jobs_[i] = {requests[i].stiffness, requests[i].damping, requests[i].strength,
+                requests[i].exit_ratio};
   passes_.run(jobs_, outcomes_);
   for (std::size_t i = 0; i < count; ++i) {
     const LaneRequest& r = requests[i];

@@ -18,20 +18,20 @@ namespace torvek {
 inline constexpr double kRunToEnd = std::numeric_limits<double>::quiet_NaN();
 
 // The partial ratio at which a lane integrating for this question may stop. Lanes stop once the
-// ratio is at least the exit ratio: "below t" is settled (no) from a ratio of t on; "above t" needs a
-// ratio strictly above t, which is at least the next double after t.
+// ratio is at least the exit ratio: "below t" is settled (no) from a ratio of t on; "above t" needs
+// a ratio strictly above t, which is at least the next double after t.
 double exit_ratio_for(const Query& q);
 
 struct LaneRequest {
   double strength;
   double exit_ratio;
-  double stiffness;  // omega^2 of the lane's oscillator
-  double damping;    // its damping coefficient 2 xi omega
+  double stiffness;      // omega^2 of the lane's oscillator
+  double damping;        // its damping coefficient 2 xi omega
   KnowledgeTable* into;  // where the result goes
   EngineStats* stats;    // whose work it is
-  // When set, the lane's peak |u| is written here instead of into a table (`into` may then be null):
-  // integrations that want the peak itself, such as the elastic strength. With kRunToEnd, the peak
-  // of the whole record.
+  // When set, the lane's peak |u| is written here instead of into a table (`into` may then be
+  // null): integrations that want the peak itself, such as the elastic strength. With kRunToEnd,
+  // the peak of the whole record.
   double* peak = nullptr;
 };
 
@@ -40,9 +40,9 @@ class LaneBatcher {
   LaneBatcher(const LaneKernel& kernel, const RecordCoefficients& coefficients)
       : passes_(kernel, coefficients) {}
 
-  // Integrates the requests in lane passes (driver/fast/lane_passes.hpp): each from its strength's first
-  // yield, a strength that never yields without a pass. Each request's work is counted in its own
-  // stats; a pass counts once in the stats of every job it carried a lane for.
+  // Integrates the requests in lane passes (driver/fast/lane_passes.hpp): each from its strength's
+  // first yield, a strength that never yields without a pass. Each request's work is counted in its
+  // own stats; a pass counts once in the stats of every job it carried a lane for.
   void run(const LaneRequest* requests, std::size_t count);
 
   const LaneKernel& kernel() const { return passes_.kernel(); }

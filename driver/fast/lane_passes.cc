@@ -44,23 +44,28 @@ std::int32_t LanePasses::run(std::span<const LaneJob> jobs, std::span<LaneOutcom
     order_.push_back(static_cast<std::uint32_t>(i));
   }
   // Lanes that may start at about the same step share passes. Ties keep the requests' order (the
-  // index breaks them), which std::sort gives without the buffer std::stable_sort allocates per call.
+  // index breaks them), which std::sort gives without the buffer std::stable_sort allocates per
+  // call.
   std::sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) {
     return start_[a] != start_[b] ? start_[a] < start_[b] : a < b;
   });
 
   std::int32_t passes = 0;
   LaneState start;  // each pass sets the lanes its kernel reads
-  double strength[kMaxLanes], exit[kMaxLanes], peak[kMaxLanes], stiffness[kMaxLanes], damping[kMaxLanes];
-  for (std::size_t first = 0; first < order_.size(); first += static_cast<std::size_t>(kernel_.width)) {
-    const int used = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(kernel_.width), order_.size() - first));
+  double strength[kMaxLanes], exit[kMaxLanes], peak[kMaxLanes], stiffness[kMaxLanes],
+      damping[kMaxLanes];
+  for (std::size_t first = 0; first < order_.size();
+       first += static_cast<std::size_t>(kernel_.width)) {
+    const int used = static_cast<int>(
+        std::min<std::size_t>(static_cast<std::size_t>(kernel_.width), order_.size() - first));
     const int variant = kernel_.pick(used);
     const int width = kernel_.widths[variant];
-    // The pass starts at its earliest lane's checkpoint (the order puts that lane first); a lane that
-    // could start later follows its elastic trajectory from there. Every trajectory of the record
-    // has the same checkpoint spacing, so the checkpoint is the same step for all of them.
+    // The pass starts at its earliest lane's checkpoint (the order puts that lane first); a lane
+    // that could start later follows its elastic trajectory from there. Every trajectory of the
+    // record has the same checkpoint spacing, so the checkpoint is the same step for all of them.
     const std::int32_t checkpoint = start_[order_[first]];
-    const std::int32_t step0 = checkpoint == 0 ? 0 : trajectory_[order_[first]]->step_of(checkpoint);
+    const std::int32_t step0 =
+        checkpoint == 0 ? 0 : trajectory_[order_[first]]->step_of(checkpoint);
     for (int l = 0; l < width; ++l) {
       const bool live = l < used;
       const std::size_t i = order_[first + static_cast<std::size_t>(live ? l : 0)];
@@ -78,10 +83,12 @@ std::int32_t LanePasses::run(std::span<const LaneJob> jobs, std::span<LaneOutcom
       start.peak[l] = lane != nullptr ? lane->peak_before(checkpoint) : 0.0;
     }
     const std::int32_t remaining = step_count - step0;
-    const std::int32_t done = kernel_.runs[variant](coefficients_.steps() + step0, remaining, stiffness, damping,
-                                                    strength, exit, start, peak, nullptr, EndState::every_lane);
+    const std::int32_t done =
+        kernel_.runs[variant](coefficients_.steps() + step0, remaining, stiffness, damping,
+                              strength, exit, start, peak, nullptr, EndState::every_lane);
     for (int l = 0; l < used; ++l)
-      outcomes[order_[first + static_cast<std::size_t>(l)]] = {peak[l], done == remaining, passes, done, step0};
+      outcomes[order_[first + static_cast<std::size_t>(l)]] = {peak[l], done == remaining, passes,
+                                                               done, step0};
     ++passes;
   }
   return passes;

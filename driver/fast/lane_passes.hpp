@@ -1,8 +1,8 @@
 // Lane passes: trial integrations packed into lane-kernel passes, each lane started at its
 // strength's first yield on its oscillator's elastic trajectory, and strengths that never yield
 // answered from the trajectory alone. The kernels are bit-identical to the literal integrator, and
-// an integration resumed on the elastic trajectory is too (oscillator/fast/elastic_prefix.hpp), so every
-// answer is the literal one.
+// an integration resumed on the elastic trajectory is too (oscillator/fast/elastic_prefix.hpp), so
+// every answer is the literal one.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +16,8 @@
 namespace torvek {
 
 struct LaneJob {
-  double stiffness;   // omega^2 of the lane's oscillator
-  double damping;     // its damping coefficient 2 xi omega
+  double stiffness;  // omega^2 of the lane's oscillator
+  double damping;    // its damping coefficient 2 xi omega
   double strength;
   double exit_ratio;  // as the lane kernels take it
 };
@@ -33,13 +33,16 @@ struct LaneOutcome {
 class LanePasses {
  public:
   // checkpoint_stride 0: the record's own (elastic_checkpoint_stride); tests choose others.
-  LanePasses(const LaneKernel& kernel, const RecordCoefficients& coefficients, std::int32_t checkpoint_stride = 0)
-      : kernel_(kernel), coefficients_(coefficients), prefixes_(kernel, coefficients, checkpoint_stride) {}
+  LanePasses(const LaneKernel& kernel, const RecordCoefficients& coefficients,
+             std::int32_t checkpoint_stride = 0)
+      : kernel_(kernel),
+        coefficients_(coefficients),
+        prefixes_(kernel, coefficients, checkpoint_stride) {}
 
-  // Answers every job. Jobs that must integrate are ordered by the step they may start at and packed
-  // up to one widest kernel's lanes a pass, each pass on the narrowest kernel that holds its lanes and
-  // starting at its lanes' earliest start (a lane that could start later follows its elastic
-  // trajectory there, bit for bit). Returns the number of passes run.
+  // Answers every job. Jobs that must integrate are ordered by the step they may start at and
+  // packed up to one widest kernel's lanes a pass, each pass on the narrowest kernel that holds its
+  // lanes and starting at its lanes' earliest start (a lane that could start later follows its
+  // elastic trajectory there, bit for bit). Returns the number of passes run.
   std::int32_t run(std::span<const LaneJob> jobs, std::span<LaneOutcome> outcomes);
 
   ElasticPrefixes& prefixes() { return prefixes_; }

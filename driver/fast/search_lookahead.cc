@@ -31,7 +31,8 @@ bool add_lane_request(std::vector<LaneRequest>& requests, std::size_t first, con
     if (std::isnan(exit) || exit > r.exit_ratio) r.exit_ratio = exit;
     return false;
   }
-  requests.push_back(LaneRequest{q.strength, exit, period.stiffness, period.damping, period.known, &stats});
+  requests.push_back(
+      LaneRequest{q.strength, exit, period.stiffness, period.damping, period.known, &stats});
   // dy as the integrator forms it.
   return period.elastic == nullptr || !period.elastic->never_yields(q.strength / period.stiffness);
 }
@@ -39,8 +40,8 @@ bool add_lane_request(std::vector<LaneRequest>& requests, std::size_t first, con
 void SearchLookahead::explore(const SearchMachine& stuck, const SearchThresholds& thresholds,
                               const LookaheadPeriod& period, std::span<const LookaheadPeriod> ahead,
                               const DemandCurve& previous, const DemandCurve& before_previous,
-                              const LaneKernel& kernel, const LookaheadLimits& limits, EngineStats& stats,
-                              std::vector<LaneRequest>& requests) {
+                              const LaneKernel& kernel, const LookaheadLimits& limits,
+                              EngineStats& stats, std::vector<LaneRequest>& requests) {
   thresholds_ = &thresholds;
   periods_[0] = period;
   period_count_ = 1 + std::min(ahead.size(), kMaxPeriodsAhead);
@@ -68,11 +69,13 @@ void SearchLookahead::explore(const SearchMachine& stuck, const SearchThresholds
   lines_.push_back(Line{stuck, -1, 0, 0});
   grow(1.0, limits.max_forks > 0, width);
 
-  const auto less_likely = [](const Branch& a, const Branch& b) { return a.likelihood < b.likelihood; };
+  const auto less_likely = [](const Branch& a, const Branch& b) {
+    return a.likelihood < b.likelihood;
+  };
   // Lanes are added while their line is likely enough; once that is no longer so, a pass of this
-  // job's own is still filled up to the width of the kernel it needs, and at least to the lanes that
-  // cost nothing more than one, since those lanes come free (in a pass shared with other jobs their
-  // lanes fill it).
+  // job's own is still filled up to the width of the kernel it needs, and at least to the lanes
+  // that cost nothing more than one, since those lanes come free (in a pass shared with other jobs
+  // their lanes fill it).
   bool filling = false;
   for (int fork = 0; fork < limits.max_forks && !heap_.empty() && lanes_used() < width; ++fork) {
     if (!filling && heap_.front().likelihood < limits.min_likelihood) {
@@ -121,7 +124,8 @@ void SearchLookahead::explore(const SearchMachine& stuck, const SearchThresholds
 // full), where no branch would be followed and guessing their likelihoods would be wasted.
 void SearchLookahead::grow(double likelihood, bool more_forks, std::size_t width) {
   const Line& line = lines_.back();
-  if (add_lane_request(*requests_, first_request_, line.search.question(), periods_[line.depth], *stats_)) {
+  if (add_lane_request(*requests_, first_request_, line.search.question(), periods_[line.depth],
+                       *stats_)) {
     ++lanes_used_;
   }
   if (!more_forks || lanes_used_ >= width) return;
@@ -130,7 +134,8 @@ void SearchLookahead::grow(double likelihood, bool more_forks, std::size_t width
 
 void SearchLookahead::push(const Branch& b) {
   heap_.push_back(b);
-  std::push_heap(heap_.begin(), heap_.end(), [](const Branch& x, const Branch& y) { return x.likelihood < y.likelihood; });
+  std::push_heap(heap_.begin(), heap_.end(),
+                 [](const Branch& x, const Branch& y) { return x.likelihood < y.likelihood; });
 }
 
 // A line's answers as branches, each as likely as the line times the answer's guessed likelihood.
@@ -155,8 +160,8 @@ void SearchLookahead::weigh(std::int32_t self, double likelihood) {
 // A bracket end re-derived a few units in the last place from a strength this line already
 // assumed an answer for answers as that strength would (an assumed centre demand stands for "far
 // above" or "far below" the target). Otherwise the guess comes from what is known.
-double SearchLookahead::guess(const Query& q, std::int32_t parent, std::uint8_t assumed, std::uint8_t depth,
-                              LazyLogs& logs) {
+double SearchLookahead::guess(const Query& q, std::int32_t parent, std::uint8_t assumed,
+                              std::uint8_t depth, LazyLogs& logs) {
   for (std::int32_t l = parent; l >= 0; assumed = lines_[static_cast<std::size_t>(l)].assumed,
                     l = lines_[static_cast<std::size_t>(l)].parent) {
     const Line& line = lines_[static_cast<std::size_t>(l)];
@@ -166,10 +171,14 @@ double SearchLookahead::guess(const Query& q, std::int32_t parent, std::uint8_t 
     const bool yes_then = (assumed & kYes) != 0;
     bool yes;
     if (earlier.ask == Ask::exact) {
-      if (q.ask == Ask::in_band) yes = (assumed & kInside) != 0;
-      else if (q.ask == Ask::below) yes = !yes_then;
-      else yes = yes_then;  // above, or the centre's demand above mu
-    } else if (earlier.ask == q.ask && strength_bits(earlier.threshold) == strength_bits(q.threshold)) {
+      if (q.ask == Ask::in_band)
+        yes = (assumed & kInside) != 0;
+      else if (q.ask == Ask::below)
+        yes = !yes_then;
+      else
+        yes = yes_then;  // above, or the centre's demand above mu
+    } else if (earlier.ask == q.ask &&
+               strength_bits(earlier.threshold) == strength_bits(q.threshold)) {
       yes = yes_then;
     } else {
       continue;
@@ -194,7 +203,8 @@ double SearchLookahead::guess(const Query& q, std::int32_t parent, std::uint8_t 
     logs.formed = true;
   }
   const double mu = thresholds_->mu;
-  return likely_yes(curve(depth), *fallback, q, mu, QuestionLogs{logs.strength, threshold_log(guessed_threshold(q, mu))},
+  return likely_yes(curve(depth), *fallback, q, mu,
+                    QuestionLogs{logs.strength, threshold_log(guessed_threshold(q, mu))},
                     before_fallback);
 }
 

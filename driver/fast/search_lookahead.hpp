@@ -4,9 +4,9 @@
 // The search of a period is stuck at a question nothing known settles. The lookahead forks the
 // stuck search (a SearchMachine copy) under each answer, runs each fork on through what is already
 // known to the question it would be stuck on next, and so on, best line first: the likelihood of a
-// line is the product of its assumed answers' likelihoods (driver/fast/answer_guess.hpp). Each line's
-// next question becomes a lane. A line that ends the period goes on into the next period, which
-// starts from the state that line leaves, and from there into the one after (up to
+// line is the product of its assumed answers' likelihoods (driver/fast/answer_guess.hpp). Each
+// line's next question becomes a lane. A line that ends the period goes on into the next period,
+// which starts from the state that line leaves, and from there into the one after (up to
 // kMaxPeriodsAhead). A fork costs only its own new questions.
 //
 // The guesses only decide which strengths are integrated; every answer the search receives comes
@@ -27,7 +27,8 @@
 
 namespace torvek {
 
-// One period the lookahead may ask lanes for: what it knows, and the oscillator its lanes integrate.
+// One period the lookahead may ask lanes for: what it knows, and the oscillator its lanes
+// integrate.
 struct LookaheadPeriod {
   KnowledgeTable* known;
   double stiffness;  // omega^2
@@ -44,11 +45,11 @@ bool add_lane_request(std::vector<LaneRequest>& requests, std::size_t first, con
                       const LookaheadPeriod& period, EngineStats& stats);
 
 struct LookaheadLimits {
-  std::size_t lanes;          // at most this many lanes
-  bool own_pass;              // the pass carries no other job: fill the kernel it needs
-  std::size_t free_lanes;     // a pass of this many lanes costs what a pass of one does
-  double min_likelihood;      // lines less likely than this get no lane, unless filling
-  int max_forks;              // forks explored
+  std::size_t lanes;       // at most this many lanes
+  bool own_pass;           // the pass carries no other job: fill the kernel it needs
+  std::size_t free_lanes;  // a pass of this many lanes costs what a pass of one does
+  double min_likelihood;   // lines less likely than this get no lane, unless filling
+  int max_forks;           // forks explored
 };
 
 class SearchLookahead {
@@ -57,14 +58,15 @@ class SearchLookahead {
   static constexpr std::size_t kMaxPeriodsAhead = 2;
 
   // Adds to `requests` the stuck question of `stuck` (first) and then the questions the most likely
-  // lines would ask. `ahead` are the following periods in order (at most kMaxPeriodsAhead; empty when
-  // lines may not cross into another period). `previous` is the previous period's curve (guesses in
-  // this period when it knows too little of its own), `before_previous` the curve of the period before
-  // that (the trend from one to the other).
-  void explore(const SearchMachine& stuck, const SearchThresholds& thresholds, const LookaheadPeriod& period,
-               std::span<const LookaheadPeriod> ahead, const DemandCurve& previous,
-               const DemandCurve& before_previous, const LaneKernel& kernel,
-               const LookaheadLimits& limits, EngineStats& stats, std::vector<LaneRequest>& requests);
+  // lines would ask. `ahead` are the following periods in order (at most kMaxPeriodsAhead; empty
+  // when lines may not cross into another period). `previous` is the previous period's curve
+  // (guesses in this period when it knows too little of its own), `before_previous` the curve of
+  // the period before that (the trend from one to the other).
+  void explore(const SearchMachine& stuck, const SearchThresholds& thresholds,
+               const LookaheadPeriod& period, std::span<const LookaheadPeriod> ahead,
+               const DemandCurve& previous, const DemandCurve& before_previous,
+               const LaneKernel& kernel, const LookaheadLimits& limits, EngineStats& stats,
+               std::vector<LaneRequest>& requests);
 
  private:
   // A fork of the search, stuck at a question nobody knows the answer to yet.
@@ -89,7 +91,8 @@ class SearchLookahead {
     bool formed = false;
     double strength = 0;
   };
-  double guess(const Query& q, std::int32_t parent, std::uint8_t assumed, std::uint8_t depth, LazyLogs& logs);
+  double guess(const Query& q, std::int32_t parent, std::uint8_t assumed, std::uint8_t depth,
+               LazyLogs& logs);
   double threshold_log(double t) const;
   const DemandCurve& curve(std::uint8_t depth);
 
@@ -109,7 +112,8 @@ class SearchLookahead {
   // Working storage, kept so that an exploration allocates nothing once it has grown.
   std::vector<Line> lines_;
   std::vector<Branch> heap_;
-  DemandCurve curves_[1 + kMaxPeriodsAhead];  // what the periods' tables know, taken when first needed
+  DemandCurve
+      curves_[1 + kMaxPeriodsAhead];  // what the periods' tables know, taken when first needed
 };
 
 }  // namespace torvek

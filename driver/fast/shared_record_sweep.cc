@@ -43,7 +43,8 @@ bool runs_to_end(const LaneRequest& r) { return std::isnan(r.exit_ratio) || r.ex
 
 // Requests from `first` on that take a lane of a pass: a strength that never yields takes none
 // (driver/fast/lane_passes.hpp answers it from its oscillator's elastic trajectory).
-std::size_t lanes_taken(ElasticPrefixes& prefixes, const std::vector<LaneRequest>& requests, std::size_t first) {
+std::size_t lanes_taken(ElasticPrefixes& prefixes, const std::vector<LaneRequest>& requests,
+                        std::size_t first) {
   std::size_t n = 0;
   for (std::size_t i = first; i < requests.size(); ++i) {
     const LaneRequest& r = requests[i];
@@ -60,15 +61,16 @@ void add_elastic_runs(const PeriodGrid& grid, std::vector<double>& peaks, Engine
   peaks.assign(grid.size(), 0.0);
   for (std::size_t k = 0; k < grid.size(); ++k) {
     // An infinite strength keeps the spring elastic over the whole record.
-    runs.push_back(LaneRequest{kInf, kRunToEnd, grid[k].omega_squared, grid[k].damping_coefficient, nullptr, &stats,
-                               &peaks[k]});
+    runs.push_back(LaneRequest{kInf, kRunToEnd, grid[k].omega_squared, grid[k].damping_coefficient,
+                               nullptr, &stats, &peaks[k]});
   }
 }
 
-// Records the elastic trajectories (oscillator/fast/elastic_prefix.hpp) of the block of `width` periods
-// that holds period `index`, those not recorded yet, in one pass. Blocks are the same for every job,
-// so jobs of one damping that reach a block at different times still record it once and in whole
-// passes, instead of each recording the periods ahead of its own, several short passes in all.
+// Records the elastic trajectories (oscillator/fast/elastic_prefix.hpp) of the block of `width`
+// periods that holds period `index`, those not recorded yet, in one pass. Blocks are the same for
+// every job, so jobs of one damping that reach a block at different times still record it once and
+// in whole passes, instead of each recording the periods ahead of its own, several short passes in
+// all.
 void record_elastic_block(LaneEngine& engine, const PeriodGrid& grid, std::int32_t index) {
   const std::int32_t width = engine.kernel.width;
   const std::int32_t first = index - index % width, last = std::min(kPeriodCount, first + width);
@@ -84,7 +86,9 @@ void record_elastic_block(LaneEngine& engine, const PeriodGrid& grid, std::int32
 
 struct JobSweep {
   JobSweep(LaneEngine& engine, const RecordJob& job)
-      : engine(engine), grid(grid_oscillators(job.damping_ratio)), thresholds(make_thresholds(job.target_ductility)),
+      : engine(engine),
+        grid(grid_oscillators(job.damping_ratio)),
+        thresholds(make_thresholds(job.target_ductility)),
         solver(engine) {}
 
   LaneEngine& engine;
@@ -106,12 +110,14 @@ struct JobSweep {
   bool done() const { return index >= kPeriodCount; }
   const PeriodOscillator& oscillator() const { return grid[static_cast<std::size_t>(index)]; }
   void begin() {
-    // And the next period's block: the last passes of a period also integrate the next one's first trials.
+    // And the next period's block: the last passes of a period also integrate the next one's first
+    // trials.
     record_elastic_block(engine, grid, index);
     if (index + 1 < kPeriodCount) record_elastic_block(engine, grid, index + 1);
     solver.begin_period(SweepPeriod{grid, index});
   }
-  // Finishes every period it can from what is known, then asks for lanes. False once the sweep is done.
+  // Finishes every period it can from what is known, then asks for lanes. False once the sweep is
+  // done.
   bool advance(std::size_t lanes, std::vector<LaneRequest>& requests) {
     SearchOutcome outcome;
     while (solver.step(thresholds, state, outcome, lanes, requests)) {
@@ -120,15 +126,16 @@ struct JobSweep {
       spectrum.periods[static_cast<std::size_t>(index)] = r;
       if (checks != nullptr && r.found) {
         const std::size_t i = static_cast<std::size_t>(index);
-        // The same strength on the same oscillator gives the same bits in any lane of any pass, so a
-        // demand already integrated to the end is the check's (about a quarter of them on El Centro).
+        // The same strength on the same oscillator gives the same bits in any lane of any pass, so
+        // a demand already integrated to the end is the check's (about a quarter of them on El
+        // Centro).
         const DemandKnowledge* k = solver.known().find(r.strength);
         if (k != nullptr && k->complete) {
           found_demands[i] = k->demand;
           demand_known[i] = true;
         } else {
-          checks->push(LaneRequest{r.strength, kRunToEnd, o.omega_squared, o.damping_coefficient, nullptr, check_stats,
-                                   &found_peaks[i]});
+          checks->push(LaneRequest{r.strength, kRunToEnd, o.omega_squared, o.damping_coefficient,
+                                   nullptr, check_stats, &found_peaks[i]});
         }
       }
       if (++index >= kPeriodCount) return false;
@@ -140,17 +147,19 @@ struct JobSweep {
 
 }  // namespace
 
-std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<const RecordJob> jobs, std::string_view kernel,
+std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record,
+                                        std::span<const RecordJob> jobs, std::string_view kernel,
                                         std::vector<RecordJobChecks>* checks) {
   LaneEngine engine(record, kernel);
   std::vector<std::unique_ptr<JobSweep>> sweeps;
   sweeps.reserve(jobs.size());
   CheckQueue queue;
   // The elastic runs wait for the end: by then the searches have recorded every period's elastic
-  // trajectory, which answers them without a pass (oscillator/fast/elastic_prefix.hpp); in a spare lane
-  // earlier they would record trajectories ahead of the searches, a few to a pass.
+  // trajectory, which answers them without a pass (oscillator/fast/elastic_prefix.hpp); in a spare
+  // lane earlier they would record trajectories ahead of the searches, a few to a pass.
   std::vector<LaneRequest> elastic_runs;
-  EngineStats check_stats;  // the checks' work is no job's: each spectrum's stats stay those of its search
+  EngineStats
+      check_stats;  // the checks' work is no job's: each spectrum's stats stay those of its search
   // Fe once per damping: jobs whose damping has the same bits share it.
   std::vector<std::uint64_t> dampings;
   std::vector<std::size_t> damping_of(jobs.size());
@@ -158,7 +167,8 @@ std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<
   if (checks != nullptr) {
     for (std::size_t j = 0; j < jobs.size(); ++j) {
       const std::uint64_t bits = strength_bits(jobs[j].damping_ratio);
-      damping_of[j] = static_cast<std::size_t>(std::find(dampings.begin(), dampings.end(), bits) - dampings.begin());
+      damping_of[j] = static_cast<std::size_t>(std::find(dampings.begin(), dampings.end(), bits) -
+                                               dampings.begin());
       if (damping_of[j] == dampings.size()) dampings.push_back(bits);
     }
     elastic_peaks.resize(dampings.size());
@@ -188,12 +198,12 @@ std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<
   // what the jobs before it left over (a job answered from what it knows asks for nothing, a
   // question left open by an early stop takes one more lane), in proportion to the periods it has
   // left: the job furthest behind sets the number of calls (on the main job mu 8 needs about twice
-  // the calls mu 1 does). With more jobs than that (a batch of 16 on one worker) the passes are wider
-  // than those lanes anyway, and each job gets an equal share of the widest build's lanes, which
-  // cost less kernel time there than shares counted against 12 lanes. A job does not fill its share
-  // with guesses below the lookahead's likelihood threshold, as it fills a pass of its own: with
-  // today's guesses those lanes cost more than the calls they save. Turning the order of the jobs
-  // round from call to call saved nothing either. (bench/README.md gives the figures.)
+  // the calls mu 1 does). With more jobs than that (a batch of 16 on one worker) the passes are
+  // wider than those lanes anyway, and each job gets an equal share of the widest build's lanes,
+  // which cost less kernel time there than shares counted against 12 lanes. A job does not fill its
+  // share with guesses below the lookahead's likelihood threshold, as it fills a pass of its own:
+  // with today's guesses those lanes cost more than the calls they save. Turning the order of the
+  // jobs round from call to call saved nothing either. (bench/README.md gives the figures.)
   const std::size_t shared_lanes = std::max<std::size_t>(1, free_lanes(builds));
   std::vector<LaneRequest> requests;
   std::vector<JobSweep*> active;
@@ -206,13 +216,14 @@ std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<
     for (const JobSweep* s : active) periods_left += kPeriodCount - s->index;
     for (JobSweep* s : active) {
       const std::int32_t own = kPeriodCount - s->index;
-      const std::size_t share =
-          budgeted ? static_cast<std::size_t>(std::lround(static_cast<double>(left) * own / periods_left))
-                   : width / active.size();
+      const std::size_t share = budgeted ? static_cast<std::size_t>(std::lround(
+                                               static_cast<double>(left) * own / periods_left))
+                                         : width / active.size();
       periods_left -= own;
       const std::size_t before = requests.size();
       s->advance(std::max(kMinLanesPerJob, share), requests);
-      if (budgeted) left -= std::min(left, lanes_taken(engine.batcher.prefixes(), requests, before));
+      if (budgeted)
+        left -= std::min(left, lanes_taken(engine.batcher.prefixes(), requests, before));
     }
     std::erase_if(active, [](const JobSweep* s) { return s->done(); });
     // The batcher packs the requests `width` to a pass, the last pass of a call on the narrowest
@@ -224,10 +235,13 @@ std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<
     // saves nothing.
     const std::size_t last = lanes_taken(engine.batcher.prefixes(), requests, 0) % width;
     const std::size_t spare =
-        last == 0 ? 0
-                  : static_cast<std::size_t>(builds.widths[builds.pick(static_cast<int>(std::max(last, shared_lanes)))]) -
-                        last;
-    if (spare > 0 && queue.left() > 0 && std::any_of(requests.begin(), requests.end(), runs_to_end)) {
+        last == 0
+            ? 0
+            : static_cast<std::size_t>(
+                  builds.widths[builds.pick(static_cast<int>(std::max(last, shared_lanes)))]) -
+                  last;
+    if (spare > 0 && queue.left() > 0 &&
+        std::any_of(requests.begin(), requests.end(), runs_to_end)) {
       queue.take(spare, requests);
     }
     engine.batcher.run(requests.data(), requests.size());
@@ -245,7 +259,8 @@ std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<
     Spectrum& spectrum = s.spectrum;
     spectrum.prepared_points = record.rec_npts;
     spectrum.stats = s.solver.stats();
-    for (const PeriodResult& r : spectrum.periods) spectrum.stats.integrations_requested += r.integrations;
+    for (const PeriodResult& r : spectrum.periods)
+      spectrum.stats.integrations_requested += r.integrations;
     if (checks != nullptr) {
       RecordJobChecks& c = (*checks)[j];
       const std::vector<double>& elastic = elastic_peaks[damping_of[j]];
@@ -256,8 +271,10 @@ std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<
         const PeriodOscillator& o = s.grid[i];
         c.elastic[i] = o.omega_squared * elastic[i];
         if (!spectrum.periods[i].found) continue;
-        c.achieved[i] = s.demand_known[i] ? s.found_demands[i]
-                                          : ductility_demand(s.found_peaks[i], spectrum.periods[i].strength, o.omega_squared);
+        c.achieved[i] =
+            s.demand_known[i]
+                ? s.found_demands[i]
+                : ductility_demand(s.found_peaks[i], spectrum.periods[i].strength, o.omega_squared);
       }
     }
     out.push_back(std::move(spectrum));

@@ -26,7 +26,8 @@ struct RecordJob {
 // and the demand integrated at every strength a search found (the search itself ends on a strength
 // it has not integrated: the midpoint after its last move).
 struct RecordJobChecks {
-  std::vector<double> elastic;   // Fe per period for the job's damping: omega^2 times the elastic peak
+  std::vector<double>
+      elastic;  // Fe per period for the job's damping: omega^2 times the elastic peak
   std::vector<double> achieved;  // demand at each period's found strength; NaN where none was found
 };
 
@@ -38,7 +39,8 @@ struct RecordJobChecks {
 // less than a pass of its own), and the rest in passes of their own once the searches are done. Fe
 // comes last, from the elastic trajectories the searches recorded. The same lane kernel gives each
 // lane the bits of a lane alone, so the figures are those of separate runs.
-std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record, std::span<const RecordJob> jobs, std::string_view kernel,
+std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record,
+                                        std::span<const RecordJob> jobs, std::string_view kernel,
                                         std::vector<RecordJobChecks>* checks = nullptr);
 
 }  // namespace torvek

@@ -15,8 +15,8 @@ TEST(CBoundary, OnlyAMemoryShortageIsReportedAsInsufficientMemory) {
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_EXIT(at_c_boundary([] { throw std::bad_alloc(); }), ::testing::ExitedWithCode(41),
               "severe \\(41\\): insufficient virtual memory");
-  EXPECT_EXIT(at_c_boundary([] { throw PreparedRecordTooLarge("too long"); }), ::testing::ExitedWithCode(179),
-              "severe \\(179\\): Cannot allocate array");
+  EXPECT_EXIT(at_c_boundary([] { throw PreparedRecordTooLarge("too long"); }),
+              ::testing::ExitedWithCode(179), "severe \\(179\\): Cannot allocate array");
 }
 
 // Before, every one of these ended with status 41 and "insufficient virtual memory", which sent

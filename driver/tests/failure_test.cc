@@ -36,7 +36,8 @@ ChildResult run(const std::string& args) {
 TEST(FatalFailures, ArraySizeThatDoesNotFit32BitsEndsTheProcessWith179) {
   const ChildResult r = run("overflow");
   EXPECT_EQ(r.exit_status, 179);
-  EXPECT_NE(r.stderr_text.find("Cannot allocate array - overflow on array size calculation."), std::string::npos)
+  EXPECT_NE(r.stderr_text.find("Cannot allocate array - overflow on array size calculation."),
+            std::string::npos)
       << r.stderr_text;
 }
 

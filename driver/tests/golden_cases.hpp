@@ -26,7 +26,8 @@ inline constexpr std::array<GoldenCase, 6> kGoldenCases{{
 
 inline std::string golden_file_name(const std::string& record, const GoldenCase& c) {
   char buf[128];
-  std::snprintf(buf, sizeof buf, "%s_nsub%d_xi%g_mu%g.txt", record.c_str(), c.nsub, c.damping, c.ductility);
+  std::snprintf(buf, sizeof buf, "%s_nsub%d_xi%g_mu%g.txt", record.c_str(), c.nsub, c.damping,
+                c.ductility);
   return buf;
 }
 

@@ -53,17 +53,20 @@ class Golden : public ::testing::TestWithParam<testing::GoldenCase> {};
 
 TEST_P(Golden, EveryEngineReproducesTheStoredSpectrum) {
   const testing::GoldenCase c = GetParam();
-  const auto rows = load_golden(std::string(TORVEK_GOLDEN_DIR) + "/" + testing::golden_file_name(kRecordName, c));
+  const auto rows =
+      load_golden(std::string(TORVEK_GOLDEN_DIR) + "/" + testing::golden_file_name(kRecordName, c));
   ASSERT_EQ(rows.size(), 400u);
   const auto& rec = el_centro();
 
   for (const Engine engine : {Engine::reference, Engine::fast}) {
-    const Spectrum s = compute_spectrum(rec.time, rec.accel, {c.nsub, c.damping, c.ductility}, {engine});
+    const Spectrum s =
+        compute_spectrum(rec.time, rec.accel, {c.nsub, c.damping, c.ductility}, {engine});
     for (int k = 0; k < 400; ++k) {
       const PeriodResult& r = s.periods[k];
       const GoldenRow& g = rows[k];
       ASSERT_EQ(bits(r.period), g.period) << "period " << k + 1;
-      ASSERT_EQ(bits(r.strength), g.strength) << "period " << k + 1 << " engine " << static_cast<int>(engine);
+      ASSERT_EQ(bits(r.strength), g.strength)
+          << "period " << k + 1 << " engine " << static_cast<int>(engine);
       ASSERT_EQ(r.found ? 1 : 0, g.found) << "period " << k + 1;
       ASSERT_EQ(r.integrations, g.integrations) << "period " << k + 1;
     }
@@ -88,7 +91,8 @@ TEST_P(Golden, EveryEngineReproducesTheStoredSpectrum) {
 INSTANTIATE_TEST_SUITE_P(ElCentro, Golden, ::testing::ValuesIn(testing::kGoldenCases),
                          [](const auto& info) {
                            std::string n = testing::golden_file_name("c", info.param);
-                           for (char& ch : n) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           for (char& ch : n)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return n;
                          });
 
@@ -101,13 +105,14 @@ TEST(PublishedValues, ElCentroHalfSecondFivePercent) {
   struct Row {
     double mu, published, tolerance;
   };
-  for (const Row& row : {Row{1.0, 0.919, 0.01}, Row{2.0, 0.37 * 0.919, 0.03}, Row{4.0, 0.195 * 0.919, 0.03},
-                         Row{8.0, 0.12 * 0.919, 0.04}}) {
+  for (const Row& row : {Row{1.0, 0.919, 0.01}, Row{2.0, 0.37 * 0.919, 0.03},
+                         Row{4.0, 0.195 * 0.919, 0.03}, Row{8.0, 0.12 * 0.919, 0.04}}) {
     const Spectrum s = compute_spectrum(rec.time, rec.accel, {10, 0.05, row.mu});
     const PeriodResult& r = s.periods[49];
     ASSERT_EQ(r.period, 0.5);
     ASSERT_TRUE(r.found) << row.mu;
-    EXPECT_NEAR(r.strength / row.published, 1.0, row.tolerance) << "mu " << row.mu << ": " << r.strength;
+    EXPECT_NEAR(r.strength / row.published, 1.0, row.tolerance)
+        << "mu " << row.mu << ": " << r.strength;
   }
 }
 

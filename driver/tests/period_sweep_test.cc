@@ -24,7 +24,8 @@ TEST(PeriodOscillator, PeriodsAndFrequenciesCarryTheSinglePrecisionRounding) {
   EXPECT_EQ(p1500.period, 1.5f);
   EXPECT_EQ(bits(p1500.omega), bits(6.283184051513672 * static_cast<double>(1.0f / 1.5f)));
   const double double_omega = 6.283184051513672 / 1.5;
-  EXPECT_GT(std::fabs(p1500.omega - double_omega) / double_omega, 1e-8);  // differs in the 7th digit
+  EXPECT_GT(std::fabs(p1500.omega - double_omega) / double_omega,
+            1e-8);  // differs in the 7th digit
   EXPECT_LT(std::fabs(p1500.omega - double_omega) / double_omega, 1e-6);
 
   for (const int ms : {10, 100}) {
@@ -41,8 +42,8 @@ TEST(PeriodOscillator, DampingAndStiffnessFollowOmega) {
   EXPECT_EQ(bits(p.omega_squared), bits(p.omega * p.omega));
 }
 
-// The grid of the sweep: 10 ms apart from 10 ms to 4 s, every oscillator formed as period_oscillator
-// forms it for that whole number of milliseconds.
+// The grid of the sweep: 10 ms apart from 10 ms to 4 s, every oscillator formed as
+// period_oscillator forms it for that whole number of milliseconds.
 TEST(PeriodGrid, TenMillisecondStepsToFourSecondsAtOneDamping) {
   EXPECT_EQ(grid_period_ms(0), 10);
   EXPECT_EQ(grid_period_ms(99), 1000);
@@ -61,7 +62,8 @@ TEST(PeriodGrid, TenMillisecondStepsToFourSecondsAtOneDamping) {
 // Records which period and starting state the sweep hands to the search of each period.
 class RecordingSolver final : public PeriodSolver {
  public:
-  SearchOutcome solve(const SweepPeriod& period, const SearchThresholds&, CarriedSearchState& state) override {
+  SearchOutcome solve(const SweepPeriod& period, const SearchThresholds&,
+                      CarriedSearchState& state) override {
     const PeriodOscillator& osc = period.oscillator();
     periods.push_back(osc.period);
     indices.push_back(period.index);
@@ -95,13 +97,16 @@ TEST(PeriodSweep, VisitsEveryPeriodAndCarriesTheStateThroughAbandonedOnes) {
     EXPECT_EQ(solver.indices[k - 1], k - 1);
     EXPECT_EQ(solver.following[k - 1], static_cast<std::size_t>(400 - k));
     EXPECT_EQ(solver.next[k - 1], k < 400 ? static_cast<float>(10 * (k + 1)) / 1000.0f : 0.0f);
-    EXPECT_EQ(bits(solver.dampings[k - 1]), bits(period_oscillator(10 * k, 0.05).damping_coefficient));
+    EXPECT_EQ(bits(solver.dampings[k - 1]),
+              bits(period_oscillator(10 * k, 0.05).damping_coefficient));
     EXPECT_EQ(solver.starts[k - 1], 2.0 + (k - 1)) << "period " << k;
     const PeriodResult& r = results[k - 1];
     EXPECT_EQ(r.found, k % 3 != 0);
     EXPECT_EQ(r.period, static_cast<double>(solver.periods[k - 1]));
-    if (r.found) EXPECT_EQ(r.strength, 2.0 + k);
-    else EXPECT_TRUE(std::isnan(r.strength));
+    if (r.found)
+      EXPECT_EQ(r.strength, 2.0 + k);
+    else
+      EXPECT_TRUE(std::isnan(r.strength));
     EXPECT_EQ(r.final_centre, 2.0 + k);
     EXPECT_EQ(r.widening_steps, k);
   }

@@ -48,13 +48,16 @@ TEST_P(PrepareRecordLength, MatchesTheSubdivisionRule) {
   EXPECT_EQ(r.rec_accel != nullptr, c.created);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PrepareRecordLength,
-    ::testing::Values(LengthCase{3, 1, 3, true}, LengthCase{3, 0, 0, false}, LengthCase{3, -3, 20, true},
-                      LengthCase{3, -1, 20, true}, LengthCase{3, -1000, 20, true}, LengthCase{3, 10, 20, true},
-                      LengthCase{1, 1, 1, true}, LengthCase{1, 2, 0, true}, LengthCase{1, -1, 0, true},
-                      LengthCase{1, 0, 0, false}, LengthCase{0, 1, 0, true}, LengthCase{0, 5, 0, true},
-                      LengthCase{-4, 1, 0, true}, LengthCase{-4, 3, 0, true}, LengthCase{-4, 0, 0, false}));
+INSTANTIATE_TEST_SUITE_P(Cases, PrepareRecordLength,
+                         ::testing::Values(LengthCase{3, 1, 3, true}, LengthCase{3, 0, 0, false},
+                                           LengthCase{3, -3, 20, true}, LengthCase{3, -1, 20, true},
+                                           LengthCase{3, -1000, 20, true},
+                                           LengthCase{3, 10, 20, true}, LengthCase{1, 1, 1, true},
+                                           LengthCase{1, 2, 0, true}, LengthCase{1, -1, 0, true},
+                                           LengthCase{1, 0, 0, false}, LengthCase{0, 1, 0, true},
+                                           LengthCase{0, 5, 0, true}, LengthCase{-4, 1, 0, true},
+                                           LengthCase{-4, 3, 0, true},
+                                           LengthCase{-4, 0, 0, false}));
 
 TEST(PrepareRecord, FactorOneCopiesTheRecordIncludingItsFirstSample) {
   const std::vector<double> time = {0.0, 0.013, 0.031, 0.07};
@@ -76,8 +79,10 @@ TEST(PrepareRecord, DropsTheFirstSampleAndEndsOnTheCallersLastSample) {
     const double h = d / 3.0;
     const double s = ((accel[k + 1] - accel[k]) / d) * h;
     for (int j = 1; j < e; ++j) {
-      EXPECT_EQ(bits(r.time()[k * e + j - 1]), bits((h * j) + time[k])) << "interval " << k << " j " << j;
-      EXPECT_EQ(bits(r.accel()[k * e + j - 1]), bits((j * s) + accel[k])) << "interval " << k << " j " << j;
+      EXPECT_EQ(bits(r.time()[k * e + j - 1]), bits((h * j) + time[k]))
+          << "interval " << k << " j " << j;
+      EXPECT_EQ(bits(r.accel()[k * e + j - 1]), bits((j * s) + accel[k]))
+          << "interval " << k << " j " << j;
     }
     // The interval's end is the caller's sample itself, not time[k] + 3 h.
     EXPECT_EQ(bits(r.time()[k * e + e - 1]), bits(time[k + 1]));

@@ -3,10 +3,10 @@
 // search: the machine cuts those loops at their questions, and this shows the cuts lose nothing).
 // Both are driven by the same oracle, and so is run_strength_search, the machine driven through an
 // evaluator as the literal engine drives it; every integration, every question (strength, kind and
-// threshold, bit for bit), the outcome and the carried state they leave must be the same. The oracles
-// are demand curves (consistent answers) and answer sequences no oscillator would give (random,
-// always yes, always no), so that the scans' budgets, the widening budget, abandonment, equal demands
-// and skipped scans are all reached.
+// threshold, bit for bit), the outcome and the carried state they leave must be the same. The
+// oracles are demand curves (consistent answers) and answer sequences no oscillator would give
+// (random, always yes, always no), so that the scans' budgets, the widening budget, abandonment,
+// equal demands and skipped scans are all reached.
 #include "driver/search_machine.hpp"
 
 #include <gtest/gtest.h>
@@ -73,8 +73,10 @@ class Oracle {
     return std::uniform_real_distribution<double>(0.0, 1.0)(random_) < p_yes_;
   }
   double demand(double x) {
-    const double d = curve_ ? curve_(x)
-                            : demands_[std::uniform_int_distribution<std::size_t>(0, demands_.size() - 1)(random_)];
+    const double d =
+        curve_
+            ? curve_(x)
+            : demands_[std::uniform_int_distribution<std::size_t>(0, demands_.size() - 1)(random_)];
     return d > 0.0 ? d : 0.0;
   }
 
@@ -107,9 +109,10 @@ class LoggingEvaluator final : public TrialEvaluator {
   std::vector<Event>& log_;
 };
 
-// The search as one loop nest: Ssup and Sinf scan, then each refinement iteration checks the low end
-// (Bsup), the high end (Binf) and the centre (Bcen).
-SearchOutcome literal_search(const SearchThresholds& th, CarriedSearchState& state, TrialEvaluator& evaluator) {
+// The search as one loop nest: Ssup and Sinf scan, then each refinement iteration checks the low
+// end (Bsup), the high end (Binf) and the centre (Bcen).
+SearchOutcome literal_search(const SearchThresholds& th, CarriedSearchState& state,
+                             TrialEvaluator& evaluator) {
   using namespace search_rules;
   const double mu = th.mu;
   double& Fc = state.centre_strength;
@@ -238,7 +241,8 @@ SearchOutcome run_machine(const SearchThresholds& th, CarriedSearchState& state,
 
 // What the cases reached, so that the test shows it exercised the paths it is about.
 struct Reached {
-  int found = 0, abandoned = 0, unmoved_centres = 0, budget_widenings = 0, skipped_down = 0, skipped_up = 0;
+  int found = 0, abandoned = 0, unmoved_centres = 0, budget_widenings = 0, skipped_down = 0,
+      skipped_up = 0;
   int max_integrations = 0;
 
   void expect_every_outcome() const {
@@ -252,19 +256,22 @@ struct Reached {
 };
 
 // Expects the second search to have done exactly what the first did.
-void expect_same_run(const std::string& where, const char* name, const std::vector<Event>& literal_log,
-                     const SearchOutcome& a, const CarriedSearchState& literal_state, const std::vector<Event>& log,
+void expect_same_run(const std::string& where, const char* name,
+                     const std::vector<Event>& literal_log, const SearchOutcome& a,
+                     const CarriedSearchState& literal_state, const std::vector<Event>& log,
                      const SearchOutcome& b, const CarriedSearchState& state) {
   ASSERT_EQ(literal_log.size(), log.size()) << where << ", " << name;
   for (std::size_t e = 0; e < literal_log.size(); ++e)
-    ASSERT_EQ(literal_log[e], log[e]) << where << ", event " << e << ": literal " << describe(literal_log[e]) << ", "
-                                      << name << " " << describe(log[e]);
+    ASSERT_EQ(literal_log[e], log[e])
+        << where << ", event " << e << ": literal " << describe(literal_log[e]) << ", " << name
+        << " " << describe(log[e]);
   EXPECT_EQ(a.found, b.found) << where << ", " << name;
   EXPECT_EQ(bits(a.strength), bits(b.strength)) << where << ", " << name;
   EXPECT_EQ(a.integrations, b.integrations) << where << ", " << name;
   EXPECT_EQ(bits(a.centre_demand), bits(b.centre_demand)) << where << ", " << name;
   EXPECT_EQ(a.centre_moves, b.centre_moves) << where << ", " << name;
-  EXPECT_EQ(bits(literal_state.centre_strength), bits(state.centre_strength)) << where << ", " << name;
+  EXPECT_EQ(bits(literal_state.centre_strength), bits(state.centre_strength))
+      << where << ", " << name;
   EXPECT_EQ(bits(literal_state.low_strength), bits(state.low_strength)) << where << ", " << name;
   EXPECT_EQ(bits(literal_state.high_strength), bits(state.high_strength)) << where << ", " << name;
   EXPECT_EQ(literal_state.step_count, state.step_count) << where << ", " << name;
@@ -272,8 +279,8 @@ void expect_same_run(const std::string& where, const char* name, const std::vect
 
 // Runs `periods` periods of the three searches from `start`, each period with a fresh oracle from
 // make(period); compares everything after each period.
-void expect_same_search(const std::string& what, double mu, const CarriedSearchState& start, int periods,
-                        const std::function<Oracle(int)>& make, Reached& reached) {
+void expect_same_search(const std::string& what, double mu, const CarriedSearchState& start,
+                        int periods, const std::function<Oracle(int)>& make, Reached& reached) {
   const SearchThresholds th = make_thresholds(mu);
   CarriedSearchState literal_state = start, machine_state = start, driven_state = start;
   for (int p = 0; p < periods; ++p) {
@@ -287,11 +294,13 @@ void expect_same_search(const std::string& what, double mu, const CarriedSearchS
     const std::string where = what + ", mu " + std::to_string(mu) + ", period " + std::to_string(p);
     expect_same_run(where, "machine", literal_log, a, literal_state, machine_log, b, machine_state);
     if (::testing::Test::HasFatalFailure()) return;
-    expect_same_run(where, "run_strength_search", literal_log, a, literal_state, driven_log, c, driven_state);
+    expect_same_run(where, "run_strength_search", literal_log, a, literal_state, driven_log, c,
+                    driven_state);
     if (::testing::Test::HasFatalFailure()) return;
-    EXPECT_EQ(static_cast<std::size_t>(a.integrations),
-              static_cast<std::size_t>(std::count_if(literal_log.begin(), literal_log.end(),
-                                                     [](const Event& e) { return e.kind == 'i'; })));
+    EXPECT_EQ(
+        static_cast<std::size_t>(a.integrations),
+        static_cast<std::size_t>(std::count_if(literal_log.begin(), literal_log.end(),
+                                               [](const Event& e) { return e.kind == 'i'; })));
     (a.found ? reached.found : reached.abandoned)++;
     if (a.found && a.centre_moves == 0 && a.centre_demand == mu) ++reached.unmoved_centres;
     if (literal_state.step_count >= 100) ++reached.budget_widenings;
@@ -312,12 +321,9 @@ std::vector<std::pair<std::string, CarriedSearchState>> start_states() {
     return s;
   };
   return {
-      {"first period", CarriedSearchState{}},
-      {"carried K 30", with(1.3, 30, 1.2, 1.4)},
-      {"carried K 99", with(0.7, 99, 0.6, 0.9)},
-      {"carried K 150", with(3.0, 150, 2.0, 4.0)},
-      {"small centre", with(0.05, 0, 0.04, 0.06)},
-      {"negative centre", with(-0.5, 0, -0.6, -0.4)},
+      {"first period", CarriedSearchState{}},        {"carried K 30", with(1.3, 30, 1.2, 1.4)},
+      {"carried K 99", with(0.7, 99, 0.6, 0.9)},     {"carried K 150", with(3.0, 150, 2.0, 4.0)},
+      {"small centre", with(0.05, 0, 0.04, 0.06)},   {"negative centre", with(-0.5, 0, -0.6, -0.4)},
       {"inverted bracket", with(1.0, 12, 1.5, 0.5)},
   };
 }
@@ -335,15 +341,18 @@ TEST(SearchMachine, AsksAndEndsAsTheLiteralSearchOnDemandCurves) {
         {"no response", [](int, double) { return 0.0; }},
         {"the target everywhere", [mu](int, double) { return mu; }},
         {"mu + 0.01 everywhere", [mu](int, double) { return mu + 0.01; }},
-        {"plateau on the target", [mu](int, double x) { return x < 1.0 ? 3.0 * mu : (x < 2.5 ? mu : 0.2 * mu); }},
+        {"plateau on the target",
+         [mu](int, double x) { return x < 1.0 ? 3.0 * mu : (x < 2.5 ? mu : 0.2 * mu); }},
         {"far above", [](int, double) { return 1e6; }},
         {"not a number", [](int, double) { return kNaN; }},
         {"band edges", [mu](int, double x) { return x < 1.7 ? 1.01 * mu : 0.99 * mu; }},
     };
     for (const auto& [name, f] : curves) {
       for (const auto& [state_name, start] : start_states()) {
-        expect_same_search(name + ", " + state_name, mu, start, 6,
-                           [&f = f](int p) { return Oracle::curve([&f, p](double x) { return f(p, x); }); }, reached);
+        expect_same_search(
+            name + ", " + state_name, mu, start, 6,
+            [&f = f](int p) { return Oracle::curve([&f, p](double x) { return f(p, x); }); },
+            reached);
       }
     }
   }
@@ -354,18 +363,22 @@ TEST(SearchMachine, AsksAndEndsAsTheLiteralSearchOnArbitraryAnswers) {
   Reached reached;
   for (const double mu : kTargets) {
     // Centre demands around every threshold the search compares them with, and beyond.
-    const std::vector<double> demands = {0.0, mu, 0.99 * mu, 1.01 * mu, mu * 0.995, mu * 1.005, mu + 0.01,
-                                         mu - 0.01, 2.0 * mu, kInf, kNaN, 1e-300};
+    const std::vector<double> demands = {0.0,        mu,         0.99 * mu, 1.01 * mu,
+                                         mu * 0.995, mu * 1.005, mu + 0.01, mu - 0.01,
+                                         2.0 * mu,   kInf,       kNaN,      1e-300};
     const std::vector<std::vector<double>> demand_sets = {demands, {0.0}, {kInf}, {mu}};
     for (const double p_yes : {0.0, 0.02, 0.5, 0.9, 0.98, 1.0}) {
       for (std::size_t d = 0; d < demand_sets.size(); ++d) {
         for (const auto& [state_name, start] : start_states()) {
-          const std::string what = "p(yes) " + std::to_string(p_yes) + ", demands " + std::to_string(d) + ", " + state_name;
-          expect_same_search(what, mu, start, 8,
-                             [&, d, p_yes](int p) {
-                               return Oracle::script(1000003u * static_cast<std::uint64_t>(p) + d, p_yes, demand_sets[d]);
-                             },
-                             reached);
+          const std::string what = "p(yes) " + std::to_string(p_yes) + ", demands " +
+                                   std::to_string(d) + ", " + state_name;
+          expect_same_search(
+              what, mu, start, 8,
+              [&, d, p_yes](int p) {
+                return Oracle::script(1000003u * static_cast<std::uint64_t>(p) + d, p_yes,
+                                      demand_sets[d]);
+              },
+              reached);
         }
       }
     }
@@ -383,8 +396,10 @@ TEST(SearchMachine, CopiesForkTheSearch) {
   const auto answer_from_curve = [](SearchMachine& m) {
     const Query q = m.question();
     const double d = 6.0 / q.strength;
-    if (q.ask == Ask::exact) m.answer_demand(d);
-    else m.answer(q.ask == Ask::below ? d < q.threshold : d > q.threshold);
+    if (q.ask == Ask::exact)
+      m.answer_demand(d);
+    else
+      m.answer(q.ask == Ask::below ? d < q.threshold : d > q.threshold);
   };
   SearchMachine whole;
   whole.start(th, CarriedSearchState{});
@@ -401,8 +416,11 @@ TEST(SearchMachine, CopiesForkTheSearch) {
     EXPECT_EQ(same.outcome().integrations, whole.outcome().integrations);
     // The other way: the opposite answer, then on from the curve.
     const Query q = other.question();
-    if (q.ask == Ask::exact) other.answer_demand(0.0);
-    else other.answer(!(q.ask == Ask::below ? 6.0 / q.strength < q.threshold : 6.0 / q.strength > q.threshold));
+    if (q.ask == Ask::exact)
+      other.answer_demand(0.0);
+    else
+      other.answer(
+          !(q.ask == Ask::below ? 6.0 / q.strength < q.threshold : 6.0 / q.strength > q.threshold));
     while (!other.done()) answer_from_curve(other);
     ++forks;
     answer_from_curve(m);

@@ -100,14 +100,21 @@ TEST(StrengthSearch, DownwardScanRepeatsItsLastPositiveStrength) {
   state.centre_strength = 0.05;
   run_strength_search(make_thresholds(3.0), state, ev);
   const std::vector<double> first(ev.trials.begin(), ev.trials.begin() + 8);
-  const std::vector<double> want = {0.05, 0.05 - 0.01, 0.05 - 2 * 0.01, 0.05 - 3 * 0.01,
-                                    0.05 - 4 * 0.01, 0.05 - 4 * 0.01, 0.05 - 4 * 0.01, 0.05 - 4 * 0.01};
+  const std::vector<double> want = {0.05,
+                                    0.05 - 0.01,
+                                    0.05 - 2 * 0.01,
+                                    0.05 - 3 * 0.01,
+                                    0.05 - 4 * 0.01,
+                                    0.05 - 4 * 0.01,
+                                    0.05 - 4 * 0.01,
+                                    0.05 - 4 * 0.01};
   EXPECT_EQ(first, want);
 }
 
 TEST(StrengthSearch, CarriedStepCountShortensTheDownwardScan) {
   // Demand never reaches the target: Ssup runs out of its budget of 100 - K trials.
-  for (const auto& [K, ssup_trials] : std::vector<std::pair<int, int>>{{0, 100}, {30, 70}, {99, 1}, {150, 1}}) {
+  for (const auto& [K, ssup_trials] :
+       std::vector<std::pair<int, int>>{{0, 100}, {30, 70}, {99, 1}, {150, 1}}) {
     int calls = 0;
     int ssup = -1;
     FunctionEvaluator ev([&](double x) {

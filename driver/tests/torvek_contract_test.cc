@@ -38,8 +38,10 @@ Synthetic synthetic(int n, double dt = 0.01) {
   return r;
 }
 
-void call(const Synthetic& rec, Outputs& out, std::int32_t npts, std::int32_t nsub, double xi, double mu) {
-  TORVEK(rec.time.data(), rec.accel.data(), out.period.data(), out.strength.data(), npts, nsub, xi, mu);
+void call(const Synthetic& rec, Outputs& out, std::int32_t npts, std::int32_t nsub, double xi,
+          double mu) {
+  TORVEK(rec.time.data(), rec.accel.data(), out.period.data(), out.strength.data(), npts, nsub, xi,
+         mu);
 }
 
 TEST(TorvekContract, WritesEntriesTwoToFourHundredAndOneOnly) {

@@ -48,7 +48,8 @@ TEST(PeerPsa, Rsn8883BothComponentsAtFivePercent) {
   } components[] = {{"chinohills2008_rsn8883_360.txt", published.psa_360},
                     {"chinohills2008_rsn8883_090.txt", published.psa_090}};
   for (const auto& c : components) {
-    const testing::TwoColumnRecord r = testing::load_two_column(std::string(TORVEK_DATA_DIR "/") + c.record);
+    const testing::TwoColumnRecord r =
+        testing::load_two_column(std::string(TORVEK_DATA_DIR "/") + c.record);
     const ElasticSpectrum s = compute_elastic_spectrum(r.time, r.accel, 0.05, published.period);
     std::vector<double> differences;
     for (std::size_t i = 0; i < s.period.size(); ++i) {
@@ -58,18 +59,21 @@ TEST(PeerPsa, Rsn8883BothComponentsAtFivePercent) {
       // agree to a few parts in 100,000. Below 0.05 s (fewer than 10 samples a cycle) the published
       // values are up to 2 % higher, which peaks between samples do not explain either (they
       // overshoot PEER's at other periods), so only the order of that is held here.
-      EXPECT_LT(d, s.period[i] < 0.05 ? 0.025 : 2e-4) << c.record << " T " << s.period[i] << ": " << s.psa[i]
-                                                      << " g against " << c.psa[i] << " g";
+      EXPECT_LT(d, s.period[i] < 0.05 ? 0.025 : 2e-4)
+          << c.record << " T " << s.period[i] << ": " << s.psa[i] << " g against " << c.psa[i]
+          << " g";
     }
     std::sort(differences.begin(), differences.end());
     const double median = differences[differences.size() / 2];
     double largest_from_005 = 0;
     for (std::size_t i = 0; i < s.period.size(); ++i) {
-      if (s.period[i] >= 0.05) largest_from_005 = std::max(largest_from_005, std::fabs(s.psa[i] / c.psa[i] - 1));
+      if (s.period[i] >= 0.05)
+        largest_from_005 = std::max(largest_from_005, std::fabs(s.psa[i] / c.psa[i] - 1));
     }
-    std::printf("%s: PSA against PEER's at 111 periods: median relative difference %.2g, largest %.2g "
-                "(%.2g from 0.05 s on)\n",
-                c.record, median, differences.back(), largest_from_005);
+    std::printf(
+        "%s: PSA against PEER's at 111 periods: median relative difference %.2g, largest %.2g "
+        "(%.2g from 0.05 s on)\n",
+        c.record, median, differences.back(), largest_from_005);
     EXPECT_LT(median, 1e-6) << c.record;
   }
 }

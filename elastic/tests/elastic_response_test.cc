@@ -39,7 +39,8 @@ struct Exact {
 
 // The largest difference between the recurrence and a closed form over every sample, relative to
 // the closed form's peak, both measured in the energy norm sqrt((omega u)^2 + v^2): a small
-// velocity beside a large displacement (a ramp's drift) is not held to more digits than the state has.
+// velocity beside a large displacement (a ramp's drift) is not held to more digits than the state
+// has.
 template <typename Solution>
 double worst_relative_error(const Record& r, double omega, double xi, Solution exact) {
   const std::vector<ElasticState> h = elastic_history(r.time, r.accel, omega, xi);
@@ -53,9 +54,9 @@ double worst_relative_error(const Record& r, double omega, double xi, Solution e
 }
 
 struct OscillatorCase {
-  double period;   // s
+  double period;  // s
   double xi;
-  double h;        // sample interval, s
+  double h;  // sample interval, s
   int steps;
 };
 
@@ -73,9 +74,10 @@ std::string name(const testing::TestParamInfo<OscillatorCase>& info) {
 // omega h from 0.003 (series step matrices) to 40 (closed form, several cycles a step), undamped
 // to nearly critical.
 const OscillatorCase kOscillators[] = {
-    {1.0, 0.0, 0.01, 2000},  {1.0, 0.05, 0.01, 2000},  {0.05, 0.0, 0.02, 1000}, {0.05, 0.05, 0.02, 1000},
-    {3.0, 0.02, 0.005, 4000}, {0.2, 0.2, 0.01, 1000},  {20.0, 0.05, 0.01, 8000}, {0.5, 0.7, 0.02, 500},
-    {0.5, 0.95, 0.01, 500},  {0.01, 0.05, 0.06, 300},  {1.3, 0.0, 0.1592, 500},  {2.0, 0.999, 0.01, 1000},
+    {1.0, 0.0, 0.01, 2000},   {1.0, 0.05, 0.01, 2000},  {0.05, 0.0, 0.02, 1000},
+    {0.05, 0.05, 0.02, 1000}, {3.0, 0.02, 0.005, 4000}, {0.2, 0.2, 0.01, 1000},
+    {20.0, 0.05, 0.01, 8000}, {0.5, 0.7, 0.02, 500},    {0.5, 0.95, 0.01, 500},
+    {0.01, 0.05, 0.06, 300},  {1.3, 0.0, 0.1592, 500},  {2.0, 0.999, 0.01, 1000},
 };
 
 class ClosedForm : public testing::TestWithParam<OscillatorCase> {};
@@ -89,7 +91,8 @@ TEST_P(ClosedForm, StepResponseToRounding) {
   const Record r = sampled([&](double) { return a0; }, c.h, c.steps);
   const double err = worst_relative_error(r, omega, c.xi, [&](double t) {
     const double e = std::exp(-c.xi * omega * t);
-    return Exact{-(a0 / (omega * omega)) * (1 - e * (std::cos(wd * t) + c.xi * omega / wd * std::sin(wd * t))),
+    return Exact{-(a0 / (omega * omega)) *
+                     (1 - e * (std::cos(wd * t) + c.xi * omega / wd * std::sin(wd * t))),
                  -a0 * e * std::sin(wd * t) / wd};
   });
   EXPECT_LT(err, 1e-12);
@@ -116,8 +119,8 @@ TEST_P(ClosedForm, RampResponseToRounding) {
 INSTANTIATE_TEST_SUITE_P(Oscillators, ClosedForm, testing::ValuesIn(kOscillators), name);
 
 // Harmonic ground acceleration A sin(W t): the closed form (steady state plus the transient that
-// starts from rest) is for the smooth sine; the recurrence is exact for its linear interpolation, so
-// the only difference is the interpolation's, which is known.
+// starts from rest) is for the smooth sine; the recurrence is exact for its linear interpolation,
+// so the only difference is the interpolation's, which is known.
 struct HarmonicCase {
   double period, xi, forcing_period;
 };
@@ -166,14 +169,17 @@ INSTANTIATE_TEST_SUITE_P(Oscillators, Harmonic,
 TEST(Resonance, UndampedResponseGrowsAsTheClosedForm) {
   const double period = 0.5, omega = 2 * kPi / period, A = 0.9;
   const auto exact = [&](double t) {
-    return Exact{A * t * std::cos(omega * t) / (2 * omega) - A * std::sin(omega * t) / (2 * omega * omega),
-                 -A * t * std::sin(omega * t) / 2};
+    return Exact{
+        A * t * std::cos(omega * t) / (2 * omega) - A * std::sin(omega * t) / (2 * omega * omega),
+        -A * t * std::sin(omega * t) / 2};
   };
   for (const int per_cycle : {400, 800}) {
     const double h = period / per_cycle;
-    const Record r = sampled([&](double t) { return A * std::sin(omega * t); }, h, 40 * per_cycle);  // 40 cycles
+    const Record r =
+        sampled([&](double t) { return A * std::sin(omega * t); }, h, 40 * per_cycle);  // 40 cycles
     const double wh = omega * h;
-    EXPECT_NEAR(worst_relative_error(r, omega, 0.0, exact) / (wh * wh / 12), 1.0, 0.01) << per_cycle;
+    EXPECT_NEAR(worst_relative_error(r, omega, 0.0, exact) / (wh * wh / 12), 1.0, 0.01)
+        << per_cycle;
   }
 }
 
@@ -210,7 +216,8 @@ TEST(Duhamel, UnevenRandomRecordToRounding) {
     node[i] = x;
     weight[i] = 2 / ((1 - x * x) * dp * dp);
   }
-  for (const auto& [period, xi] : {std::pair{0.05, 0.05}, std::pair{0.4, 0.0}, std::pair{1.5, 0.3}, std::pair{50.0, 0.05}}) {
+  for (const auto& [period, xi] :
+       {std::pair{0.05, 0.05}, std::pair{0.4, 0.0}, std::pair{1.5, 0.3}, std::pair{50.0, 0.05}}) {
     const double omega = 2 * kPi / period, wd = omega * std::sqrt(1 - xi * xi);
     const std::vector<ElasticState> hist = elastic_history(r.time, r.accel, omega, xi);
     double peak = 0, err = 0;
@@ -241,7 +248,8 @@ TEST(StepMatrix, SeriesAndClosedFormAgreeAroundTheSwitch) {
   for (const double xi : {0.0, 0.05, 0.5, 0.99}) {
     for (const double wh : {0.3, 0.7, 1.0, 1.5, 3.0}) {
       const double omega = 7.0, h = wh / omega;
-      const StepMatrix a = series_step_matrix(omega, xi, h), b = closed_form_step_matrix(omega, xi, h);
+      const StepMatrix a = series_step_matrix(omega, xi, h),
+                       b = closed_form_step_matrix(omega, xi, h);
       const double u_scale = h * h, v_scale = h;
       const double tol = 2e-14 / (wh * wh);  // the closed form's cancellation
       EXPECT_NEAR(a.ua0 / u_scale, b.ua0 / u_scale, tol) << xi << " " << wh;
@@ -261,16 +269,19 @@ TEST(PeaksBetweenSamples, FoundByInstantsInsideTheInterval) {
     const double wd = omega * std::sqrt(1 - xi * xi), cycle = 2 * kPi / wd;
     const auto u = [&](double t) {
       return -(a0 / (omega * omega)) *
-             (1 - std::exp(-xi * omega * t) * (std::cos(wd * t) + xi * omega / wd * std::sin(wd * t)));
+             (1 -
+              std::exp(-xi * omega * t) * (std::cos(wd * t) + xi * omega / wd * std::sin(wd * t)));
     };
     const std::vector<double> time{0.0, cycle}, accel{a0, a0};  // one damped cycle, one interval
     const double peak = a0 / (omega * omega) * (1 + std::exp(-xi * kPi / std::sqrt(1 - xi * xi)));
     EXPECT_NEAR(std::fabs(u(cycle / 2)), peak, 1e-15 * peak);
     for (const int points : {1, 2, 3, 7, 10}) {
       double expected = 0;  // the closed form's largest |u| over the instants k cycle / points
-      for (int k = 1; k <= points; ++k) expected = std::max(expected, std::fabs(u(k * cycle / points)));
+      for (int k = 1; k <= points; ++k)
+        expected = std::max(expected, std::fabs(u(k * cycle / points)));
       const ElasticPeaks p = elastic_peaks(time, accel, omega, xi, points);
-      EXPECT_NEAR(p.displacement / peak, expected / peak, 1e-13) << "xi " << xi << ", " << points << " points";
+      EXPECT_NEAR(p.displacement / peak, expected / peak, 1e-13)
+          << "xi " << xi << ", " << points << " points";
       if (points % 2 == 0) {
         EXPECT_NEAR(p.displacement / peak, 1.0, 1e-13) << "xi " << xi;
       }
@@ -284,22 +295,26 @@ TEST(PeaksBetweenSamples, FoundByInstantsInsideTheInterval) {
 // Undamped, the absolute acceleration is -omega^2 u, so its peak is the pseudo-acceleration.
 // Very stiff, the oscillator moves with the ground: every spectral acceleration tends to the PGA.
 TEST(ElasticSpectrum, LimitsOfTheOscillator) {
-  const Record r = sampled([](double t) { return std::sin(9 * t) * std::exp(-t) + 0.3 * std::cos(31 * t); }, 0.01, 800);
-  const double pga = std::fabs(*std::max_element(r.accel.begin(), r.accel.end(), [](double a, double b) {
-    return std::fabs(a) < std::fabs(b);
-  }));
+  const Record r = sampled(
+      [](double t) { return std::sin(9 * t) * std::exp(-t) + 0.3 * std::cos(31 * t); }, 0.01, 800);
+  const double pga =
+      std::fabs(*std::max_element(r.accel.begin(), r.accel.end(),
+                                  [](double a, double b) { return std::fabs(a) < std::fabs(b); }));
   const std::vector<double> periods{1e-4, 0.1, 1.0, 4.0};
   const ElasticSpectrum undamped = compute_elastic_spectrum(r.time, r.accel, 0.0, periods);
-  for (std::size_t i = 0; i < periods.size(); ++i) EXPECT_EQ(undamped.sa[i], undamped.psa[i]) << periods[i];
+  for (std::size_t i = 0; i < periods.size(); ++i)
+    EXPECT_EQ(undamped.sa[i], undamped.psa[i]) << periods[i];
   const ElasticSpectrum damped = compute_elastic_spectrum(r.time, r.accel, 0.05, periods);
   EXPECT_NEAR(damped.psa[0] / pga, 1.0, 1e-5);
   EXPECT_NEAR(damped.sa[0] / pga, 1.0, 1e-5);
-  EXPECT_GT(std::fabs(damped.sa[1] - damped.psa[1]), 0.0);  // damping force shows in the absolute value
+  EXPECT_GT(std::fabs(damped.sa[1] - damped.psa[1]),
+            0.0);  // damping force shows in the absolute value
 }
 
 TEST(ElasticSpectrum, RefusesWhatItCannotCompute) {
   const std::vector<double> t{0, 0.01, 0.02}, a{0, 1, 0}, periods{0.1, 0.2};
-  const std::vector<double> nan_a{0, NAN, 0}, nan_t{0, NAN, 0.02}, back_t{0, 0.02, 0.01}, same_t{0, 0.01, 0.01};
+  const std::vector<double> nan_a{0, NAN, 0}, nan_t{0, NAN, 0.02}, back_t{0, 0.02, 0.01},
+      same_t{0, 0.01, 0.01};
   const std::vector<double> bad_periods{0.2, 0.1}, empty;
   const struct {
     std::span<const double> time, accel, periods;

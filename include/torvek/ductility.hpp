@@ -11,7 +11,7 @@
 namespace torvek {
 
 struct DuctilityParameters {
-  std::int32_t nsub = 10;       // sub-steps per sample interval (negative: 10)
+  std::int32_t nsub = 10;  // sub-steps per sample interval (negative: 10)
   double damping_ratio = 0.05;
   SpringParameters spring{};
   StrengthMeasure measure = StrengthMeasure::reduction_factor;
@@ -24,21 +24,22 @@ struct DuctilityParameters {
 
 struct DuctilityPoint {
   double period = 0;
-  double value = 0;                  // the R, Cy or Fy asked for
-  double strength = 0;               // Fy per unit mass, record's unit
-  double elastic_strength = 0;       // Fe at this period
-  double yield_displacement = 0;     // Fy / omega^2
-  double ductility = 0;              // peak |u| / dy; NaN where Fy is 0 (a record without motion)
+  double value = 0;               // the R, Cy or Fy asked for
+  double strength = 0;            // Fy per unit mass, record's unit
+  double elastic_strength = 0;    // Fe at this period
+  double yield_displacement = 0;  // Fy / omega^2
+  double ductility = 0;           // peak |u| / dy; NaN where Fy is 0 (a record without motion)
   double peak_displacement = 0;
   double residual_displacement = 0;  // plastic displacement at the end of the record
   double hysteretic_energy = 0;      // at the end of the record, per unit mass
   double input_energy = 0;           // at the end of the record, per unit mass
   std::int32_t yield_excursions = 0;
-  double inelastic_ratio = 0;        // C = peak inelastic / peak elastic displacement = mu dy / Sd
+  double inelastic_ratio = 0;  // C = peak inelastic / peak elastic displacement = mu dy / Sd
 };
 
 struct DuctilitySpectrum {
-  std::vector<DuctilityPoint> points;  // period by period, the values in the order given within each
+  std::vector<DuctilityPoint>
+      points;  // period by period, the values in the order given within each
   std::int32_t prepared_points = 0;
 };
 
@@ -52,6 +53,7 @@ DuctilitySpectrum ductility_spectrum(std::span<const double> time, std::span<con
 // point whose demand and extras are NaN or 0. Throws std::invalid_argument unless there is one
 // strength per period, each NaN or above 0.
 DuctilitySpectrum demands_at_strengths(std::span<const double> time, std::span<const double> accel,
-                                       const DuctilityParameters& parameters, std::span<const double> strengths);
+                                       const DuctilityParameters& parameters,
+                                       std::span<const double> strengths);
 
 }  // namespace torvek

@@ -40,12 +40,13 @@ struct ElasticOptions {
 // Throws std::invalid_argument when the arrays differ in length or are empty, a time or an
 // acceleration is not finite, the times do not increase, a period is not valid, or the damping
 // ratio is outside [0, 1), or points_per_interval is below 1.
-ElasticSpectrum compute_elastic_spectrum(std::span<const double> time, std::span<const double> accel,
-                                         double damping_ratio, std::span<const double> periods,
+ElasticSpectrum compute_elastic_spectrum(std::span<const double> time,
+                                         std::span<const double> accel, double damping_ratio,
+                                         std::span<const double> periods,
                                          const ElasticOptions& options = {});
 
 // The same at the routine's 400 periods (0.01 s to 4.00 s).
-ElasticSpectrum compute_elastic_spectrum(std::span<const double> time, std::span<const double> accel,
-                                         double damping_ratio);
+ElasticSpectrum compute_elastic_spectrum(std::span<const double> time,
+                                         std::span<const double> accel, double damping_ratio);
 
 }  // namespace torvek

@@ -10,16 +10,17 @@
 namespace torvek {
 
 enum class SpringModel {
-  epp,       // the strength search's elastic-perfectly-plastic spring: post-yield tangent 0.001 per unit
-             // mass, stepped exactly as the search steps it (its histories, bit for bit)
-  bilinear,  // kinematic hardening, post-yield stiffness alpha k; alpha = 0 is exactly elastic-perfectly-
-             // plastic, solved to equilibrium in every step
-  clough,    // peak-oriented stiffness-degrading (modified Clough) on the bilinear backbone of alpha
+  epp,  // the strength search's elastic-perfectly-plastic spring: post-yield tangent 0.001 per unit
+        // mass, stepped exactly as the search steps it (its histories, bit for bit)
+  bilinear,  // kinematic hardening, post-yield stiffness alpha k; alpha = 0 is exactly
+             // elastic-perfectly- plastic, solved to equilibrium in every step
+  clough,  // peak-oriented stiffness-degrading (modified Clough) on the bilinear backbone of alpha
 };
 
 struct SpringParameters {
   SpringModel model = SpringModel::epp;
-  double alpha = 0;  // post-yield stiffness over elastic stiffness, 0 <= alpha < 1; bilinear and clough
+  double alpha =
+      0;  // post-yield stiffness over elastic stiffness, 0 <= alpha < 1; bilinear and clough
 };
 
 // How a spring law takes alpha.
@@ -36,7 +37,8 @@ struct SpringLaw {
   std::string_view name;
   std::string_view description;
   AlphaRule alpha;
-  std::string_view fixed_tangent;  // AlphaRule::fixed: the post-yield tangent the law keeps, as messages name it
+  std::string_view
+      fixed_tangent;  // AlphaRule::fixed: the post-yield tangent the law keeps, as messages name it
   bool lane_kernels;
 };
 
@@ -48,7 +50,7 @@ std::string laws_off_the_lane_kernels();
 // The entry of a model (the default law's for a value no entry has).
 const SpringLaw& spring_law(SpringModel model);
 
-std::string_view model_name(SpringModel model);                 // the entry's name: "epp", "bilinear", ...
+std::string_view model_name(SpringModel model);  // the entry's name: "epp", "bilinear", ...
 std::optional<SpringModel> parse_model(std::string_view name);  // those names, case-insensitive
 
 // How the yield strength of an oscillator is given.
@@ -64,7 +66,8 @@ std::string_view measure_name(StrengthMeasure measure);  // "strength", "cy", "R
 
 // Fy from a value of the measure (not target_ductility, which needs the search). Throws
 // std::invalid_argument unless the value is finite and above 0.
-double resolve_strength(StrengthMeasure measure, double value, double elastic_strength, double gravity);
+double resolve_strength(StrengthMeasure measure, double value, double elastic_strength,
+                        double gravity);
 
 // Throws std::invalid_argument when alpha is not in [0, 1), or is not 0 for a law whose post-yield
 // tangent is fixed (epp).

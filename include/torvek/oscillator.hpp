@@ -1,5 +1,5 @@
-// The oscillators an analysis integrates, and what a spectrum's strengths achieve on them: the plain
-// types the batch and the analyses share, below the analyses that compute with them.
+// The oscillators an analysis integrates, and what a spectrum's strengths achieve on them: the
+// plain types the batch and the analyses share, below the analyses that compute with them.
 #pragma once
 
 #include <vector>
@@ -20,7 +20,8 @@ OscillatorProperties oscillator_at_period(double period, double damping_ratio);
 
 // The oscillator the routine integrates at its grid period number k (1 .. 400, period k / 100 s):
 // the single-precision period and reciprocal, omega = 6.283184051513672 x (1 / T). Use it where a
-// result must be measured on exactly the routine's oscillator, as when re-integrating its strengths.
+// result must be measured on exactly the routine's oscillator, as when re-integrating its
+// strengths.
 OscillatorProperties routine_oscillator(int k, double damping_ratio);
 
 // What a spectrum's strengths achieve, and the elastic strength they are read against.

@@ -21,8 +21,8 @@
 
 namespace torvek::parameters {
 
-// The defaults every front end offers: ten sub-steps per sample interval (a record sampled at 0.02 s
-// is then integrated at a fifth of the shortest period, 0.01 s), 5 % damping, and the verified
+// The defaults every front end offers: ten sub-steps per sample interval (a record sampled at 0.02
+// s is then integrated at a fifth of the shortest period, 0.01 s), 5 % damping, and the verified
 // search's band of 1 %, the routine's own.
 inline constexpr std::int32_t kDefaultNsub = 10;
 inline constexpr double kDefaultDamping = 0.05;
@@ -49,7 +49,9 @@ std::string check_nsub(std::int64_t nsub);
 // counts this way (--column 2 on the command line is column=2 in Python).
 std::string check_column(std::int64_t column);
 // The readers' 0-based index (torvek::records::ReadOptions::column) of an accepted column number.
-inline std::size_t column_index(std::int64_t column) { return static_cast<std::size_t>(column - 1); }
+inline std::size_t column_index(std::int64_t column) {
+  return static_cast<std::size_t>(column - 1);
+}
 
 // A record to compute a spectrum of: at least two samples, at most 2^31 - 1; every time and
 // acceleration finite; times strictly increasing, each sample interval from 1 microsecond to 1
@@ -74,10 +76,11 @@ inline constexpr double kToleranceBelow = 0.5;
 std::string check_tolerance(double tolerance);
 
 // The post-yield stiffness ratio alpha of a spring law: finite, 0 <= alpha < 1 (at 1 the spring
-// never yields). A law with a fixed post-yield tangent of its own (the epp spring) takes 0 only: for
-// it, give its name and that tangent as the message names them (the spring-law registry,
+// never yields). A law with a fixed post-yield tangent of its own (the epp spring) takes 0 only:
+// for it, give its name and that tangent as the message names them (the spring-law registry,
 // torvek/hysteresis.hpp, holds both).
-std::string check_alpha(double alpha, std::string_view fixed_tangent_law = {}, std::string_view fixed_tangent = {});
+std::string check_alpha(double alpha, std::string_view fixed_tangent_law = {},
+                        std::string_view fixed_tangent = {});
 
 // The routine search is TORVEK itself: its own 400 periods, its own band of 1 % and its own epp
 // spring. Each check says why another choice is refused under it. routine_grid: whether the periods
@@ -106,7 +109,8 @@ inline constexpr std::array<std::string_view, 2> kSearchNames{"verified", "routi
 inline constexpr std::array<std::string_view, 2> kTableFormats{"csv", "json"};
 // What a spectrum plot shows against period: Cy, the strength Fy/m, the reduction factor R, the
 // yield displacement, the pseudo-acceleration.
-inline constexpr std::array<std::string_view, 5> kPlotQuantities{"cy", "strength", "R", "dy", "psa"};
+inline constexpr std::array<std::string_view, 5> kPlotQuantities{"cy", "strength", "R", "dy",
+                                                                 "psa"};
 // What a batch does when some of its records fail: raise once every job is done, or keep the
 // failures in the results returned, in their places.
 inline constexpr std::array<std::string_view, 2> kBatchErrorPolicies{"raise", "keep"};

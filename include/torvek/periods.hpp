@@ -2,13 +2,14 @@
 //
 // Every grid is a strictly increasing list of finite, positive periods in seconds. The default is
 // the routine's own grid (TORVEK's 400 periods, 0.01 s to 4.00 s); the others are built from a
-// range with a step, a log-spaced range, an explicit list or a file. Periods beyond 4 s are allowed.
+// range with a step, a log-spaced range, an explicit list or a file. Periods beyond 4 s are
+// allowed.
 //
 // Command-line syntax (parse_period_grid):
 //   routine               the 400 periods of TORVEK, exactly as TORVEK stores them
 //   FIRST:LAST:STEP       FIRST, FIRST+STEP, ... up to LAST (LAST included when the steps reach it)
-//   log:FIRST:LAST:COUNT  COUNT periods from FIRST to LAST, evenly spaced in log(T), both ends included
-//   T1,T2,...             an explicit list (a single number is a list of one)
+//   log:FIRST:LAST:COUNT  COUNT periods from FIRST to LAST, evenly spaced in log(T), both ends
+//   included T1,T2,...             an explicit list (a single number is a list of one)
 //   @FILE                 a file with one period per line; blank lines and lines starting with #
 //                         are skipped, and text after a # is a comment
 //

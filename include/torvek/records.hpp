@@ -18,14 +18,14 @@
 namespace torvek::records {
 
 enum class Format {
-  automatic,   // detect from the content
-  peer_at2,    // PEER NGA / PEER strong motion database .AT2 (and the look-alike 4-line headers)
-  cosmos_v2,   // COSMOS V2 / V2c
-  csmip_v2,    // California CSMIP/CDMG V2
-  usgs_smc,    // USGS SMC
-  knet,        // K-NET / KiK-net ASCII
-  esm,         // ESM ASCII
-  columns,     // plain text: time and acceleration columns (or one acceleration column with dt)
+  automatic,  // detect from the content
+  peer_at2,   // PEER NGA / PEER strong motion database .AT2 (and the look-alike 4-line headers)
+  cosmos_v2,  // COSMOS V2 / V2c
+  csmip_v2,   // California CSMIP/CDMG V2
+  usgs_smc,   // USGS SMC
+  knet,       // K-NET / KiK-net ASCII
+  esm,        // ESM ASCII
+  columns,    // plain text: time and acceleration columns (or one acceleration column with dt)
 };
 
 enum class Unit { unknown, g, m_s2, cm_s2, in_s2 };
@@ -33,13 +33,14 @@ enum class Unit { unknown, g, m_s2, cm_s2, in_s2 };
 // Standard gravity in each unit, for the strength coefficient Cy = Fy / g: 1, 9.80665, 980.665 and
 // 9.80665 / 0.0254. Throws std::invalid_argument for Unit::unknown.
 double standard_gravity(Unit unit);
-std::string_view unit_name(Unit unit);               // "g", "m/s2", "cm/s2", "in/s2"
-std::optional<Unit> parse_unit(std::string_view);     // those names and common spellings: G, gal,
-                                                      // cm/sec/sec, cm/s^2, m/s**2, in/sec2, ...
+std::string_view unit_name(Unit unit);             // "g", "m/s2", "cm/s2", "in/s2"
+std::optional<Unit> parse_unit(std::string_view);  // those names and common spellings: G, gal,
+                                                   // cm/sec/sec, cm/s^2, m/s**2, in/sec2, ...
 // "" when parse_unit knows the text, else why not: the reason every front end gives for a unit it
 // is handed.
 std::string unit_problem(std::string_view text);
-std::string_view format_name(Format format);          // "peer", "cosmos", "csmip", "smc", "knet", "esm", "columns"
+std::string_view format_name(
+    Format format);  // "peer", "cosmos", "csmip", "smc", "knet", "esm", "columns"
 std::optional<Format> parse_format(std::string_view);  // those names (and "auto"), case-insensitive
 
 // One record format the readers know: its name (as format_name gives it) and a description for
@@ -63,7 +64,8 @@ std::span<const std::string_view> format_choices();
 // from taking the machine's memory. ReadOptions::max_bytes raises it.
 inline constexpr std::uint64_t kDefaultMaxInputBytes = std::uint64_t{256} << 20;
 
-// How long read_record waits for data from a FIFO, a device or a socket that gives none, by default.
+// How long read_record waits for data from a FIFO, a device or a socket that gives none, by
+// default.
 inline constexpr double kDefaultInputWaitSeconds = 30.0;
 
 struct ReadOptions {
@@ -71,9 +73,11 @@ struct ReadOptions {
   // The unit of a file that does not state one (plain columns without a unit in their heading, an
   // ESM file without UNITS). It overrides nothing a file states. Plain columns default to g.
   std::optional<Unit> units;
-  std::optional<double> dt;      // time step of a one-column file (ignored where the file has a time base)
-  std::size_t column = 0;        // plain columns: which acceleration column (0 = the first after time)
-  std::size_t channel = 0;       // COSMOS and CSMIP files holding several channels: which one (0 = first)
+  std::optional<double>
+      dt;  // time step of a one-column file (ignored where the file has a time base)
+  std::size_t column = 0;  // plain columns: which acceleration column (0 = the first after time)
+  std::size_t channel =
+      0;  // COSMOS and CSMIP files holding several channels: which one (0 = first)
   std::uint64_t max_bytes = kDefaultMaxInputBytes;  // read_record refuses a larger file
   // read_record on a FIFO, a character device or a socket: give up when no byte arrives (or no
   // writer opens a FIFO) for this many seconds. Regular files are never waited on.
@@ -81,15 +85,15 @@ struct ReadOptions {
 };
 
 struct Record {
-  std::string name;               // file stem, for legends and tables
-  std::string path;               // as given
+  std::string name;  // file stem, for legends and tables
+  std::string path;  // as given
   Format format = Format::columns;
-  Unit unit = Unit::unknown;      // of `accel`, as read (not converted); always set by the readers
-  bool unit_from_file = false;    // true where the header stated the unit (or the format fixes it:
-                                  // SMC and CSMIP V2 are cm/s/s, K-NET's scale factor is in gal)
-  std::vector<double> time;       // seconds; i * DT where the file gives only NPTS and DT
-  std::vector<double> accel;      // in `unit`
-  std::string description;        // event / station / component where the header gives them
+  Unit unit = Unit::unknown;    // of `accel`, as read (not converted); always set by the readers
+  bool unit_from_file = false;  // true where the header stated the unit (or the format fixes it:
+                                // SMC and CSMIP V2 are cm/s/s, K-NET's scale factor is in gal)
+  std::vector<double> time;     // seconds; i * DT where the file gives only NPTS and DT
+  std::vector<double> accel;    // in `unit`
+  std::string description;      // event / station / component where the header gives them
 };
 
 // A read failure, with the file and the 1-based line it happened on (0 when it concerns the whole
@@ -110,8 +114,8 @@ class ReadError : public std::runtime_error {
 };
 
 // Reads a record file. The file's bytes are taken as they are: LF or CR LF line ends (CR alone in a
-// file without LF), a missing final newline and DOS end-of-file bytes (0x1A) at the very end are all
-// fine. Refused with a message saying what the file is: a directory, a file beyond max_bytes, a
+// file without LF), a missing final newline and DOS end-of-file bytes (0x1A) at the very end are
+// all fine. Refused with a message saying what the file is: a directory, a file beyond max_bytes, a
 // gzip or zip archive, UTF-16 or UTF-32 text, a NUL byte, an end-of-file byte followed by more
 // text, a lone CR line break in a file of LF lines, decimal commas in plain columns. FIFOs and
 // devices are read as streams, up to max_bytes and for as long as data keep coming (wait_seconds).
@@ -119,7 +123,8 @@ Record read_record(const std::filesystem::path& path, const ReadOptions& options
 
 // Parses a record held in memory; `name` stands for the file in messages. The content checks of
 // read_record apply, except the size limit.
-Record parse_record(std::string_view content, std::string_view name, const ReadOptions& options = {});
+Record parse_record(std::string_view content, std::string_view name,
+                    const ReadOptions& options = {});
 
 // The format the content looks like, or nullopt.
 std::optional<Format> detect_format(std::string_view content);

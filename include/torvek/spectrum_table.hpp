@@ -1,7 +1,7 @@
 // The columns of a strength spectrum's long table, one row per spectrum and period: every column's
-// name, unit, meaning and the quantity its cell holds, written once. The command line's CSV and JSON
-// (torvek spectrum) and the Python package's torvek.to_table both take their columns from here, in
-// this order; a table keeps the entries it carries and leaves the others out.
+// name, unit, meaning and the quantity its cell holds, written once. The command line's CSV and
+// JSON (torvek spectrum) and the Python package's torvek.to_table both take their columns from
+// here, in this order; a table keeps the entries it carries and leaves the others out.
 #pragma once
 
 #include <span>
@@ -42,10 +42,10 @@ enum class ColumnValue {
 
 // Which tables carry a column.
 enum class ColumnTables {
-  both,                // the command line's table and the Python package's
-  command_line,        // the command line's table only
-  command_line_extras, // the command line's table with --extras only
-  python,              // the Python package's table only
+  both,                 // the command line's table and the Python package's
+  command_line,         // the command line's table only
+  command_line_extras,  // the command line's table with --extras only
+  python,               // the Python package's table only
 };
 
 struct SpectrumColumn {
@@ -61,7 +61,8 @@ struct SpectrumColumn {
 // Every column, in table order.
 std::span<const SpectrumColumn> spectrum_columns();
 
-// Whether the command line's table (with or without --extras) and the Python package's carry a column.
+// Whether the command line's table (with or without --extras) and the Python package's carry a
+// column.
 bool in_command_line_table(const SpectrumColumn& column, bool extras);
 bool in_python_table(const SpectrumColumn& column);
 
@@ -73,14 +74,16 @@ std::vector<std::string_view> python_columns();
 // The strength coefficient and the two displacements that follow from a strength fy per unit mass
 // at a period (s) and a target ductility: cy = fy / gravity, dy = fy / omega^2 * to_length with
 // omega = 2 pi / period in double precision and the exact pi, du = ductility * dy. `gravity` is the
-// standard gravity in fy's unit (1 for g), `to_length` takes fy / omega^2 into the displacement unit
-// (9.80665 for g to metres, 1 otherwise). The ω is the textbook one of the tabulated period, not the
-// routine's single-precision stiffness: that differs in the seventh digit and is not worth reporting.
+// standard gravity in fy's unit (1 for g), `to_length` takes fy / omega^2 into the displacement
+// unit (9.80665 for g to metres, 1 otherwise). The ω is the textbook one of the tabulated period,
+// not the routine's single-precision stiffness: that differs in the seventh digit and is not worth
+// reporting.
 struct YieldColumns {
   double cy = 0;
   double dy = 0;
   double du = 0;
 };
-YieldColumns yield_columns(double fy, double period, double ductility, double gravity, double to_length);
+YieldColumns yield_columns(double fy, double period, double ductility, double gravity,
+                           double to_length);
 
 }  // namespace torvek

@@ -19,8 +19,9 @@ namespace torvek {
 // The files in which a control group states its CPU quota. A path left empty, or naming a file that
 // does not exist, is not read.
 struct CpuQuotaFiles {
-  std::filesystem::path cpu_max;     // cgroup v2 cpu.max: "QUOTA PERIOD", or "max PERIOD" for none
-  std::filesystem::path cfs_quota;   // cgroup v1 cpu.cfs_quota_us: microseconds per period, -1 for none
+  std::filesystem::path cpu_max;  // cgroup v2 cpu.max: "QUOTA PERIOD", or "max PERIOD" for none
+  std::filesystem::path
+      cfs_quota;  // cgroup v1 cpu.cfs_quota_us: microseconds per period, -1 for none
   std::filesystem::path cfs_period;  // cgroup v1 cpu.cfs_period_us
 };
 
@@ -42,8 +43,8 @@ unsigned affinity_cores();
 // file is read first; the v1 pair only when the v2 file gives no quota.
 unsigned usable_cores(const CpuQuotaFiles& files);
 
-// The default thread count of every pool: usable_cores(process_cpu_quota_files()), worked out on the
-// first call and kept (1 in the web page, which computes on one thread).
+// The default thread count of every pool: usable_cores(process_cpu_quota_files()), worked out on
+// the first call and kept (1 in the web page, which computes on one thread).
 unsigned default_jobs();
 
 // `jobs`, or default_jobs() for 0.

@@ -8,14 +8,13 @@
  *
  *   #  argument          type        use    meaning
  *   1  time              double[]    read   sample times of the record, seconds (npts entries)
- *   2  accel             double[]    read   ground acceleration at each time, any unit (npts entries)
- *   3  period_out        double[]    write  periods of the spectrum, seconds (at least 401 entries)
- *   4  strength_out      double[]    write  yield strength per unit mass, unit of accel (at least 401)
- *   5  npts              int32_t     value  number of samples in time and accel
- *   6  nsub              int32_t     value  sub-steps per sample interval: 1 copies the record,
- *                                           0 gives an empty record, a negative value means 10
- *   7  damping_ratio     double      value  viscous damping as a fraction of critical
- *   8  target_ductility  double      value  target ductility the strength search aims at
+ *   2  accel             double[]    read   ground acceleration at each time, any unit (npts
+ * entries) 3  period_out        double[]    write  periods of the spectrum, seconds (at least 401
+ * entries) 4  strength_out      double[]    write  yield strength per unit mass, unit of accel (at
+ * least 401) 5  npts              int32_t     value  number of samples in time and accel 6  nsub
+ * int32_t     value  sub-steps per sample interval: 1 copies the record, 0 gives an empty record, a
+ * negative value means 10 7  damping_ratio     double      value  viscous damping as a fraction of
+ * critical 8  target_ductility  double      value  target ductility the strength search aims at
  *
  * The k-th period of the sweep (k = 1 .. 400, 0.01 s .. 4.00 s) is written to entry k + 1 of the
  * result arrays, counting entries from 1 as the host's arrays do: entry 1 is never written and
@@ -33,15 +32,15 @@
 #include <stdint.h>
 
 #if defined(_WIN32)
-#  if defined(TORVEK_BUILDING_LIBRARY)
-#    define TORVEK_API __declspec(dllexport)
-#  else
-#    define TORVEK_API __declspec(dllimport)
-#  endif
-#  define TORVEK_CALL __stdcall
+#if defined(TORVEK_BUILDING_LIBRARY)
+#define TORVEK_API __declspec(dllexport)
 #else
-#  define TORVEK_API __attribute__((visibility("default")))
-#  define TORVEK_CALL
+#define TORVEK_API __declspec(dllimport)
+#endif
+#define TORVEK_CALL __stdcall
+#else
+#define TORVEK_API __attribute__((visibility("default")))
+#define TORVEK_CALL
 #endif
 
 #ifdef __cplusplus

@@ -25,27 +25,27 @@ inline constexpr int kPeriodCount = 400;
 enum class Engine { reference, fast };
 
 struct SpectrumParameters {
-  std::int32_t nsub;         // sub-steps per sample interval; 1 copies, 0 empties, negative means 10
-  double damping_ratio;      // fraction of critical damping
-  double target_ductility;   // ductility demand the strength search aims at
+  std::int32_t nsub;        // sub-steps per sample interval; 1 copies, 0 empties, negative means 10
+  double damping_ratio;     // fraction of critical damping
+  double target_ductility;  // ductility demand the strength search aims at
 };
 
 struct EngineOptions {
   Engine engine = Engine::fast;
-  std::string kernel{kAutomaticKernel};  // fast engine only: a name of kernel_names(); compute_spectrum
-                                         // throws std::invalid_argument for another name or a kernel
-                                         // this CPU does not run
+  std::string kernel{kAutomaticKernel};  // fast engine only: a name of kernel_names();
+                                         // compute_spectrum throws std::invalid_argument for
+                                         // another name or a kernel this CPU does not run
 };
 
 struct PeriodResult {
-  double period = 0;           // the single-precision period widened to double, seconds
-  double strength = 0;         // accepted yield strength per unit mass (unit of accel); NaN if abandoned
-  bool found = false;          // false: the search was abandoned after 21 moves of the centre
-  std::int32_t integrations = 0;   // trial integrations the search asked for in this period
-  double centre_demand = 0;    // ductility demand at the last tested centre strength
-  double final_centre = 0;     // centre strength the search ended with (carried to the next period)
-  std::int32_t centre_moves = 0;   // bisection moves of the centre
-  std::int32_t widening_steps = 0; // bracket-widening steps (carried to the next period)
+  double period = 0;    // the single-precision period widened to double, seconds
+  double strength = 0;  // accepted yield strength per unit mass (unit of accel); NaN if abandoned
+  bool found = false;   // false: the search was abandoned after 21 moves of the centre
+  std::int32_t integrations = 0;  // trial integrations the search asked for in this period
+  double centre_demand = 0;       // ductility demand at the last tested centre strength
+  double final_centre = 0;  // centre strength the search ended with (carried to the next period)
+  std::int32_t centre_moves = 0;    // bisection moves of the centre
+  std::int32_t widening_steps = 0;  // bracket-widening steps (carried to the next period)
 };
 
 // Work the engine actually did, for benchmarks and for trusting a fast run.
@@ -55,11 +55,11 @@ struct EngineStats {
   std::uint64_t reused = 0;                  // requests answered from an earlier identical strength
   std::uint64_t settled_early = 0;           // integrations stopped once a comparison was settled
   std::uint64_t steps = 0;                   // time steps integrated, summed over lanes
-  std::uint64_t steps_skipped = 0;           // leading steps taken from an elastic trajectory instead
-                                             // (a whole record for a strength that never yields)
-  std::uint64_t kernel_passes = 0;           // passes of a lane kernel over the record
-  std::string_view kernel = "scalar";        // name of the lane kernel that ran (scalar for the
-                                             // reference); points at a name of kernel_names()
+  std::uint64_t steps_skipped = 0;     // leading steps taken from an elastic trajectory instead
+                                       // (a whole record for a strength that never yields)
+  std::uint64_t kernel_passes = 0;     // passes of a lane kernel over the record
+  std::string_view kernel = "scalar";  // name of the lane kernel that ran (scalar for the
+                                       // reference); points at a name of kernel_names()
 };
 
 struct Spectrum {

@@ -1,9 +1,10 @@
 // The verified strength search: for each period and target ductility mu, the highest yield
-// strength whose integrated ductility demand lies within a tolerance of mu, reported with the demand
-// it achieved.
+// strength whose integrated ductility demand lies within a tolerance of mu, reported with the
+// demand it achieved.
 //
-// It works on the strength relative to the elastic strength, eta = Fy / Fe (torvek/elastic_strength.hpp),
-// so its result does not depend on the record's unit or scale beyond rounding:
+// It works on the strength relative to the elastic strength, eta = Fy / Fe
+// (torvek/elastic_strength.hpp), so its result does not depend on the record's unit or scale beyond
+// rounding:
 //   1. a scan from eta = 1 downwards on the geometric grid eta_j = grid_ratio^j, down to
 //      lowest_ratio, integrating every grid strength (one scan serves every target: the demand at a
 //      strength does not depend on mu);
@@ -14,14 +15,14 @@
 // A period is either found, with a strength it integrated whose demand is inside the band, or not
 // found with the reason. mu = 1 gives Fe itself (eta = 1), found at every period with a valid Fe:
 // at Fy = Fe the elastic peak is the yield displacement, and its achieved demand is the elastic
-// history's (1 to the last bits). A trial at Fe itself is not asked, since a rounding there can make
-// the spring yield in one step and the demand jump (short periods with coarse steps), which would make
-// the row depend on the record's unit.
+// history's (1 to the last bits). A trial at Fe itself is not asked, since a rounding there can
+// make the spring yield in one step and the demand jump (short periods with coarse steps), which
+// would make the row depend on the record's unit.
 //
-// Above Fe the oscillator stays elastic, with demand Fe / Fy. Where the demand at Fe is already above
-// the band but the band reaches down to 1 (a target below 1, or just above 1), the answer is the
-// elastic strength Fe / t, t the middle of the band's part at or below 1 (eta above 1), integrated
-// and checked like every other.
+// Above Fe the oscillator stays elastic, with demand Fe / Fy. Where the demand at Fe is already
+// above the band but the band reaches down to 1 (a target below 1, or just above 1), the answer is
+// the elastic strength Fe / t, t the middle of the band's part at or below 1 (eta above 1),
+// integrated and checked like every other.
 #pragma once
 
 #include <cstdint>
@@ -35,10 +36,11 @@
 namespace torvek {
 
 struct VerifiedOptions {
-  double tolerance = 0.01;     // the band is mu (1 -/+ tolerance), both ends included; 0 < tolerance < 0.5
+  double tolerance =
+      0.01;  // the band is mu (1 -/+ tolerance), both ends included; 0 < tolerance < 0.5
   double grid_ratio = 0.9;     // ratio of neighbouring scan strengths, 0 < grid_ratio < 1
   double lowest_ratio = 0.02;  // the scan goes down to this eta (included); 0 < lowest_ratio <= 1
-  EngineOptions engine{};      // lane kernels (fast) or the literal integrator (reference): same bits
+  EngineOptions engine{};  // lane kernels (fast) or the literal integrator (reference): same bits
   // The spring law every trial strength is integrated with. epp: the lane kernels or the literal
   // integrator (engine above). bilinear, clough: the scalar hysteretic integrator of the inelastic
   // analyses (torvek/ductility.hpp), on threads; engine then only decides how Fe is integrated. Fe,
@@ -50,13 +52,14 @@ struct VerifiedOptions {
 };
 
 enum class VerifiedStatus {
-  found,           // strength and achieved are set, achieved is inside the band (mu = 1: Fe and the
-                   // elastic history's demand)
-  not_reachable,   // the demand does not reach the band at any scanned strength down to lowest_ratio Fe
-  unresolved,      // the demand jumps across the band between strengths closer than the tolerance can
-                   // resolve (a relative width of tolerance / 1000), so no strength inside it was found
-  above_fe,        // the demand at Fe is above the band, and an elastic strength above Fe does not meet
-                   // it either (see below)
+  found,          // strength and achieved are set, achieved is inside the band (mu = 1: Fe and the
+                  // elastic history's demand)
+  not_reachable,  // the demand does not reach the band at any scanned strength down to lowest_ratio
+                  // Fe
+  unresolved,  // the demand jumps across the band between strengths closer than the tolerance can
+               // resolve (a relative width of tolerance / 1000), so no strength inside it was found
+  above_fe,    // the demand at Fe is above the band, and an elastic strength above Fe does not meet
+               // it either (see below)
   invalid_record,  // Fe is 0 or not finite (a record without motion, or with values that overflow)
 };
 
@@ -76,7 +79,7 @@ struct VerifiedPoint {
 struct VerifiedSpectrum {
   std::vector<double> periods;
   std::vector<double> ductilities;
-  std::vector<double> elastic_strengths;          // Fe per period
+  std::vector<double> elastic_strengths;           // Fe per period
   std::vector<std::vector<VerifiedPoint>> points;  // points[d][p]: ductility d, period p
   std::int32_t prepared_points = 0;
   std::int32_t scan_strengths = 0;  // grid strengths per period
@@ -87,9 +90,11 @@ struct VerifiedSpectrum {
 // positive and finite) for every target ductility (positive and finite). Throws
 // std::invalid_argument for arguments outside those ranges or arrays of unequal length, and what
 // compute_spectrum throws for records that cannot be prepared.
-VerifiedSpectrum compute_verified_spectrum(std::span<const double> time, std::span<const double> accel,
-                                           std::int32_t nsub, double damping_ratio,
-                                           std::span<const double> ductilities, std::span<const double> periods,
+VerifiedSpectrum compute_verified_spectrum(std::span<const double> time,
+                                           std::span<const double> accel, std::int32_t nsub,
+                                           double damping_ratio,
+                                           std::span<const double> ductilities,
+                                           std::span<const double> periods,
                                            const VerifiedOptions& options = {});
 
 }  // namespace torvek

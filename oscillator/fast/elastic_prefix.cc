@@ -11,12 +11,12 @@ namespace {
 // Few checkpoints keep a trajectory small: a search that records every period of a record at once
 // (the verified search's 400) then writes 4 MB instead of 16 MB of fresh memory, which takes the
 // recording's time down by half or more, and the passes resumed from them integrate hardly more
-// steps (a resumed lane repeats at most stride - 1 elastic steps, 60 on El Centro at nsub 10, out of
-// thousands).
+// steps (a resumed lane repeats at most stride - 1 elastic steps, 60 on El Centro at nsub 10, out
+// of thousands).
 constexpr std::int32_t kMaxCheckpoints = 256;
-// A recording pass calls the kernel once per checkpoint interval and copies out the state; intervals
-// of 8 steps or more keep that small beside the steps (with shorter ones the copies cost a large
-// part of what the steps do), and cost a resumed pass at most that many repeated steps.
+// A recording pass calls the kernel once per checkpoint interval and copies out the state;
+// intervals of 8 steps or more keep that small beside the steps (with shorter ones the copies cost
+// a large part of what the steps do), and cost a resumed pass at most that many repeated steps.
 constexpr std::int32_t kMinStride = 8;
 constexpr std::size_t kMemoryBudget = std::size_t{64} << 20;  // bytes of trajectories kept
 
@@ -27,10 +27,11 @@ bool finite(const ElasticState& s) {
 }  // namespace
 
 std::int32_t ElasticTrajectory::last_elastic_checkpoint(double dy) const {
-  // peak_ is non-decreasing and peak_[0] = 0: the first checkpoint whose peak exceeds dy, minus one.
-  // A dy that is not a number compares with nothing; it starts at rest like a negative one.
+  // peak_ is non-decreasing and peak_[0] = 0: the first checkpoint whose peak exceeds dy, minus
+  // one. A dy that is not a number compares with nothing; it starts at rest like a negative one.
   // Every lane of every pass asks this, with a dy anywhere between the peaks, so the search halves
-  // the range by a conditional move rather than a branch the processor would mispredict half the time.
+  // the range by a conditional move rather than a branch the processor would mispredict half the
+  // time.
   if (!(dy >= 0.0) || peak_.empty()) return 0;
   const double* base = peak_.data();
   for (std::size_t n = peak_.size(); n > 1;) {
@@ -45,15 +46,16 @@ std::int32_t elastic_checkpoint_stride(std::int32_t step_count) {
   return std::max(kMinStride, (step_count + kMaxCheckpoints - 1) / kMaxCheckpoints);
 }
 
-void record_elastic_trajectories(const LaneKernel& kernel, const StepCoefficients* steps, std::int32_t step_count,
-                                 std::int32_t stride, std::span<const double> stiffness,
-                                 std::span<const double> damping, std::span<ElasticTrajectory* const> out) {
+void record_elastic_trajectories(const LaneKernel& kernel, const StepCoefficients* steps,
+                                 std::int32_t step_count, std::int32_t stride,
+                                 std::span<const double> stiffness, std::span<const double> damping,
+                                 std::span<ElasticTrajectory* const> out) {
   const int lanes = static_cast<int>(out.size());
   const int variant = kernel.pick(lanes);
   const int width = kernel.widths[variant];
   // An infinite strength never yields ([-inf, inf] holds every displacement), so the kernel's own
-  // step, interval by interval, is the elastic trajectory every strength shares up to its first yield.
-  // Only finite states are kept (keep() below), so the kernel may take its shorter step.
+  // step, interval by interval, is the elastic trajectory every strength shares up to its first
+  // yield. Only finite states are kept (keep() below), so the kernel may take its shorter step.
   // Spare lanes repeat the first oscillator.
   double k[kMaxLanes], c[kMaxLanes], strength[kMaxLanes], exit[kMaxLanes], peak[kMaxLanes];
   for (int l = 0; l < width; ++l) {
@@ -92,8 +94,8 @@ void record_elastic_trajectories(const LaneKernel& kernel, const StepCoefficient
     const std::int32_t first = j * stride;
     const std::int32_t n = std::min(step_count, first + stride) - first;
     if (n > 0) {
-      kernel.runs[variant](steps + first, n, k, c, strength, exit, state[now], peak, &state[1 - now],
-                           EndState::finite_lanes);
+      kernel.runs[variant](steps + first, n, k, c, strength, exit, state[now], peak,
+                           &state[1 - now], EndState::finite_lanes);
     }
     now = 1 - now;
     if (n <= 0) state[now] = state[1 - now];
@@ -111,10 +113,13 @@ ElasticPrefixes::ElasticPrefixes(const LaneKernel& kernel, const RecordCoefficie
     : kernel_(kernel),
       coefficients_(coefficients),
       stride_(stride > 0 ? stride : elastic_checkpoint_stride(coefficients.step_count())) {
-  const std::size_t checkpoints =
-      static_cast<std::size_t>(std::max<std::int32_t>(1, (coefficients.step_count() + stride_ - 1) / stride_));
-  capacity_ = capacity > 0 ? capacity
-                           : std::max<std::size_t>(16, kMemoryBudget / (checkpoints * (sizeof(ElasticState) + sizeof(double))));
+  const std::size_t checkpoints = static_cast<std::size_t>(
+      std::max<std::int32_t>(1, (coefficients.step_count() + stride_ - 1) / stride_));
+  capacity_ =
+      capacity > 0
+          ? capacity
+          : std::max<std::size_t>(
+                16, kMemoryBudget / (checkpoints * (sizeof(ElasticState) + sizeof(double))));
 }
 
 ElasticPrefixes::Key ElasticPrefixes::key_of(double stiffness, double damping) {
@@ -132,10 +137,11 @@ void ElasticPrefixes::ensure(std::span<const double> stiffness, std::span<const 
   ElasticTrajectory* out[kMaxLanes];
   int lanes = 0;
   const auto record = [&] {
-    record_elastic_trajectories(kernel_, coefficients_.steps(), coefficients_.step_count(), stride_,
-                                std::span<const double>(k, static_cast<std::size_t>(lanes)),
-                                std::span<const double>(c, static_cast<std::size_t>(lanes)),
-                                std::span<ElasticTrajectory* const>(out, static_cast<std::size_t>(lanes)));
+    record_elastic_trajectories(
+        kernel_, coefficients_.steps(), coefficients_.step_count(), stride_,
+        std::span<const double>(k, static_cast<std::size_t>(lanes)),
+        std::span<const double>(c, static_cast<std::size_t>(lanes)),
+        std::span<ElasticTrajectory* const>(out, static_cast<std::size_t>(lanes)));
     recorded_ += static_cast<std::uint64_t>(lanes);
     ++passes_;
     lanes = 0;
@@ -157,7 +163,9 @@ void ElasticPrefixes::ensure(std::span<const double> stiffness, std::span<const 
   while (missing > 0 && entries_.size() > capacity_) {
     auto oldest = entries_.end();
     for (auto it = entries_.begin(); it != entries_.end(); ++it)
-      if (it->second.used != call_ && (oldest == entries_.end() || it->second.used < oldest->second.used)) oldest = it;
+      if (it->second.used != call_ &&
+          (oldest == entries_.end() || it->second.used < oldest->second.used))
+        oldest = it;
     if (oldest == entries_.end()) break;
     entries_.erase(oldest);
   }

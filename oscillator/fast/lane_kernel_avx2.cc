@@ -30,6 +30,7 @@ namespace {
 // registers falling due together on one divider; beyond that the instructions the core keeps in
 // flight, not the chains, set the cost. bench/README.md gives the figures.
 extern const LaneKernelBuilds kAvx2LaneBuilds =
-    describe_builds<ScalarLanes, VectorLanes<4, 1>, VectorLanes<4, 2>, VectorLanes<4, 3>, VectorLanes<4, 4>>();
+    describe_builds<ScalarLanes, VectorLanes<4, 1>, VectorLanes<4, 2>, VectorLanes<4, 3>,
+                    VectorLanes<4, 4>>();
 
 }  // namespace torvek

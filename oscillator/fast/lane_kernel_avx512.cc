@@ -23,10 +23,11 @@ namespace {
 
 #ifdef __AVX512F__
 // The lanes of VectorLanes<8, N> (the arithmetic, loads, stores, abs and max) with the comparisons
-// AVX-512 makes: a mask register of one bit per lane. A selection then blends by the mask itself and
-// any / all read its bits, where masks kept in vector registers would be turned into mask registers
-// for every blend and back for every comparison. The predicates are the ordered ones, as C++'s
-// comparisons are: false whenever either side is NaN (only != is unordered, and the body has none).
+// AVX-512 makes: a mask register of one bit per lane. A selection then blends by the mask itself
+// and any / all read its bits, where masks kept in vector registers would be turned into mask
+// registers for every blend and back for every comparison. The predicates are the ordered ones, as
+// C++'s comparisons are: false whenever either side is NaN (only != is unordered, and the body has
+// none).
 template <int N>
 struct MaskLanes : VectorLanes<8, N> {
   using V = typename VectorLanes<8, N>::V;
@@ -81,7 +82,8 @@ struct MaskLanes : VectorLanes<8, N> {
 // No build wider than 16 lanes: kMaxLanes bounds every pass, and the widths beyond it have not been
 // timed on a core that runs these instructions.
 #ifdef __AVX512F__
-extern const LaneKernelBuilds kAvx512LaneBuilds = describe_builds<ScalarLanes, MaskLanes<1>, MaskLanes<2>>();
+extern const LaneKernelBuilds kAvx512LaneBuilds =
+    describe_builds<ScalarLanes, MaskLanes<1>, MaskLanes<2>>();
 #else
 // Built without the instruction set (a target that has not got it, where the registry's CPU check
 // fails): the same widths with the compiler's generic vectors.

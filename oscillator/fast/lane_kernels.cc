@@ -25,7 +25,9 @@ bool cpu_runs_sse2() { return __builtin_cpu_supports("sse2"); }
 bool cpu_runs_avx2() { return __builtin_cpu_supports("avx2"); }
 // Its build uses AVX-512 F and DQ (the compiler may take DQ's instructions for the masks and the
 // 64-bit lanes).
-bool cpu_runs_avx512() { return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"); }
+bool cpu_runs_avx512() {
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+}
 #else
 bool cpu_runs_sse2() { return false; }
 bool cpu_runs_avx2() { return false; }
@@ -74,11 +76,12 @@ LaneKernel select_lane_kernel(std::string_view requested) {
   } else {
     target = find_lane_kernel(requested);
     if (target == nullptr) {
-      throw std::invalid_argument("no lane kernel is named '" + std::string(requested) + "' (" + listed_names() +
-                                  ")");
+      throw std::invalid_argument("no lane kernel is named '" + std::string(requested) + "' (" +
+                                  listed_names() + ")");
     }
     if (!target->runs_here()) {
-      throw std::invalid_argument("the " + std::string(requested) + " kernel does not run on this CPU");
+      throw std::invalid_argument("the " + std::string(requested) +
+                                  " kernel does not run on this CPU");
     }
   }
   const LaneKernelBuilds& builds = *target->builds;

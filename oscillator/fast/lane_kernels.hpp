@@ -4,11 +4,11 @@
 // Vector add, subtract, multiply, divide and absolute value round exactly like their scalar forms;
 // only fused multiply-add would not, and it is never generated (no -mfma, -ffp-contract=off). The
 // kernels differ from the literal routine only in reading hoisted step coefficients, in skipping
-// the yield-point intersections in steps where no lane starts to yield (and every test of the spring
-// in a pass whose lanes all have infinite elastic ranges), and, in a pass that returns only its peaks
-// or keeps only finite end states, in leaving out the velocity term h a where h is a zero
-// (oscillator/fast/lane_kernel.inc shows why the peaks, the end states and the steps run keep their bits);
-// none changes a bit of what is returned.
+// the yield-point intersections in steps where no lane starts to yield (and every test of the
+// spring in a pass whose lanes all have infinite elastic ranges), and, in a pass that returns only
+// its peaks or keeps only finite end states, in leaving out the velocity term h a where h is a zero
+// (oscillator/fast/lane_kernel.inc shows why the peaks, the end states and the steps run keep their
+// bits); none changes a bit of what is returned.
 #pragma once
 
 #include <cstddef>
@@ -26,36 +26,38 @@ inline constexpr int kMaxLanes = 16;
 
 // The motion of each lane of a pass and the peak |u| it has reached. As a start: an elastic state
 // (spring unyielded, force fs) before the pass's first step; a lane from rest is all zeros, a lane
-// resumed on its oscillator's elastic trajectory (oscillator/fast/elastic_prefix.hpp) takes the stored
-// state. As an end: the state after the last step integrated, which a later pass may resume only for
-// lanes that never yielded (an infinite strength, as the elastic trajectories are recorded).
+// resumed on its oscillator's elastic trajectory (oscillator/fast/elastic_prefix.hpp) takes the
+// stored state. As an end: the state after the last step integrated, which a later pass may resume
+// only for lanes that never yielded (an infinite strength, as the elastic trajectories are
+// recorded).
 struct LaneState {
   double u[kMaxLanes], v[kMaxLanes], a[kMaxLanes], fs[kMaxLanes], peak[kMaxLanes];
 };
 
-// What a caller that asks for the end state relies on. A lane's state is finite after a step only if
-// every value the step read was finite; in such steps the step without the velocity term h a gives
-// the full step's bits (oscillator/fast/lane_kernel.inc), so a caller that keeps only finite end states
-// (as the elastic trajectories are recorded: a trajectory ends at its first state that is not
-// finite) may let the kernel take it.
+// What a caller that asks for the end state relies on. A lane's state is finite after a step only
+// if every value the step read was finite; in such steps the step without the velocity term h a
+// gives the full step's bits (oscillator/fast/lane_kernel.inc), so a caller that keeps only finite
+// end states (as the elastic trajectories are recorded: a trajectory ends at its first state that
+// is not finite) may let the kernel take it.
 enum class EndState : unsigned char {
-  every_lane,     // each lane's end state exactly as the full step forms it, finite or not
-  finite_lanes,   // the lanes whose end state is finite exactly; the others are infinite or NaN in
-                  // at least one of u, v, a and fs in either form, with values that may differ
+  every_lane,    // each lane's end state exactly as the full step forms it, finite or not
+  finite_lanes,  // the lanes whose end state is finite exactly; the others are infinite or NaN in
+                 // at least one of u, v, a and fs in either form, with values that may differ
 };
 
 // Integrates `width` lanes (the kernel's own width) over the steps, each from its start state. Lane
-// l integrates the oscillator of stiffness stiffness[l] (omega^2) and damping coefficient damping[l]
-// with the yield strength strength[l]; lanes may come from different periods. A lane may stop early
-// once its partial ductility ratio fl(peak / (Fy / k)) is positive and at least exit_ratio[l] (+inf:
-// run to the end; -inf: an unused lane, never waited for); all lanes stop together when every lane
-// may. peak[l] receives the peak |u| reached, and *end (unless null) the lanes' end states, as
-// exactly as `use` asks (ignored when end is null). Returns the number of steps integrated:
-// step_count for a complete run.
+// l integrates the oscillator of stiffness stiffness[l] (omega^2) and damping coefficient
+// damping[l] with the yield strength strength[l]; lanes may come from different periods. A lane may
+// stop early once its partial ductility ratio fl(peak / (Fy / k)) is positive and at least
+// exit_ratio[l] (+inf: run to the end; -inf: an unused lane, never waited for); all lanes stop
+// together when every lane may. peak[l] receives the peak |u| reached, and *end (unless null) the
+// lanes' end states, as exactly as `use` asks (ignored when end is null). Returns the number of
+// steps integrated: step_count for a complete run.
 using LaneKernelFn = std::int32_t (*)(const StepCoefficients* steps, std::int32_t step_count,
                                       const double* stiffness, const double* damping,
                                       const double* strength, const double* exit_ratio,
-                                      const LaneState& start, double* peak, LaneState* end, EndState use);
+                                      const LaneState& start, double* peak, LaneState* end,
+                                      EndState use);
 
 // One build of the kernel body for one lane count, as its translation unit describes it: its width,
 // how many steps it integrates between its checks for an early exit (a lane that has settled is
@@ -101,8 +103,8 @@ const LaneKernelTarget* find_lane_kernel(std::string_view name);
 struct LaneKernel {
   std::string_view name;
   std::size_t free_lanes;
-  int width;  // the widest
-  int count;  // builds in widths / runs
+  int width;                       // the widest
+  int count;                       // builds in widths / runs
   int widths[kMaxKernelVariants];  // ascending
   LaneKernelFn runs[kMaxKernelVariants];
 
@@ -124,7 +126,8 @@ LaneKernel select_lane_kernel(std::string_view requested);
 // dependent operations, so a check every few steps costs it next to nothing and ends a settled lane
 // sooner: on a 100-point record, where most passes are one lane long and many end early, checking
 // every 8 steps instead of every 64 integrates 10 % fewer steps. The builds of several registers
-// are bound by the number of operations, and their lanes mostly run to the end: they check every 64.
+// are bound by the number of operations, and their lanes mostly run to the end: they check
+// every 64.
 inline constexpr std::int32_t kNarrowExitCheckInterval = 8;
 inline constexpr std::int32_t kWideExitCheckInterval = 64;
 constexpr std::int32_t exit_check_interval(int registers) {

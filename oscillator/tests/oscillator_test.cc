@@ -123,8 +123,8 @@ TEST(EppForce, NeverReversesYieldInOneCall) {
   EXPECT_EQ(t.spring_state, -1.0);
 }
 
-double peak_of(const std::vector<double>& time, const std::vector<double>& accel, double k, double c,
-               double Fy) {
+double peak_of(const std::vector<double>& time, const std::vector<double>& accel, double k,
+               double c, double Fy) {
   const OscillatorRecord osc{k};
   double peak = -1.0;
   const auto n = static_cast<std::int32_t>(time.size());
@@ -158,7 +158,8 @@ TEST(NewmarkEpp, ConstantGroundAccelerationMovesTheMassFromTheThirdPoint) {
 TEST(NewmarkEpp, RepeatedTimeFreezesThePeak) {
   const std::vector<double> t = {0.0, 0.01, 0.02, 0.02, 0.03, 0.04};
   const std::vector<double> a = {0.0, 0.4, -0.2, 0.5, 0.9, -1.0};
-  const double before = peak_of({t.begin(), t.begin() + 3}, {a.begin(), a.begin() + 3}, 40.0, 0.5, 1.0);
+  const double before =
+      peak_of({t.begin(), t.begin() + 3}, {a.begin(), a.begin() + 3}, 40.0, 0.5, 1.0);
   EXPECT_GT(before, 0.0);
   EXPECT_EQ(bits(peak_of(t, a, 40.0, 0.5, 1.0)), bits(before));
 }

@@ -1,7 +1,7 @@
 /* Calls TORVEK on a made-up record, the way a C program linked against libtorvek does, and checks
  * what the call contract promises: entry 1 untouched, the periods on their grid, positive finite
- * strengths that grow with the input amplitude. Prints the spectrum's bit patterns to stdout so that
- * two builds of this program (CMake and pkg-config) can be compared. */
+ * strengths that grow with the input amplitude. Prints the spectrum's bit patterns to stdout so
+ * that two builds of this program (CMake and pkg-config) can be compared. */
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -42,9 +42,10 @@ int main(void) {
     ++failures;
   }
   for (int k = 1; k <= 400; ++k) {
-    if (strength[k] == marker) continue;  /* an abandoned period */
+    if (strength[k] == marker) continue; /* an abandoned period */
     ++found;
-    /* The single-precision period, rounded to float even where float arithmetic runs wider (x87). */
+    /* The single-precision period, rounded to float even where float arithmetic runs wider (x87).
+     */
     volatile float expected = (float)(10 * k) / 1000.0f;
     if (period[k] != (double)expected) {
       printf("FAIL period %d is %.17g\n", k, period[k]);
@@ -71,8 +72,9 @@ int main(void) {
     printf("FAIL %d periods do not scale with the record\n", off);
     ++failures;
   }
-  for (int k = 1; k <= 400; ++k) printf("%d %016llx %016llx\n", k, (unsigned long long)bits(period[k]),
-                                        (unsigned long long)bits(strength[k]));
+  for (int k = 1; k <= 400; ++k)
+    printf("%d %016llx %016llx\n", k, (unsigned long long)bits(period[k]),
+           (unsigned long long)bits(strength[k]));
   fprintf(stderr, "c_consumer: %d periods found, %d failures\n", found, failures);
   return failures == 0 ? 0 : 1;
 }

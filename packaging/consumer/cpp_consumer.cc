@@ -28,9 +28,11 @@ int compare(const char* what, const torvek::Spectrum& s, const std::vector<doubl
   int differences = 0;
   for (int k = 1; k <= torvek::kPeriodCount; ++k) {
     const torvek::PeriodResult& r = s.periods[k - 1];
-    const bool same = r.found ? bits(period[k]) == bits(r.period) && bits(strength[k]) == bits(r.strength)
-                              : period[k] == marker && strength[k] == marker;
-    if (!same && differences++ == 0) std::printf("FAIL %s: period %d differs from TORVEK\n", what, k);
+    const bool same =
+        r.found ? bits(period[k]) == bits(r.period) && bits(strength[k]) == bits(r.strength)
+                : period[k] == marker && strength[k] == marker;
+    if (!same && differences++ == 0)
+      std::printf("FAIL %s: period %d differs from TORVEK\n", what, k);
   }
   return differences;
 }

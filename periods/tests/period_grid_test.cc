@@ -29,7 +29,8 @@ float decimal_float(const std::string& text) {
 
 // k / 100 as a decimal string with no trailing zeros: 1 -> "0.01", 150 -> "1.5", 400 -> "4".
 std::string hundredths(int k) {
-  std::string s = std::to_string(k / 100) + "." + std::to_string(k % 100 / 10) + std::to_string(k % 10);
+  std::string s =
+      std::to_string(k / 100) + "." + std::to_string(k % 100 / 10) + std::to_string(k % 10);
   while (s.back() == '0') s.pop_back();
   if (s.back() == '.') s.pop_back();
   return s;
@@ -81,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
     Syntax, TextGrid,
     testing::Values(
         // Ranges: stepping by adding would give 0.30000000000000004 and drift further.
-        GridCase{"0.1:0.3:0.1", {"0.1", "0.2", "0.3"}}, GridCase{"1:2:0.3", {"1", "1.3", "1.6", "1.9"}},
+        GridCase{"0.1:0.3:0.1", {"0.1", "0.2", "0.3"}},
+        GridCase{"1:2:0.3", {"1", "1.3", "1.6", "1.9"}},
         GridCase{"0.7:0.9:0.1", {"0.7", "0.8", "0.9"}}, GridCase{"2:2:1", {"2"}},
         GridCase{"4:10:2", {"4", "6", "8", "10"}},
         GridCase{" 0.05 : 0.2 : 0.05 ", {"0.05", "0.1", "0.15", "0.2"}},
@@ -90,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         GridCase{"log:1:2:3", {"1", "1.41421", "2"}},
         // Lists.
         GridCase{"0.1,0.2,0.5", {"0.1", "0.2", "0.5"}}, GridCase{"2", {"2"}},
-        GridCase{" 0.1 , 0.25,+7.5", {"0.1", "0.25", "7.5"}}, GridCase{"1e-2,2E-1", {"0.01", "0.2"}}));
+        GridCase{" 0.1 , 0.25,+7.5", {"0.1", "0.25", "7.5"}},
+        GridCase{"1e-2,2E-1", {"0.01", "0.2"}}));
 
 TEST(RangeGrid, LongRangesStayOnTheirDecimals) {
   const std::vector<double> grid = parse_period_grid("0.05:5:0.05");
@@ -143,28 +146,29 @@ TEST_P(BadGrid, IsRefusedWithAMessageNamingTheProblem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Syntax, BadGrid,
-    testing::Values(ErrorCase{"0.1,,0.2", "item 2 is empty"}, ErrorCase{"0.1,", "item 2 is empty"},
-                    ErrorCase{",", "item 1 is empty"},
-                    ErrorCase{"0.2,0.1", "item 2, 0.1, does not follow 0.2"},
-                    ErrorCase{"0.1,0.1", "does not follow"}, ErrorCase{"0,1", "item 1, 0, is not above 0"},
-                    ErrorCase{"-1", "is not above 0"}, ErrorCase{"nan", "'nan' is not a finite number"},
-                    ErrorCase{"0.1,inf", "'inf' is not a finite number"},
-                    ErrorCase{"0.1,abc", "'abc' is not a number"}, ErrorCase{"1e999", "is not a number"},
-                    ErrorCase{"0.1 0.2", "'0.1 0.2' is not a number"}, ErrorCase{"-", "is not a number"},
-                    ErrorCase{"1:0.5:0.1", "the last period is below the first"},
-                    ErrorCase{"0.1:1:0", "the step must be above 0"},
-                    ErrorCase{"0.1:1:-0.1", "the step must be above 0"},
-                    ErrorCase{"0:1:0.1", "the first period must be above 0"},
-                    ErrorCase{"0.1:1", "write FIRST:LAST:STEP"}, ErrorCase{"0.1:1:0.1:2", "write FIRST:LAST:STEP"},
-                    ErrorCase{"0.1::0.1", "LAST is empty"}, ErrorCase{"0.1:x:0.1", "LAST: 'x' is not a number"},
-                    ErrorCase{"0.001:1000:1e-9", "more than 1000000 periods"},
-                    ErrorCase{"log:0.01:10", "write log:FIRST:LAST:COUNT"},
-                    ErrorCase{"log:0.01:10:1", "COUNT must be a whole number from 2"},
-                    ErrorCase{"log:0.01:10:2.5", "COUNT must be a whole number"},
-                    ErrorCase{"log:1:1:5", "the last period must be above the first"},
-                    ErrorCase{"log:-1:1:5", "the first period must be above 0"},
-                    ErrorCase{"log:1:1.00001:100", "too many periods for six significant digits"},
-                    ErrorCase{"@", "needs a file name"}));
+    testing::Values(
+        ErrorCase{"0.1,,0.2", "item 2 is empty"}, ErrorCase{"0.1,", "item 2 is empty"},
+        ErrorCase{",", "item 1 is empty"}, ErrorCase{"0.2,0.1", "item 2, 0.1, does not follow 0.2"},
+        ErrorCase{"0.1,0.1", "does not follow"}, ErrorCase{"0,1", "item 1, 0, is not above 0"},
+        ErrorCase{"-1", "is not above 0"}, ErrorCase{"nan", "'nan' is not a finite number"},
+        ErrorCase{"0.1,inf", "'inf' is not a finite number"},
+        ErrorCase{"0.1,abc", "'abc' is not a number"}, ErrorCase{"1e999", "is not a number"},
+        ErrorCase{"0.1 0.2", "'0.1 0.2' is not a number"}, ErrorCase{"-", "is not a number"},
+        ErrorCase{"1:0.5:0.1", "the last period is below the first"},
+        ErrorCase{"0.1:1:0", "the step must be above 0"},
+        ErrorCase{"0.1:1:-0.1", "the step must be above 0"},
+        ErrorCase{"0:1:0.1", "the first period must be above 0"},
+        ErrorCase{"0.1:1", "write FIRST:LAST:STEP"},
+        ErrorCase{"0.1:1:0.1:2", "write FIRST:LAST:STEP"}, ErrorCase{"0.1::0.1", "LAST is empty"},
+        ErrorCase{"0.1:x:0.1", "LAST: 'x' is not a number"},
+        ErrorCase{"0.001:1000:1e-9", "more than 1000000 periods"},
+        ErrorCase{"log:0.01:10", "write log:FIRST:LAST:COUNT"},
+        ErrorCase{"log:0.01:10:1", "COUNT must be a whole number from 2"},
+        ErrorCase{"log:0.01:10:2.5", "COUNT must be a whole number"},
+        ErrorCase{"log:1:1:5", "the last period must be above the first"},
+        ErrorCase{"log:-1:1:5", "the first period must be above 0"},
+        ErrorCase{"log:1:1.00001:100", "too many periods for six significant digits"},
+        ErrorCase{"@", "needs a file name"}));
 
 TEST(ListGrid, IsCheckedLikeText) {
   EXPECT_EQ(period_list(std::vector<double>{0.2, 0.3}), (std::vector<double>{0.2, 0.3}));
@@ -179,9 +183,10 @@ TEST(ListGrid, IsCheckedLikeText) {
 class PeriodFile : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("torvek_period_file_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ =
+        std::filesystem::temp_directory_path() /
+        ("torvek_period_file_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "_" + testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -195,7 +200,8 @@ class PeriodFile : public testing::Test {
 
 TEST_F(PeriodFile, ReadsOnePeriodPerLineSkippingCommentsAndBlankLines) {
   const std::string path =
-      write("p.txt", "\xEF\xBB\xBF# periods in s\n0.1\n\n  0.2  # short\r\n0.5\n7.5");  // no final newline
+      write("p.txt",
+            "\xEF\xBB\xBF# periods in s\n0.1\n\n  0.2  # short\r\n0.5\n7.5");  // no final newline
   EXPECT_EQ(read_period_file(path), (std::vector<double>{0.1, 0.2, 0.5, 7.5}));
   EXPECT_EQ(parse_period_grid("@" + path), (std::vector<double>{0.1, 0.2, 0.5, 7.5}));
 }
@@ -223,7 +229,8 @@ TEST_F(PeriodFile, ErrorsNameTheFileAndLine) {
     } catch (const PeriodGridError& e) {
       EXPECT_EQ(e.file(), path);
       EXPECT_EQ(e.line(), c.line) << c.content;
-      const std::string where = c.line == 0 ? path + ": " : path + ":" + std::to_string(c.line) + ": ";
+      const std::string where =
+          c.line == 0 ? path + ": " : path + ":" + std::to_string(c.line) + ": ";
       EXPECT_EQ(std::string(e.what()).rfind(where, 0), 0u) << e.what();
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
@@ -237,7 +244,8 @@ TEST_F(PeriodFile, MissingFilesAndDirectoriesAreReported) {
         try {
           parse_period_grid("@" + missing);
         } catch (const PeriodGridError& e) {
-          EXPECT_NE(std::string(e.what()).find(missing + ": cannot be read"), std::string::npos) << e.what();
+          EXPECT_NE(std::string(e.what()).find(missing + ": cannot be read"), std::string::npos)
+              << e.what();
           throw;
         }
       },
@@ -255,14 +263,14 @@ TEST(PeriodText, PrintsTheShortestDecimal) {
     double period;
     std::string text;
   } cases[] = {
-      {static_cast<double>(0.01f), "0.01"},   // the routine's first period
-      {0.01, "0.01"},                         // the double
+      {static_cast<double>(0.01f), "0.01"},  // the routine's first period
+      {0.01, "0.01"},                        // the double
       {static_cast<double>(0.07f), "0.07"},
-      {0.1 + 0.2, "0.30000000000000004"},     // a double that is no short decimal keeps its digits
+      {0.1 + 0.2, "0.30000000000000004"},  // a double that is no short decimal keeps its digits
       {1.0, "1"},
       {4.0, "4"},
       {12.5, "12.5"},
-      {0.0001, "0.0001"},                     // fixed notation where periods live
+      {0.0001, "0.0001"},  // fixed notation where periods live
       {1e-7, "1e-07"},
       {1.0 / 3.0, "0.3333333333333333"},
   };

@@ -1,6 +1,6 @@
 // The inelastic analyses for Python: response histories and constant-strength spectra, numpy in
-// and numpy out. The Python layer (torvek/_analyses.py) checks the arguments first; the C++ API checks
-// them again, so a direct call cannot crash.
+// and numpy out. The Python layer (torvek/_analyses.py) checks the arguments first; the C++ API
+// checks them again, so a direct call cannot crash.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -68,9 +68,9 @@ py::dict columns_of(const DuctilitySpectrum& s) {
 }
 
 py::dict response(const py::array_t<double, py::array::c_style | py::array::forcecast>& time,
-                  const py::array_t<double, py::array::c_style | py::array::forcecast>& accel, double period,
-                  double damping, const std::string& measure, double value, double gravity, std::int32_t nsub,
-                  const std::string& model, double alpha) {
+                  const py::array_t<double, py::array::c_style | py::array::forcecast>& accel,
+                  double period, double damping, const std::string& measure, double value,
+                  double gravity, std::int32_t nsub, const std::string& model, double alpha) {
   const std::vector<double> t = vector_of(time), a = vector_of(accel);
   ResponseParameters p;
   p.period = period;
@@ -115,9 +115,9 @@ py::dict response(const py::array_t<double, py::array::c_style | py::array::forc
 
 py::dict ductility(const py::array_t<double, py::array::c_style | py::array::forcecast>& time,
                    const py::array_t<double, py::array::c_style | py::array::forcecast>& accel,
-                   const std::string& measure, const std::vector<double>& values, double gravity, double damping,
-                   std::int32_t nsub, const std::string& model, double alpha, const std::vector<double>& periods,
-                   unsigned jobs) {
+                   const std::string& measure, const std::vector<double>& values, double gravity,
+                   double damping, std::int32_t nsub, const std::string& model, double alpha,
+                   const std::vector<double>& periods, unsigned jobs) {
   const std::vector<double> t = vector_of(time), a = vector_of(accel);
   DuctilityParameters p;
   p.nsub = nsub;
@@ -138,8 +138,9 @@ py::dict ductility(const py::array_t<double, py::array::c_style | py::array::for
 
 py::dict demands(const py::array_t<double, py::array::c_style | py::array::forcecast>& time,
                  const py::array_t<double, py::array::c_style | py::array::forcecast>& accel,
-                 const std::vector<double>& periods, const std::vector<double>& strengths, double damping,
-                 std::int32_t nsub, const std::string& model, double alpha, unsigned jobs) {
+                 const std::vector<double>& periods, const std::vector<double>& strengths,
+                 double damping, std::int32_t nsub, const std::string& model, double alpha,
+                 unsigned jobs) {
   const std::vector<double> t = vector_of(time), a = vector_of(accel);
   DuctilityParameters p;
   p.nsub = nsub;
@@ -158,29 +159,36 @@ py::dict demands(const py::array_t<double, py::array::c_style | py::array::force
 }  // namespace
 
 void bind_analyses(py::module_& m) {
-  m.def("spring_laws", [] {
-    py::list out;
-    for (const SpringLaw& law : spring_laws()) {
-      py::dict d;
-      d["name"] = std::string(law.name);
-      d["description"] = std::string(law.description);
-      d["alpha_fixed"] = law.alpha == AlphaRule::fixed;
-      d["fixed_tangent"] = std::string(law.fixed_tangent);
-      d["lane_kernels"] = law.lane_kernels;
-      out.append(d);
-    }
-    return out;
-  }, "Every spring law (name, description, alpha_fixed, fixed_tangent, lane_kernels), the default first.");
-  m.def("response", &response, py::arg("time"), py::arg("accel"), py::arg("period"), py::arg("damping"),
-        py::arg("measure"), py::arg("value"), py::arg("gravity"), py::arg("nsub"), py::arg("model"),
-        py::arg("alpha"), "One response history through response_history; a dict of numpy columns and scalars.");
-  m.def("ductility", &ductility, py::arg("time"), py::arg("accel"), py::arg("measure"), py::arg("values"),
-        py::arg("gravity"), py::arg("damping"), py::arg("nsub"), py::arg("model"), py::arg("alpha"),
-        py::arg("periods"), py::arg("jobs"),
+  m.def(
+      "spring_laws",
+      [] {
+        py::list out;
+        for (const SpringLaw& law : spring_laws()) {
+          py::dict d;
+          d["name"] = std::string(law.name);
+          d["description"] = std::string(law.description);
+          d["alpha_fixed"] = law.alpha == AlphaRule::fixed;
+          d["fixed_tangent"] = std::string(law.fixed_tangent);
+          d["lane_kernels"] = law.lane_kernels;
+          out.append(d);
+        }
+        return out;
+      },
+      "Every spring law (name, description, alpha_fixed, fixed_tangent, lane_kernels), the default "
+      "first.");
+  m.def("response", &response, py::arg("time"), py::arg("accel"), py::arg("period"),
+        py::arg("damping"), py::arg("measure"), py::arg("value"), py::arg("gravity"),
+        py::arg("nsub"), py::arg("model"), py::arg("alpha"),
+        "One response history through response_history; a dict of numpy columns and scalars.");
+  m.def("ductility", &ductility, py::arg("time"), py::arg("accel"), py::arg("measure"),
+        py::arg("values"), py::arg("gravity"), py::arg("damping"), py::arg("nsub"),
+        py::arg("model"), py::arg("alpha"), py::arg("periods"), py::arg("jobs"),
         "A constant-strength spectrum through ductility_spectrum; a dict of flat numpy columns.");
-  m.def("demands", &demands, py::arg("time"), py::arg("accel"), py::arg("periods"), py::arg("strengths"),
-        py::arg("damping"), py::arg("nsub"), py::arg("model"), py::arg("alpha"), py::arg("jobs"),
-        "Demands and extras at one strength per period through demands_at_strengths; flat numpy columns.");
+  m.def("demands", &demands, py::arg("time"), py::arg("accel"), py::arg("periods"),
+        py::arg("strengths"), py::arg("damping"), py::arg("nsub"), py::arg("model"),
+        py::arg("alpha"), py::arg("jobs"),
+        "Demands and extras at one strength per period through demands_at_strengths; flat numpy "
+        "columns.");
 }
 
 }  // namespace torvek::python

@@ -104,13 +104,13 @@ py::dict to_dict(const Spectrum& s) {
   return d;
 }
 
-
 // What the routine's strengths achieve: Fe at the routine's oscillators and the demand integrated
 // at every accepted strength (NaN where the period was abandoned), in one call that records each
 // oscillator's elastic run once for both. Pure C++, run without the GIL.
 using RoutineCheck = StrengthChecks;
-RoutineCheck routine_check(const std::vector<double>& t, const std::vector<double>& a, std::int32_t nsub,
-                           double damping_ratio, const Spectrum& s, const EngineOptions& options) {
+RoutineCheck routine_check(const std::vector<double>& t, const std::vector<double>& a,
+                           std::int32_t nsub, double damping_ratio, const Spectrum& s,
+                           const EngineOptions& options) {
   std::vector<OscillatorProperties> all;
   std::vector<double> strengths;
   for (int k = 1; k <= kPeriodCount; ++k) {
@@ -142,7 +142,8 @@ py::dict spectrum(const py::object& time, const py::object& accel, std::int32_t 
   RoutineCheck check;
   {
     py::gil_scoped_release release;
-    result = compute_spectrum(t, a, SpectrumParameters{nsub, damping_ratio, target_ductility}, options);
+    result =
+        compute_spectrum(t, a, SpectrumParameters{nsub, damping_ratio, target_ductility}, options);
     check = routine_check(t, a, nsub, damping_ratio, result, options);
   }
   py::dict d = to_dict(result);
@@ -151,9 +152,10 @@ py::dict spectrum(const py::object& time, const py::object& accel, std::int32_t 
 }
 
 // The verified search for every ductility at once (they share its scan). One dict per ductility.
-py::list verified_spectrum(const py::object& time, const py::object& accel, std::int32_t nsub, double damping_ratio,
-                           const std::vector<double>& ductilities, const std::vector<double>& periods,
-                           double tolerance, const std::string& engine, const std::string& kernel,
+py::list verified_spectrum(const py::object& time, const py::object& accel, std::int32_t nsub,
+                           double damping_ratio, const std::vector<double>& ductilities,
+                           const std::vector<double>& periods, double tolerance,
+                           const std::string& engine, const std::string& kernel,
                            const std::string& model, double alpha, unsigned jobs) {
   const std::vector<double> t = series(time, "time");
   const std::vector<double> a = series(accel, "accel");
@@ -196,9 +198,9 @@ py::list verified_spectrum(const py::object& time, const py::object& accel, std:
 
 // Every record with every damping and ductility, in cross_jobs order (record, then damping, then
 // ductility). Returns one (dict, "") or (None, error) pair per job.
-py::list spectra(const py::sequence& records, std::int32_t nsub, const std::vector<double>& dampings,
-                 const std::vector<double>& ductilities, const std::string& engine,
-                 const std::string& kernel, unsigned workers) {
+py::list spectra(const py::sequence& records, std::int32_t nsub,
+                 const std::vector<double>& dampings, const std::vector<double>& ductilities,
+                 const std::string& engine, const std::string& kernel, unsigned workers) {
   std::vector<std::pair<std::vector<double>, std::vector<double>>> owned;
   owned.reserve(records.size());
   for (const py::handle item : records) {
@@ -229,7 +231,8 @@ py::list spectra(const py::sequence& records, std::int32_t nsub, const std::vect
         continue;
       }
       const auto& [t, a] = owned[jobs[j].record];
-      checks[j] = routine_check(t, a, nsub, jobs[j].parameters.damping_ratio, *results[j].spectrum, options.engine);
+      checks[j] = routine_check(t, a, nsub, jobs[j].parameters.damping_ratio, *results[j].spectrum,
+                                options.engine);
     }
   }
   py::list out;
@@ -250,31 +253,40 @@ py::list spectra(const py::sequence& records, std::int32_t nsub, const std::vect
 
 void bind_spectrum(py::module_& m) {
   m.attr("period_count") = kPeriodCount;
-  m.def("kernel_names", [] {
-    py::list out;
-    for (const std::string_view k : kernel_names()) out.append(py::str(std::string(k)));
-    return out;
-  }, "'automatic' and every lane kernel compiled in, narrowest first.");
-  m.def("available_kernels", [] {
-    py::list out;
-    for (const std::string_view k : available_kernels()) out.append(py::str(std::string(k)));
-    return out;
-  }, "The kernel names this CPU runs ('automatic' always).");
+  m.def(
+      "kernel_names",
+      [] {
+        py::list out;
+        for (const std::string_view k : kernel_names()) out.append(py::str(std::string(k)));
+        return out;
+      },
+      "'automatic' and every lane kernel compiled in, narrowest first.");
+  m.def(
+      "available_kernels",
+      [] {
+        py::list out;
+        for (const std::string_view k : available_kernels()) out.append(py::str(std::string(k)));
+        return out;
+      },
+      "The kernel names this CPU runs ('automatic' always).");
   m.def("spectrum", &spectrum, py::arg("time"), py::arg("accel"), py::arg("nsub"),
         py::arg("damping_ratio"), py::arg("target_ductility"), py::arg("engine") = "fast",
         py::arg("kernel") = "automatic",
         "One spectrum through compute_spectrum; returns a dict of numpy columns and scalars.");
   m.def("verified_spectrum", &verified_spectrum, py::arg("time"), py::arg("accel"), py::arg("nsub"),
-        py::arg("damping_ratio"), py::arg("target_ductilities"), py::arg("periods"), py::arg("tolerance"),
-        py::arg("engine") = "fast", py::arg("kernel") = "automatic", py::arg("model") = "epp", py::arg("alpha") = 0.0,
-        py::arg("jobs") = 0,
-        "The verified search through compute_verified_spectrum; one dict of numpy columns per ductility.");
-  m.def("spectra", &spectra, py::arg("records"), py::arg("nsub"), py::arg("damping_ratios"),
-        py::arg("target_ductilities"), py::arg("engine") = "fast", py::arg("kernel") = "automatic",
-        py::arg("workers") = 0,
-        "Records x dampings x ductilities through compute_batch; one (dict or None, error) per job.");
-  m.def("default_jobs", &default_jobs,
-        "Threads a pool runs on when given 0: the cores this process may use (affinity, CPU quota).");
+        py::arg("damping_ratio"), py::arg("target_ductilities"), py::arg("periods"),
+        py::arg("tolerance"), py::arg("engine") = "fast", py::arg("kernel") = "automatic",
+        py::arg("model") = "epp", py::arg("alpha") = 0.0, py::arg("jobs") = 0,
+        "The verified search through compute_verified_spectrum; one dict of numpy columns per "
+        "ductility.");
+  m.def(
+      "spectra", &spectra, py::arg("records"), py::arg("nsub"), py::arg("damping_ratios"),
+      py::arg("target_ductilities"), py::arg("engine") = "fast", py::arg("kernel") = "automatic",
+      py::arg("workers") = 0,
+      "Records x dampings x ductilities through compute_batch; one (dict or None, error) per job.");
+  m.def(
+      "default_jobs", &default_jobs,
+      "Threads a pool runs on when given 0: the cores this process may use (affinity, CPU quota).");
 }
 
 }  // namespace torvek::python

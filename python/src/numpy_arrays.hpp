@@ -9,7 +9,8 @@
 
 namespace torvek::python {
 
-using Float64Array = pybind11::array_t<double, pybind11::array::c_style | pybind11::array::forcecast>;
+using Float64Array =
+    pybind11::array_t<double, pybind11::array::c_style | pybind11::array::forcecast>;
 
 inline std::vector<double> vector_of(const Float64Array& a) {
   if (a.ndim() != 1) throw pybind11::value_error("expected a one-dimensional array");

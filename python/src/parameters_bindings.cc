@@ -30,7 +30,8 @@ py::tuple names_of(std::span<const std::string_view> names) {
 
 }  // namespace
 
-void refuse_choice(std::string_view argument, std::string_view value, std::span<const std::string_view> choices) {
+void refuse_choice(std::string_view argument, std::string_view value,
+                   std::span<const std::string_view> choices) {
   throw py::value_error(std::string(argument) + ": " + parameters::check_choice(value, choices));
 }
 
@@ -41,25 +42,31 @@ void bind_parameters(py::module_& m) {
   m.def("check_column", &parameters::check_column, "'' when accepted, else why not");
   m.def(
       "check_record",
-      [](const py::array_t<double, py::array::c_style>& time, const py::array_t<double, py::array::c_style>& accel) {
-        return parameters::check_record(std::span<const double>(time.data(), static_cast<std::size_t>(time.size())),
-                                        std::span<const double>(accel.data(), static_cast<std::size_t>(accel.size())));
+      [](const py::array_t<double, py::array::c_style>& time,
+         const py::array_t<double, py::array::c_style>& accel) {
+        return parameters::check_record(
+            std::span<const double>(time.data(), static_cast<std::size_t>(time.size())),
+            std::span<const double>(accel.data(), static_cast<std::size_t>(accel.size())));
       },
       "'' when the record is one to compute a spectrum of, else why not");
   m.def("check_positive", &parameters::check_positive, "'' when accepted, else why not");
-  m.def("check_max_input_size", &parameters::check_max_input_size, "'' when accepted, else why not");
+  m.def("check_max_input_size", &parameters::check_max_input_size,
+        "'' when accepted, else why not");
   m.def("check_tolerance", &parameters::check_tolerance, "'' when accepted, else why not");
   m.def(
       "check_alpha",
       [](const std::string& model, double alpha) {
         const SpringLaw& law = spring_law(*parse_model(model));
-        return law.alpha == AlphaRule::fixed ? parameters::check_alpha(alpha, law.name, law.fixed_tangent)
-                                             : parameters::check_alpha(alpha);
+        return law.alpha == AlphaRule::fixed
+                   ? parameters::check_alpha(alpha, law.name, law.fixed_tangent)
+                   : parameters::check_alpha(alpha);
       },
       "'' when alpha suits the spring law named, else why not");
   m.def(
       "check_routine_periods",
-      [](const std::vector<double>& periods) { return parameters::check_routine_periods(is_routine_grid(periods)); },
+      [](const std::vector<double>& periods) {
+        return parameters::check_routine_periods(is_routine_grid(periods));
+      },
       "'' when the periods are the routine search's own, else why the routine search refuses them");
   m.def("check_routine_tolerance", &parameters::check_routine_tolerance,
         "'' when the tolerance is the routine search's own, else why not");

@@ -19,7 +19,8 @@ using records::Format;
 using records::Unit;
 
 Unit parse_unit_or_raise(const std::string& text) {
-  if (const std::string problem = records::unit_problem(text); !problem.empty()) throw py::value_error(problem);
+  if (const std::string problem = records::unit_problem(text); !problem.empty())
+    throw py::value_error(problem);
   return *records::parse_unit(text);
 }
 
@@ -51,7 +52,8 @@ py::dict to_dict(const records::Record& r) {
   d["name"] = r.name;
   d["path"] = r.path;
   d["format"] = std::string(records::format_name(r.format));
-  d["unit"] = r.unit == Unit::unknown ? py::object(py::none()) : py::str(std::string(records::unit_name(r.unit)));
+  d["unit"] = r.unit == Unit::unknown ? py::object(py::none())
+                                      : py::str(std::string(records::unit_name(r.unit)));
   d["unit_from_file"] = r.unit_from_file;
   d["time"] = to_array(r.time);
   d["accel"] = to_array(r.accel);
@@ -103,14 +105,15 @@ void bind_records(py::module_& m) {
       py::arg("wait_seconds") = records::kDefaultInputWaitSeconds);
   m.def(
       "parse_record",
-      [](const py::bytes& content, const std::string& name, const std::optional<std::string>& format,
-         const std::optional<std::string>& units, std::optional<double> dt, std::size_t column) {
+      [](const py::bytes& content, const std::string& name,
+         const std::optional<std::string>& format, const std::optional<std::string>& units,
+         std::optional<double> dt, std::size_t column) {
         const records::ReadOptions options = read_options(format, units, dt, column);
         const std::string text = content;
         return read_with([&] { return records::parse_record(text, name, options); });
       },
-      py::arg("content"), py::arg("name"), py::arg("format") = py::none(), py::arg("units") = py::none(),
-      py::arg("dt") = py::none(), py::arg("column") = 0);
+      py::arg("content"), py::arg("name"), py::arg("format") = py::none(),
+      py::arg("units") = py::none(), py::arg("dt") = py::none(), py::arg("column") = 0);
   // Units are spelled many ways ("gal", "cm/s/s", "m/s^2"); the package keeps the readers' one
   // canonical name, so spectra of records and of bare arrays compare and tabulate alike.
   m.def("unit_name", [](const std::string& unit) {

@@ -1,5 +1,5 @@
-// The long table's columns (torvek/spectrum_table.hpp), so that torvek.to_table names and orders them
-// as the command line's table does and forms cy, dy and du with the same arithmetic.
+// The long table's columns (torvek/spectrum_table.hpp), so that torvek.to_table names and orders
+// them as the command line's table does and forms cy, dy and du with the same arithmetic.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -22,10 +22,14 @@ namespace {
 
 std::string tables_name(ColumnTables tables) {
   switch (tables) {
-    case ColumnTables::both: return "both";
-    case ColumnTables::command_line: return "command_line";
-    case ColumnTables::command_line_extras: return "command_line_extras";
-    case ColumnTables::python: return "python";
+    case ColumnTables::both:
+      return "both";
+    case ColumnTables::command_line:
+      return "command_line";
+    case ColumnTables::command_line_extras:
+      return "command_line_extras";
+    case ColumnTables::python:
+      return "python";
   }
   return "";
 }
@@ -47,7 +51,8 @@ void bind_table(py::module_& m) {
         }
         return out;
       },
-      "every column of the spectrum table, in order: name, unit, description and which tables carry it "
+      "every column of the spectrum table, in order: name, unit, description and which tables "
+      "carry it "
       "(both, command_line, command_line_extras or python)");
   m.def(
       "table_columns", [] { return python_columns(); }, "the columns of torvek.to_table, in order");
@@ -55,7 +60,8 @@ void bind_table(py::module_& m) {
       "yield_columns",
       [](const Float64Array& strength, const Float64Array& period, double ductility, double gravity,
          double to_length) {
-        if (strength.size() != period.size()) throw std::invalid_argument("strength and period differ in length");
+        if (strength.size() != period.size())
+          throw std::invalid_argument("strength and period differ in length");
         const auto n = static_cast<std::size_t>(strength.size());
         py::array_t<double> cy(static_cast<py::ssize_t>(n));
         py::array_t<double> dy(static_cast<py::ssize_t>(n));
@@ -64,15 +70,18 @@ void bind_table(py::module_& m) {
         double* pdy = dy.mutable_data();
         double* pdu = du.mutable_data();
         for (std::size_t i = 0; i < n; ++i) {
-          const YieldColumns y = yield_columns(strength.data()[i], period.data()[i], ductility, gravity, to_length);
+          const YieldColumns y =
+              yield_columns(strength.data()[i], period.data()[i], ductility, gravity, to_length);
           pcy[i] = y.cy;
           pdy[i] = y.dy;
           pdu[i] = y.du;
         }
         return std::make_tuple(cy, dy, du);
       },
-      py::arg("strength"), py::arg("period"), py::arg("ductility"), py::arg("gravity"), py::arg("to_length"),
-      "cy = strength / gravity, dy = strength / omega^2 * to_length (omega = 2 pi / period), du = ductility * dy");
+      py::arg("strength"), py::arg("period"), py::arg("ductility"), py::arg("gravity"),
+      py::arg("to_length"),
+      "cy = strength / gravity, dy = strength / omega^2 * to_length (omega = 2 pi / period), du = "
+      "ductility * dy");
 }
 
 }  // namespace torvek::python

@@ -1,4 +1,5 @@
-// Every bundled original file must read to the same samples as its canonical twin (time, accel in g).
+// Every bundled original file must read to the same samples as its canonical twin (time, accel in
+// g).
 #include <gtest/gtest.h>
 
 #include "test_util.hpp"
@@ -31,23 +32,67 @@ ReadOptions with_column(std::size_t c) {
 const Bundled kBundled[] = {
     {"elCentro.AT2", "elcentro1940_ns_dt002.txt", Format::peer_at2, Unit::g, true, {}},
     {"elCentro_verification.at2", "elcentro1940_ns_dt002.txt", Format::peer_at2, Unit::g, true, {}},
-    {"RSN6_IMPVALL.I_I-ELC180.AT2", "elcentro1940_ns_rsn6_peer.txt", Format::peer_at2, Unit::g, true, {}},
-    {"RSN753_LOMAP_CLS000.AT2", "lomaprieta1989_corralitos_000.txt", Format::peer_at2, Unit::g, true, {}},
-    {"RSN808_LOMAP_TRI000.AT2", "lomaprieta1989_treasureisland_000.txt", Format::peer_at2, Unit::g, true, {}},
-    {"RSN8883_14383980_13849360.AT2", "chinohills2008_rsn8883_360.txt", Format::peer_at2, Unit::g, true, {}},
-    {"RSN8883_14383980_13849090.AT2", "chinohills2008_rsn8883_090.txt", Format::peer_at2, Unit::g, true, {}},
+    {"RSN6_IMPVALL.I_I-ELC180.AT2",
+     "elcentro1940_ns_rsn6_peer.txt",
+     Format::peer_at2,
+     Unit::g,
+     true,
+     {}},
+    {"RSN753_LOMAP_CLS000.AT2",
+     "lomaprieta1989_corralitos_000.txt",
+     Format::peer_at2,
+     Unit::g,
+     true,
+     {}},
+    {"RSN808_LOMAP_TRI000.AT2",
+     "lomaprieta1989_treasureisland_000.txt",
+     Format::peer_at2,
+     Unit::g,
+     true,
+     {}},
+    {"RSN8883_14383980_13849360.AT2",
+     "chinohills2008_rsn8883_360.txt",
+     Format::peer_at2,
+     Unit::g,
+     true,
+     {}},
+    {"RSN8883_14383980_13849090.AT2",
+     "chinohills2008_rsn8883_090.txt",
+     Format::peer_at2,
+     Unit::g,
+     true,
+     {}},
     {"TCU052-N.AT2", "chichi1999_tcu052_n.txt", Format::peer_at2, Unit::g, true, {}},
     {"AZF225.AT2", "anza1980_anzafirestation_225.txt", Format::peer_at2, Unit::g, true, {}},
-    {"ANLA196.AT2", "format_peer_lowercasedt_borahpeak1983_anl767_196.txt", Format::peer_at2, Unit::g, true, {}},
-    {"Oak_2_50_5_FN.AT2", "format_peer_nptsdt_meloland1979_fn_scaled2p4072.txt", Format::peer_at2, Unit::g, true, {}},
+    {"ANLA196.AT2",
+     "format_peer_lowercasedt_borahpeak1983_anl767_196.txt",
+     Format::peer_at2,
+     Unit::g,
+     true,
+     {}},
+    {"Oak_2_50_5_FN.AT2",
+     "format_peer_nptsdt_meloland1979_fn_scaled2p4072.txt",
+     Format::peer_at2,
+     Unit::g,
+     true,
+     {}},
     {"0111a.smc", "lomaprieta1989_sf1295shafter_360.txt", Format::usgs_smc, Unit::cm_s2, true, {}},
-    {"ce36456p_CE36456.V2", "coalinga1983_parkfieldfz14_090.txt", Format::csmip_v2, Unit::cm_s2, true, {}},
-    {"us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c", "format_cosmos_v2c_alaska2018_akbmr_bnz.txt",
-     Format::cosmos_v2, Unit::cm_s2, true, {}},
+    {"ce36456p_CE36456.V2",
+     "coalinga1983_parkfieldfz14_090.txt",
+     Format::csmip_v2,
+     Unit::cm_s2,
+     true,
+     {}},
+    {"us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c",
+     "format_cosmos_v2c_alaska2018_akbmr_bnz.txt",
+     Format::cosmos_v2,
+     Unit::cm_s2,
+     true,
+     {}},
     {"Northridge.dat", "northridge1994_castaic_090.txt", Format::columns, Unit::g, true, {}},
     // No header: the unit comes from the caller, and the header is not claimed as its source.
-    {"Northridge_Sylmar_County.dat", "northridge1994_sylmar_360.txt", Format::columns, Unit::m_s2, false,
-     with_units(Unit::m_s2)},
+    {"Northridge_Sylmar_County.dat", "northridge1994_sylmar_360.txt", Format::columns, Unit::m_s2,
+     false, with_units(Unit::m_s2)},
     // Columns t, N-S, E-W, V: the twin is the E-W component, the second acceleration column.
     {"sct190985.txt", "michoacan1985_sct_ew.txt", Format::columns, Unit::g, false, with_column(1)},
 };
@@ -83,13 +128,14 @@ TEST_P(BundledRecord, ForcedFormatAgreesWithDetection) {
   EXPECT_EQ(a.time, f.time);
 }
 
-INSTANTIATE_TEST_SUITE_P(Originals, BundledRecord, ::testing::ValuesIn(kBundled), [](const auto& info) {
-  std::string name = info.param.original;
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Originals, BundledRecord, ::testing::ValuesIn(kBundled),
+                         [](const auto& info) {
+                           std::string name = info.param.original;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
 
 // The descriptions carry event and station where the header gives them.
 TEST(BundledDescription, NamesEventAndStation) {
@@ -109,7 +155,8 @@ TEST(BundledDescription, NamesEventAndStation) {
   };
   for (const auto& c : cases) {
     const Record r = read_record(kDataDir / "original" / c.file);
-    EXPECT_NE(r.description.find(c.expected_part), std::string::npos) << c.file << ": " << r.description;
+    EXPECT_NE(r.description.find(c.expected_part), std::string::npos)
+        << c.file << ": " << r.description;
   }
 }
 
@@ -125,7 +172,8 @@ TEST(BundledChannels, CsmipChannelSelection) {
     const Record r = read_record(path, o);
     EXPECT_EQ(r.accel.size(), 3250u);
     EXPECT_NE(r.accel, std::vector<double>(first.accel.begin(), first.accel.begin() + 3250));
-    EXPECT_NE(r.description.find(channel == 1 ? "UP" : "0 DEG"), std::string::npos) << r.description;
+    EXPECT_NE(r.description.find(channel == 1 ? "UP" : "0 DEG"), std::string::npos)
+        << r.description;
   }
   ReadOptions o;
   o.channel = 3;

@@ -32,9 +32,12 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeStepCase{"bracketed_unit", "Sampling interval [s]: 0.004", 0.004},
                       TimeStepCase{"milliseconds", "time step: 5 ms", 0.005},
                       TimeStepCase{"bracketed_milliseconds", "Sample interval (ms) = 10", 0.01},
-                      TimeStepCase{"among_other_lines", "Station ABC\nUnits: g\nTimestep: 0.0125", 0.0125},
+                      TimeStepCase{"among_other_lines", "Station ABC\nUnits: g\nTimestep: 0.0125",
+                                   0.0125},
                       TimeStepCase{"hyphenated", "TIME-STEP = .02", 0.02}),
-    [](const ::testing::TestParamInfo<TimeStepCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TimeStepCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(OneColumnTimeStep, TheCallersStepWinsAndWordsAroundDtDoNotCount) {
   ReadOptions options;
@@ -64,14 +67,17 @@ TEST(OneColumnTimeStep, TheCallersStepWinsAndWordsAroundDtDoNotCount) {
 }
 
 TEST(UnknownFormat, SaysSoAndListsTheSupportedFormats) {
-  for (const char* content : {"Hello\nworld\n", "CORRECTED ACCELEROGRAM  V3 RESPONSE SPECTRA\nPERIOD  SA\n"}) {
+  for (const char* content :
+       {"Hello\nworld\n", "CORRECTED ACCELEROGRAM  V3 RESPONSE SPECTRA\nPERIOD  SA\n"}) {
     try {
       parse_record(content, "x.V3");
       ADD_FAILURE() << content << ": read";
     } catch (const ReadError& e) {
       EXPECT_NE(e.message().find("format not recognised"), std::string::npos) << e.what();
-      for (const char* format : {"PEER", "COSMOS", "CSMIP V2", "SMC", "K-NET", "ESM", "plain columns"}) {
-        EXPECT_NE(e.message().find(format), std::string::npos) << format << " not listed: " << e.what();
+      for (const char* format :
+           {"PEER", "COSMOS", "CSMIP V2", "SMC", "K-NET", "ESM", "plain columns"}) {
+        EXPECT_NE(e.message().find(format), std::string::npos)
+            << format << " not listed: " << e.what();
       }
     }
   }

@@ -27,9 +27,12 @@ TEST(DetectFormat, SmallInputs) {
       {"one column", "0.1\n0.2\n", Format::columns},
       {"comma separated", "0.0,0.1\n0.01,0.2\n", Format::columns},
       {"esm", "EVENT_NAME: X\nNDATA: 1\nSAMPLING_INTERVAL_S: 0.01\nUNITS: g\n0.5\n", Format::esm},
-      {"knet", "Origin Time       2020/01/01 00:00:00\nSampling Freq(Hz) 100Hz\nScale Factor      1(gal)/1\nMemo.\n 1 2\n",
+      {"knet",
+       "Origin Time       2020/01/01 00:00:00\nSampling Freq(Hz) 100Hz\nScale Factor      "
+       "1(gal)/1\nMemo.\n 1 2\n",
        Format::knet},
-      {"csmip", " 2 POINTS OF ACCEL DATA EQUALLY SPACED AT  .020 SEC.  (UNITS: CM/SEC/SEC)\n  1.0  2.0\n",
+      {"csmip",
+       " 2 POINTS OF ACCEL DATA EQUALLY SPACED AT  .020 SEC.  (UNITS: CM/SEC/SEC)\n  1.0  2.0\n",
        Format::csmip_v2},
       {"prose", "no numbers in here\nat all\n", std::nullopt},
       {"empty", "", std::nullopt},
@@ -45,18 +48,21 @@ TEST(DetectFormat, HandMadeFixtures) {
       {"knet_small.EW", Format::knet},
       {"esm_small.ASC", Format::esm},
   };
-  for (const auto& [file, format] : cases) EXPECT_EQ(detect_format(slurp(kFixtureDir / file)), format) << file;
+  for (const auto& [file, format] : cases)
+    EXPECT_EQ(detect_format(slurp(kFixtureDir / file)), format) << file;
 }
 
 // The same content with LF, CR LF, CR alone, without a final newline, and with a DOS end-of-file
 // byte (one, or a padded block of them) must read to identical records.
 TEST(LineEnds, VariantsReadAlike) {
-  std::vector<std::pair<std::string, std::string>> bases = {{"peer", kPeer},
-                                                            {"columns", "Time[s] Accel[g]\n0.0 0.1\n0.01 0.2\n0.02 -0.3\n"}};
-  for (const char* file : {"cosmos_two_channels.V2c", "csmip_mixed_case_two_channels.V2", "knet_small.EW", "esm_small.ASC"}) {
+  std::vector<std::pair<std::string, std::string>> bases = {
+      {"peer", kPeer}, {"columns", "Time[s] Accel[g]\n0.0 0.1\n0.01 0.2\n0.02 -0.3\n"}};
+  for (const char* file : {"cosmos_two_channels.V2c", "csmip_mixed_case_two_channels.V2",
+                           "knet_small.EW", "esm_small.ASC"}) {
     bases.emplace_back(file, slurp(kFixtureDir / file));
   }
-  bases.emplace_back("elCentro.AT2", slurp(kDataDir / "original" / "elCentro.AT2"));  // has no final newline
+  bases.emplace_back("elCentro.AT2",
+                     slurp(kDataDir / "original" / "elCentro.AT2"));  // has no final newline
   for (const auto& [label, lf] : bases) {
     ASSERT_EQ(lf.find('\r'), std::string::npos) << label;
     std::string crlf, cr;
@@ -72,7 +78,8 @@ TEST(LineEnds, VariantsReadAlike) {
     std::string no_final = lf;
     while (!no_final.empty() && no_final.back() == '\n') no_final.pop_back();
     std::string crlf_no_final = crlf;
-    while (!crlf_no_final.empty() && (crlf_no_final.back() == '\n' || crlf_no_final.back() == '\r')) crlf_no_final.pop_back();
+    while (!crlf_no_final.empty() && (crlf_no_final.back() == '\n' || crlf_no_final.back() == '\r'))
+      crlf_no_final.pop_back();
     const std::pair<const char*, std::string> variants[] = {
         {"crlf", crlf},
         {"cr", cr},
@@ -116,19 +123,21 @@ TEST(Units, StandardGravity) {
 }
 
 TEST(Units, NamesAndSpellings) {
-  for (Unit u : {Unit::g, Unit::m_s2, Unit::cm_s2, Unit::in_s2}) EXPECT_EQ(parse_unit(unit_name(u)), u);
+  for (Unit u : {Unit::g, Unit::m_s2, Unit::cm_s2, Unit::in_s2})
+    EXPECT_EQ(parse_unit(unit_name(u)), u);
   const std::pair<const char*, std::optional<Unit>> spellings[] = {
-      {"G", Unit::g},           {"gal", Unit::cm_s2},         {"CM/SEC/SEC", Unit::cm_s2}, {"cm/sec2", Unit::cm_s2},
-      {"cm/s^2", Unit::cm_s2},  {"cm/s\xC2\xB2", Unit::cm_s2}, {"m/s**2", Unit::m_s2},     {"M/SEC/SEC", Unit::m_s2},
-      {"in/sec2", Unit::in_s2}, {"IN/S/S", Unit::in_s2},      {"cm/s", std::nullopt},     {"kine", std::nullopt},
+      {"G", Unit::g},           {"gal", Unit::cm_s2},      {"CM/SEC/SEC", Unit::cm_s2},
+      {"cm/sec2", Unit::cm_s2}, {"cm/s^2", Unit::cm_s2},   {"cm/s\xC2\xB2", Unit::cm_s2},
+      {"m/s**2", Unit::m_s2},   {"M/SEC/SEC", Unit::m_s2}, {"in/sec2", Unit::in_s2},
+      {"IN/S/S", Unit::in_s2},  {"cm/s", std::nullopt},    {"kine", std::nullopt},
       {"", std::nullopt},       {"mg", std::nullopt},
   };
   for (const auto& [text, unit] : spellings) EXPECT_EQ(parse_unit(text), unit) << text;
 }
 
 TEST(Formats, NamesRoundTrip) {
-  for (Format f : {Format::automatic, Format::peer_at2, Format::cosmos_v2, Format::csmip_v2, Format::usgs_smc,
-                   Format::knet, Format::esm, Format::columns}) {
+  for (Format f : {Format::automatic, Format::peer_at2, Format::cosmos_v2, Format::csmip_v2,
+                   Format::usgs_smc, Format::knet, Format::esm, Format::columns}) {
     EXPECT_EQ(parse_format(format_name(f)), f) << format_name(f);
   }
   EXPECT_EQ(parse_format("AT2"), Format::peer_at2);
@@ -139,19 +148,23 @@ TEST(Formats, NamesRoundTrip) {
 // The spellings parse_format takes besides the names, each for its format, in any case.
 TEST(Formats, OtherSpellings) {
   const std::pair<const char*, Format> spellings[] = {
-      {"automatic", Format::automatic}, {"Detect", Format::automatic},  {"peer_at2", Format::peer_at2},
-      {"NGA", Format::peer_at2},        {"cosmos_v2", Format::cosmos_v2}, {"V2C", Format::cosmos_v2},
-      {"csmip_v2", Format::csmip_v2},   {"CDMG", Format::csmip_v2},     {"dmg", Format::csmip_v2},
-      {"usgs_smc", Format::usgs_smc},   {"USGS", Format::usgs_smc},     {"KiK-net", Format::knet},
-      {"kiknet", Format::knet},         {"esm_ascii", Format::esm},     {"Column", Format::columns},
-      {"txt", Format::columns},         {"plain", Format::columns},
+      {"automatic", Format::automatic}, {"Detect", Format::automatic},
+      {"peer_at2", Format::peer_at2},   {"NGA", Format::peer_at2},
+      {"cosmos_v2", Format::cosmos_v2}, {"V2C", Format::cosmos_v2},
+      {"csmip_v2", Format::csmip_v2},   {"CDMG", Format::csmip_v2},
+      {"dmg", Format::csmip_v2},        {"usgs_smc", Format::usgs_smc},
+      {"USGS", Format::usgs_smc},       {"KiK-net", Format::knet},
+      {"kiknet", Format::knet},         {"esm_ascii", Format::esm},
+      {"Column", Format::columns},      {"txt", Format::columns},
+      {"plain", Format::columns},
   };
   for (const auto& [text, format] : spellings) EXPECT_EQ(parse_format(text), format) << text;
-  for (const char* text : {"", "k", "peer-at2", "at", "smcx", "knet2"}) EXPECT_EQ(parse_format(text), std::nullopt) << text;
+  for (const char* text : {"", "k", "peer-at2", "at", "smcx", "knet2"})
+    EXPECT_EQ(parse_format(text), std::nullopt) << text;
 }
 
-// The public list is every format once, in the order of Format, named as format_name names it; a file
-// of no format is refused with a message that lists every one.
+// The public list is every format once, in the order of Format, named as format_name names it; a
+// file of no format is refused with a message that lists every one.
 TEST(Formats, PublicListIsEveryFormatOnce) {
   const std::span<const FormatInfo> formats = record_formats();
   ASSERT_FALSE(formats.empty());
@@ -165,10 +178,12 @@ TEST(Formats, PublicListIsEveryFormatOnce) {
   for (std::size_t i = 0; i < formats.size(); ++i) {
     const FormatInfo& f = formats[i];
     EXPECT_NE(f.format, Format::automatic);
-    if (i > 0) EXPECT_LT(formats[i - 1].format, f.format) << f.name << ": in the order of Format, once";
+    if (i > 0)
+      EXPECT_LT(formats[i - 1].format, f.format) << f.name << ": in the order of Format, once";
     EXPECT_EQ(format_name(f.format), f.name);
     EXPECT_EQ(parse_format(f.name), f.format) << f.name;
-    EXPECT_NE(message.find(std::string(f.description)), std::string::npos) << f.name << " missing from: " << message;
+    EXPECT_NE(message.find(std::string(f.description)), std::string::npos)
+        << f.name << " missing from: " << message;
   }
   EXPECT_EQ(static_cast<int>(formats.back().format), static_cast<int>(formats.size()))
       << "every Format value after automatic has an entry";

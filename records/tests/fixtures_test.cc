@@ -1,6 +1,7 @@
 // The hand-made fixtures in formats whose real files cannot be committed (K-NET, ESM) or that show
 // what the bundled real files do not (a second COSMOS channel in g, the newer mixed-case CSMIP
-// layout with touching 8f10.6 fields). Expected values are worked out by hand from the fixture text.
+// layout with touching 8f10.6 fields). Expected values are worked out by hand from the fixture
+// text.
 #include <gtest/gtest.h>
 
 #include "test_util.hpp"
@@ -9,7 +10,8 @@ namespace torvek::records::testing {
 namespace {
 
 void expect_uniform(const Record& r, double dt) {
-  for (std::size_t i = 0; i < r.time.size(); ++i) EXPECT_DOUBLE_EQ(r.time[i], static_cast<double>(i) * dt) << i;
+  for (std::size_t i = 0; i < r.time.size(); ++i)
+    EXPECT_DOUBLE_EQ(r.time[i], static_cast<double>(i) * dt) << i;
 }
 
 // Counts x 2000/1000 gal, less the mean count (1000 x 2 gal).
@@ -20,7 +22,8 @@ TEST(KnetFixture, CountsTimesScaleLessMean) {
   EXPECT_TRUE(r.unit_from_file);
   const std::vector<double> expected = {0, 20, -20, 0, 40, -40, 0, 0, 10, -10, 0, 0, 0, 0, 0, 0};
   ASSERT_EQ(r.accel.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(r.accel[i], expected[i], 1e-12) << i;
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_NEAR(r.accel[i], expected[i], 1e-12) << i;
   ASSERT_EQ(r.time.size(), expected.size());
   expect_uniform(r, 0.125);  // 8 Hz
   EXPECT_NE(r.description.find("TST001"), std::string::npos);
@@ -58,7 +61,8 @@ TEST(CsmipFixture, MixedCaseLayoutWithTouchingFields) {
   EXPECT_EQ(first.format, Format::csmip_v2);
   EXPECT_EQ(first.unit, Unit::cm_s2);
   EXPECT_TRUE(first.unit_from_file);
-  EXPECT_EQ(first.accel, (std::vector<double>{1.0, -12.345678, 0.5, 2.0, -99.999999, 3.0, -1.0, 0.25, -0.125, 7.0}));
+  EXPECT_EQ(first.accel, (std::vector<double>{1.0, -12.345678, 0.5, 2.0, -99.999999, 3.0, -1.0,
+                                              0.25, -0.125, 7.0}));
   expect_uniform(first, 0.010);
   ReadOptions o;
   o.channel = 1;

@@ -58,8 +58,12 @@ INSTANTIATE_TEST_SUITE_P(
     Bytes, RefusedContent,
     ::testing::Values(
         // A 0x1A in the middle used to end the record there without a word.
-        BadBytes{"eof_byte_in_the_middle", "0.00 0.1\n0.01 0.2\n\x1a" "0.02 -0.3\n0.03 0.4\n", 3, "0x1A"},
-        BadBytes{"eof_byte_then_text_after_padding", std::string(kRows) + "\x1a\x1a\n0.03 1\n", 4, "0x1A"},
+        BadBytes{"eof_byte_in_the_middle",
+                 "0.00 0.1\n0.01 0.2\n\x1a"
+                 "0.02 -0.3\n0.03 0.4\n",
+                 3, "0x1A"},
+        BadBytes{"eof_byte_then_text_after_padding", std::string(kRows) + "\x1a\x1a\n0.03 1\n", 4,
+                 "0x1A"},
         BadBytes{"gzip", "\x1f\x8b\x08\x00\x00\x00\x00\x00"s, 0, "gzip"},
         BadBytes{"zip", "PK\x03\x04\x14\x00"s, 0, "zip archive"},
         BadBytes{"utf16_le_with_mark", "\xff\xfe"s + utf16le(kRows), 0, "UTF-16"},
@@ -67,10 +71,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadBytes{"utf16_without_mark", utf16le(kRows), 0, "UTF-16"},
         BadBytes{"utf32_with_mark", "\xff\xfe\0\0"s + "0\0\0\0"s, 0, "UTF-32"},
         BadBytes{"nul_byte", "0.00 0.1\n0.01 0.2\n0.02 \0-0.3\n"s, 3, "NUL byte"},
-        BadBytes{"bare_cr_among_lf_lines", "0.00 0.1\n0.01 0.2\r0.02 -0.3\n0.03 0.4\n", 2, "mixed line endings"},
-        BadBytes{"decimal_comma_blank_separated", "Time Accel\n0,00 0,1\n0,01 0,2\n", 2, "decimal comma"},
+        BadBytes{"bare_cr_among_lf_lines", "0.00 0.1\n0.01 0.2\r0.02 -0.3\n0.03 0.4\n", 2,
+                 "mixed line endings"},
+        BadBytes{"decimal_comma_blank_separated", "Time Accel\n0,00 0,1\n0,01 0,2\n", 2,
+                 "decimal comma"},
         BadBytes{"decimal_comma_semicolon_separated", "0,00;0,1\n0,01;0,2\n", 1, "decimal comma"},
-        BadBytes{"decimal_comma_with_exponent", "0,00 1,5E-02\n0,01 2,5E-02\n", 1, "decimal comma"}),
+        BadBytes{"decimal_comma_with_exponent", "0,00 1,5E-02\n0,01 2,5E-02\n", 1,
+                 "decimal comma"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct GoodBytes {
@@ -91,7 +98,8 @@ TEST_P(AcceptedContent, ReadsAllThreeSamples) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, AcceptedContent,
-    ::testing::Values(GoodBytes{"lf", kRows}, GoodBytes{"crlf", "0.00 0.1\r\n0.01 0.2\r\n0.02 -0.3\r\n"},
+    ::testing::Values(GoodBytes{"lf", kRows},
+                      GoodBytes{"crlf", "0.00 0.1\r\n0.01 0.2\r\n0.02 -0.3\r\n"},
                       GoodBytes{"crlf_and_lf", "0.00 0.1\r\n0.01 0.2\n0.02 -0.3\r\n"},
                       GoodBytes{"cr_only", "0.00 0.1\r0.01 0.2\r0.02 -0.3\r"},
                       GoodBytes{"eof_padding", std::string(kRows) + "\x1a\x1a\x1a"},
@@ -141,9 +149,7 @@ TEST(ReadInput, ADirectoryIsNamedAsOne) {
 
 TEST(ReadInput, AFileBeyondTheSizeLimitIsRefusedAndTheLimitCanBeRaised) {
   Scratch dir;
-  {
-    std::ofstream(dir / "big.txt") << kRows;
-  }
+  { std::ofstream(dir / "big.txt") << kRows; }
   ReadOptions small;
   small.max_bytes = 10;
   const ReadError e = read_error(dir / "big.txt", small);
@@ -207,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(Devices, EndlessDevice, ::testing::Values(5, 9),
 TEST(ReadInput, TheDefaultLimitStopsAnEndlessDevice) {
   Scratch dir;
   const fs::path node = dir / "zero";
-  if (::mknod(node.c_str(), S_IFCHR | 0600, ::makedev(1, 5)) != 0) GTEST_SKIP() << std::strerror(errno);
+  if (::mknod(node.c_str(), S_IFCHR | 0600, ::makedev(1, 5)) != 0)
+    GTEST_SKIP() << std::strerror(errno);
   const ReadError e = read_error(node);
   EXPECT_NE(e.message().find("256 MiB"), std::string::npos) << e.what();
 }

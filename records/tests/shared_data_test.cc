@@ -1,5 +1,5 @@
-// The full data set beside the repository, when present: the real K-NET and ESM files (which are not
-// committed) and every original there, each against its canonical twin.
+// The full data set beside the repository, when present: the real K-NET and ESM files (which are
+// not committed) and every original there, each against its canonical twin.
 #include <gtest/gtest.h>
 
 #include "test_util.hpp"
@@ -7,7 +7,9 @@
 namespace torvek::records::testing {
 namespace {
 
-bool have_shared() { return std::filesystem::is_directory(kSharedDir / "records" / "formats" / "original"); }
+bool have_shared() {
+  return std::filesystem::is_directory(kSharedDir / "records" / "formats" / "original");
+}
 
 TEST(SharedData, KnetMatchesTwin) {
   if (!have_shared()) GTEST_SKIP() << "no " << kSharedDir;
@@ -36,7 +38,8 @@ TEST(SharedData, RepositoryCopiesAreByteIdentical) {
   if (!have_shared()) GTEST_SKIP() << "no " << kSharedDir;
   std::size_t compared = 0;
   for (const auto& entry : std::filesystem::directory_iterator(kDataDir / "original")) {
-    for (const auto& dir : {kSharedDir / "records" / "original", kSharedDir / "records" / "formats" / "original"}) {
+    for (const auto& dir :
+         {kSharedDir / "records" / "original", kSharedDir / "records" / "formats" / "original"}) {
       const auto shared = dir / entry.path().filename();
       if (!std::filesystem::exists(shared)) continue;
       EXPECT_EQ(slurp(entry.path()), slurp(shared)) << entry.path().filename();

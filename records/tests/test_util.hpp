@@ -16,9 +16,9 @@
 
 namespace torvek::records::testing {
 
-inline const std::filesystem::path kDataDir = TORVEK_DATA_DIR;             // data/records
+inline const std::filesystem::path kDataDir = TORVEK_DATA_DIR;              // data/records
 inline const std::filesystem::path kFixtureDir = TORVEK_RECORDS_TEST_DATA;  // records/tests/data
-inline const std::filesystem::path kSharedDir = TORVEK_SHARED_DATA;         // optional full data set
+inline const std::filesystem::path kSharedDir = TORVEK_SHARED_DATA;  // optional full data set
 
 inline std::string slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -21,7 +21,8 @@ namespace {
 enum class Form { plain, fixed, scientific };
 
 std::to_chars_result put(char* first, char* last, const std::string& text) {
-  if (static_cast<std::size_t>(last - first) < text.size()) return {last, std::errc::value_too_large};
+  if (static_cast<std::size_t>(last - first) < text.size())
+    return {last, std::errc::value_too_large};
   std::memcpy(first, text.data(), text.size());
   return {first + text.size(), std::errc()};
 }
@@ -60,15 +61,19 @@ std::to_chars_result shortest(char* first, char* last, T value, Form form) {
   } else if (e == 0) {
     fixed = digits;
   } else if (n + e > 0) {
-    fixed = digits.substr(0, static_cast<std::size_t>(n + e)) + "." + digits.substr(static_cast<std::size_t>(n + e));
+    fixed = digits.substr(0, static_cast<std::size_t>(n + e)) + "." +
+            digits.substr(static_cast<std::size_t>(n + e));
   } else {
     fixed = "0." + std::string(static_cast<std::size_t>(-(n + e)), '0') + digits;
   }
 
   switch (form) {
-    case Form::fixed: return put(first, last, sign + fixed);
-    case Form::scientific: return put(first, last, sign + scientific);
-    case Form::plain: break;
+    case Form::fixed:
+      return put(first, last, sign + fixed);
+    case Form::scientific:
+      return put(first, last, sign + scientific);
+    case Form::plain:
+      break;
   }
   return put(first, last, sign + (scientific.size() < fixed.size() ? scientific : fixed));
 }
@@ -81,11 +86,12 @@ Form form_of(std::chars_format format) {
   return Form::plain;
 }
 
-std::to_chars_result printf_form(char* first, char* last, double value, std::chars_format format, int precision) {
-  const char* spec = format == std::chars_format::fixed ? "%.*f"
+std::to_chars_result printf_form(char* first, char* last, double value, std::chars_format format,
+                                 int precision) {
+  const char* spec = format == std::chars_format::fixed        ? "%.*f"
                      : format == std::chars_format::scientific ? "%.*e"
-                     : format == std::chars_format::hex ? "%.*a"
-                                                        : "%.*g";
+                     : format == std::chars_format::hex        ? "%.*a"
+                                                               : "%.*g";
   const int size = std::snprintf(nullptr, 0, spec, precision, value);
   std::string text(static_cast<std::size_t>(size) + 1, '\0');
   std::snprintf(text.data(), text.size(), spec, precision, value);
@@ -99,15 +105,20 @@ std::to_chars_result printf_form(char* first, char* last, double value, std::cha
 
 namespace std {
 
-to_chars_result to_chars(char* first, char* last, double value) { return shortest(first, last, value, Form::plain); }
-to_chars_result to_chars(char* first, char* last, float value) { return shortest(first, last, value, Form::plain); }
+to_chars_result to_chars(char* first, char* last, double value) {
+  return shortest(first, last, value, Form::plain);
+}
+to_chars_result to_chars(char* first, char* last, float value) {
+  return shortest(first, last, value, Form::plain);
+}
 to_chars_result to_chars(char* first, char* last, double value, chars_format format) {
   return shortest(first, last, value, form_of(format));
 }
 to_chars_result to_chars(char* first, char* last, float value, chars_format format) {
   return shortest(first, last, value, form_of(format));
 }
-to_chars_result to_chars(char* first, char* last, double value, chars_format format, int precision) {
+to_chars_result to_chars(char* first, char* last, double value, chars_format format,
+                         int precision) {
   return printf_form(first, last, value, format, precision);
 }
 to_chars_result to_chars(char* first, char* last, float value, chars_format format, int precision) {

@@ -95,8 +95,8 @@ class jthread {
  public:
   jthread() noexcept = default;
   template <typename F, typename... Args>
-    requires(!is_same_v<remove_cvref_t<F>, jthread>)
-  explicit jthread(F&& f, Args&&... args) : flag_(make_shared<atomic<bool>>(false)) {
+  requires(!is_same_v<remove_cvref_t<F>, jthread>) explicit jthread(F&& f, Args&&... args)
+      : flag_(make_shared<atomic<bool>>(false)) {
     if constexpr (is_invocable_v<decay_t<F>, stop_token, decay_t<Args>...>) {
       thread_ = thread(std::forward<F>(f), stop_token(flag_), std::forward<Args>(args)...);
     } else {

@@ -8,7 +8,9 @@
 
 namespace torvek::cli {
 
-std::string png_unavailable() { return "PNG plots are not drawn in the browser; write the plot as .svg"; }
+std::string png_unavailable() {
+  return "PNG plots are not drawn in the browser; write the plot as .svg";
+}
 
 bool write_png(double, double, const Drawing&, std::FILE*) {
   errno = ENOTSUP;

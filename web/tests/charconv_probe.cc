@@ -41,7 +41,8 @@ std::string read_back(const std::string& s) {
 template <typename T>
 void probe(T value) {
   const std::string plain = text(value);
-  std::printf("%s | %s | %s | %s | %s | %s | %s\n", plain.c_str(), text(value, std::chars_format::fixed).c_str(),
+  std::printf("%s | %s | %s | %s | %s | %s | %s\n", plain.c_str(),
+              text(value, std::chars_format::fixed).c_str(),
               text(value, std::chars_format::scientific).c_str(),
               text(value, std::chars_format::general, 6).c_str(),
               text(value, std::chars_format::fixed, 3).c_str(),
@@ -52,10 +53,29 @@ void probe(T value) {
 }  // namespace
 
 int main() {
-  const std::vector<double> edges = {0.0, -0.0, 1.0, -1.0, 0.1, 100.0, 1e8, 123456789.0, 1e15, 1e16, 1e21, 1e22,
-                                     1e23, 1e-4, 1e-5, 1.5e-5, 5e-324, 2.2250738585072014e-308,
-                                     std::numeric_limits<double>::max(), 1.0 / 3.0, 0.009999999776482582,
-                                     std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  const std::vector<double> edges = {0.0,
+                                     -0.0,
+                                     1.0,
+                                     -1.0,
+                                     0.1,
+                                     100.0,
+                                     1e8,
+                                     123456789.0,
+                                     1e15,
+                                     1e16,
+                                     1e21,
+                                     1e22,
+                                     1e23,
+                                     1e-4,
+                                     1e-5,
+                                     1.5e-5,
+                                     5e-324,
+                                     2.2250738585072014e-308,
+                                     std::numeric_limits<double>::max(),
+                                     1.0 / 3.0,
+                                     0.009999999776482582,
+                                     std::numeric_limits<double>::infinity(),
+                                     -std::numeric_limits<double>::infinity()};
   for (double d : edges) probe(d);
   for (double d : edges) probe(static_cast<float>(d));
   for (int ms = 1; ms <= 4000; ms += 37) probe(static_cast<float>(ms) / 1000.0f);  // periods
@@ -74,9 +94,14 @@ int main() {
     probe(static_cast<double>(static_cast<std::int64_t>(bits % 2000001) - 1000000) / 1e4);
   }
   // Text the readers meet: signs, exponents, partial numbers, out of range.
-  for (const char* s : {"1.5e3", "-0.25", "+1", " 1", "1e", "1e+", "0x10", "1e400", "-1e400", "1e-400", "inf", "nan",
-                        ".5", "5.", "1d3", "0.000000000000000000000000000001234567890123456789",
-                        "3e38", "4e38", "1e-45", "1e-46", "0e999", "0.0e-999", "infinity", "-inf", "1e-320"}) {
+  for (const char* s :
+       {"1.5e3",  "-0.25",    "+1",       " 1",
+        "1e",     "1e+",      "0x10",     "1e400",
+        "-1e400", "1e-400",   "inf",      "nan",
+        ".5",     "5.",       "1d3",      "0.000000000000000000000000000001234567890123456789",
+        "3e38",   "4e38",     "1e-45",    "1e-46",
+        "0e999",  "0.0e-999", "infinity", "-inf",
+        "1e-320"}) {
     std::printf("read %s: %s %s\n", s, read_back<double>(s).c_str(), read_back<float>(s).c_str());
   }
   return 0;

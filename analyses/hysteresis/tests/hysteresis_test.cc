@@ -27,8 +27,8 @@ SpringTrial move_to(Spring& s, double u) {
 }
 
 struct Visit {
-  double u;          // displacement moved to, in one step from the previous one
-  double force;      // worked by hand
+  double u;      // displacement moved to, in one step from the previous one
+  double force;  // worked by hand
   bool yielding;
 };
 
@@ -57,16 +57,17 @@ HistoryCase clough_far_drift() {
   return {"clough_alpha_0.1_drift_beyond_the_backbone_zero",
           'c',
           0.1,
-          {{-3.1, -40.0, true},           // backbone -9 - 31: peak (-3.1, -40), zero force at -2.7
-           {-2.75, -5.0, false},          // elastic: -40 + 100 x 0.35
-           {-2.4, 15.0 / 14.0, false},    // zero force at -2.7, then toward (0.1, 10): slope 10/2.8 = 25/7, x 0.3
-           {-2.41, 1.0 / 14.0, false},    // partial unloading at k, force still positive
-           {-2.0, 2.5, false},            // back to (-2.4, 15/14) at k, then 25/7 x 0.7
-           {0.6, 15.0, true},             // through the peak (0.1, 10) onto the backbone 9 + 6: peak (0.6, 15)
-           {0.5, 5.0, false},             // elastic: zero force at 0.45
-           {-1.0, -1160.0 / 71.0, false}, // toward (-3.1, -40): slope 40/3.55 = 800/71, x 1.45
-           {-3.5, -44.0, true},           // through (-3.1, -40) onto -9 - 35: zero force at -3.06
-           {-3.0, 15.0 / 61.0, false}}};  // toward (0.6, 15): slope 15/3.66 = 250/61, x 0.06
+          {{-3.1, -40.0, true},   // backbone -9 - 31: peak (-3.1, -40), zero force at -2.7
+           {-2.75, -5.0, false},  // elastic: -40 + 100 x 0.35
+           {-2.4, 15.0 / 14.0,
+            false},  // zero force at -2.7, then toward (0.1, 10): slope 10/2.8 = 25/7, x 0.3
+           {-2.41, 1.0 / 14.0, false},  // partial unloading at k, force still positive
+           {-2.0, 2.5, false},          // back to (-2.4, 15/14) at k, then 25/7 x 0.7
+           {0.6, 15.0, true},  // through the peak (0.1, 10) onto the backbone 9 + 6: peak (0.6, 15)
+           {0.5, 5.0, false},  // elastic: zero force at 0.45
+           {-1.0, -1160.0 / 71.0, false},  // toward (-3.1, -40): slope 40/3.55 = 800/71, x 1.45
+           {-3.5, -44.0, true},            // through (-3.1, -40) onto -9 - 35: zero force at -3.06
+           {-3.0, 15.0 / 61.0, false}}};   // toward (0.6, 15): slope 15/3.66 = 250/61, x 0.06
 }
 
 class PrescribedHistory : public ::testing::TestWithParam<HistoryCase> {};
@@ -77,7 +78,8 @@ void walk(Spring s, const HistoryCase& c) {
     move_to(s, v.u);
     EXPECT_NEAR(s.force(), v.force, 1e-12) << c.name << " at u = " << v.u;
     EXPECT_EQ(s.yielding(), v.yielding) << c.name << " at u = " << v.u;
-    EXPECT_NEAR(s.plastic_displacement(), v.u - (v.force / kK), 1e-12) << c.name << " at u = " << v.u;
+    EXPECT_NEAR(s.plastic_displacement(), v.u - (v.force / kK), 1e-12)
+        << c.name << " at u = " << v.u;
   }
 }
 
@@ -90,17 +92,17 @@ TEST_P(PrescribedHistory, ForcesFollowTheLaw) {
 INSTANTIATE_TEST_SUITE_P(
     Laws, PrescribedHistory,
     ::testing::Values(
-        // Yield lines f = 9 + 10 u and f = -9 + 10 u: loading, yielding, elastic unloading over 2 Fy,
-        // yielding in reverse, reloading to the upper line.
+        // Yield lines f = 9 + 10 u and f = -9 + 10 u: loading, yielding, elastic unloading over 2
+        // Fy, yielding in reverse, reloading to the upper line.
         HistoryCase{"bilinear_alpha_0.1",
                     'b',
                     0.1,
                     {{0.05, 5.0, false},
                      {0.2, 11.0, true},
-                     {0.1, 1.0, false},   // elastic: 11 - 100 x 0.1
-                     {-0.1, -10.0, true}, // meets the lower line at u = 0 (f = -9)
+                     {0.1, 1.0, false},    // elastic: 11 - 100 x 0.1
+                     {-0.1, -10.0, true},  // meets the lower line at u = 0 (f = -9)
                      {0.0, 0.0, false},
-                     {0.3, 12.0, true}}}, // meets the upper line at u = 0.1 (f = 10)
+                     {0.3, 12.0, true}}},  // meets the upper line at u = 0.1 (f = 10)
         HistoryCase{"bilinear_alpha_0_is_elastic_perfectly_plastic",
                     'b',
                     0.0,
@@ -111,36 +113,38 @@ INSTANTIATE_TEST_SUITE_P(
                      {-0.05, -5.0, false},
                      {0.3, 10.0, true}}},
         // Peak-oriented: unloading at k to zero force, reloading toward the other side's peak (the
-        // yield point while that side is virgin), inner loops retracing the elastic line back to the
-        // reloading line.
-        HistoryCase{"clough_alpha_0",
-                    'c',
-                    0.0,
-                    {{0.3, 10.0, true},        // peak (0.3, 10)
-                     {0.25, 5.0, false},       // elastic unloading
-                     {0.15, -5.0 / 3.0, false},  // zero force at 0.2, then toward (-0.1, -10): slope 100/3
-                     {-0.05, -25.0 / 3.0, false},  // on that line
-                     {-0.2, -10.0, true},      // past the virgin yield point: peak (-0.2, -10)
-                     {-0.1, 0.0, false},       // elastic to zero force at -0.1
-                     {0.1, 5.0, false},        // toward (0.3, 10): slope 25
-                     {0.08, 3.0, false},       // partial unloading, force stays positive
-                     {0.2, 7.5, false},        // back to (0.1, 5) at k, then on toward the peak
-                     {0.4, 10.0, true},        // past the peak, on the backbone: peak (0.4, 10)
-                     {0.35, 5.0, false},
-                     {0.0, -6.0, false}}},     // zero force at 0.3, toward (-0.2, -10): slope 20
+        // yield point while that side is virgin), inner loops retracing the elastic line back to
+        // the reloading line.
+        HistoryCase{
+            "clough_alpha_0",
+            'c',
+            0.0,
+            {{0.3, 10.0, true},          // peak (0.3, 10)
+             {0.25, 5.0, false},         // elastic unloading
+             {0.15, -5.0 / 3.0, false},  // zero force at 0.2, then toward (-0.1, -10): slope 100/3
+             {-0.05, -25.0 / 3.0, false},  // on that line
+             {-0.2, -10.0, true},          // past the virgin yield point: peak (-0.2, -10)
+             {-0.1, 0.0, false},           // elastic to zero force at -0.1
+             {0.1, 5.0, false},            // toward (0.3, 10): slope 25
+             {0.08, 3.0, false},           // partial unloading, force stays positive
+             {0.2, 7.5, false},            // back to (0.1, 5) at k, then on toward the peak
+             {0.4, 10.0, true},            // past the peak, on the backbone: peak (0.4, 10)
+             {0.35, 5.0, false},
+             {0.0, -6.0, false}}},  // zero force at 0.3, toward (-0.2, -10): slope 20
         HistoryCase{"clough_alpha_0.1_hardening_backbone",
                     'c',
                     0.1,
-                    {{0.2, 11.0, true},        // backbone 9 + 10 u
-                     {0.09, 0.0, false},       // elastic to zero force at 0.09
+                    {{0.2, 11.0, true},                    // backbone 9 + 10 u
+                     {0.09, 0.0, false},                   // elastic to zero force at 0.09
                      {-0.05, -10.0 * 0.14 / 0.19, false},  // toward the virgin (-0.1, -10)
-                     {-0.3, -12.0, true},      // backbone -9 + 10 u
-                     {-0.18, 0.0, false},      // elastic to zero force
-                     {0.0, 11.0 * 0.18 / 0.38, false}}},  // toward (0.2, 11) from -0.18
+                     {-0.3, -12.0, true},                  // backbone -9 + 10 u
+                     {-0.18, 0.0, false},                  // elastic to zero force
+                     {0.0, 11.0 * 0.18 / 0.38, false}}},   // toward (0.2, 11) from -0.18
         clough_far_drift(), mirrored(clough_far_drift())),
     [](const auto& info) {
       std::string n = info.param.name;
-      for (char& ch : n) if (ch == '.') ch = '_';
+      for (char& ch : n)
+        if (ch == '.') ch = '_';
       return n;
     });
 
@@ -164,10 +168,11 @@ TEST(SpringWork, StepAcrossAKinkIntegratesThePath) {
 }
 
 // Reloading flatter than the backbone (after a drift beyond (1/alpha - 1) dy): one step through the
-// peak follows the reloading line to it and the backbone beyond, and is elastic to zero force first.
+// peak follows the reloading line to it and the backbone beyond, and is elastic to zero force
+// first.
 TEST(SpringWork, StepsAlongAReloadingLineFlatterThanTheBackbone) {
   CloughSpring c(kK, kFy, 0.1);
-  move_to(c, -3.1);  // peak (-3.1, -40)
+  move_to(c, -3.1);   // peak (-3.1, -40)
   move_to(c, -2.75);  // f = -5
   // Elastic to zero force at -2.7 (work 0.5 x -5 x 0.05), then slope 25/7 to 15/14 at -2.4.
   const SpringTrial a = move_to(c, -2.4);
@@ -214,8 +219,8 @@ TEST(SpringEnvelope, TiesTakeTheFlatterLineAndDecreasingStepsTheUpperEnvelope) {
 
 // The routine's spring keeps EPP_FORCE's treatment: the force is placed on the yield line, the
 // post-yield tangent is 0.001, and after a reversal the elastic range is anchored at the end of the
-// first unloading step rather than at the peak. Walked in steps of 1e-4 (as an integration walks it)
-// its forces agree with the elastic-perfectly-plastic law to k x 1e-4 = 0.01.
+// first unloading step rather than at the peak. Walked in steps of 1e-4 (as an integration walks
+// it) its forces agree with the elastic-perfectly-plastic law to k x 1e-4 = 0.01.
 TEST(RoutineEpp, FollowsTheElasticPerfectlyPlasticPathToTheSizeOfAStep) {
   RoutineEppSpring s(kK, kFy);
   const std::array<Visit, 6> visits{{{0.05, 5.0, false},

@@ -1,9 +1,10 @@
-// Every spring law of the registry (analyses/hysteresis/spring_laws.hpp) through the same checks: its
-// entry as the public list shows it, its spring on prescribed displacement histories (elastic below
-// yield, bounded by its backbone, elastic unloading, symmetric, dissipating over a closed cycle), its
-// alpha rule, and the verified strength search with it (every strength found gives back its demand
-// when integrated again with the law, Fe does not depend on the law). A law added to the registry is
-// tested here without an edit; the hand-worked histories of one law stay in hysteresis_test.cc.
+// Every spring law of the registry (analyses/hysteresis/spring_laws.hpp) through the same checks:
+// its entry as the public list shows it, its spring on prescribed displacement histories (elastic
+// below yield, bounded by its backbone, elastic unloading, symmetric, dissipating over a closed
+// cycle), its alpha rule, and the verified strength search with it (every strength found gives back
+// its demand when integrated again with the law, Fe does not depend on the law). A law added to the
+// registry is tested here without an edit; the hand-worked histories of one law stay in
+// hysteresis_test.cc.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,7 +106,8 @@ TYPED_TEST(SpringLawSuite, EntryIsThePublicOne) {
   EXPECT_EQ(listed.name, info.name);
   EXPECT_EQ(listed.model, info.model);
   EXPECT_FALSE(info.description.empty());
-  EXPECT_EQ(info.alpha == AlphaRule::fixed, !info.fixed_tangent.empty()) << "a fixed tangent is named";
+  EXPECT_EQ(info.alpha == AlphaRule::fixed, !info.fixed_tangent.empty())
+      << "a fixed tangent is named";
   EXPECT_EQ(model_name(info.model), info.name);
   EXPECT_EQ(parse_model(info.name), info.model);
   std::string upper(info.name);
@@ -144,18 +146,20 @@ TYPED_TEST(SpringLawSuite, YieldsOnItsBackboneAndUnloadsElastically) {
       const double at_peak = s.force();
       walk_to(s, peak - sign * 0.05);
       EXPECT_FALSE(s.yielding()) << what << " unloading from u = " << peak;
-      EXPECT_NEAR(s.force(), at_peak - sign * kK * 0.05, kStepSlack) << what << " unloading from u = " << peak;
+      EXPECT_NEAR(s.force(), at_peak - sign * kK * 0.05, kStepSlack)
+          << what << " unloading from u = " << peak;
     }
   }
 }
 
 // Whatever the spring has been through, a step against the sign of its force is elastic (slope k,
 // tangent k) until the force reaches zero, or, under kinematic hardening, from the backbone it was
-// loaded along over a change of 2 Fy if that comes first. The histories drift far past yield (25 dy and more): beyond
-// (1/alpha - 1) dy the other side's backbone, extended back, still has the old sign of force, and a
-// law that unloads to zero force must not be bounded by it there.
+// loaded along over a change of 2 Fy if that comes first. The histories drift far past yield (25 dy
+// and more): beyond (1/alpha - 1) dy the other side's backbone, extended back, still has the old
+// sign of force, and a law that unloads to zero force must not be bounded by it there.
 TYPED_TEST(SpringLawSuite, StepsAgainstTheForceAreElasticUntilZeroForce) {
-  const std::vector<double> history{0.05, 0.3, -0.05, -0.6, 2.5, 1.0, -2.5, 0.4, -0.3, 3.0, -1.0, -3.5, -3.0};
+  const std::vector<double> history{0.05, 0.3,  -0.05, -0.6, 2.5,  1.0, -2.5,
+                                    0.4,  -0.3, 3.0,   -1.0, -3.5, -3.0};
   const bool to_zero = TypeParam::unloading == ElasticUnloading::to_zero_force;
   for (const double alpha : alphas_of(TypeParam::info)) {
     const std::string what = describe(TypeParam::info, alpha);
@@ -177,14 +181,16 @@ TYPED_TEST(SpringLawSuite, StepsAgainstTheForceAreElasticUntilZeroForce) {
         auto moved = s;
         const double du = -sign * fraction * range / kK;
         advance(moved, du);
-        EXPECT_NEAR(moved.force(), f + kK * du, 1e-9 * std::fabs(f)) << what << " from u = " << u << ", " << fraction;
+        EXPECT_NEAR(moved.force(), f + kK * du, 1e-9 * std::fabs(f))
+            << what << " from u = " << u << ", " << fraction;
         EXPECT_EQ(moved.tangent(), kK) << what << " from u = " << u << ", " << fraction;
         EXPECT_FALSE(moved.yielding()) << what << " from u = " << u << ", " << fraction;
       }
       // And walked there in small steps.
       auto walked = s;
       walk_to(walked, u - sign * 0.99 * range / kK);
-      EXPECT_NEAR(walked.force(), f - sign * 0.99 * range, 1e-9 * std::fabs(f)) << what << " walked from u = " << u;
+      EXPECT_NEAR(walked.force(), f - sign * 0.99 * range, 1e-9 * std::fabs(f))
+          << what << " walked from u = " << u;
     }
     EXPECT_GE(checked, 5) << what;
   }
@@ -207,7 +213,8 @@ TYPED_TEST(SpringLawSuite, SymmetricAndDissipatingOverCycles) {
       const double bound = (1.0 - alpha) * kFy + alpha * kK * std::fabs(u);
       EXPECT_LE(std::fabs(up.force()), bound + kStepSlack) << what << " at u = " << u;
     }
-    // Back at u = 0 the strain energy left is f^2 / 2k at most; the rest of the work was dissipated.
+    // Back at u = 0 the strain energy left is f^2 / 2k at most; the rest of the work was
+    // dissipated.
     const double stored = up.force() * up.force() / (2 * kK);
     EXPECT_GT(work - stored, 0.5) << what << ": the yielding cycles dissipate";
     EXPECT_NEAR(work, mirrored, 1e-9) << what;
@@ -239,24 +246,27 @@ TYPED_TEST(SpringLawSuite, AlphaOutsideItsRuleIsRefused) {
 }
 
 // Every strength the verified search finds with a law, integrated again by the constant-strength
-// analysis with the same law, gives back the demand it reported, inside the band; Fe does not depend
-// on the law; a law other than the default, hardening, changes the strengths (it is really integrated
-// with it).
+// analysis with the same law, gives back the demand it reported, inside the band; Fe does not
+// depend on the law; a law other than the default, hardening, changes the strengths (it is really
+// integrated with it).
 TYPED_TEST(SpringLawSuite, VerifiedStrengthsGiveBackTheirDemand) {
   const std::vector<double> mus{2.0, 4.0, 8.0};
   const std::vector<double> periods{0.1, 0.3, 0.5, 0.75, 1.0, 1.5, 2.0, 3.0};
   const auto r = el_centro();
-  const VerifiedSpectrum fallback = compute_verified_spectrum(r.time, r.accel, 10, 0.05, mus, periods);
+  const VerifiedSpectrum fallback =
+      compute_verified_spectrum(r.time, r.accel, 10, 0.05, mus, periods);
   const bool is_default = TypeParam::info.model == spring_laws().front().model;
   for (const double alpha : alphas_of(TypeParam::info)) {
     const SpringParameters spring{TypeParam::info.model, alpha};
     const std::string law = describe(TypeParam::info, alpha);
     VerifiedOptions options;
     options.spring = spring;
-    const VerifiedSpectrum v = compute_verified_spectrum(r.time, r.accel, 10, 0.05, mus, periods, options);
+    const VerifiedSpectrum v =
+        compute_verified_spectrum(r.time, r.accel, 10, 0.05, mus, periods, options);
     ASSERT_EQ(v.elastic_strengths.size(), periods.size());
     for (std::size_t i = 0; i < periods.size(); ++i)
-      EXPECT_EQ(bits(v.elastic_strengths[i]), bits(fallback.elastic_strengths[i])) << law << " T " << periods[i];
+      EXPECT_EQ(bits(v.elastic_strengths[i]), bits(fallback.elastic_strengths[i]))
+          << law << " T " << periods[i];
     int found = 0, differs_from_default = 0;
     for (std::size_t m = 0; m < mus.size(); ++m) {
       std::vector<double> strengths;
@@ -276,7 +286,8 @@ TYPED_TEST(SpringLawSuite, VerifiedStrengthsGiveBackTheirDemand) {
         EXPECT_LE(d, mus[m] * 1.01) << law << " mu " << mus[m] << " T " << periods[i];
         EXPECT_EQ(bits(vp.strength_ratio * vp.elastic_strength), bits(vp.strength)) << law;
         const VerifiedPoint& other = fallback.points[m][i];
-        if (other.status != VerifiedStatus::found || other.strength != vp.strength) ++differs_from_default;
+        if (other.status != VerifiedStatus::found || other.strength != vp.strength)
+          ++differs_from_default;
       }
     }
     // Nearly every point is found.
@@ -284,7 +295,8 @@ TYPED_TEST(SpringLawSuite, VerifiedStrengthsGiveBackTheirDemand) {
     // (At alpha = 0 a law may meet the default on the strength grid: bilinear does, being
     // elastic-perfectly-plastic there; verified_spring_test.cc holds Clough's case.)
     if (is_default) {
-      EXPECT_EQ(differs_from_default, 0) << law << ": the default law is what the search runs without one";
+      EXPECT_EQ(differs_from_default, 0)
+          << law << ": the default law is what the search runs without one";
     } else if (alpha > 0.0) {
       EXPECT_GE(differs_from_default, found / 2) << law;
     }
@@ -293,7 +305,9 @@ TYPED_TEST(SpringLawSuite, VerifiedStrengthsGiveBackTheirDemand) {
 
 TEST(SpringLawRegistry, PublicListIsTheRegistryInOrder) {
   std::vector<SpringModel> registered;
-  [&]<class... Laws>(SpringLawList<Laws...>) { (registered.push_back(Laws::info.model), ...); }(SpringLaws{});
+  [&]<class... Laws>(SpringLawList<Laws...>) {
+    (registered.push_back(Laws::info.model), ...);
+  }(SpringLaws{});
   const std::span<const SpringLaw> laws = spring_laws();
   ASSERT_EQ(laws.size(), registered.size());
   std::set<std::string_view> names;

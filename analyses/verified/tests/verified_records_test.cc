@@ -1,6 +1,6 @@
 // Every row the verified search reports as found, on real records, integrated once more at its
-// strength: the demand must be the one reported and inside the band. And the same record in g and in
-// m/s^2 must give the same spectrum within the tolerance.
+// strength: the demand must be the one reported and inside the band. And the same record in g and
+// in m/s^2 must give the same spectrum within the tolerance.
 //
 // TORVEK_ALL_RECORDS (the `long` suite) runs every bundled record; otherwise a quick subset.
 #include <gtest/gtest.h>
@@ -32,7 +32,8 @@ std::vector<RecordCase> record_cases() {
   for (const auto& e : std::filesystem::directory_iterator(TORVEK_DATA_DIR))
     if (e.path().extension() == ".txt")
       for (const std::int32_t nsub : {1, 10}) out.push_back({e.path().stem().string(), nsub});
-  std::sort(out.begin(), out.end(), [](const RecordCase& a, const RecordCase& b) { return a.name < b.name; });
+  std::sort(out.begin(), out.end(),
+            [](const RecordCase& a, const RecordCase& b) { return a.name < b.name; });
   return out;
 #else
   return {{"elcentro1940_ns_dt002", 10}, {"northridge1994_sylmar_360", 1}};
@@ -48,7 +49,8 @@ TEST(VerifiedRecords, FoundRowsReintegrateInsideTheBand) {
   const std::vector<double> periods = routine_periods();
   for (const RecordCase& c : record_cases()) {
     const auto r = load(c.name);
-    const VerifiedSpectrum s = compute_verified_spectrum(r.time, r.accel, c.nsub, 0.05, mus, periods);
+    const VerifiedSpectrum s =
+        compute_verified_spectrum(r.time, r.accel, c.nsub, 0.05, mus, periods);
     for (std::size_t d = 0; d < 4; ++d) {
       std::vector<OscillatorProperties> osc;
       std::vector<double> strengths, achieved;
@@ -68,16 +70,18 @@ TEST(VerifiedRecords, FoundRowsReintegrateInsideTheBand) {
         achieved.push_back(p.achieved);
       }
       // Re-integrated with the literal integrator, not the lanes that found them.
-      const std::vector<double> again = ductility_demands(r.time, r.accel, c.nsub, osc, strengths, {Engine::reference});
+      const std::vector<double> again =
+          ductility_demands(r.time, r.accel, c.nsub, osc, strengths, {Engine::reference});
       for (std::size_t i = 0; i < again.size(); ++i) {
-        ASSERT_EQ(bits(again[i]), bits(achieved[i])) << c.name << " nsub " << c.nsub << " mu " << mus[d] << " T "
-                                                   << osc[i].period;
+        ASSERT_EQ(bits(again[i]), bits(achieved[i]))
+            << c.name << " nsub " << c.nsub << " mu " << mus[d] << " T " << osc[i].period;
         EXPECT_GE(again[i], mus[d] * 0.99) << c.name << " mu " << mus[d] << " T " << osc[i].period;
         EXPECT_LE(again[i], mus[d] * 1.01) << c.name << " mu " << mus[d] << " T " << osc[i].period;
       }
       // At nsub 10 nearly every period is found; at nsub 1 short periods integrated in coarse steps
       // can make the demand jump across the band.
-      EXPECT_GE(found, c.nsub == 10 ? 396u : 360u) << c.name << " nsub " << c.nsub << " mu " << mus[d];
+      EXPECT_GE(found, c.nsub == 10 ? 396u : 360u)
+          << c.name << " nsub " << c.nsub << " mu " << mus[d];
     }
   }
 }
@@ -89,14 +93,16 @@ TEST(VerifiedRecords, GAndMetresPerSecondSquaredAgree) {
     const auto r = load(c.name);
     std::vector<double> si;
     for (const double a : r.accel) si.push_back(a * 9.80665);
-    const VerifiedSpectrum g = compute_verified_spectrum(r.time, r.accel, c.nsub, 0.05, mus, periods);
+    const VerifiedSpectrum g =
+        compute_verified_spectrum(r.time, r.accel, c.nsub, 0.05, mus, periods);
     const VerifiedSpectrum m = compute_verified_spectrum(r.time, si, c.nsub, 0.05, mus, periods);
     for (std::size_t d = 0; d < 4; ++d)
       for (std::size_t p = 0; p < periods.size(); ++p) {
         const VerifiedPoint &a = g.points[d][p], &b = m.points[d][p];
         EXPECT_EQ(a.status, b.status) << c.name << " mu " << mus[d] << " T " << a.period;
         if (a.status != VerifiedStatus::found || b.status != VerifiedStatus::found) continue;
-        EXPECT_NEAR(b.strength / 9.80665 / a.strength, 1.0, 0.01) << c.name << " mu " << mus[d] << " T " << a.period;
+        EXPECT_NEAR(b.strength / 9.80665 / a.strength, 1.0, 0.01)
+            << c.name << " mu " << mus[d] << " T " << a.period;
       }
   }
 }
@@ -107,17 +113,21 @@ TEST(VerifiedRecords, GAndMetresPerSecondSquaredAgree) {
 TEST(VerifiedRecords, MuOneIsFeInEveryUnit) {
   const double mus[] = {1};
   const std::vector<double> periods = routine_periods();
-  const RecordCase cases[] = {{"michoacan1985_sct_ew", 1},  {"michoacan1985_sct_ew", 10},
-                              {"coalinga1983_parkfieldfz14_090", 1}, {"northridge1994_castaic_090", 1},
+  const RecordCase cases[] = {{"michoacan1985_sct_ew", 1},
+                              {"michoacan1985_sct_ew", 10},
+                              {"coalinga1983_parkfieldfz14_090", 1},
+                              {"northridge1994_castaic_090", 1},
                               {"elcentro1940_ns_dt002", 1}};
   for (const RecordCase& c : cases) {
     const auto r = load(c.name);
     std::vector<double> si;
     for (const double a : r.accel) si.push_back(a * 9.80665);
-    const VerifiedSpectrum g = compute_verified_spectrum(r.time, r.accel, c.nsub, 0.05, mus, periods);
+    const VerifiedSpectrum g =
+        compute_verified_spectrum(r.time, r.accel, c.nsub, 0.05, mus, periods);
     const VerifiedSpectrum m = compute_verified_spectrum(r.time, si, c.nsub, 0.05, mus, periods);
     for (std::size_t p = 0; p < periods.size(); ++p) {
-      const std::string what = c.name + " nsub " + std::to_string(c.nsub) + " T " + std::to_string(periods[p]);
+      const std::string what =
+          c.name + " nsub " + std::to_string(c.nsub) + " T " + std::to_string(periods[p]);
       for (const VerifiedSpectrum* s : {&g, &m}) {
         const VerifiedPoint& pt = s->points[0][p];
         EXPECT_EQ(verified_status_name(pt.status), "found") << what;

@@ -26,8 +26,12 @@ using testing::supported_kernels;
 // lane kernel's do.
 class CurveBatch final : public TrialBatch {
  public:
-  CurveBatch(double fe, std::function<double(double)> demand, bool stop_early = false, bool shares_passes = false)
-      : fe_(fe), demand_(std::move(demand)), stop_early_(stop_early), shares_passes_(shares_passes) {}
+  CurveBatch(double fe, std::function<double(double)> demand, bool stop_early = false,
+             bool shares_passes = false)
+      : fe_(fe),
+        demand_(std::move(demand)),
+        stop_early_(stop_early),
+        shares_passes_(shares_passes) {}
   bool shares_passes() const override { return shares_passes_; }
   void run(std::span<const TrialRequest> requests, std::span<TrialAnswer> answers) override {
     exits_of_call.emplace_back();
@@ -53,8 +57,8 @@ class CurveBatch final : public TrialBatch {
   bool shares_passes_;
 };
 
-VerifiedPoint search_curve(double mu, double fe, const std::function<double(double)>& demand, bool stop_early = false,
-                           VerifiedOptions options = {}) {
+VerifiedPoint search_curve(double mu, double fe, const std::function<double(double)>& demand,
+                           bool stop_early = false, VerifiedOptions options = {}) {
   const std::vector<OscillatorProperties> osc = {oscillator_at_period(1.0, 0.05)};
   const double mus[] = {mu};
   CurveBatch batch(fe, demand, stop_early);
@@ -76,24 +80,32 @@ TEST(VerifiedSearch, RulesOnStandInDemandCurves) {
   // Reaches 4 near eta 0.6, falls back to 3 around 0.4, reaches 4 again near 0.3.
   const auto two_humps = [](double eta) {
     if (eta >= 0.7) return 1.0 / eta;
-    if (eta >= 0.5) return 1.0 / 0.7 + (0.7 - eta) * 20.0;             // 1.43 .. 5.43
-    if (eta >= 0.4) return 5.43 - (0.5 - eta) * 24.3;                   // down to 3.0
-    return 3.0 + (0.4 - eta) * 20.0;                                     // up again
+    if (eta >= 0.5) return 1.0 / 0.7 + (0.7 - eta) * 20.0;  // 1.43 .. 5.43
+    if (eta >= 0.4) return 5.43 - (0.5 - eta) * 24.3;       // down to 3.0
+    return 3.0 + (0.4 - eta) * 20.0;                        // up again
   };
   const auto jump = [](double eta) { return eta > 0.5 ? 1.0 : 100.0; };
   const Case cases[] = {
-      {"equal displacement, mu 4", 4.0, 0.3, equal_displacement, VerifiedStatus::found, 1, 0.25 / 1.01, 0.25 / 0.99},
-      {"equal displacement, mu 1 gives Fe", 1.0, 0.3, equal_displacement, VerifiedStatus::found, 1, 1.0, 1.0},
-      {"two crossings, the highest is taken", 4.0, 0.3, two_humps, VerifiedStatus::found, 2, 0.55, 0.65},
+      {"equal displacement, mu 4", 4.0, 0.3, equal_displacement, VerifiedStatus::found, 1,
+       0.25 / 1.01, 0.25 / 0.99},
+      {"equal displacement, mu 1 gives Fe", 1.0, 0.3, equal_displacement, VerifiedStatus::found, 1,
+       1.0, 1.0},
+      {"two crossings, the highest is taken", 4.0, 0.3, two_humps, VerifiedStatus::found, 2, 0.55,
+       0.65},
       {"a jump across the band", 4.0, 0.3, jump, VerifiedStatus::unresolved, 1, 0, 0},
-      {"never reaches the target", 4.0, 0.3, [](double) { return 1.0; }, VerifiedStatus::not_reachable, 0, 0, 0},
-      {"beyond the lowest strength scanned", 80.0, 0.3, equal_displacement, VerifiedStatus::not_reachable, 0, 0, 0},
-      {"target below 1: elastic, above Fe", 0.5, 0.3, equal_displacement, VerifiedStatus::found, 1, 2.0, 2.0},
-      {"mu 1 where the demand jumps at Fe is still Fe", 1.0, 0.3, yields_at_fe, VerifiedStatus::found, 1, 1.0, 1.0},
-      {"target below 1 not met above Fe either", 0.5, 0.3, [](double) { return 1.0; }, VerifiedStatus::above_fe, 1,
-       0, 0},
+      {"never reaches the target", 4.0, 0.3, [](double) { return 1.0; },
+       VerifiedStatus::not_reachable, 0, 0, 0},
+      {"beyond the lowest strength scanned", 80.0, 0.3, equal_displacement,
+       VerifiedStatus::not_reachable, 0, 0, 0},
+      {"target below 1: elastic, above Fe", 0.5, 0.3, equal_displacement, VerifiedStatus::found, 1,
+       2.0, 2.0},
+      {"mu 1 where the demand jumps at Fe is still Fe", 1.0, 0.3, yields_at_fe,
+       VerifiedStatus::found, 1, 1.0, 1.0},
+      {"target below 1 not met above Fe either", 0.5, 0.3, [](double) { return 1.0; },
+       VerifiedStatus::above_fe, 1, 0, 0},
       {"a jump at Fe itself, mu 4", 4.0, 0.3, yields_at_fe, VerifiedStatus::unresolved, 1, 0, 0},
-      {"a record without motion", 4.0, 0.0, equal_displacement, VerifiedStatus::invalid_record, 0, 0, 0},
+      {"a record without motion", 4.0, 0.0, equal_displacement, VerifiedStatus::invalid_record, 0,
+       0, 0},
       {"an overflowing record", 4.0, std::numeric_limits<double>::infinity(), equal_displacement,
        VerifiedStatus::invalid_record, 0, 0, 0},
   };
@@ -112,7 +124,8 @@ TEST(VerifiedSearch, RulesOnStandInDemandCurves) {
       // The reported strength is one that was asked for, and its demand is the one reported: for
       // mu = 1 that of the elastic history at Fe, whatever a trial at Fe itself would give.
       EXPECT_NEAR(p.strength / (p.strength_ratio * c.fe), 1.0, 1e-15) << what;
-      EXPECT_NEAR(p.achieved / (c.mu == 1.0 ? 1.0 : c.demand(p.strength / c.fe)), 1.0, 1e-12) << what;
+      EXPECT_NEAR(p.achieved / (c.mu == 1.0 ? 1.0 : c.demand(p.strength / c.fe)), 1.0, 1e-12)
+          << what;
       EXPECT_GE(p.achieved, c.mu * 0.99) << what;
       EXPECT_LE(p.achieved, c.mu * 1.01) << what;
     }
@@ -122,13 +135,16 @@ TEST(VerifiedSearch, RulesOnStandInDemandCurves) {
 // A steep demand curve needs several rounds, and the answer stays the highest strength inside the
 // band: just below the strength where the demand enters it.
 TEST(VerifiedSearch, RefinesToTheTopOfTheBand) {
-  const auto steep = [](double eta) { return eta >= 1 ? 1.0 : 1.0 + (1.0 - eta) * 400.0; };  // 4 at eta 0.9925
+  const auto steep = [](double eta) {
+    return eta >= 1 ? 1.0 : 1.0 + (1.0 - eta) * 400.0;
+  };  // 4 at eta 0.9925
   for (const double tolerance : {0.01, 0.001}) {
     VerifiedOptions o;
     o.tolerance = tolerance;
     const VerifiedPoint p = search_curve(4.0, 1.0, steep, false, o);
     ASSERT_EQ(p.status, VerifiedStatus::found) << tolerance;
-    const double entry = 1.0 - (4.0 * (1.0 - tolerance) - 1.0) / 400.0;  // eta where D = mu (1 - tol)
+    const double entry =
+        1.0 - (4.0 * (1.0 - tolerance) - 1.0) / 400.0;  // eta where D = mu (1 - tol)
     EXPECT_LE(p.strength_ratio, entry) << tolerance;
     EXPECT_GE(p.strength_ratio, entry - (4.0 * 2.0 * tolerance / 400.0)) << tolerance;
   }
@@ -151,26 +167,42 @@ TEST(VerifiedSearch, RefinementRunsExpectedEarlyStopsApart) {
   // Grid strengths 0.531 and 0.478 around each crossing; the first middle is 0.505.
   const auto step_up = [](double eta) { return eta >= 0.5 ? 1.0 / eta : 5.0; };
   const Case cases[] = {
-      {"one bracket, its middle inside the band of mu 2 and below that of mu 4", step_up, true, {2.0, 4.0},
-       {{4.0}, {2.0}}, {VerifiedStatus::found, VerifiedStatus::unresolved}},
-      {"the same on a batch without shared passes", step_up, false, {2.0, 4.0}, {{4.0, 2.0}, {4.0}},
+      {"one bracket, its middle inside the band of mu 2 and below that of mu 4",
+       step_up,
+       true,
+       {2.0, 4.0},
+       {{4.0}, {2.0}},
        {VerifiedStatus::found, VerifiedStatus::unresolved}},
-      {"the middle below mu 2's band becomes its bracket's top, and then mu 2 expects an early stop",
-       [](double eta) { return eta > 0.52 ? 1.0 : eta >= 0.5 ? 1.9 : 3.0; }, true, {1.5, 2.0},
-       {{1.5, 2.0}, {1.5}, {2.0}}, {VerifiedStatus::unresolved, VerifiedStatus::unresolved}},
+      {"the same on a batch without shared passes",
+       step_up,
+       false,
+       {2.0, 4.0},
+       {{4.0, 2.0}, {4.0}},
+       {VerifiedStatus::found, VerifiedStatus::unresolved}},
+      {"the middle below mu 2's band becomes its bracket's top, and then mu 2 expects an early "
+       "stop",
+       [](double eta) { return eta > 0.52   ? 1.0
+                               : eta >= 0.5 ? 1.9
+                                            : 3.0; },
+       true,
+       {1.5, 2.0},
+       {{1.5, 2.0}, {1.5}, {2.0}},
+       {VerifiedStatus::unresolved, VerifiedStatus::unresolved}},
   };
   for (const Case& c : cases) {
     const std::vector<OscillatorProperties> osc = {oscillator_at_period(1.0, 0.05)};
     CurveBatch batch(1.0, c.demand, false, c.shares_passes);
     const VerifiedSpectrum out = run_verified_search(osc, c.mus, VerifiedOptions{}, batch);
     for (std::size_t d = 0; d < c.mus.size(); ++d)
-      EXPECT_EQ(verified_status_name(out.points[d][0].status), verified_status_name(c.statuses[d])) << c.what;
+      EXPECT_EQ(verified_status_name(out.points[d][0].status), verified_status_name(c.statuses[d]))
+          << c.what;
     // Calls 0 and 1 are Fe and the scan.
     ASSERT_GE(batch.exits_of_call.size(), 2 + c.targets_of_call.size()) << c.what;
     for (std::size_t k = 0; k < c.targets_of_call.size(); ++k) {
       const std::vector<double>& exits = batch.exits_of_call[2 + k];
       ASSERT_EQ(exits.size(), c.targets_of_call[k].size()) << c.what << ", call " << k;
-      for (std::size_t i = 0; i < exits.size(); ++i)  // a target's exit ratio lies just above mu (1 + tolerance)
+      for (std::size_t i = 0; i < exits.size();
+           ++i)  // a target's exit ratio lies just above mu (1 + tolerance)
         EXPECT_NEAR(exits[i], c.targets_of_call[k][i] * 1.01, 1e-12) << c.what << ", call " << k;
     }
   }
@@ -201,7 +233,8 @@ TEST(VerifiedSearch, RefusesArgumentsWithoutMeaning) {
   const std::vector<double> time = {0.0, 0.01, 0.02}, accel = {0.0, 0.1, 0.0};
   const double periods[] = {1.0};
   const double mus[] = {2.0};
-  const auto run = [&](VerifiedOptions o, std::span<const double> m, std::span<const double> t, double xi = 0.05) {
+  const auto run = [&](VerifiedOptions o, std::span<const double> m, std::span<const double> t,
+                       double xi = 0.05) {
     return compute_verified_spectrum(time, accel, 1, xi, m, t, o);
   };
   VerifiedOptions o;
@@ -265,7 +298,8 @@ TEST(VerifiedSearch, ReportsTheHighestOfSeveralStrengths) {
     const double mus[] = {c.mu};
     VerifiedOptions o;
     o.grid_ratio = 0.98;  // fine enough to see crossings a few per cent apart
-    const VerifiedPoint p = compute_verified_spectrum(r.time, r.accel, 10, 0.05, mus, periods, o).points[0][0];
+    const VerifiedPoint p =
+        compute_verified_spectrum(r.time, r.accel, 10, 0.05, mus, periods, o).points[0][0];
     ASSERT_EQ(p.status, VerifiedStatus::found) << c.period;
     EXPECT_GE(p.solutions, 2) << c.period;
     EXPECT_NEAR(p.strength_ratio / c.eta, 1.0, 0.02) << c.period;
@@ -279,12 +313,14 @@ TEST(VerifiedSearch, ReportsTheHighestOfSeveralStrengths) {
   for (std::size_t d = 0; d < a.points.size(); ++d)
     for (std::size_t p = 0; p < a.periods.size(); ++p) {
       const VerifiedPoint &x = a.points[d][p], &y = b.points[d][p];
-      if (bits(x.strength) != bits(y.strength) || bits(x.strength_ratio) != bits(y.strength_ratio) ||
-          bits(x.achieved) != bits(y.achieved) || x.solutions != y.solutions || x.status != y.status)
+      if (bits(x.strength) != bits(y.strength) ||
+          bits(x.strength_ratio) != bits(y.strength_ratio) ||
+          bits(x.achieved) != bits(y.achieved) || x.solutions != y.solutions ||
+          x.status != y.status)
         return ::testing::AssertionFailure()
                << "mu " << a.ductilities[d] << " at " << a.periods[p] << " s: " << x.strength << " "
-               << verified_status_name(x.status) << " " << x.solutions << " against " << y.strength << " "
-               << verified_status_name(y.status) << " " << y.solutions;
+               << verified_status_name(x.status) << " " << x.solutions << " against " << y.strength
+               << " " << verified_status_name(y.status) << " " << y.solutions;
     }
   return ::testing::AssertionSuccess();
 }
@@ -297,7 +333,8 @@ TEST(VerifiedSearch, LaneKernelsGiveTheLiteralBits) {
     std::int32_t nsub;
     double damping;
   };
-  const Case cases[] = {{"elcentro1940_ns_dt002", 1, 0.05}, {"northridge1994_sylmar_360", 2, 0.02},
+  const Case cases[] = {{"elcentro1940_ns_dt002", 1, 0.05},
+                        {"northridge1994_sylmar_360", 2, 0.02},
                         {"anza1980_anzafirestation_225", 1, 0.0}};
   std::vector<double> periods;
   for (int k = 1; k <= 400; k += 9) periods.push_back(k / 100.0);
@@ -307,11 +344,13 @@ TEST(VerifiedSearch, LaneKernelsGiveTheLiteralBits) {
     const auto r = bundled(c.record);
     VerifiedOptions literal;
     literal.engine.engine = Engine::reference;
-    const VerifiedSpectrum ref = compute_verified_spectrum(r.time, r.accel, c.nsub, c.damping, mus, periods, literal);
+    const VerifiedSpectrum ref =
+        compute_verified_spectrum(r.time, r.accel, c.nsub, c.damping, mus, periods, literal);
     for (const std::string& kernel : supported_kernels()) {
       VerifiedOptions lanes;
       lanes.engine = {Engine::fast, kernel};
-      const VerifiedSpectrum fast = compute_verified_spectrum(r.time, r.accel, c.nsub, c.damping, mus, periods, lanes);
+      const VerifiedSpectrum fast =
+          compute_verified_spectrum(r.time, r.accel, c.nsub, c.damping, mus, periods, lanes);
       EXPECT_EQ(fast.stats.kernel, kernel);
       EXPECT_TRUE(same_points(ref, fast)) << c.record << " kernel " << kernel;
     }
@@ -334,7 +373,8 @@ TEST(VerifiedSearch, RecordUnitDoesNotChangeTheResult) {
       const VerifiedPoint &a = g.points[d][p], &b = m.points[d][p];
       ASSERT_EQ(a.status, b.status) << "mu " << mus[d] << " T " << periods[p];
       if (a.status != VerifiedStatus::found) continue;
-      EXPECT_NEAR(b.strength / (a.strength * 9.80665), 1.0, 0.01) << "mu " << mus[d] << " T " << periods[p];
+      EXPECT_NEAR(b.strength / (a.strength * 9.80665), 1.0, 0.01)
+          << "mu " << mus[d] << " T " << periods[p];
     }
 }
 

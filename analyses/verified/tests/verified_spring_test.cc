@@ -1,7 +1,7 @@
 // The verified strength search with particular spring laws: Clough at alpha = 0 is not the epp
-// search, bilinear at alpha = 0 finds nearly its strengths. What every law passes (strengths that give
-// back their demand, Fe independent of the law, alpha refused outside its rule) is checked for each
-// law of the registry in analyses/hysteresis/tests/spring_law_suite_test.cc.
+// search, bilinear at alpha = 0 finds nearly its strengths. What every law passes (strengths that
+// give back their demand, Fe independent of the law, alpha refused outside its rule) is checked for
+// each law of the registry in analyses/hysteresis/tests/spring_law_suite_test.cc.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,21 +28,23 @@ const std::vector<double> kMus{2.0, 4.0, 8.0};
 const std::vector<double> kPeriods{0.1, 0.3, 0.5, 0.75, 1.0, 1.5, 2.0, 3.0};
 
 // Clough at alpha = 0 is not elastic-perfectly-plastic: it reloads toward the previous peak, so the
-// strengths it finds differ from the epp search's at most points (the checks every law passes are in
-// analyses/hysteresis/tests/spring_law_suite_test.cc).
+// strengths it finds differ from the epp search's at most points (the checks every law passes are
+// in analyses/hysteresis/tests/spring_law_suite_test.cc).
 TEST(VerifiedSpring, CloughAtAlphaZeroFindsOtherStrengthsThanEpp) {
   const auto r = el_centro();
   const VerifiedSpectrum epp = compute_verified_spectrum(r.time, r.accel, 10, 0.05, kMus, kPeriods);
   VerifiedOptions options;
   options.spring = {SpringModel::clough, 0.0};
-  const VerifiedSpectrum v = compute_verified_spectrum(r.time, r.accel, 10, 0.05, kMus, kPeriods, options);
+  const VerifiedSpectrum v =
+      compute_verified_spectrum(r.time, r.accel, 10, 0.05, kMus, kPeriods, options);
   int found = 0, differs_from_epp = 0;
   for (std::size_t m = 0; m < kMus.size(); ++m) {
     for (std::size_t i = 0; i < kPeriods.size(); ++i) {
       const VerifiedPoint& vp = v.points[m][i];
       if (vp.status != VerifiedStatus::found) continue;
       ++found;
-      if (epp.points[m][i].status != VerifiedStatus::found || epp.points[m][i].strength != vp.strength)
+      if (epp.points[m][i].status != VerifiedStatus::found ||
+          epp.points[m][i].strength != vp.strength)
         ++differs_from_epp;
     }
   }
@@ -50,16 +52,17 @@ TEST(VerifiedSpring, CloughAtAlphaZeroFindsOtherStrengthsThanEpp) {
   EXPECT_GE(differs_from_epp, found / 2);
 }
 
-// bilinear at alpha = 0 is exact elastic-perfectly-plastic solved to equilibrium in each step, the epp
-// search's spring has a post-yield tangent of 0.001 per unit mass and no iteration: the strengths
-// found for the same targets agree closely (on El Centro, 8 periods, mu = 2, 4, 8: see the figures
-// printed).
+// bilinear at alpha = 0 is exact elastic-perfectly-plastic solved to equilibrium in each step, the
+// epp search's spring has a post-yield tangent of 0.001 per unit mass and no iteration: the
+// strengths found for the same targets agree closely (on El Centro, 8 periods, mu = 2, 4, 8: see
+// the figures printed).
 TEST(VerifiedSpring, BilinearAtAlphaZeroFindsTheEppStrengths) {
   const auto r = el_centro();
   const VerifiedSpectrum epp = compute_verified_spectrum(r.time, r.accel, 10, 0.05, kMus, kPeriods);
   VerifiedOptions options;
   options.spring = {SpringModel::bilinear, 0.0};
-  const VerifiedSpectrum bl = compute_verified_spectrum(r.time, r.accel, 10, 0.05, kMus, kPeriods, options);
+  const VerifiedSpectrum bl =
+      compute_verified_spectrum(r.time, r.accel, 10, 0.05, kMus, kPeriods, options);
   double worst = 0, sum = 0;
   int count = 0;
   std::vector<double> all;
@@ -79,8 +82,8 @@ TEST(VerifiedSpring, BilinearAtAlphaZeroFindsTheEppStrengths) {
   ASSERT_GE(count, 20);
   std::sort(all.begin(), all.end());
   std::cout << "verified search, bilinear alpha 0 against epp: strengths differ by " << sum / count
-            << " on average, median " << all[all.size() / 2] << ", worst " << worst << " over " << count
-            << " points\n";
+            << " on average, median " << all[all.size() / 2] << ", worst " << worst << " over "
+            << count << " points\n";
   EXPECT_LT(sum / count, 0.01);
   EXPECT_LT(all[all.size() / 2], 0.005);
 }

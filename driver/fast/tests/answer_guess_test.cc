@@ -56,7 +56,9 @@ TEST(AnswerGuess, TheBandAndTheComparisonsFollowTheKnownCurve) {
   };
   const Case cases[] = {
       {"centre on the target: inside the band", {strength_of(kMu), Ask::in_band, 0.0}, true},
-      {"centre 0.3 % above the target: inside", {strength_of(kMu * 1.003), Ask::in_band, 0.0}, true},
+      {"centre 0.3 % above the target: inside",
+       {strength_of(kMu * 1.003), Ask::in_band, 0.0},
+       true},
       {"centre 5 % above the target: outside", {strength_of(kMu * 1.05), Ask::in_band, 0.0}, false},
       {"centre 5 % below the target: outside", {strength_of(kMu * 0.95), Ask::in_band, 0.0}, false},
       {"centre demand 5 % above mu", {strength_of(kMu * 1.05), Ask::exact, 0.0}, true},
@@ -81,8 +83,9 @@ TEST(AnswerGuess, TheBandAndTheComparisonsFollowTheKnownCurve) {
 }
 
 TEST(AnswerGuess, AtAJumpOfTheCurveNeitherSideIsFavoured) {
-  // Demand 10 % above mu just below 0.3 and 10 % below it just above: the bisection of a short record
-  // can chase such a jump for all its moves, and the demand between is either side's, not a mean.
+  // Demand 10 % above mu just below 0.3 and 10 % below it just above: the bisection of a short
+  // record can chase such a jump for all its moves, and the demand between is either side's, not a
+  // mean.
   const DemandCurve jump = curve_through({{0.3, kMu * 1.1}, {0.3003, kMu * 0.9}});
   const double between = 0.30015;
   EXPECT_NEAR(likely_yes(jump, DemandCurve{}, {between, Ask::exact, 0.0}, kMu), 0.5, 0.1);
@@ -121,8 +124,10 @@ TEST(AnswerGuess, AnEntryCompletedAfterAReadingIsReadWithItsDemand) {
 
 TEST(AnswerGuess, ComparisonsWithMuReadTheNearestPointsAndTheScansTheMonotoneShortcut) {
   // A jagged stretch of curve: a weaker strength already below mu, and the two points nearest the
-  // question both above it. The weaker point comes first in the table, as the search's scan leaves it.
-  const DemandCurve jagged = curve_through({{0.28, kMu * 0.97}, {0.30, kMu * 1.10}, {0.31, kMu * 1.05}});
+  // question both above it. The weaker point comes first in the table, as the search's scan leaves
+  // it.
+  const DemandCurve jagged =
+      curve_through({{0.28, kMu * 0.97}, {0.30, kMu * 1.10}, {0.31, kMu * 1.05}});
   struct Case {
     const char* what;
     Query q;
@@ -159,10 +164,10 @@ TEST(AnswerGuess, APeriodThatKnowsLittleReadsItsNeighbourMovedToWhatItKnows) {
   };
   struct Case {
     const char* what;
-    double own;            // the factor of the period's one own point at 0.25 (0: it knows none)
-    double before;         // the factor of the curve before the neighbour (0: none given)
+    double own;               // the factor of the period's one own point at 0.25 (0: it knows none)
+    double before;            // the factor of the curve before the neighbour (0: none given)
     double neighbour_demand;  // the neighbour's demand at the question, in units of mu
-    bool above;            // the centre's demand is guessed above mu
+    bool above;               // the centre's demand is guessed above mu
   };
   const Case cases[] = {
       // One point of its own, 10 % above or below the neighbour: the neighbour's slope through it.
@@ -183,7 +188,8 @@ TEST(AnswerGuess, APeriodThatKnowsLittleReadsItsNeighbourMovedToWhatItKnows) {
     }
     const DemandCurve before = scaled(c.before);
     const Query q{strength_of(kMu * c.neighbour_demand), Ask::exact, 0.0};
-    const double p = likely_yes(curve_of(own), neighbour, q, kMu, c.before > 0.0 ? &before : nullptr);
+    const double p =
+        likely_yes(curve_of(own), neighbour, q, kMu, c.before > 0.0 ? &before : nullptr);
     if (c.above) {
       EXPECT_GT(p, 0.8) << c.what;
     } else {
@@ -193,8 +199,9 @@ TEST(AnswerGuess, APeriodThatKnowsLittleReadsItsNeighbourMovedToWhatItKnows) {
 }
 
 TEST(AnswerGuess, ANeighbourThatKnowsTheCurveNearTheQuestionLendsItsShape) {
-  // The neighbour knows D = mu (x / 0.3)^-2 just either side of 0.3; the period's own two points lie
-  // far apart, the far one off that shape, so that a line through them points the wrong way at 0.3.
+  // The neighbour knows D = mu (x / 0.3)^-2 just either side of 0.3; the period's own two points
+  // lie far apart, the far one off that shape, so that a line through them points the wrong way at
+  // 0.3.
   const DemandCurve neighbour = curve_through({{0.29, demand_at(0.29)}, {0.31, demand_at(0.31)}});
   struct Case {
     const char* what;
@@ -210,7 +217,8 @@ TEST(AnswerGuess, ANeighbourThatKnowsTheCurveNearTheQuestionLendsItsShape) {
       {"own far point low, the neighbour's shape above mu", 1.1, 0.18, 0.305, true},
   };
   for (const Case& c : cases) {
-    const DemandCurve own = curve_through({{0.2, demand_at(0.2) * c.near_factor}, {0.5, kMu * c.far_demand}});
+    const DemandCurve own =
+        curve_through({{0.2, demand_at(0.2) * c.near_factor}, {0.5, kMu * c.far_demand}});
     const double p = likely_yes(own, neighbour, {c.x, Ask::exact, 0.0}, kMu);
     if (c.above) {
       EXPECT_GT(p, 0.8) << c.what;

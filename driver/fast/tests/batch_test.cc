@@ -100,10 +100,12 @@ TEST(Batch, ChecksAreThoseOfSeparateIntegrations) {
       const SpectrumParameters& p = jobs[i].parameters;
       std::vector<OscillatorProperties> oscillators, at_found;
       std::vector<double> strengths;
-      for (int k = 1; k <= kPeriodCount; ++k) oscillators.push_back(routine_oscillator(k, p.damping_ratio));
+      for (int k = 1; k <= kPeriodCount; ++k)
+        oscillators.push_back(routine_oscillator(k, p.damping_ratio));
       const std::vector<double> fe = elastic_strengths(o.time, o.accel, p.nsub, oscillators);
       for (int k = 0; k < kPeriodCount; ++k) {
-        ASSERT_EQ(bits(c.elastic[k]), bits(fe[k])) << "job " << i << " period " << k + 1 << " threads " << threads;
+        ASSERT_EQ(bits(c.elastic[k]), bits(fe[k]))
+            << "job " << i << " period " << k + 1 << " threads " << threads;
         const PeriodResult& r = results[i].spectrum->periods[k];
         if (!r.found) {
           EXPECT_TRUE(std::isnan(c.achieved[k])) << "job " << i << " period " << k + 1;
@@ -112,7 +114,8 @@ TEST(Batch, ChecksAreThoseOfSeparateIntegrations) {
         at_found.push_back(oscillators[k]);
         strengths.push_back(r.strength);
       }
-      const std::vector<double> demands = ductility_demands(o.time, o.accel, p.nsub, at_found, strengths);
+      const std::vector<double> demands =
+          ductility_demands(o.time, o.accel, p.nsub, at_found, strengths);
       for (int k = 0, n = 0; k < kPeriodCount; ++k) {
         if (!results[i].spectrum->periods[k].found) continue;
         ASSERT_EQ(bits(c.achieved[k]), bits(demands[n++])) << "job " << i << " period " << k + 1;
@@ -125,12 +128,14 @@ TEST(Batch, ChecksAreThoseOfSeparateIntegrations) {
   // Without the option, and on the reference engine, there are none.
   BatchOptions plain;
   plain.threads = 1;
-  for (const BatchResult& r : compute_batch(records, jobs, plain)) EXPECT_FALSE(r.checks.has_value());
+  for (const BatchResult& r : compute_batch(records, jobs, plain))
+    EXPECT_FALSE(r.checks.has_value());
   BatchOptions reference = plain;
   reference.checks = true;
   reference.engine.engine = Engine::reference;
   const std::vector<BatchJob> one = {jobs[0]};
-  for (const BatchResult& r : compute_batch(records, one, reference)) EXPECT_FALSE(r.checks.has_value());
+  for (const BatchResult& r : compute_batch(records, one, reference))
+    EXPECT_FALSE(r.checks.has_value());
 }
 
 TEST(Batch, AFailingJobIsReportedAndTheOthersComplete) {
@@ -138,10 +143,9 @@ TEST(Batch, AFailingJobIsReportedAndTheOthersComplete) {
   const std::vector<double> short_accel = {0.0, 0.1};
   const std::vector<BatchRecord> records = {{good.time, good.accel}, {good.time, short_accel}};
   const std::vector<BatchJob> jobs = {
-      {0, {1, 0.05, 2.0}},
-      {1, {1, 0.05, 2.0}},          // time and accel differ in length
-      {7, {1, 0.05, 2.0}},          // no such record
-      {0, {1 << 30, 0.05, 2.0}},    // prepared record too large
+      {0, {1, 0.05, 2.0}},       {1, {1, 0.05, 2.0}},  // time and accel differ in length
+      {7, {1, 0.05, 2.0}},                             // no such record
+      {0, {1 << 30, 0.05, 2.0}},                       // prepared record too large
       {0, {1, 0.05, 4.0}},
   };
   // Three workers run the jobs one by one; one worker runs the jobs of a record together.
@@ -182,13 +186,12 @@ TEST(Batch, JobsOfAFailingRecordAllReportTheFailure) {
     ASSERT_TRUE(results[i].spectrum.has_value()) << "job " << i << ": " << results[i].error;
     const Spectrum single = compute_spectrum(good.time, good.accel, jobs[i].parameters);
     for (int k = 0; k < kPeriodCount; ++k)
-      ASSERT_EQ(bits(results[i].spectrum->periods[k].strength), bits(single.periods[k].strength)) << "job " << i;
+      ASSERT_EQ(bits(results[i].spectrum->periods[k].strength), bits(single.periods[k].strength))
+          << "job " << i;
   }
 }
 
-TEST(Batch, NoJobsNoResults) {
-  EXPECT_TRUE(compute_batch({}, {}).empty());
-}
+TEST(Batch, NoJobsNoResults) { EXPECT_TRUE(compute_batch({}, {}).empty()); }
 
 }  // namespace
 }  // namespace torvek

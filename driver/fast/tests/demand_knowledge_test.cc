@@ -61,16 +61,20 @@ TEST(KnowledgeTable, ASparseClearForgetsEveryEntryOfAGrownTable) {
   table.clear();
   for (int round = 0; round < 3; ++round) {
     std::vector<double> strengths;
-    for (int i = 0; i < 600; ++i) strengths.push_back(0.5 + 0.013 * (i + round));  // many probe collisions
-    for (std::size_t i = 0; i < strengths.size(); ++i) table.at(strengths[i]).demand = static_cast<double>(i);
+    for (int i = 0; i < 600; ++i)
+      strengths.push_back(0.5 + 0.013 * (i + round));  // many probe collisions
+    for (std::size_t i = 0; i < strengths.size(); ++i)
+      table.at(strengths[i]).demand = static_cast<double>(i);
     for (std::size_t i = 0; i < strengths.size(); ++i) {
       ASSERT_NE(table.find(strengths[i]), nullptr) << "round " << round << " entry " << i;
-      EXPECT_EQ(table.find(strengths[i])->demand, static_cast<double>(i)) << "round " << round << " entry " << i;
+      EXPECT_EQ(table.find(strengths[i])->demand, static_cast<double>(i))
+          << "round " << round << " entry " << i;
     }
     table.clear();
     EXPECT_TRUE(table.entries().empty());
     for (std::size_t i = 0; i < strengths.size(); ++i)
-      EXPECT_EQ(table.find(strengths[i]), nullptr) << "round " << round << " entry " << i << " outlived the clear";
+      EXPECT_EQ(table.find(strengths[i]), nullptr)
+          << "round " << round << " entry " << i << " outlived the clear";
   }
 }
 
@@ -78,14 +82,28 @@ TEST(KnowledgeTable, ASparseClearForgetsEveryEntryOfAGrownTable) {
 // the next double above it for "above" (a ratio strictly above), never for an exact demand.
 TEST(ExitRatio, IsTheLeastRatioThatSettlesTheQuestion) {
   const double inf = std::numeric_limits<double>::infinity();
-  const double thresholds[] = {4.0, 3.99, 4.01, 1.0, 0.5, 1e-300, std::numeric_limits<double>::denorm_min(),
-                               std::numeric_limits<double>::max(), 0.0, -0.0, -1.0, inf, -inf};
+  const double thresholds[] = {4.0,
+                               3.99,
+                               4.01,
+                               1.0,
+                               0.5,
+                               1e-300,
+                               std::numeric_limits<double>::denorm_min(),
+                               std::numeric_limits<double>::max(),
+                               0.0,
+                               -0.0,
+                               -1.0,
+                               inf,
+                               -inf};
   for (const double t : thresholds) {
-    EXPECT_EQ(testing::bits(exit_ratio_for({2.0, Ask::above, t})), testing::bits(std::nextafter(t, inf))) << t;
+    EXPECT_EQ(testing::bits(exit_ratio_for({2.0, Ask::above, t})),
+              testing::bits(std::nextafter(t, inf)))
+        << t;
     EXPECT_EQ(testing::bits(exit_ratio_for({2.0, Ask::below, t})), testing::bits(t)) << t;
     EXPECT_TRUE(std::isnan(exit_ratio_for({2.0, Ask::exact, t}))) << t;
   }
-  EXPECT_TRUE(std::isnan(exit_ratio_for({2.0, Ask::above, std::numeric_limits<double>::quiet_NaN()})));
+  EXPECT_TRUE(
+      std::isnan(exit_ratio_for({2.0, Ask::above, std::numeric_limits<double>::quiet_NaN()})));
 }
 
 TEST(KnowledgeTable, SettlesOnlyWhatTheKnowledgeProves) {
@@ -105,9 +123,17 @@ TEST(KnowledgeTable, SettlesOnlyWhatTheKnowledgeProves) {
       {"complete, exact demand known", {true, 4.0, 0}, Ask::exact, 0.0, Answer::yes},
       {"complete, against a NaN threshold", {true, 4.0, 0}, Ask::below, nan, Answer::no},
       {"partial ratio at the threshold: not below", {false, 0, 4.0}, Ask::below, 4.0, Answer::no},
-      {"partial ratio under the threshold: unknown", {false, 0, 3.9}, Ask::below, 4.0, Answer::unknown},
+      {"partial ratio under the threshold: unknown",
+       {false, 0, 3.9},
+       Ask::below,
+       4.0,
+       Answer::unknown},
       {"partial ratio above: above", {false, 0, 4.1}, Ask::above, 4.0, Answer::yes},
-      {"partial ratio at the threshold: above unknown", {false, 0, 4.0}, Ask::above, 4.0, Answer::unknown},
+      {"partial ratio at the threshold: above unknown",
+       {false, 0, 4.0},
+       Ask::above,
+       4.0,
+       Answer::unknown},
       {"a zero partial ratio proves nothing", {false, 0, 0.0}, Ask::below, 0.0, Answer::unknown},
       {"a NaN partial ratio proves nothing", {false, 0, nan}, Ask::above, 1.0, Answer::unknown},
       {"partial, exact demand unknown", {false, 0, 9.0}, Ask::exact, 0.0, Answer::unknown},

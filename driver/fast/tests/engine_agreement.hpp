@@ -23,8 +23,8 @@ using testing::bits;
 using testing::supported_kernels;
 
 inline std::string describe(const SpectrumParameters& p, std::string_view k) {
-  return "nsub " + std::to_string(p.nsub) + " damping " + std::to_string(p.damping_ratio) + " ductility " +
-         std::to_string(p.target_ductility) + " kernel " + std::string(k);
+  return "nsub " + std::to_string(p.nsub) + " damping " + std::to_string(p.damping_ratio) +
+         " ductility " + std::to_string(p.target_ductility) + " kernel " + std::string(k);
 }
 
 // Compares every field of all 400 periods; returns false (with a message) at the first difference.
@@ -32,17 +32,20 @@ inline ::testing::AssertionResult same_spectrum(const Spectrum& ref, const Spect
   for (int k = 0; k < kPeriodCount; ++k) {
     const PeriodResult& a = ref.periods[k];
     const PeriodResult& b = fast.periods[k];
-    if (bits(a.period) != bits(b.period) || bits(a.strength) != bits(b.strength) || a.found != b.found ||
-        a.integrations != b.integrations || bits(a.centre_demand) != bits(b.centre_demand) ||
+    if (bits(a.period) != bits(b.period) || bits(a.strength) != bits(b.strength) ||
+        a.found != b.found || a.integrations != b.integrations ||
+        bits(a.centre_demand) != bits(b.centre_demand) ||
         bits(a.final_centre) != bits(b.final_centre) || a.centre_moves != b.centre_moves ||
         a.widening_steps != b.widening_steps) {
       return ::testing::AssertionFailure()
-             << "period " << k + 1 << ": reference strength " << a.strength << " found " << a.found << " integrations "
-             << a.integrations << " centre demand " << a.centre_demand << "; fast strength " << b.strength << " found "
-             << b.found << " integrations " << b.integrations << " centre demand " << b.centre_demand;
+             << "period " << k + 1 << ": reference strength " << a.strength << " found " << a.found
+             << " integrations " << a.integrations << " centre demand " << a.centre_demand
+             << "; fast strength " << b.strength << " found " << b.found << " integrations "
+             << b.integrations << " centre demand " << b.centre_demand;
     }
   }
-  if (ref.prepared_points != fast.prepared_points) return ::testing::AssertionFailure() << "prepared points differ";
+  if (ref.prepared_points != fast.prepared_points)
+    return ::testing::AssertionFailure() << "prepared points differ";
   if (ref.stats.integrations_requested != fast.stats.integrations_requested)
     return ::testing::AssertionFailure() << "integration counts differ";
   return ::testing::AssertionSuccess();
@@ -50,7 +53,8 @@ inline ::testing::AssertionResult same_spectrum(const Spectrum& ref, const Spect
 
 // The fast solver driven the way the engine does, with its speculation forced on or off.
 inline Spectrum fast_spectrum(const std::vector<double>& time, const std::vector<double>& accel,
-                              const SpectrumParameters& p, const std::string& kernel, Speculation speculation) {
+                              const SpectrumParameters& p, const std::string& kernel,
+                              Speculation speculation) {
   const PreparedRecord record =
       PREPARE_RECORD(time.data(), accel.data(), static_cast<std::int32_t>(time.size()), p.nsub);
   FastSolver solver(record, kernel, speculation);
@@ -96,7 +100,8 @@ inline Generated motion(const std::string& name, int n, double dt = 0.01, double
   for (int i = 0; i < n; ++i) {
     const double t = i * dt;
     g.time.push_back(t);
-    g.accel.push_back(scale * 0.3 * std::exp(-0.2 * t) * (std::sin(9.0 * t) + 0.6 * std::sin(2.3 * t + 1.0)));
+    g.accel.push_back(scale * 0.3 * std::exp(-0.2 * t) *
+                      (std::sin(9.0 * t) + 0.6 * std::sin(2.3 * t + 1.0)));
   }
   return g;
 }

@@ -54,7 +54,8 @@ TEST_P(BundledRecord, FastEngineAgreesWithTheReference) {
 INSTANTIATE_TEST_SUITE_P(Records, BundledRecord, ::testing::ValuesIn(bundled_records()),
                          [](const auto& info) {
                            std::string n = info.param;
-                           for (char& ch : n) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           for (char& ch : n)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return n;
                          });
 
@@ -63,11 +64,13 @@ std::vector<Generated> generated_records() {
   const double inf = std::numeric_limits<double>::infinity();
   std::vector<Generated> out;
   // Lengths around the lane counts (1, 4, 6, 8, 12, 16) and the exit-check interval.
-  for (const int n : {0, 1, 2, 3, 5, 7, 9, 15, 17, 63, 65, 129}) out.push_back(motion("length " + std::to_string(n), n));
+  for (const int n : {0, 1, 2, 3, 5, 7, 9, 15, 17, 63, 65, 129})
+    out.push_back(motion("length " + std::to_string(n), n));
   out.push_back(motion("cm/s2", 300, 0.01, 980.665));
 
   Generated irregular = motion("irregular times", 200);
-  for (std::size_t i = 1; i < irregular.time.size(); ++i) irregular.time[i] = irregular.time[i - 1] + 0.004 + 0.012 * ((i * 7) % 5) / 4.0;
+  for (std::size_t i = 1; i < irregular.time.size(); ++i)
+    irregular.time[i] = irregular.time[i - 1] + 0.004 + 0.012 * ((i * 7) % 5) / 4.0;
   out.push_back(irregular);
 
   Generated repeated = motion("repeated times", 200);
@@ -120,13 +123,15 @@ class GeneratedRecord : public ::testing::TestWithParam<Generated> {};
 TEST_P(GeneratedRecord, FastEngineAgreesWithTheReference) {
   const Generated& g = GetParam();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (const double mu : {1.0, 1.5, 4.0, 8.0, 100.5, -1.0, nan}) expect_engines_agree(g.time, g.accel, {1, 0.05, mu}, g.name);
+  for (const double mu : {1.0, 1.5, 4.0, 8.0, 100.5, -1.0, nan})
+    expect_engines_agree(g.time, g.accel, {1, 0.05, mu}, g.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, GeneratedRecord, ::testing::ValuesIn(generated_records()),
                          [](const auto& info) {
                            std::string n = info.param.name;
-                           for (char& ch : n) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           for (char& ch : n)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return n;
                          });
 
@@ -134,7 +139,8 @@ TEST(FastEngine, AgreesWithTheReferenceAcrossSubdivisionAndDamping) {
   const Generated g = motion("short", 60);
   for (const std::int32_t nsub : {0, 1, 2, 5, 10, -1}) {
     for (const double xi : {0.0, 0.02, 0.05, 0.2}) {
-      for (const double mu : {1.0, 2.0, 8.0}) expect_engines_agree(g.time, g.accel, {nsub, xi, mu}, g.name);
+      for (const double mu : {1.0, 2.0, 8.0})
+        expect_engines_agree(g.time, g.accel, {nsub, xi, mu}, g.name);
     }
   }
 }
@@ -154,26 +160,55 @@ TEST(FastEngine, JobsSharingPassesAgreeWithTheReference) {
       {"four ductilities, short record", motion("short", 300), 1, main_job},
       {"four ductilities, speculating record", motion("long", 1200), 1, main_job},
       {"one job", motion("short", 300), 2, {{0.02, 4.0}}},
-      {"dampings and ductilities", motion("short", 200), 2, {{0.0, 2.0}, {0.02, 2.0}, {0.05, 4.0}, {0.2, 1.5}, {0.05, 2.0}}},
-      {"targets the search gives up on, or never scans for", motion("short", 200), 1,
+      {"dampings and ductilities",
+       motion("short", 200),
+       2,
+       {{0.0, 2.0}, {0.02, 2.0}, {0.05, 4.0}, {0.2, 1.5}, {0.05, 2.0}}},
+      {"targets the search gives up on, or never scans for",
+       motion("short", 200),
+       1,
        {{0.05, 4.0}, {0.05, 100.5}, {0.05, -1.0}, {0.05, nan}, {0.05, 1.0}}},
-      {"more jobs than lanes", motion("short", 150), 1,
-       {{0.05, 1.0}, {0.05, 1.5}, {0.05, 2.0}, {0.05, 3.0}, {0.05, 4.0}, {0.05, 5.0}, {0.05, 6.0}, {0.05, 8.0},
-        {0.02, 1.0}, {0.02, 2.0}, {0.02, 4.0}, {0.02, 8.0}, {0.1, 1.0}, {0.1, 2.0}, {0.1, 4.0}, {0.1, 8.0},
+      {"more jobs than lanes",
+       motion("short", 150),
+       1,
+       {{0.05, 1.0},
+        {0.05, 1.5},
+        {0.05, 2.0},
+        {0.05, 3.0},
+        {0.05, 4.0},
+        {0.05, 5.0},
+        {0.05, 6.0},
+        {0.05, 8.0},
+        {0.02, 1.0},
+        {0.02, 2.0},
+        {0.02, 4.0},
+        {0.02, 8.0},
+        {0.1, 1.0},
+        {0.1, 2.0},
+        {0.1, 4.0},
+        {0.1, 8.0},
         {0.2, 2.0}}},
-      {"a NaN sample", [] { Generated g = motion("NaN", 200); g.accel[90] = std::numeric_limits<double>::quiet_NaN(); return g; }(),
+      {"a NaN sample",
+       [] {
+         Generated g = motion("NaN", 200);
+         g.accel[90] = std::numeric_limits<double>::quiet_NaN();
+         return g;
+       }(),
        1, main_job},
   };
   for (const Case& c : cases) {
-    const PreparedRecord record = PREPARE_RECORD(c.record.time.data(), c.record.accel.data(),
-                                                 static_cast<std::int32_t>(c.record.time.size()), c.nsub);
+    const PreparedRecord record =
+        PREPARE_RECORD(c.record.time.data(), c.record.accel.data(),
+                       static_cast<std::int32_t>(c.record.time.size()), c.nsub);
     for (const std::string& kernel : supported_kernels()) {
       const std::vector<Spectrum> shared = sweep_record_jobs(record, c.jobs, kernel);
       ASSERT_EQ(shared.size(), c.jobs.size());
       for (std::size_t j = 0; j < c.jobs.size(); ++j) {
         const SpectrumParameters p{c.nsub, c.jobs[j].damping_ratio, c.jobs[j].target_ductility};
-        const Spectrum ref = compute_spectrum(c.record.time, c.record.accel, p, {Engine::reference});
-        EXPECT_TRUE(same_spectrum(ref, shared[j])) << c.what << ", job " << j << ", " << describe(p, kernel);
+        const Spectrum ref =
+            compute_spectrum(c.record.time, c.record.accel, p, {Engine::reference});
+        EXPECT_TRUE(same_spectrum(ref, shared[j]))
+            << c.what << ", job " << j << ", " << describe(p, kernel);
         EXPECT_EQ(shared[j].stats.kernel, kernel);
       }
     }

@@ -31,7 +31,8 @@ TEST(FastEngine, ForcedKernelIsTheOneThatRuns) {
       EXPECT_THROW(compute_spectrum(t, a, {1, 0.05, 2.0}, forced), std::invalid_argument);
     }
   }
-  EXPECT_THROW(compute_spectrum(t, a, {1, 0.05, 2.0}, {Engine::fast, "neon"}), std::invalid_argument);
+  EXPECT_THROW(compute_spectrum(t, a, {1, 0.05, 2.0}, {Engine::fast, "neon"}),
+               std::invalid_argument);
   const std::string_view automatic = compute_spectrum(t, a, {1, 0.05, 2.0}).stats.kernel;
   // The widest kernel this CPU runs, of those the automatic choice may take.
   std::string_view widest;
@@ -45,13 +46,14 @@ TEST(FastEngine, AgreesWithTheReferenceOnALongRecord) {
   for (const double mu : {1.0, 4.0}) expect_engines_agree(g.time, g.accel, {1, 0.05, mu}, g.name);
 }
 
-// Speculation and forks on records short enough that the fork budget, the lines that cross into the next
-// period and the filling of free lanes all decide what a pass carries: a quiet start (every period's
-// first searches scan far, so the table grows and the budget shrinks), a record that yields at once,
-// and lengths around the automatic choice's limit of 200 steps.
+// Speculation and forks on records short enough that the fork budget, the lines that cross into the
+// next period and the filling of free lanes all decide what a pass carries: a quiet start (every
+// period's first searches scan far, so the table grows and the budget shrinks), a record that
+// yields at once, and lengths around the automatic choice's limit of 200 steps.
 TEST(FastEngine, SpeculationOnShortRecordsAgreesWithTheReference) {
   std::vector<Generated> records;
-  for (const int n : {40, 150, 199, 201, 260}) records.push_back(motion("length " + std::to_string(n), n));
+  for (const int n : {40, 150, 199, 201, 260})
+    records.push_back(motion("length " + std::to_string(n), n));
   Generated quiet_start = motion("quiet start", 240);
   for (std::size_t i = 0; i < 120; ++i) quiet_start.accel[i] *= 1e-6;
   records.push_back(quiet_start);
@@ -61,7 +63,8 @@ TEST(FastEngine, SpeculationOnShortRecordsAgreesWithTheReference) {
       const SpectrumParameters p{1, 0.05, mu};
       const Spectrum ref = compute_spectrum(g.time, g.accel, p, {Engine::reference});
       const std::string kernel = supported_kernels().back();
-      EXPECT_TRUE(same_spectrum(ref, fast_spectrum(g.time, g.accel, p, kernel, Speculation::always)))
+      EXPECT_TRUE(
+          same_spectrum(ref, fast_spectrum(g.time, g.accel, p, kernel, Speculation::always)))
           << g.name << ", speculating, " << describe(p, kernel);
       EXPECT_TRUE(same_spectrum(ref, fast_spectrum(g.time, g.accel, p, kernel, Speculation::forks)))
           << g.name << ", forking, " << describe(p, kernel);
@@ -71,16 +74,18 @@ TEST(FastEngine, SpeculationOnShortRecordsAgreesWithTheReference) {
   }
 }
 
-// The forks of a short record's search, pass by pass on a small record: every lane is for a strength
-// the period does not know exactly yet (a fork runs on through what is known), most passes carry
-// beside the stuck question a strength the search then integrates (the fork under the answer the
-// integration gave asks it), and so the search needs far fewer passes than question by question.
+// The forks of a short record's search, pass by pass on a small record: every lane is for a
+// strength the period does not know exactly yet (a fork runs on through what is known), most passes
+// carry beside the stuck question a strength the search then integrates (the fork under the answer
+// the integration gave asks it), and so the search needs far fewer passes than question by
+// question.
 TEST(FastEngine, ShortRecordPassesCarryTheQuestionsTheSearchAsksNext) {
   const Generated g = motion("short", 100);
   const PreparedRecord record = prepare_caller_record(g.time, g.accel, 1);
   const SearchThresholds thresholds = make_thresholds(4.0);
   struct Count {
-    int passes = 0, forked = 0, used = 0;  // passes; those with a fork's lane; those a fork's lane served
+    int passes = 0, forked = 0,
+        used = 0;  // passes; those with a fork's lane; those a fork's lane served
   };
   const auto count = [&](Speculation speculation) {
     LaneEngine engine(record, kAutomaticKernel);
@@ -104,8 +109,9 @@ TEST(FastEngine, ShortRecordPassesCarryTheQuestionsTheSearchAsksNext) {
         forks.emplace_back();
         for (std::size_t i = 0; i < requests.size(); ++i) {
           const DemandKnowledge* k = solver.known().find(requests[i].strength);
-          EXPECT_TRUE(k == nullptr || !k->complete) << "period " << ms << " ms: a lane for " << requests[i].strength
-                                                    << ", whose demand is already known";
+          EXPECT_TRUE(k == nullptr || !k->complete)
+              << "period " << ms << " ms: a lane for " << requests[i].strength
+              << ", whose demand is already known";
           if (i > 0) forks.back().push_back(requests[i].strength);
         }
         engine.batcher.run(requests.data(), requests.size());
@@ -124,7 +130,8 @@ TEST(FastEngine, ShortRecordPassesCarryTheQuestionsTheSearchAsksNext) {
         if (lanes.empty()) continue;
         ++c.forked;
         const auto on_path = [&](double x) {
-          return std::any_of(path.begin(), path.end(), [&](double y) { return bits(x) == bits(y); });
+          return std::any_of(path.begin(), path.end(),
+                             [&](double y) { return bits(x) == bits(y); });
         };
         if (std::any_of(lanes.begin(), lanes.end(), on_path)) ++c.used;
       }
@@ -136,7 +143,8 @@ TEST(FastEngine, ShortRecordPassesCarryTheQuestionsTheSearchAsksNext) {
   EXPECT_EQ(alone.forked, 0) << "question by question, a pass carries one lane";
   ASSERT_GT(forking.forked, 100);
   EXPECT_GE(forking.used, forking.forked * 3 / 4)
-      << forking.used << " of " << forking.forked << " passes with forks carried a strength the search integrated";
+      << forking.used << " of " << forking.forked
+      << " passes with forks carried a strength the search integrated";
   EXPECT_LT(forking.passes, alone.passes * 3 / 4)
       << forking.passes << " passes forking, " << alone.passes << " question by question";
 }
@@ -168,15 +176,17 @@ TEST(FastEngine, RecordsElasticTrajectoriesSeveralPeriodsToAPass) {
   EXPECT_EQ(prefixes.recorded(), static_cast<std::uint64_t>(kPeriodCount));
   const auto width = static_cast<std::uint64_t>(engine.kernel.width);
   EXPECT_LE(prefixes.recording_passes(), 2 * ((kPeriodCount + width - 1) / width) + 1)
-      << "trajectories recorded " << prefixes.recorded() << " in " << prefixes.recording_passes() << " passes";
+      << "trajectories recorded " << prefixes.recorded() << " in " << prefixes.recording_passes()
+      << " passes";
 }
 
 // The set the solver counts repeated integrations with: strengths are the same only when their bits
 // are, whatever the bits (zero, both zeros, NaNs, all ones), it keeps every member while it grows
 // past its first size, and a cleared set knows none of them, again and again.
 TEST(StrengthSet, KnowsExactlyTheBitsInsertedSinceItWasCleared) {
-  std::vector<std::uint64_t> members = {0, strength_bits(-0.0), strength_bits(std::numeric_limits<double>::quiet_NaN()),
-                                        ~0ull, strength_bits(0.25), strength_bits(std::nextafter(0.25, 1.0))};
+  std::vector<std::uint64_t> members = {
+      0,     strength_bits(-0.0), strength_bits(std::numeric_limits<double>::quiet_NaN()),
+      ~0ull, strength_bits(0.25), strength_bits(std::nextafter(0.25, 1.0))};
   // Enough strengths near one another to make the set grow several times.
   for (int i = 0; i < 700; ++i) members.push_back(strength_bits(3.0 + 0.01 * i));
   StrengthSet set;
@@ -185,7 +195,8 @@ TEST(StrengthSet, KnowsExactlyTheBitsInsertedSinceItWasCleared) {
       ASSERT_TRUE(set.insert(members[i])) << "round " << round << ", member " << i << " is new";
       // Every earlier member is still known, including those placed before the last growth.
       if (i % 97 == 0) {
-        for (std::size_t j = 0; j <= i; ++j) ASSERT_FALSE(set.insert(members[j])) << "round " << round << ", member " << j;
+        for (std::size_t j = 0; j <= i; ++j)
+          ASSERT_FALSE(set.insert(members[j])) << "round " << round << ", member " << j;
       }
     }
     for (const std::uint64_t m : members) EXPECT_FALSE(set.insert(m)) << "round " << round;

@@ -1,5 +1,5 @@
-/* A host that loads the library by file name at run time, finds TORVEK by its plain name and checks a
- * golden spectrum bit for bit. Usage: dlopen_host LIBRARY RECORD GOLDEN NSUB DAMPING DUCTILITY */
+/* A host that loads the library by file name at run time, finds TORVEK by its plain name and checks
+ * a golden spectrum bit for bit. Usage: dlopen_host LIBRARY RECORD GOLDEN NSUB DAMPING DUCTILITY */
 #include <dlfcn.h>
 #include <inttypes.h>
 #include <stdint.h>
@@ -7,7 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-typedef void (*torvek_fn)(const double*, const double*, double*, double*, int32_t, int32_t, double, double);
+typedef void (*torvek_fn)(const double*, const double*, double*, double*, int32_t, int32_t, double,
+                          double);
 
 static uint64_t bits_of(double x) {
   uint64_t b;
@@ -61,7 +62,8 @@ int main(int argc, char** argv) {
   uint64_t p, s;
   while (fscanf(gold, "%d %" SCNx64 " %" SCNx64 " %d %d", &k, &p, &s, &found, &integrations) == 5) {
     ++rows;
-    if (found ? (bits_of(period[k]) != p || bits_of(strength[k]) != s) : (period[k] != -7.0 || strength[k] != -7.0)) {
+    if (found ? (bits_of(period[k]) != p || bits_of(strength[k]) != s)
+              : (period[k] != -7.0 || strength[k] != -7.0)) {
       fprintf(stderr, "period %d differs\n", k);
       ++bad;
     }

@@ -1,5 +1,5 @@
-/* A small host that makes TORVEK fail on memory, for the tests to watch its exit status and message.
- * Usage: failure_host overflow | failure_host nomem LIMIT_MB */
+/* A small host that makes TORVEK fail on memory, for the tests to watch its exit status and
+ * message. Usage: failure_host overflow | failure_host nomem LIMIT_MB */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

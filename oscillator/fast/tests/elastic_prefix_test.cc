@@ -1,9 +1,9 @@
 // Lanes resumed on their oscillator's elastic trajectory, tested against the literal integrator
-// NEWMARK_EPP bit for bit: strengths chosen to yield at the first step, at a given step, at the last
-// step or never; several start steps in one pass; exits; records with non-finite samples; every
-// compiled kernel this CPU runs and several checkpoint spacings. The start step of every lane is
-// checked too, so that a lane resumed one checkpoint too late (past its first yield) or too early
-// (repeating work) is caught even where the bits happen to agree.
+// NEWMARK_EPP bit for bit: strengths chosen to yield at the first step, at a given step, at the
+// last step or never; several start steps in one pass; exits; records with non-finite samples;
+// every compiled kernel this CPU runs and several checkpoint spacings. The start step of every lane
+// is checked too, so that a lane resumed one checkpoint too late (past its first yield) or too
+// early (repeating work) is caught even where the bits happen to agree.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,13 +28,15 @@ using testing::kInf;
 using testing::kNaN;
 using testing::Record;
 
-// A motion whose amplitude grows to the end, so that the elastic peak still grows in the last steps.
+// A motion whose amplitude grows to the end, so that the elastic peak still grows in the last
+// steps.
 Record growing_motion(int npts) {
   Record r;
   for (int i = 0; i < npts; ++i) {
     const double t = i * 0.01;
     r.time.push_back(t);
-    r.accel.push_back(i == 0 ? 0.0 : (0.2 + t * t) * (std::sin(7.0 * t) + 0.5 * std::sin(2.1 * t + 0.4)));
+    r.accel.push_back(i == 0 ? 0.0
+                             : (0.2 + t * t) * (std::sin(7.0 * t) + 0.5 * std::sin(2.1 * t + 0.4)));
   }
   return r;
 }
@@ -51,7 +53,8 @@ double literal_peak(const Record& r, const Oscillator& o, double strength, std::
   const std::int32_t npts = steps + 1 < r.npts() ? steps + 1 : r.npts();
   const OscillatorRecord oscillator{o.stiffness};
   double peak = 0.0;
-  NEWMARK_EPP(npts, r.time.data(), kNewmarkGamma, kNewmarkBeta, r.accel.data(), o.damping, oscillator, peak, strength);
+  NEWMARK_EPP(npts, r.time.data(), kNewmarkGamma, kNewmarkBeta, r.accel.data(), o.damping,
+              oscillator, peak, strength);
   return peak;
 }
 
@@ -73,8 +76,10 @@ double strength_in(const Oscillator& o, double lo, double hi) {
 
 // A strength that first yields at step `step` (1-based): its dy lies in [E_{step-1}, E_step).
 double yielding_at(const std::vector<double>& e, const Oscillator& o, std::int32_t step) {
-  EXPECT_GT(e[static_cast<std::size_t>(step)], e[static_cast<std::size_t>(step - 1)]) << "the peak must grow at step " << step;
-  const double before = e[static_cast<std::size_t>(step - 1)], at = e[static_cast<std::size_t>(step)];
+  EXPECT_GT(e[static_cast<std::size_t>(step)], e[static_cast<std::size_t>(step - 1)])
+      << "the peak must grow at step " << step;
+  const double before = e[static_cast<std::size_t>(step - 1)],
+               at = e[static_cast<std::size_t>(step)];
   return strength_in(o, before > 0.0 ? before : at / 2.0, at);
 }
 
@@ -99,18 +104,23 @@ std::vector<LaneOutcome> run_lanes(const LaneKernel& kernel, const RecordCoeffic
                                    std::int32_t stride, const std::vector<Lane>& lanes) {
   LanePasses passes(kernel, coefficients, stride);
   std::vector<LaneJob> jobs;
-  for (const Lane& l : lanes) jobs.push_back({l.o.stiffness, l.o.damping, l.strength, l.exit_ratio});
+  for (const Lane& l : lanes)
+    jobs.push_back({l.o.stiffness, l.o.damping, l.strength, l.exit_ratio});
   std::vector<LaneOutcome> out(lanes.size());
   passes.run(jobs, out);
   return out;
 }
 
 // The last checkpoint at or before the step a lane must be resumed from to integrate `first_yield`.
-std::int32_t expected_start(std::int32_t first_yield, std::int32_t stride) { return (first_yield - 1) / stride * stride; }
+std::int32_t expected_start(std::int32_t first_yield, std::int32_t stride) {
+  return (first_yield - 1) / stride * stride;
+}
 
 TEST(ElasticPrefix, LanesResumeAtTheirFirstYieldWithTheLiteralBits) {
-  for (const Oscillator o : {oscillator_of(0.5, 0.05), oscillator_of(1.3, 0.0), oscillator_of(0.08, 0.2)}) {
-    // The record ends at a step where the elastic peak grows, so that a strength can first yield there.
+  for (const Oscillator o :
+       {oscillator_of(0.5, 0.05), oscillator_of(1.3, 0.0), oscillator_of(0.08, 0.2)}) {
+    // The record ends at a step where the elastic peak grows, so that a strength can first yield
+    // there.
     Record r = growing_motion(400);
     std::vector<double> e = elastic_peaks(r, o);
     std::size_t last = e.size() - 1;
@@ -121,7 +131,8 @@ TEST(ElasticPrefix, LanesResumeAtTheirFirstYieldWithTheLiteralBits) {
     const std::int32_t n = r.npts() - 1;
     const RecordCoefficients coefficients(r.time.data(), r.accel.data(), r.npts());
     std::int32_t middle = n / 2;
-    while (!(e[static_cast<std::size_t>(middle)] > e[static_cast<std::size_t>(middle - 1)])) ++middle;
+    while (!(e[static_cast<std::size_t>(middle)] > e[static_cast<std::size_t>(middle - 1)]))
+      ++middle;
     struct Case {
       const char* what;
       double strength;
@@ -139,8 +150,9 @@ TEST(ElasticPrefix, LanesResumeAtTheirFirstYieldWithTheLiteralBits) {
     for_each_kernel([&](const LaneKernel& kernel) {
       for (const std::int32_t stride : {1, 4, 7, 1000}) {
         for (const Case& c : cases) {
-          const std::string what = std::string(c.what) + ", " + std::string(kernel.name) + ", stride " +
-                                   std::to_string(stride) + ", k " + std::to_string(o.stiffness);
+          const std::string what = std::string(c.what) + ", " + std::string(kernel.name) +
+                                   ", stride " + std::to_string(stride) + ", k " +
+                                   std::to_string(o.stiffness);
           const LaneOutcome out = run_lanes(kernel, coefficients, stride, {{o, c.strength}})[0];
           EXPECT_TRUE(out.complete) << what;
           EXPECT_EQ(bits(out.peak), bits(literal_peak(r, o, c.strength, n))) << what;
@@ -176,8 +188,8 @@ TEST(ElasticPrefix, LanesOfDifferentStartsAndOscillatorsShareAPass) {
       }
       const std::vector<LaneOutcome> out = run_lanes(kernel, coefficients, stride, lanes);
       for (std::size_t l = 0; l < lanes.size(); ++l) {
-        const std::string what = std::string(kernel.name) + " lane " + std::to_string(l) + ", stride " +
-                                 std::to_string(stride);
+        const std::string what = std::string(kernel.name) + " lane " + std::to_string(l) +
+                                 ", stride " + std::to_string(stride);
         EXPECT_EQ(out[l].pass, 0) << what << ": one pass holds every lane";
         EXPECT_EQ(out[l].skipped, earliest) << what << ": the pass starts at its earliest lane";
         const double literal = literal_peak(r, lanes[l].o, lanes[l].strength, n);
@@ -187,7 +199,8 @@ TEST(ElasticPrefix, LanesOfDifferentStartsAndOscillatorsShareAPass) {
           // Stopped early: the partial peak is the literal one at that step, and its ratio has
           // reached the exit.
           const double dy = lanes[l].strength / lanes[l].o.stiffness;
-          EXPECT_EQ(bits(out[l].peak), bits(literal_peak(r, lanes[l].o, lanes[l].strength, out[l].skipped + out[l].steps)))
+          EXPECT_EQ(bits(out[l].peak), bits(literal_peak(r, lanes[l].o, lanes[l].strength,
+                                                         out[l].skipped + out[l].steps)))
               << what;
           EXPECT_GE(out[l].peak / dy, lanes[l].exit_ratio) << what;
         }
@@ -219,7 +232,8 @@ TEST(ElasticPrefix, NonFiniteSamplesEndTheTrajectoryAndKeepTheLiteralBits) {
       EXPECT_LE(t->checkpoint_count(), 102) << c.what << ": no checkpoint after the damage";
       for (std::size_t j = 0; j < jobs.size(); ++j) {
         EXPECT_TRUE(out[j].complete) << c.what;
-        EXPECT_GE(out[j].pass, 0) << c.what << ": an incomplete trajectory answers nothing on its own";
+        EXPECT_GE(out[j].pass, 0) << c.what
+                                  << ": an incomplete trajectory answers nothing on its own";
         EXPECT_EQ(bits(out[j].peak), bits(literal_peak(r, o, jobs[j].strength, n)))
             << c.what << ", " << std::string(kernel.name) << ", strength " << jobs[j].strength;
       }
@@ -242,9 +256,10 @@ TEST(ElasticPrefix, RecordedCheckpointsCarryTheLiteralElasticPeak) {
       EXPECT_EQ(bits(t->peak()), bits(e.back()));
       ASSERT_EQ(t->checkpoint_count(), (r.npts() - 1 + stride - 1) / stride);
       for (std::int32_t j = 0; j < t->checkpoint_count(); ++j)
-        ASSERT_EQ(bits(t->peak_before(j)), bits(e[static_cast<std::size_t>(t->step_of(j))])) << "checkpoint " << j;
-      // The binary search: the last checkpoint whose peak is at most dy, for a dy at each checkpoint's
-      // peak, just below it, halfway to the next one, and beyond the last.
+        ASSERT_EQ(bits(t->peak_before(j)), bits(e[static_cast<std::size_t>(t->step_of(j))]))
+            << "checkpoint " << j;
+      // The binary search: the last checkpoint whose peak is at most dy, for a dy at each
+      // checkpoint's peak, just below it, halfway to the next one, and beyond the last.
       const std::int32_t n = t->checkpoint_count();
       for (std::int32_t j = 0; j < n; ++j) {
         const double at = t->peak_before(j);
@@ -289,7 +304,8 @@ TEST(ElasticPrefix, OverTheBudgetTheTrajectoriesNamedLongestAgoAreDropped) {
   const auto kept = [&](const ElasticPrefixes& prefixes) {
     std::vector<int> found;
     for (int i = 0; i < 12; ++i) {
-      const ElasticTrajectory* t = prefixes.find(o[static_cast<std::size_t>(i)].stiffness, o[static_cast<std::size_t>(i)].damping);
+      const ElasticTrajectory* t = prefixes.find(o[static_cast<std::size_t>(i)].stiffness,
+                                                 o[static_cast<std::size_t>(i)].damping);
       if (t == nullptr) continue;
       found.push_back(i);
       EXPECT_EQ(bits(t->peak()), bits(peak[static_cast<std::size_t>(i)])) << "oscillator " << i;
@@ -331,7 +347,8 @@ TEST(ElasticPrefix, ManyDropsKeepTheLastNamed) {
   const auto nth = [](int i) { return oscillator_of(0.05 + 0.01 * i, 0.02); };
   for (int round = 0; round < 100; ++round) {
     const Oscillator a = nth(2 * round), b = nth(2 * round + 1);
-    prefixes.ensure(std::vector<double>{a.stiffness, b.stiffness}, std::vector<double>{a.damping, b.damping});
+    prefixes.ensure(std::vector<double>{a.stiffness, b.stiffness},
+                    std::vector<double>{a.damping, b.damping});
   }
   EXPECT_EQ(prefixes.size(), 4u);
   for (int i = 196; i < 200; ++i) {

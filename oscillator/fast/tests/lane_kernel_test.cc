@@ -30,7 +30,8 @@ Record motion(int npts, double dt = 0.01) {
   for (int i = 0; i < npts; ++i) {
     const double t = i * dt;
     r.time.push_back(t);
-    r.accel.push_back(3.0 * std::exp(-0.3 * t) * (std::sin(9.0 * t) + 0.6 * std::sin(2.3 * t + 1.0)));
+    r.accel.push_back(3.0 * std::exp(-0.3 * t) *
+                      (std::sin(9.0 * t) + 0.6 * std::sin(2.3 * t + 1.0)));
   }
   return r;
 }
@@ -58,8 +59,8 @@ double literal_peak(const Record& r, const Lane& lane, std::int32_t steps) {
   const std::int32_t npts = steps + 1 < r.npts() ? steps + 1 : r.npts();
   const OscillatorRecord oscillator{lane.stiffness};
   double peak = 0.0;
-  NEWMARK_EPP(npts, r.time.data(), kNewmarkGamma, kNewmarkBeta, r.accel.data(), lane.damping, oscillator, peak,
-              lane.strength);
+  NEWMARK_EPP(npts, r.time.data(), kNewmarkGamma, kNewmarkBeta, r.accel.data(), lane.damping,
+              oscillator, peak, lane.strength);
   return peak;
 }
 
@@ -71,21 +72,25 @@ struct KernelRun {
 
 // How a pass is asked to run: for its peaks only, as the searches' passes are (the kernels may then
 // take their shorter step wherever it is exact), with every lane's end state kept (always the full
-// step), or with only the finite end states relied on, as the elastic trajectories are recorded (the
-// shorter step again).
+// step), or with only the finite end states relied on, as the elastic trajectories are recorded
+// (the shorter step again).
 enum class Ask { peaks, end_state, finite_end_states };
 constexpr Ask kAsks[] = {Ask::peaks, Ask::end_state, Ask::finite_end_states};
 const char* name_of(Ask ask) {
   switch (ask) {
-    case Ask::peaks: return "peaks only";
-    case Ask::end_state: return "end state kept";
-    case Ask::finite_end_states: return "finite end states kept";
+    case Ask::peaks:
+      return "peaks only";
+    case Ask::end_state:
+      return "end state kept";
+    case Ask::finite_end_states:
+      return "finite end states kept";
   }
   return "?";
 }
 
 bool finite_end(const LaneState& s, std::size_t l) {
-  return std::isfinite(s.u[l]) && std::isfinite(s.v[l]) && std::isfinite(s.a[l]) && std::isfinite(s.fs[l]);
+  return std::isfinite(s.u[l]) && std::isfinite(s.v[l]) && std::isfinite(s.a[l]) &&
+         std::isfinite(s.fs[l]);
 }
 
 KernelRun run_kernel(const LaneKernelVariant& k, const Record& r, const std::vector<Lane>& lanes,
@@ -101,12 +106,13 @@ KernelRun run_kernel(const LaneKernelVariant& k, const Record& r, const std::vec
   KernelRun out{0, std::vector<double>(lanes.size(), kNaN), LaneState{}};
   const std::int32_t steps = std::min(step_limit, coefficients.step_count());
   const bool keeps_end = ask != Ask::peaks;
-  out.steps = k.run(coefficients.steps(), steps, stiffness.data(), damping.data(), strength.data(), exit.data(),
-                    start, out.peak.data(), keeps_end ? &out.end : nullptr,
+  out.steps = k.run(coefficients.steps(), steps, stiffness.data(), damping.data(), strength.data(),
+                    exit.data(), start, out.peak.data(), keeps_end ? &out.end : nullptr,
                     ask == Ask::finite_end_states ? EndState::finite_lanes : EndState::every_lane);
   if (keeps_end) {
     for (std::size_t l = 0; l < lanes.size(); ++l) {
-      EXPECT_EQ(bits(out.end.peak[l]), bits(out.peak[l])) << "lane " << l << ": the end state's peak is not the peak";
+      EXPECT_EQ(bits(out.end.peak[l]), bits(out.peak[l]))
+          << "lane " << l << ": the end state's peak is not the peak";
     }
   }
   return out;
@@ -116,24 +122,27 @@ std::string name_of(const LaneKernelTarget& t, const LaneKernelVariant& k) {
   return std::string(t.name) + " x" + std::to_string(k.width) + " kernel";
 }
 
-// Every lane of a complete run against the literal integrator, asked both ways. On a difference, the
-// first step at which that lane's peak differs (kernel and integrator run over ever longer prefixes).
+// Every lane of a complete run against the literal integrator, asked both ways. On a difference,
+// the first step at which that lane's peak differs (kernel and integrator run over ever longer
+// prefixes).
 void expect_lanes_match(const LaneKernelTarget& t, const LaneKernelVariant& k, const Record& r,
                         const std::vector<Lane>& lanes, const std::string& what) {
   const std::int32_t step_count = r.npts() > 1 ? r.npts() - 1 : 0;
   for (const Ask ask : kAsks) {
     const KernelRun run = run_kernel(k, r, lanes, step_count, ask);
-    ASSERT_EQ(run.steps, step_count) << name_of(t, k) << ", " << what << ": a lane run to the end stopped early";
+    ASSERT_EQ(run.steps, step_count)
+        << name_of(t, k) << ", " << what << ": a lane run to the end stopped early";
     for (std::size_t l = 0; l < lanes.size(); ++l) {
       if (lanes[l].exit_ratio == -kInf) continue;  // padding
       const double expected = literal_peak(r, lanes[l], step_count);
       if (bits(run.peak[l]) == bits(expected)) continue;
       std::int32_t first = 1;
-      while (first < step_count &&
-             bits(run_kernel(k, r, lanes, first, ask).peak[l]) == bits(literal_peak(r, lanes[l], first)))
+      while (first < step_count && bits(run_kernel(k, r, lanes, first, ask).peak[l]) ==
+                                       bits(literal_peak(r, lanes[l], first)))
         ++first;
-      ADD_FAILURE() << "lane " << l << " of the " << name_of(t, k) << " at step " << first << " (" << what << ", "
-                    << name_of(ask) << "): peak " << run.peak[l] << ", NEWMARK_EPP " << expected;
+      ADD_FAILURE() << "lane " << l << " of the " << name_of(t, k) << " at step " << first << " ("
+                    << what << ", " << name_of(ask) << "): peak " << run.peak[l] << ", NEWMARK_EPP "
+                    << expected;
     }
   }
   // A pass that relies only on finite end states may take the shorter step: a lane's end state is
@@ -142,8 +151,10 @@ void expect_lanes_match(const LaneKernelTarget& t, const LaneKernelVariant& k, c
   const KernelRun finite = run_kernel(k, r, lanes, step_count, Ask::finite_end_states);
   for (std::size_t l = 0; l < lanes.size(); ++l) {
     if (lanes[l].exit_ratio == -kInf) continue;
-    const std::string where = "lane " + std::to_string(l) + " of the " + name_of(t, k) + " (" + what + ")";
-    ASSERT_EQ(finite_end(full.end, l), finite_end(finite.end, l)) << where << ": the end state is finite in one form only";
+    const std::string where =
+        "lane " + std::to_string(l) + " of the " + name_of(t, k) + " (" + what + ")";
+    ASSERT_EQ(finite_end(full.end, l), finite_end(finite.end, l))
+        << where << ": the end state is finite in one form only";
     if (!finite_end(full.end, l)) continue;
     EXPECT_EQ(bits(finite.end.u[l]), bits(full.end.u[l])) << where << ": u";
     EXPECT_EQ(bits(finite.end.v[l]), bits(full.end.v[l])) << where << ": v";
@@ -168,7 +179,8 @@ TEST(LaneKernelTargets, DescribeThemselvesConsistently) {
     ASSERT_GE(t.count, 1) << target.name;
     ASSERT_LE(t.count, kMaxKernelVariants);
     EXPECT_GE(target.free_lanes, 1u) << target.name;
-    EXPECT_LE(target.free_lanes, static_cast<std::size_t>(t.variants[t.count - 1].width)) << target.name;
+    EXPECT_LE(target.free_lanes, static_cast<std::size_t>(t.variants[t.count - 1].width))
+        << target.name;
     EXPECT_EQ(find_lane_kernel(target.name), &target) << target.name << ": names are unique";
     for (int v = 0; v < t.count; ++v) {
       EXPECT_NE(t.variants[v].run, nullptr);
@@ -190,7 +202,8 @@ TEST(LaneKernelTargets, DescribeThemselvesConsistently) {
     for (int v = 0; v < t.count; ++v) {
       EXPECT_EQ(k.widths[v], t.variants[v].width);
       EXPECT_EQ(k.runs[v], t.variants[v].run);
-      EXPECT_EQ(k.widths[k.pick(t.variants[v].width)], t.variants[v].width) << "the narrowest build that holds";
+      EXPECT_EQ(k.widths[k.pick(t.variants[v].width)], t.variants[v].width)
+          << "the narrowest build that holds";
     }
     EXPECT_EQ(k.pick(k.width + 1), k.count - 1);
   }
@@ -201,7 +214,8 @@ TEST(LaneKernelTargets, DescribeThemselvesConsistently) {
   for (const LaneKernelTarget& t : lane_kernel_targets())
     if (t.automatic && t.runs_here()) widest = &t;
   ASSERT_NE(widest, nullptr) << "no kernel runs on this CPU";
-  EXPECT_TRUE(find_lane_kernel("scalar")->automatic) << "the kernel that runs everywhere backs the automatic choice";
+  EXPECT_TRUE(find_lane_kernel("scalar")->automatic)
+      << "the kernel that runs everywhere backs the automatic choice";
   EXPECT_EQ(select_lane_kernel(kAutomaticKernel).name, widest->name);
   EXPECT_EQ(find_lane_kernel(kAutomaticKernel), nullptr);
   for (const std::string_view unknown : {"", "neon", "AVX2", "scalar "}) {
@@ -227,10 +241,11 @@ TEST(LaneKernelTargets, PublicNamesAreTheRegistrysNames) {
 
 TEST(LaneKernel, MixedLanesMatchTheLiteralIntegratorAroundTheExitCheckInterval) {
   const std::int32_t N = kNarrowExitCheckInterval, I = kWideExitCheckInterval;
-  for (const std::int32_t npts : {0, 1, 2, 3, N, N + 1, N + 2, 2 * N, 2 * N + 1, 2 * N + 2, I, I + 1, I + 2, 2 * I,
-                                  2 * I + 1, 2 * I + 2, 700}) {
+  for (const std::int32_t npts : {0, 1, 2, 3, N, N + 1, N + 2, 2 * N, 2 * N + 1, 2 * N + 2, I,
+                                  I + 1, I + 2, 2 * I, 2 * I + 1, 2 * I + 2, 700}) {
     for_each_kernel([&](const LaneKernelTarget& t, const LaneKernelVariant& k) {
-      expect_lanes_match(t, k, motion(npts), mixed_lanes(k.width), std::to_string(npts) + " points");
+      expect_lanes_match(t, k, motion(npts), mixed_lanes(k.width),
+                         std::to_string(npts) + " points");
     });
   }
 }
@@ -241,7 +256,8 @@ TEST(LaneKernel, PaddingLanesNeitherDisturbNorHoldTheLiveOnes) {
       std::vector<Lane> lanes = mixed_lanes(k.width);
       // Padding lanes carry whatever the caller left there, however wild.
       const double junk[] = {kNaN, 0.0, -1.0, kInf, 1e-300};
-      for (int l = live; l < k.width; ++l) lanes[l] = {junk[l % 5], junk[(l + 1) % 5], junk[(l + 2) % 5], -kInf};
+      for (int l = live; l < k.width; ++l)
+        lanes[l] = {junk[l % 5], junk[(l + 1) % 5], junk[(l + 2) % 5], -kInf};
       expect_lanes_match(t, k, motion(300), lanes, std::to_string(live) + " live lanes");
     }
   });
@@ -250,18 +266,24 @@ TEST(LaneKernel, PaddingLanesNeitherDisturbNorHoldTheLiveOnes) {
 TEST(LaneKernel, NonFiniteAndIrregularSamplesMatchTheLiteralIntegrator) {
   std::vector<testing::RecordDamage> cases(std::begin(testing::kNonFiniteDamages),
                                            std::end(testing::kNonFiniteDamages));
-  cases.insert(cases.end(), {
-      {"a decreasing time", [](Record& r) { std::swap(r.time[80], r.time[81]); }},
-      {"irregular steps", [](Record& r) {
-         for (std::size_t i = 1; i < r.time.size(); ++i) r.time[i] = r.time[i - 1] + 0.004 + 0.003 * double(i % 5);
-       }},
-      {"signed zeros", [](Record& r) {
-         for (std::size_t i = 0; i < r.accel.size(); i += 3) r.accel[i] = (i % 2) ? -0.0 : 0.0;
-       }},
-      {"huge accelerations", [](Record& r) {
-         for (double& a : r.accel) a *= 1e150;
-       }},
-  });
+  cases.insert(cases.end(),
+               {
+                   {"a decreasing time", [](Record& r) { std::swap(r.time[80], r.time[81]); }},
+                   {"irregular steps",
+                    [](Record& r) {
+                      for (std::size_t i = 1; i < r.time.size(); ++i)
+                        r.time[i] = r.time[i - 1] + 0.004 + 0.003 * double(i % 5);
+                    }},
+                   {"signed zeros",
+                    [](Record& r) {
+                      for (std::size_t i = 0; i < r.accel.size(); i += 3)
+                        r.accel[i] = (i % 2) ? -0.0 : 0.0;
+                    }},
+                   {"huge accelerations",
+                    [](Record& r) {
+                      for (double& a : r.accel) a *= 1e150;
+                    }},
+               });
   for (const testing::RecordDamage& c : cases) {
     Record r = motion(200);
     c.damage(r);
@@ -272,8 +294,8 @@ TEST(LaneKernel, NonFiniteAndIrregularSamplesMatchTheLiteralIntegrator) {
 }
 
 // A pass whose every lane has an infinite elastic range (Fy / k = +inf, as the elastic trajectories
-// are recorded) leaves the spring's tests out; one lane whose range is not [-inf, +inf] (a negative or
-// NaN stiffness, a finite strength) must put them back for the whole pass.
+// are recorded) leaves the spring's tests out; one lane whose range is not [-inf, +inf] (a negative
+// or NaN stiffness, a finite strength) must put them back for the whole pass.
 TEST(LaneKernel, PassesOfInfiniteStrengthsMatchTheLiteralIntegrator) {
   struct Case {
     const char* what;
@@ -305,14 +327,14 @@ TEST(LaneKernel, PassesOfInfiniteStrengthsMatchTheLiteralIntegrator) {
   }
 }
 
-// Where h = ((gamma / (beta 2)) - 1) dt is a zero (every finite dt), a pass asked for its peaks only
-// takes the step without h; elsewhere it must take the full one. The records aim at where that could
-// go wrong: signed zeros of the state and of dt, a state that sits at +0 while the increments are -0,
-// subnormal and overflowing values, steps whose h is NaN (infinite times) at the ends of the exit-check
-// intervals, and dampings that are not finite. The lanes add oscillators that make those corners
-// observable: a slow one whose peak grows at every step for the whole record (so that one step taken
-// in the wrong form changes its peak), and dampings and stiffnesses that are zero, negative, huge or
-// not finite.
+// Where h = ((gamma / (beta 2)) - 1) dt is a zero (every finite dt), a pass asked for its peaks
+// only takes the step without h; elsewhere it must take the full one. The records aim at where that
+// could go wrong: signed zeros of the state and of dt, a state that sits at +0 while the increments
+// are -0, subnormal and overflowing values, steps whose h is NaN (infinite times) at the ends of
+// the exit-check intervals, and dampings that are not finite. The lanes add oscillators that make
+// those corners observable: a slow one whose peak grows at every step for the whole record (so that
+// one step taken in the wrong form changes its peak), and dampings and stiffnesses that are zero,
+// negative, huge or not finite.
 Record constant_ground(int npts, double ag, double dt) {
   Record r;
   for (int i = 0; i < npts; ++i) {
@@ -326,14 +348,14 @@ std::vector<Lane> corner_lanes(int width, int offset) {
   const double omega = 6.283184051513672 / 0.4;
   const double slow = 6.283184051513672 / 40.0;
   const Lane corners[] = {
-      {slow * slow, 0.0, kInf, kNaN},                      // elastic; |u| grows at every step
-      {slow * slow, 0.1 * slow, 1e-3, kNaN},               // slow and yielding
+      {slow * slow, 0.0, kInf, kNaN},         // elastic; |u| grows at every step
+      {slow * slow, 0.1 * slow, 1e-3, kNaN},  // slow and yielding
       {omega * omega, kNaN, 0.3, kNaN},
       {omega * omega, kInf, 0.3, kNaN},
       {omega * omega, -kInf, 0.3, kNaN},
       {omega * omega, 1e300, 0.3, kNaN},
       {omega * omega, -0.0, 0.3, kNaN},
-      {omega * omega, -0.05 * omega, 0.3, kNaN},          // negative damping: a growing motion
+      {omega * omega, -0.05 * omega, 0.3, kNaN},  // negative damping: a growing motion
       {0.0, 0.1, 0.3, kNaN},
       {1e-300, 0.0, 1e-310, kNaN},
       {omega * omega, 0.1 * omega, 0.05, kNaN},
@@ -357,67 +379,81 @@ TEST(LaneKernel, TheStepWithoutHIsTakenOnlyWhereItKeepsTheLiteralBits) {
   };
   const Case cases[] = {
       {"constant ground acceleration from point 1", [] { return constant_ground(300, 0.8, 0.01); }},
-      {"constant ground acceleration, times decreasing from +0", [] { return constant_ground(300, 0.8, -0.01); }},
+      {"constant ground acceleration, times decreasing from +0",
+       [] { return constant_ground(300, 0.8, -0.01); }},
       {"constant -0.0 ground acceleration", [] { return constant_ground(300, -0.0, 0.01); }},
-      {"-0.0 accelerations at rest, then motion", [] {
+      {"-0.0 accelerations at rest, then motion",
+       [] {
          Record r = motion(300);
          for (int i = 0; i < 100; ++i) r.accel[i] = -0.0;
          return r;
        }},
-      {"a first step of length -0", [] {
+      {"a first step of length -0",
+       [] {
          Record r = motion(300);
          r.time[1] = -0.0;
          return r;
        }},
       {"all times equal", [] { return constant_ground(200, 0.5, 0.0); }},
-      {"times decreasing throughout", [] {
+      {"times decreasing throughout",
+       [] {
          Record r = motion(300);
          for (double& t : r.time) t = -t;
          return r;
        }},
-      {"subnormal accelerations", [] {
+      {"subnormal accelerations",
+       [] {
          Record r = motion(300);
          for (double& a : r.accel) a *= 1e-310;
          return r;
        }},
-      {"the smallest subnormal accelerations, alternating", [] {
+      {"the smallest subnormal accelerations, alternating",
+       [] {
          Record r = constant_ground(300, 0.0, 0.01);
-         for (std::size_t i = 0; i < r.accel.size(); ++i) r.accel[i] = (i % 2 ? -1 : 1) * 4.9406564584124654e-324;
+         for (std::size_t i = 0; i < r.accel.size(); ++i)
+           r.accel[i] = (i % 2 ? -1 : 1) * 4.9406564584124654e-324;
          return r;
        }},
-      {"accelerations near the largest double (the state overflows)", [] {
+      {"accelerations near the largest double (the state overflows)",
+       [] {
          Record r = motion(300);
          for (double& a : r.accel) a *= 5e307;
          return r;
        }},
       {"steps 1e200 s long", [] { return constant_ground(200, 0.8, 1e200); }},
-      {"an infinite time at the last step of the first interval", [] {
+      {"an infinite time at the last step of the first interval",
+       [] {
          Record r = constant_ground(4 * I, 0.8, 0.01);
          r.time[I] = kInf;
          return r;
        }},
-      {"an infinite time at the first step of the second interval", [] {
+      {"an infinite time at the first step of the second interval",
+       [] {
          Record r = constant_ground(4 * I, 0.8, 0.01);
          r.time[I + 1] = kInf;
          return r;
        }},
-      {"-infinite time at the last step of the second interval", [] {
+      {"-infinite time at the last step of the second interval",
+       [] {
          Record r = constant_ground(4 * I, 0.8, 0.01);
          r.time[2 * I] = -kInf;
          return r;
        }},
-      {"a first time of -infinity (a NaN h in the first step only)", [] {
+      {"a first time of -infinity (a NaN h in the first step only)",
+       [] {
          Record r = constant_ground(4 * I, 0.8, 0.01);
          r.time[0] = -kInf;
          return r;
        }},
-      {"one step whose length overflows, the first of the second interval", [] {
+      {"one step whose length overflows, the first of the second interval",
+       [] {
          Record r = constant_ground(4 * I, 0.8, 0.01);
          for (std::int32_t i = 0; i < r.npts(); ++i)
            r.time[i] = i <= I ? -1.7e308 + i * 1e293 : 1e308 + (i - I) * 1e293;
          return r;
        }},
-      {"an infinite time in the middle of a motion", [] {
+      {"an infinite time in the middle of a motion",
+       [] {
          Record r = motion(300);
          r.time[150] = kInf;
          return r;
@@ -433,10 +469,11 @@ TEST(LaneKernel, TheStepWithoutHIsTakenOnlyWhereItKeepsTheLiteralBits) {
   }
 }
 
-// A finite end state of an elastic lane (an infinite strength), kept as the elastic trajectories keep
-// theirs, is the literal integrator's state at that step: a pass resumed from it, with any strength
-// the lane has not yet reached, gives NEWMARK_EPP's peak over the whole record. Split points around
-// the exit-check interval; records with non-finite samples and with the corners of the shorter step.
+// A finite end state of an elastic lane (an infinite strength), kept as the elastic trajectories
+// keep theirs, is the literal integrator's state at that step: a pass resumed from it, with any
+// strength the lane has not yet reached, gives NEWMARK_EPP's peak over the whole record. Split
+// points around the exit-check interval; records with non-finite samples and with the corners of
+// the shorter step.
 TEST(LaneKernel, FiniteEndStatesResumeWithTheLiteralBits) {
   const std::int32_t N = kNarrowExitCheckInterval, I = kWideExitCheckInterval;
   struct Case {
@@ -445,27 +482,32 @@ TEST(LaneKernel, FiniteEndStatesResumeWithTheLiteralBits) {
   };
   const Case cases[] = {
       {"a motion", [] { return motion(300); }},
-      {"a NaN acceleration", [] {
+      {"a NaN acceleration",
+       [] {
          Record r = motion(300);
          r.accel[150] = kNaN;
          return r;
        }},
-      {"an infinite acceleration", [] {
+      {"an infinite acceleration",
+       [] {
          Record r = motion(300);
          r.accel[70] = kInf;
          return r;
        }},
-      {"an infinite time at the last step of the first interval", [] {
+      {"an infinite time at the last step of the first interval",
+       [] {
          Record r = motion(4 * I);
          r.time[I] = kInf;
          return r;
        }},
-      {"accelerations near the largest double (the state overflows)", [] {
+      {"accelerations near the largest double (the state overflows)",
+       [] {
          Record r = motion(300);
          for (double& a : r.accel) a *= 5e307;
          return r;
        }},
-      {"-0.0 accelerations at rest, then motion", [] {
+      {"-0.0 accelerations at rest, then motion",
+       [] {
          Record r = motion(300);
          for (int i = 0; i < 100; ++i) r.accel[i] = -0.0;
          return r;
@@ -484,28 +526,31 @@ TEST(LaneKernel, FiniteEndStatesResumeWithTheLiteralBits) {
       for (const std::int32_t split : {1, N - 1, N, N + 1, I - 1, I, I + 1, 150}) {
         for (const Ask ask : {Ask::end_state, Ask::finite_end_states}) {
           const KernelRun head = run_kernel(k, r, elastic, split, ask);
-          // The rest of the record from the kept states, at strengths the lanes reach later or never.
+          // The rest of the record from the kept states, at strengths the lanes reach later or
+          // never.
           std::vector<Lane> resumed = elastic;
           const RecordCoefficients coefficients(r.time.data(), r.accel.data(), r.npts());
-          std::vector<double> stiffness, damping, strength, exit, peak(static_cast<std::size_t>(k.width));
+          std::vector<double> stiffness, damping, strength, exit,
+              peak(static_cast<std::size_t>(k.width));
           for (int l = 0; l < k.width; ++l) {
-            // A strength whose yield displacement is above the peak so far (the lane has not yielded
-            // at it yet), where the rounding of Fy / k allows one.
+            // A strength whose yield displacement is above the peak so far (the lane has not
+            // yielded at it yet), where the rounding of Fy / k allows one.
             const double p = head.end.peak[l] > 0.0 ? head.end.peak[l] : 1e-3;
             const double fy = 1.5 * p * resumed[l].stiffness;
-            resumed[l].strength = l % 3 != 0 && fy / resumed[l].stiffness > head.end.peak[l] ? fy : kInf;
+            resumed[l].strength =
+                l % 3 != 0 && fy / resumed[l].stiffness > head.end.peak[l] ? fy : kInf;
             stiffness.push_back(resumed[l].stiffness);
             damping.push_back(resumed[l].damping);
             strength.push_back(resumed[l].strength);
             exit.push_back(kNaN);
           }
-          k.run(coefficients.steps() + split, step_count - split, stiffness.data(), damping.data(), strength.data(),
-                exit.data(), head.end, peak.data(), nullptr, EndState::every_lane);
+          k.run(coefficients.steps() + split, step_count - split, stiffness.data(), damping.data(),
+                strength.data(), exit.data(), head.end, peak.data(), nullptr, EndState::every_lane);
           for (std::size_t l = 0; l < resumed.size(); ++l) {
             if (!finite_end(head.end, l)) continue;  // never kept
             EXPECT_EQ(bits(peak[l]), bits(literal_peak(r, resumed[l], step_count)))
-                << "lane " << l << " of the " << name_of(t, k) << " resumed at step " << split << " (" << c.what
-                << ", " << name_of(ask) << ")";
+                << "lane " << l << " of the " << name_of(t, k) << " resumed at step " << split
+                << " (" << c.what << ", " << name_of(ask) << ")";
           }
         }
       }
@@ -513,16 +558,16 @@ TEST(LaneKernel, FiniteEndStatesResumeWithTheLiteralBits) {
   }
 }
 
-// Lanes with exit ratios may stop only at a multiple of their build's check interval, and exactly at
-// the first such check where every live lane's partial ratio is positive and at least its exit ratio;
-// the peaks are then those of the literal integrator over the steps run.
+// Lanes with exit ratios may stop only at a multiple of their build's check interval, and exactly
+// at the first such check where every live lane's partial ratio is positive and at least its exit
+// ratio; the peaks are then those of the literal integrator over the steps run.
 TEST(LaneKernel, StopsEarlyExactlyAtTheFirstCheckWhereEveryLaneIsSettled) {
   const Record r = motion(1500);
   const std::int32_t step_count = r.npts() - 1;
   struct Case {
     const char* what;
-    double exit;           // for every live lane
-    int run_to_end_lane;   // a lane that runs to the end (NaN exit), or -1
+    double exit;          // for every live lane
+    int run_to_end_lane;  // a lane that runs to the end (NaN exit), or -1
   };
   const Case cases[] = {
       {"low exit ratios", 1.0, -1},
@@ -559,8 +604,8 @@ TEST(LaneKernel, StopsEarlyExactlyAtTheFirstCheckWhereEveryLaneIsSettled) {
         EXPECT_EQ(run.steps, expected) << name_of(t, k) << ", " << c.what << ", " << name_of(ask);
         for (std::size_t l = 0; l < lanes.size(); ++l) {
           EXPECT_EQ(bits(run.peak[l]), bits(literal_peak(r, lanes[l], run.steps)))
-              << "lane " << l << " of the " << name_of(t, k) << " at step " << run.steps << " (" << c.what << ", "
-              << name_of(ask) << ")";
+              << "lane " << l << " of the " << name_of(t, k) << " at step " << run.steps << " ("
+              << c.what << ", " << name_of(ask) << ")";
         }
       }
     });
