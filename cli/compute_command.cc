@@ -34,6 +34,7 @@
 #include "suite_summary.hpp"
 #include "table_writers.hpp"
 #include "torvek/batch.hpp"
+#include "torvek/hysteresis.hpp"
 #include "torvek/parameters.hpp"
 #include "torvek/periods.hpp"
 #include "torvek/records.hpp"

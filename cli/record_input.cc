@@ -11,6 +11,7 @@
 #include "diagnostics.hpp"
 #include "registry_choices.hpp"
 #include "strict_options.hpp"
+#include "torvek/hysteresis.hpp"
 #include "torvek/parameters.hpp"
 
 namespace torvek::cli {

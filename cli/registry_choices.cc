@@ -36,12 +36,6 @@ std::span<const std::string_view> spring_law_choices() {
   return names;
 }
 
-std::string laws_taking_alpha() {
-  return joined(
-      law_names([](const SpringLaw& law) { return law.alpha == AlphaRule::post_yield_ratio; }),
-      ", ", " and ");
-}
-
 std::string input_format_names() {
   std::vector<std::string_view> names;
   for (const records::FormatInfo& f : records::record_formats()) names.push_back(f.name);

@@ -9,7 +9,6 @@
 namespace torvek::cli {
 
 std::span<const std::string_view> spring_law_choices();  // "epp", "bilinear", "clough"
-std::string laws_taking_alpha();                         // "bilinear and clough"
 
 std::string input_format_names();  // "peer, cosmos, csmip, smc, knet, esm, columns"
 

@@ -7,7 +7,7 @@
 
 #include "torvek/parameters.hpp"
 #include "torvek/routine_status.hpp"
-#include "torvek/spectrum_table.hpp"
+#include "torvek/strength_table.hpp"
 
 namespace torvek::cli {
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "torvek/periods.hpp"
-#include "torvek/spectrum_table.hpp"
+#include "torvek/strength_table.hpp"
 
 namespace torvek::cli {
 namespace {
@@ -35,7 +35,7 @@ double shortest_period(double period) {
   return value;
 }
 
-// One cell of a row: what a column of torvek/spectrum_table.hpp holds for it. A period is its own
+// One cell of a row: what a column of torvek/strength_table.hpp holds for it. A period is its own
 // kind because CSV writes its shortest decimal and JSON the number that decimal reads as.
 struct Cell {
   enum class Kind { empty, text, number, integer, period } kind = Kind::empty;

@@ -31,7 +31,7 @@ Json record_json(const RecordInfo& rec) {
               {"description", rec.description}};
 }
 
-// The column names, in order: the command line's columns of torvek/spectrum_table.hpp, with the
+// The column names, in order: the command line's columns of torvek/strength_table.hpp, with the
 // --extras ones where the table carries them.
 std::vector<std::string_view> table_columns(const SpectrumTable& table);
 

@@ -24,16 +24,30 @@ constexpr auto kSpringLaws = law_table(hysteresis::SpringLaws{});
 
 std::span<const SpringLaw> spring_laws() { return kSpringLaws; }
 
-std::string laws_off_the_lane_kernels() {
+namespace {
+// The names of the laws `keep` takes, as a message lists them: "a, b or c" (`last` before the
+// last).
+template <class Keep>
+std::string law_names(Keep keep, std::string_view last) {
   std::vector<std::string_view> names;
   for (const SpringLaw& law : kSpringLaws)
-    if (!law.lane_kernels) names.push_back(law.name);
+    if (keep(law)) names.push_back(law.name);
   std::string out;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) out += i + 1 == names.size() ? " or " : ", ";
+    if (i > 0) out += i + 1 == names.size() ? last : ", ";
     out += names[i];
   }
   return out;
+}
+}  // namespace
+
+std::string laws_off_the_lane_kernels() {
+  return law_names([](const SpringLaw& law) { return !law.lane_kernels; }, " or ");
+}
+
+std::string laws_taking_alpha() {
+  return law_names([](const SpringLaw& law) { return law.alpha == AlphaRule::post_yield_ratio; },
+                   " and ");
 }
 
 const SpringLaw& spring_law(SpringModel model) {

@@ -30,7 +30,7 @@
 
 #include "torvek/elastic_strength.hpp"
 #include "torvek/periods.hpp"
-#include "torvek/spectrum_table.hpp"
+#include "torvek/strength_table.hpp"
 #include "torvek/torvek.hpp"
 #include "torvek/verified.hpp"
 
@@ -705,7 +705,7 @@ TEST(CliTable, JsonCarriesTheSameRowsAsCsv) {
 }
 
 // The CSV header, the JSON header's "columns" and the keys of every JSON row, in their order, are
-// the command line's columns of the registry in torvek/spectrum_table.hpp, with and without
+// the command line's columns of the registry in torvek/strength_table.hpp, with and without
 // --extras, for both searches.
 TEST(CliTable, ColumnsAreTheRegistrysInOrder) {
   struct Case {

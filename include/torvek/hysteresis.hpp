@@ -47,6 +47,8 @@ std::span<const SpringLaw> spring_laws();
 // The names of the laws the strength search integrates off the lane kernels, for messages:
 // "bilinear or clough".
 std::string laws_off_the_lane_kernels();
+// The names of the laws that take a post-yield stiffness ratio alpha: "bilinear and clough".
+std::string laws_taking_alpha();
 // The entry of a model (the default law's for a value no entry has).
 const SpringLaw& spring_law(SpringModel model);
 

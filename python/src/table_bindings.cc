@@ -1,4 +1,4 @@
-// The long table's columns (torvek/spectrum_table.hpp), so that torvek.to_table names and orders
+// The long table's columns (torvek/strength_table.hpp), so that torvek.to_table names and orders
 // them as the command line's table does and forms cy, dy and du with the same arithmetic.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -12,7 +12,7 @@
 
 #include "bindings.hpp"
 #include "numpy_arrays.hpp"
-#include "torvek/spectrum_table.hpp"
+#include "torvek/strength_table.hpp"
 
 namespace py = pybind11;
 

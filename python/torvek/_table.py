@@ -11,7 +11,7 @@ from . import _core
 # no length anyone works in. The command line's table uses the same convention.
 _DISPLACEMENT = {"g": ("m", 9.80665), "m/s2": ("m", 1.0), "cm/s2": ("cm", 1.0), "in/s2": ("in", 1.0)}
 
-# The table's columns and their order are the C++ column registry's (torvek/spectrum_table.hpp), which
+# The table's columns and their order are the C++ column registry's (torvek/strength_table.hpp), which
 # the command line's table reads too.
 COLUMNS = tuple(_core.table_columns())
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "torvek/spectrum_table.hpp"
+#include "torvek/strength_table.hpp"
 
 namespace {
 

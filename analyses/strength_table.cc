@@ -1,4 +1,4 @@
-#include "torvek/spectrum_table.hpp"
+#include "torvek/strength_table.hpp"
 
 #include <array>
 #include <numbers>
