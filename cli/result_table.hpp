@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "torvek/batch.hpp"
+#include "torvek/parameters.hpp"
 #include "torvek/records.hpp"
 #include "torvek/verified.hpp"
 
@@ -112,12 +113,12 @@ enum class Search { verified, routine };
 
 struct SpectrumTable {
   Search search = Search::verified;
-  double tolerance = 0.01;     // half-width of the band, relative to mu
+  double tolerance = parameters::kDefaultTolerance;  // half-width of the band, relative to mu
   bool single_periods = true;  // the periods are single-precision numbers (the routine's grid)
   std::vector<RecordInfo> records;
   std::vector<double> damping;
   std::vector<double> ductility;
-  std::int32_t nsub = 10;
+  std::int32_t nsub = parameters::kDefaultNsub;
   bool has_reduction = true;  // R = Fe / Fy is in every table
   bool has_extras = false;    // the table carries the SpectrumExtras columns
   SpringParameters spring{};  // the spring law the strengths were searched with
