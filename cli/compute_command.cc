@@ -79,7 +79,7 @@ void refuse_spreadsheet(const std::string& file, std::string_view option) {
 
 // The spring law of --model and --alpha (the names are already checked).
 SpringParameters spectrum_spring(const SpectrumOptions& o) {
-  return {parse_model(o.model).value_or(spring_laws().front().model), o.alpha};
+  return {std::string(spring_law(o.model).name), o.alpha};
 }
 
 Plan make_plan(const SpectrumOptions& o) {

@@ -201,7 +201,7 @@ int run_ductility(const DuctilityOptions& o) {
       if (!seen_damping.insert(xi).second)
         throw std::invalid_argument(fmt::format("damping: {} is given twice", xi));
     }
-    base.spring.model = *parse_model(o.model);
+    base.spring.model = spring_law(o.model).name;
     base.spring.alpha = o.alpha;
     check_spring(base.spring);
   } catch (const std::invalid_argument& e) {

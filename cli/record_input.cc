@@ -81,9 +81,7 @@ void add_spring_options(CLI::App& cmd, std::string& model, double& alpha, std::i
 records::Record read_input_record(const std::string& file, const RecordInputOptions& o,
                                   bool quiet) {
   records::ReadOptions read;
-  if (const auto f = records::parse_format(o.input_format); f && *f != records::Format::automatic) {
-    read.format = *f;
-  }
+  if (const auto f = records::parse_format(o.input_format)) read.format = std::string(*f);
   const bool units_given = !o.units.empty();
   read.units = records::Unit::g;
   if (units_given) {

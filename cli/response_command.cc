@@ -163,7 +163,7 @@ int run_response(const ResponseOptions& o) {
     diagnose(fmt::format("--damping: {}", problem));
     return kExitUsage;
   }
-  p.spring.model = *parse_model(o.model);
+  p.spring.model = spring_law(o.model).name;
   p.spring.alpha = o.alpha;
   try {
     check_spring(p.spring);

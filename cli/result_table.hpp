@@ -21,7 +21,7 @@ namespace torvek::cli {
 struct RecordInfo {
   std::string name;  // the table's `record` column: the file stem, or the path where stems clash
   std::string path;  // as given on the command line
-  records::Format format = records::Format::columns;
+  std::string format;  // the name of the format it was read as
   records::Unit unit = records::Unit::g;
   bool unit_from_file = false;
   std::size_t samples = 0;

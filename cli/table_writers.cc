@@ -180,8 +180,8 @@ bool write_json(const SpectrumTable& table, std::string_view version, std::strin
   head["tolerance"] = table.tolerance;
   // Named only for the laws other than the default (epp), so that an epp table is what it always
   // was.
-  if (table.spring.model != spring_laws().front().model) {
-    head["model"] = model_name(table.spring.model);
+  if (table.spring.model != spring_laws().front().name) {
+    head["model"] = table.spring.model;
     head["alpha"] = table.spring.alpha;
   }
   // How to get a period's exact value back from its shortest decimal (torvek/periods.hpp).

@@ -20,7 +20,7 @@ template <typename Json>
 Json record_json(const RecordInfo& rec) {
   return Json{{"record", rec.name},
               {"path", rec.path},
-              {"format", records::format_name(rec.format)},
+              {"format", rec.format},
               {"unit", records::unit_name(rec.unit)},
               {"unit_from_file", rec.unit_from_file},
               {"samples", rec.samples},

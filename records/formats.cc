@@ -11,15 +11,15 @@ namespace {
 
 // Detection order: each test is tried only after every test above it has failed.
 const FormatEntry kFormats[] = {
-    {Format::cosmos_v2, "cosmos", "cosmos_v2 v2c", "COSMOS V2/V2c", parse_cosmos,
+    {2, "cosmos", "cosmos_v2 v2c", "COSMOS V2/V2c", parse_cosmos,
      looks_like_cosmos},
-    {Format::knet, "knet", "k-net kik-net kiknet", "K-NET/KiK-net ASCII", parse_knet,
+    {5, "knet", "k-net kik-net kiknet", "K-NET/KiK-net ASCII", parse_knet,
      looks_like_knet},
-    {Format::esm, "esm", "esm_ascii", "ESM ASCII", parse_esm, looks_like_esm},
-    {Format::usgs_smc, "smc", "usgs_smc usgs", "USGS SMC", parse_smc, looks_like_smc},
-    {Format::csmip_v2, "csmip", "csmip_v2 cdmg dmg", "CSMIP V2", parse_csmip, looks_like_csmip},
-    {Format::peer_at2, "peer", "at2 peer_at2 nga", "PEER NGA .AT2", parse_peer, looks_like_peer},
-    {Format::columns, "columns", "column txt plain",
+    {6, "esm", "esm_ascii", "ESM ASCII", parse_esm, looks_like_esm},
+    {4, "smc", "usgs_smc usgs", "USGS SMC", parse_smc, looks_like_smc},
+    {3, "csmip", "csmip_v2 cdmg dmg", "CSMIP V2", parse_csmip, looks_like_csmip},
+    {1, "peer", "at2 peer_at2 nga", "PEER NGA .AT2", parse_peer, looks_like_peer},
+    {7, "columns", "column txt plain",
      "plain columns (time and acceleration, or one acceleration column with its time step)",
      parse_columns, looks_like_columns},
 };
@@ -28,9 +28,9 @@ const FormatEntry kFormats[] = {
 
 std::span<const FormatEntry> format_registry() { return kFormats; }
 
-const FormatEntry* format_entry(Format format) {
+const FormatEntry* format_entry(std::string_view name) {
   for (const FormatEntry& entry : kFormats)
-    if (entry.format == format) return &entry;
+    if (entry.name == name) return &entry;
   return nullptr;
 }
 
@@ -51,11 +51,13 @@ const std::string& supported_formats_text() {
 
 std::span<const FormatInfo> record_formats() {
   static const std::vector<FormatInfo> formats = [] {
+    std::vector<const detail::FormatEntry*> entries;
+    for (const detail::FormatEntry& entry : detail::kFormats) entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(),
+              [](const auto* a, const auto* b) { return a->listed < b->listed; });
     std::vector<FormatInfo> out;
-    for (const detail::FormatEntry& entry : detail::kFormats)
-      out.push_back({entry.format, entry.name, entry.description});
-    std::sort(out.begin(), out.end(),
-              [](const FormatInfo& a, const FormatInfo& b) { return a.format < b.format; });
+    for (const detail::FormatEntry* entry : entries)
+      out.push_back({entry->name, entry->description});
     return out;
   }();
   return formats;

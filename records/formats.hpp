@@ -5,9 +5,8 @@
 // (torvek::records::record_formats()), parse_format, detection, the parsers' dispatch, the messages
 // that list the supported formats and the front ends' choices all read this table.
 //
-// Adding a format: its Format value (whose place in the enum is its place in listings), its parser
-// file (records/NAME.cc with parse_NAME and looks_like_NAME, declared in parsers.hpp) and one entry
-// in formats.cc.
+// Adding a format: its parser file (records/NAME.cc with parse_NAME and looks_like_NAME, declared
+// in parsers.hpp) and one entry in formats.cc.
 #pragma once
 
 #include <span>
@@ -20,8 +19,8 @@
 namespace torvek::records::detail {
 
 struct FormatEntry {
-  Format format;
-  std::string_view name;             // the canonical name, as format_name gives it
+  int listed;                        // its place in listings and messages (1 first)
+  std::string_view name;             // the canonical name, as parse_format gives it
   std::string_view other_spellings;  // blank-separated, folded as parse_format folds its argument
   std::string_view description;      // for messages: "PEER NGA .AT2"
   Record (*parse)(const Text& text, const ReadOptions& options);
@@ -31,8 +30,8 @@ struct FormatEntry {
 // Every format, in detection order.
 std::span<const FormatEntry> format_registry();
 
-// The entry of a format, or null for Format::automatic.
-const FormatEntry* format_entry(Format format);
+// The entry of a canonical format name, or null ("auto" included).
+const FormatEntry* format_entry(std::string_view name);
 
 // The formats the readers know, for messages about a file that is none of them: "PEER NGA .AT2,
 // ..., or plain columns (...)", in listing order.

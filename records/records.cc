@@ -103,21 +103,15 @@ std::string unit_problem(std::string_view text) {
   return "unknown acceleration unit '" + std::string(text) + "' (one of g, m/s2, cm/s2, in/s2)";
 }
 
-std::string_view format_name(Format format) {
-  if (format == Format::automatic) return kAutomaticFormat;
-  const detail::FormatEntry* entry = detail::format_entry(format);
-  return entry ? entry->name : "unknown";
-}
-
-std::optional<Format> parse_format(std::string_view text) {
+std::optional<std::string_view> parse_format(std::string_view text) {
   const std::string f = fold_unit(text);
-  if (f == kAutomaticFormat || f == "automatic" || f == "detect") return Format::automatic;
+  if (f == kAutomaticFormat || f == "automatic" || f == "detect") return kAutomaticFormat;
   for (const detail::FormatEntry& entry : detail::format_registry()) {
-    if (f == entry.name) return entry.format;
+    if (f == entry.name) return entry.name;
     std::string_view rest = entry.other_spellings;
     while (!rest.empty()) {
       const std::size_t blank = rest.find(' ');
-      if (f == rest.substr(0, blank)) return entry.format;
+      if (f == rest.substr(0, blank)) return entry.name;
       rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
     }
   }
@@ -137,20 +131,21 @@ std::optional<Unit> unit_from_text(std::string_view s) {
 }
 
 namespace {
-std::optional<Format> detect(const Text& text) {
+const FormatEntry* detect(const Text& text) {
   for (const FormatEntry& entry : format_registry())
-    if (entry.looks_like(text)) return entry.format;
-  return std::nullopt;
+    if (entry.looks_like(text)) return &entry;
+  return nullptr;
 }
 
 bool all_blank(const Text& text) { return text.next_nonblank(0) == text.size(); }
 }  // namespace
 }  // namespace detail
 
-std::optional<Format> detect_format(std::string_view content) {
+std::optional<std::string_view> detect_format(std::string_view content) {
   const detail::Text text(content, "");
   if (detail::all_blank(text)) return std::nullopt;
-  return detail::detect(text);
+  if (const detail::FormatEntry* entry = detail::detect(text)) return entry->name;
+  return std::nullopt;
 }
 
 Record parse_record(std::string_view content, std::string_view name, const ReadOptions& options) {
@@ -158,21 +153,27 @@ Record parse_record(std::string_view content, std::string_view name, const ReadO
   check_content(content, name);
   const Text text(content, name);
   if (all_blank(text)) text.fail("empty file");
-  Format format = options.format;
-  if (format == Format::automatic) {
-    const auto found = detect(text);
-    if (!found) {
+  const std::optional<std::string_view> named = parse_format(options.format);
+  if (!named) {
+    std::string names;
+    for (const std::string_view choice : format_choices())
+      names += (names.empty() ? "" : ", ") + std::string(choice);
+    throw ReadError(std::string(name), 0,
+                    "unknown record format '" + options.format + "' (one of " + names + ")");
+  }
+  const FormatEntry* entry = format_entry(*named);
+  if (!entry) {
+    entry = detect(text);
+    if (!entry) {
       text.fail(std::string("format not recognised (cannot tell it from the content); the "
                             "supported formats are ") +
                 supported_formats_text() +
                 "; name the format explicitly if the file is one of them");
     }
-    format = *found;
   }
-  Record record;
-  if (const FormatEntry* entry = format_entry(format)) record = entry->parse(text, options);
+  Record record = entry->parse(text, options);
   if (record.accel.empty() || record.time.size() != record.accel.size()) text.fail("no samples");
-  record.format = format;
+  record.format = std::string(entry->name);
   // Fixed-width headers pad with runs of blanks; one blank reads better in legends and tables.
   std::string description;
   for (char c : record.description) {

@@ -14,10 +14,10 @@ inline std::vector<SpringParameters> registered_springs(std::initializer_list<do
   std::vector<SpringParameters> out;
   for (const SpringLaw& law : spring_laws()) {
     if (law.alpha == AlphaRule::fixed) {
-      out.push_back({law.model, 0.0});
+      out.push_back({std::string(law.name), 0.0});
       continue;
     }
-    for (const double alpha : ratios) out.push_back({law.model, alpha});
+    for (const double alpha : ratios) out.push_back({std::string(law.name), alpha});
   }
   return out;
 }

@@ -50,21 +50,27 @@ std::string laws_taking_alpha() {
                    " and ");
 }
 
-const SpringLaw& spring_law(SpringModel model) {
-  for (const SpringLaw& law : kSpringLaws)
-    if (law.model == model) return law;
-  return kSpringLaws.front();
-}
-
-std::string_view model_name(SpringModel model) { return spring_law(model).name; }
-
-std::optional<SpringModel> parse_model(std::string_view name) {
+const SpringLaw* find_spring_law(std::string_view name) {
   std::string lower(name);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const SpringLaw& law : kSpringLaws) {
-    if (lower == law.name) return law.model;
-  }
+  for (const SpringLaw& law : kSpringLaws)
+    if (lower == law.name) return &law;
+  return nullptr;
+}
+
+const SpringLaw& spring_law(std::string_view name) {
+  if (const SpringLaw* law = find_spring_law(name)) return *law;
+  throw std::invalid_argument("model: \"" + std::string(name) + "\" is not a spring law (" +
+                              law_names([](const SpringLaw&) { return true; }, " or ") + ")");
+}
+
+std::optional<std::string_view> parse_model(std::string_view name) {
+  if (const SpringLaw* law = find_spring_law(name)) return law->name;
   return std::nullopt;
+}
+
+std::size_t spring_law_index(std::string_view name) {
+  return static_cast<std::size_t>(&spring_law(name) - kSpringLaws.data());
 }
 
 std::string_view measure_name(StrengthMeasure measure) {

@@ -6,7 +6,7 @@
 // response histories and the constant-strength spectra all read this list.
 //
 // Adding a law: its spring class (analyses/hysteresis/NAME_spring.*, the interface of
-// BilinearSpring), its SpringModel value, and one entry below added to SpringLawList.
+// BilinearSpring) and one entry below added to SpringLawList. Its name is its identity everywhere.
 #pragma once
 
 #include "analyses/hysteresis/bilinear_spring.hpp"
@@ -23,8 +23,7 @@ namespace torvek::hysteresis {
 enum class ElasticUnloading { to_zero_force, over_two_fy };
 
 struct EppLaw {
-  static constexpr SpringLaw info{SpringModel::epp,
-                                  "epp",
+  static constexpr SpringLaw info{"epp",
                                   "the strength search's elastic-perfectly-plastic spring "
                                   "(post-yield tangent 0.001 per unit mass)",
                                   AlphaRule::fixed,
@@ -38,7 +37,6 @@ struct EppLaw {
 
 struct BilinearLaw {
   static constexpr SpringLaw info{
-      SpringModel::bilinear,
       "bilinear",
       "kinematic hardening with post-yield stiffness alpha k (alpha = 0: exactly "
       "elastic-perfectly-plastic)",
@@ -53,7 +51,6 @@ struct BilinearLaw {
 
 struct CloughLaw {
   static constexpr SpringLaw info{
-      SpringModel::clough,
       "clough",
       "peak-oriented stiffness-degrading (modified Clough) on the bilinear backbone "
       "of alpha",

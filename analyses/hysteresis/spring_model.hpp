@@ -3,41 +3,39 @@
 // never reached through a virtual call.
 #pragma once
 
+#include <cstddef>
+#include <stdexcept>
+
 #include "analyses/hysteresis/spring_laws.hpp"
 #include "torvek/hysteresis.hpp"
 
 namespace torvek::hysteresis {
 
 namespace detail {
-// The first law of the registry stands in for a model no entry has.
-template <class Default, class Function>
-decltype(auto) with_law(const SpringParameters& spring, double k, double yield_strength,
-                        Function& f, SpringLawList<>) {
-  auto s = Default::make(k, yield_strength, spring.alpha);
-  return f(s);
+template <class Function>
+decltype(auto) with_law(std::size_t, const SpringParameters& spring, double k,
+                        double yield_strength, Function& f, SpringLawList<>) {
+  // Unreachable: the index comes from the registry this list is.
+  throw std::logic_error("spring law " + spring.model + " is not in the registry");
 }
 
-template <class Default, class Function, class Law, class... Rest>
-decltype(auto) with_law(const SpringParameters& spring, double k, double yield_strength,
-                        Function& f, SpringLawList<Law, Rest...>) {
-  if (spring.model == Law::info.model) {
+template <class Function, class Law, class... Rest>
+decltype(auto) with_law(std::size_t index, const SpringParameters& spring, double k,
+                        double yield_strength, Function& f, SpringLawList<Law, Rest...>) {
+  if (index == 0) {
     auto s = Law::make(k, yield_strength, spring.alpha);
     return f(s);
   }
-  return with_law<Default>(spring, k, yield_strength, f, SpringLawList<Rest...>{});
-}
-
-template <class Default, class... Laws, class Function>
-decltype(auto) with_registered_law(const SpringParameters& spring, double k, double yield_strength,
-                                   Function& f, SpringLawList<Default, Laws...> laws) {
-  return with_law<Default>(spring, k, yield_strength, f, laws);
+  return with_law(index - 1, spring, k, yield_strength, f, SpringLawList<Rest...>{});
 }
 }  // namespace detail
 
+// Throws std::invalid_argument when spring.model names no law (never falls back to another).
 template <class Function>
 decltype(auto) with_spring(const SpringParameters& spring, double k, double yield_strength,
                            Function&& f) {
-  return detail::with_registered_law(spring, k, yield_strength, f, SpringLaws{});
+  return detail::with_law(spring_law_index(spring.model), spring, k, yield_strength, f,
+                          SpringLaws{});
 }
 
 }  // namespace torvek::hysteresis

@@ -40,8 +40,8 @@ TEST(DuctilitySpectrum, ReductionFactorOneIsTheElasticLimit) {
     for (std::size_t i = 0; i < s.points.size(); i += 2) {
       const DuctilityPoint& at_fe = s.points[i];
       const DuctilityPoint& above = s.points[i + 1];
-      EXPECT_NEAR(at_fe.ductility, 1.0, 1e-12) << model_name(model.model) << " T " << at_fe.period;
-      EXPECT_NEAR(above.ductility, 0.5, 1e-12) << model_name(model.model) << " T " << above.period;
+      EXPECT_NEAR(at_fe.ductility, 1.0, 1e-12) << model.model << " T " << at_fe.period;
+      EXPECT_NEAR(above.ductility, 0.5, 1e-12) << model.model << " T " << above.period;
       EXPECT_EQ(above.yield_excursions, 0);
       EXPECT_NEAR(above.inelastic_ratio, 1.0, 1e-15);
       EXPECT_EQ(above.strength, 2.0 * above.elastic_strength);
@@ -71,7 +71,7 @@ TEST(DuctilitySpectrum, PointsAreTheirResponseHistories) {
       const ResponseHistory h = response_history(r.time, r.accel, rp);
       EXPECT_EQ(h.yield_strength, d.strength);
       EXPECT_EQ(h.elastic_strength, d.elastic_strength);
-      EXPECT_EQ(bits(d.ductility), bits(h.ductility)) << model_name(model.model);
+      EXPECT_EQ(bits(d.ductility), bits(h.ductility)) << model.model;
       EXPECT_EQ(d.yield_excursions, h.yield_excursions);
       EXPECT_EQ(bits(d.residual_displacement), bits(h.residual_displacement));
       EXPECT_EQ(bits(d.hysteretic_energy), bits(h.hysteretic_energy.back()));
@@ -139,7 +139,7 @@ TEST(DuctilitySpectrum, VerifiedSearchStrengthGivesBackItsDemand) {
 TEST(DuctilitySpectrum, ResponseAtATargetDuctilityReachesIt) {
   const auto r = el_centro();
   const SpringParameters springs[] = {
-      {SpringModel::epp, 0.0}, {SpringModel::bilinear, 0.05}, {SpringModel::clough, 0.05}};
+      {"epp", 0.0}, {"bilinear", 0.05}, {"clough", 0.05}};
   for (const SpringParameters& spring : springs) {
     for (double mu : {2.0, 5.0}) {
       ResponseParameters p;
@@ -148,7 +148,7 @@ TEST(DuctilitySpectrum, ResponseAtATargetDuctilityReachesIt) {
       p.value = mu;
       p.spring = spring;
       const ResponseHistory h = response_history(r.time, r.accel, p);
-      EXPECT_NEAR(h.ductility / mu, 1.0, 0.01) << model_name(spring.model) << ", mu " << mu;
+      EXPECT_NEAR(h.ductility / mu, 1.0, 0.01) << spring.model << ", mu " << mu;
     }
   }
 }
@@ -168,7 +168,7 @@ TEST(DuctilitySpectrum, BilinearAtAlphaZeroAgreesWithTheRoutineSpring) {
     p.values = {2.0, 4.0, 8.0};
     p.periods = {0.2, 0.5, 1.0, 2.0, 3.0};
     const DuctilitySpectrum epp = ductility_spectrum(r.time, r.accel, p);
-    p.spring = {SpringModel::bilinear, 0.0};
+    p.spring = {"bilinear", 0.0};
     const DuctilitySpectrum bilinear = ductility_spectrum(r.time, r.accel, p);
     for (std::size_t i = 0; i < epp.points.size(); ++i) {
       const double d = std::fabs(bilinear.points[i].ductility / epp.points[i].ductility - 1.0);

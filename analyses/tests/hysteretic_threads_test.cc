@@ -48,9 +48,9 @@ void expect_same_bits(const VerifiedSpectrum& a, const VerifiedSpectrum& b,
 TEST(HystereticThreads, VerifiedSearchSameBitsOnAnyThreadCount) {
   const auto r = el_centro();
   const std::vector<double> mus{2.0, 6.0};
-  for (const SpringParameters spring : {SpringParameters{SpringModel::bilinear, 0.05},
-                                        SpringParameters{SpringModel::clough, 0.05}}) {
-    const std::string law(model_name(spring.model));
+  for (const SpringParameters spring : {SpringParameters{"bilinear", 0.05},
+                                        SpringParameters{"clough", 0.05}}) {
+    const std::string law(spring.model);
     VerifiedOptions options;
     options.spring = spring;
     options.threads = 1;
@@ -79,8 +79,8 @@ TEST(HystereticThreads, VerifiedSearchSameBitsOnAnyThreadCount) {
 TEST(HystereticThreads, ConstantStrengthSpectraSameBitsOnAnyThreadCount) {
   const auto r = el_centro();
   for (const SpringParameters spring :
-       {SpringParameters{SpringModel::epp, 0.0}, SpringParameters{SpringModel::clough, 0.1}}) {
-    const std::string law(model_name(spring.model));
+       {SpringParameters{"epp", 0.0}, SpringParameters{"clough", 0.1}}) {
+    const std::string law(spring.model);
     DuctilityParameters p;
     p.nsub = 4;
     p.spring = spring;

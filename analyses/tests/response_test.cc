@@ -64,7 +64,7 @@ ResponseParameters at_strength(double period, double xi, double fy, std::int32_t
 }
 
 std::string describe(const SpringParameters& s) {
-  return std::string(model_name(s.model)) + " alpha " + std::to_string(s.alpha);
+  return std::string(s.model) + " alpha " + std::to_string(s.alpha);
 }
 
 // The epp model is stepped as the strength search steps it, so its peak is NEWMARK_EPP's, bit for
@@ -128,8 +128,8 @@ TEST(ResponseHistory, SuddenLoadMatchesTheEnergyClosedForm) {
       accel.push_back(i == 0 ? 0.0 : -c.load * fy);
     }
     for (SpringParameters model : kModels) {
-      if (model.model == SpringModel::epp && c.alpha != 0.0) continue;
-      if (model.model != SpringModel::epp) model.alpha = c.alpha;
+      if (model.model == "epp" && c.alpha != 0.0) continue;
+      if (model.model != "epp") model.alpha = c.alpha;
       const ResponseHistory h =
           response_history(time, accel, at_strength(period, 0.0, fy, 1, model));
       // Up to the first peak only: later cycles differ between the laws.
@@ -155,12 +155,12 @@ TEST(ResponseHistory, ChoprasElastoplasticExample) {
   const double inch = 0.0254 / 9.80665;  // an inch in g s^2
   for (const Row& row :
        {Row{1, 2.25, 1.0}, Row{2, 1.62, 1.44}, Row{4, 1.75, 3.11}, Row{8, 2.07, 7.36}}) {
-    for (SpringModel model : {SpringModel::epp, SpringModel::bilinear}) {
+    for (std::string model : {"epp", "bilinear"}) {
       const ResponseHistory h = response_history(
           r.time, r.accel, at_strength(0.5, 0.05, fe / row.reduction, 10, {model, 0.0}));
       EXPECT_NEAR(h.peak_displacement / inch, row.peak_in, 0.015)
-          << model_name(model) << " R " << row.reduction;
-      EXPECT_NEAR(h.ductility / row.mu, 1.0, 0.01) << model_name(model) << " R " << row.reduction;
+          << model << " R " << row.reduction;
+      EXPECT_NEAR(h.ductility / row.mu, 1.0, 0.01) << model << " R " << row.reduction;
     }
   }
 }
@@ -189,8 +189,8 @@ TEST(ResponseHistory, EnergyBalanceClosesOnEveryBundledRecord) {
                       1e-300);
         const std::string at = std::filesystem::path(path).stem().string() + " T " +
                                std::to_string(period) + " " + describe(model);
-        double& worst = model.model == SpringModel::epp ? worst_routine : worst_exact;
-        std::string& where = model.model == SpringModel::epp ? where_routine : where_exact;
+        double& worst = model.model == "epp" ? worst_routine : worst_exact;
+        std::string& where = model.model == "epp" ? where_routine : where_exact;
         if (h.energy_balance_error > worst) {
           worst = h.energy_balance_error;
           where = at;

@@ -39,7 +39,7 @@ TEST(SearchRuns, VerifiedRunsKeepToTheJobCount) {
   const Motion a = motion(600, 0.3), b = motion(450, 0.5);
   const std::vector<double> damping{0.05}, ductility{2.0, 4.0}, periods{0.2, 0.5, 1.0};
   VerifiedOptions options;
-  options.spring = {SpringModel::clough, 0.05};
+  options.spring = {"clough", 0.05};
   struct Case {
     const char* name;
     std::vector<BatchRecord> records;

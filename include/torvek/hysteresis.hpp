@@ -2,6 +2,7 @@
 // ways their strength is given.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -9,18 +10,13 @@
 
 namespace torvek {
 
-enum class SpringModel {
-  epp,  // the strength search's elastic-perfectly-plastic spring: post-yield tangent 0.001 per unit
-        // mass, stepped exactly as the search steps it (its histories, bit for bit)
-  bilinear,  // kinematic hardening, post-yield stiffness alpha k; alpha = 0 is exactly
-             // elastic-perfectly- plastic, solved to equilibrium in every step
-  clough,  // peak-oriented stiffness-degrading (modified Clough) on the bilinear backbone of alpha
-};
-
+// Which spring law an analysis integrates, by its name in spring_laws() ("epp", "bilinear",
+// "clough", ...; case-insensitive). A name rather than an enumeration, so that a new law is one
+// registry entry and callers speak the names the command line and Python speak.
 struct SpringParameters {
-  SpringModel model = SpringModel::epp;
+  std::string model = "epp";  // the default law, the strength search's own spring (first entry)
   double alpha =
-      0;  // post-yield stiffness over elastic stiffness, 0 <= alpha < 1; bilinear and clough
+      0;  // post-yield stiffness over elastic stiffness, 0 <= alpha < 1; laws taking alpha
 };
 
 // How a spring law takes alpha.
@@ -33,7 +29,6 @@ enum class AlphaRule {
 // takes alpha, and whether the strength search integrates it with the lane kernels (their bits;
 // the others take the scalar hysteretic integrator, a few times slower).
 struct SpringLaw {
-  SpringModel model;
   std::string_view name;
   std::string_view description;
   AlphaRule alpha;
@@ -49,11 +44,14 @@ std::span<const SpringLaw> spring_laws();
 std::string laws_off_the_lane_kernels();
 // The names of the laws that take a post-yield stiffness ratio alpha: "bilinear and clough".
 std::string laws_taking_alpha();
-// The entry of a model (the default law's for a value no entry has).
-const SpringLaw& spring_law(SpringModel model);
-
-std::string_view model_name(SpringModel model);  // the entry's name: "epp", "bilinear", ...
-std::optional<SpringModel> parse_model(std::string_view name);  // those names, case-insensitive
+// The entry of a law by name (case-insensitive), or null when no entry has it.
+const SpringLaw* find_spring_law(std::string_view name);
+// The entry of a law by name; throws std::invalid_argument naming the laws there are.
+const SpringLaw& spring_law(std::string_view name);
+// The entry's own spelling of a name spring_law takes ("Clough" -> "clough"), if any.
+std::optional<std::string_view> parse_model(std::string_view name);
+// Where a law stands in spring_laws(); throws as spring_law does.
+std::size_t spring_law_index(std::string_view name);
 
 // How the yield strength of an oscillator is given.
 enum class StrengthMeasure {
@@ -71,8 +69,8 @@ std::string_view measure_name(StrengthMeasure measure);  // "strength", "cy", "R
 double resolve_strength(StrengthMeasure measure, double value, double elastic_strength,
                         double gravity);
 
-// Throws std::invalid_argument when alpha is not in [0, 1), or is not 0 for a law whose post-yield
-// tangent is fixed (epp).
+// Throws std::invalid_argument when the model names no law, when alpha is not in [0, 1), or is not 0
+// for a law whose post-yield tangent is fixed (epp).
 void check_spring(const SpringParameters& spring);
 
 }  // namespace torvek

@@ -17,16 +17,11 @@
 
 namespace torvek::records {
 
-enum class Format {
-  automatic,  // detect from the content
-  peer_at2,   // PEER NGA / PEER strong motion database .AT2 (and the look-alike 4-line headers)
-  cosmos_v2,  // COSMOS V2 / V2c
-  csmip_v2,   // California CSMIP/CDMG V2
-  usgs_smc,   // USGS SMC
-  knet,       // K-NET / KiK-net ASCII
-  esm,        // ESM ASCII
-  columns,    // plain text: time and acceleration columns (or one acceleration column with dt)
-};
+// A record format is named by its entry in record_formats() ("peer", "cosmos", "csmip", "smc",
+// "knet", "esm", "columns"), or "auto" for detection from the content: names rather than an
+// enumeration, so that a new format is one registry entry and callers speak the names the command
+// line and Python speak.
+inline constexpr std::string_view kAutomaticFormat = "auto";
 
 enum class Unit { unknown, g, m_s2, cm_s2, in_s2 };
 
@@ -39,24 +34,21 @@ std::optional<Unit> parse_unit(std::string_view);  // those names and common spe
 // "" when parse_unit knows the text, else why not: the reason every front end gives for a unit it
 // is handed.
 std::string unit_problem(std::string_view text);
-std::string_view format_name(
-    Format format);  // "peer", "cosmos", "csmip", "smc", "knet", "esm", "columns"
-std::optional<Format> parse_format(std::string_view);  // those names (and "auto"), case-insensitive
+// The canonical name of a format from its name or another common spelling, case-insensitive ("AT2"
+// -> "peer", "automatic" -> "auto"), or nullopt.
+std::optional<std::string_view> parse_format(std::string_view);
 
-// One record format the readers know: its name (as format_name gives it) and a description for
-// messages ("PEER NGA .AT2").
+// One record format the readers know: its name and a description for messages ("PEER NGA .AT2").
 struct FormatInfo {
-  Format format;
   std::string_view name;
   std::string_view description;
 };
 
-// Every format the readers know, in the order of Format (not Format::automatic).
+// Every format the readers know, in listing order (the order of messages and choices).
 std::span<const FormatInfo> record_formats();
 
 // The names a front end takes for the format of the records it reads: "auto" (detect it from the
 // content), then the name of every format of record_formats(), in the same order.
-inline constexpr std::string_view kAutomaticFormat = "auto";
 std::span<const std::string_view> format_choices();
 
 // The largest file read_record takes by default: 256 MiB. A record file is some megabytes at most
@@ -69,7 +61,8 @@ inline constexpr std::uint64_t kDefaultMaxInputBytes = std::uint64_t{256} << 20;
 inline constexpr double kDefaultInputWaitSeconds = 30.0;
 
 struct ReadOptions {
-  Format format = Format::automatic;
+  // A name parse_format takes; read_record refuses (ReadError) one it does not.
+  std::string format = std::string(kAutomaticFormat);
   // The unit of a file that does not state one (plain columns without a unit in their heading, an
   // ESM file without UNITS). It overrides nothing a file states. Plain columns default to g.
   std::optional<Unit> units;
@@ -87,7 +80,7 @@ struct ReadOptions {
 struct Record {
   std::string name;  // file stem, for legends and tables
   std::string path;  // as given
-  Format format = Format::columns;
+  std::string format;  // the canonical name of the format it was read as ("peer", "columns", ...)
   Unit unit = Unit::unknown;    // of `accel`, as read (not converted); always set by the readers
   bool unit_from_file = false;  // true where the header stated the unit (or the format fixes it:
                                 // SMC and CSMIP V2 are cm/s/s, K-NET's scale factor is in gal)
@@ -126,7 +119,7 @@ Record read_record(const std::filesystem::path& path, const ReadOptions& options
 Record parse_record(std::string_view content, std::string_view name,
                     const ReadOptions& options = {});
 
-// The format the content looks like, or nullopt.
-std::optional<Format> detect_format(std::string_view content);
+// The name of the format the content looks like, or nullopt.
+std::optional<std::string_view> detect_format(std::string_view content);
 
 }  // namespace torvek::records

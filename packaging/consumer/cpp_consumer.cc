@@ -46,11 +46,11 @@ int main(int argc, char** argv) {
   }
   try {
     torvek::records::ReadOptions options;
-    options.format = torvek::records::Format::columns;
+    options.format = "columns";
     const torvek::records::Record record = torvek::records::read_record(argv[1], options);
     const auto npts = static_cast<std::int32_t>(record.time.size());
     std::printf("read %s: %d samples (%s)\n", record.name.c_str(), npts,
-                std::string(torvek::records::format_name(record.format)).c_str());
+                record.format.c_str());
 
     const torvek::SpectrumParameters parameters{2, 0.05, 2.0};
     const double marker = -1.0;

@@ -27,7 +27,7 @@ SpringParameters spring_of(const std::string& model, double alpha) {
     for (const SpringLaw& law : spring_laws()) names.push_back(law.name);
     refuse_choice("model", model, names);
   }
-  return {*m, alpha};
+  return {std::string(*m), alpha};
 }
 
 namespace {

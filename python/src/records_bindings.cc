@@ -15,7 +15,6 @@ namespace py = pybind11;
 namespace torvek::python {
 namespace {
 
-using records::Format;
 using records::Unit;
 
 Unit parse_unit_or_raise(const std::string& text) {
@@ -33,7 +32,7 @@ records::ReadOptions read_options(const std::optional<std::string>& format,
     // The readers also take spellings such as "AT2" or "k-net"; a name they do not know is
     // refused with the names every front end lists.
     if (!f) refuse_choice("format", *format, records::format_choices());
-    options.format = *f;
+    options.format = std::string(*f);
   }
   if (units) options.units = parse_unit_or_raise(*units);
   options.dt = dt;
@@ -51,7 +50,7 @@ py::dict to_dict(const records::Record& r) {
   py::dict d;
   d["name"] = r.name;
   d["path"] = r.path;
-  d["format"] = std::string(records::format_name(r.format));
+  d["format"] = r.format;
   d["unit"] = r.unit == Unit::unknown ? py::object(py::none())
                                       : py::str(std::string(records::unit_name(r.unit)));
   d["unit_from_file"] = r.unit_from_file;

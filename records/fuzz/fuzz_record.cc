@@ -26,12 +26,12 @@ void require(bool ok) {
   if (!ok) std::abort();
 }
 
-void check(const Record& r, Format forced) {
+void check(const Record& r, const std::string& forced) {
   require(!r.accel.empty());
   require(r.time.size() == r.accel.size());
   require(r.unit != Unit::unknown);
-  require(r.format != Format::automatic);
-  require(forced == Format::automatic || r.format == forced);
+  require(!r.format.empty() && r.format != torvek::records::kAutomaticFormat);
+  require(forced == torvek::records::kAutomaticFormat || r.format == forced);
   for (std::size_t i = 0; i < r.accel.size(); ++i) {
     require(std::isfinite(r.accel[i]) && std::isfinite(r.time[i]));
     require(i == 0 || r.time[i] > r.time[i - 1]);
@@ -56,10 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (char c : content) max_line += (c == '\n' || c == '\r');
 
   ReadOptions options;
-  options.format = Format::TORVEK_FUZZ_FORMAT;
-  if (options.format == Format::automatic) {
+  options.format = TORVEK_FUZZ_FORMAT;
+  if (options.format == torvek::records::kAutomaticFormat) {
     const auto detected = torvek::records::detect_format(content);
-    require(!detected || *detected != Format::automatic);
+    require(!detected || *detected != torvek::records::kAutomaticFormat);
   }
   run(content, options, max_line);
 

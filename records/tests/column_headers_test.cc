@@ -16,7 +16,7 @@ class OneColumnTimeStep : public ::testing::TestWithParam<TimeStepCase> {};
 TEST_P(OneColumnTimeStep, IsReadFromTheHeader) {
   const std::string content = std::string(GetParam().header) + "\n0.1\n-0.2\n0.3\n";
   const Record r = parse_record(content, "one.txt");
-  EXPECT_EQ(r.format, Format::columns);
+  EXPECT_EQ(r.format, "columns");
   ASSERT_EQ(r.time.size(), 3u);
   EXPECT_EQ(r.time[0], 0.0);
   EXPECT_DOUBLE_EQ(r.time[1], GetParam().dt);

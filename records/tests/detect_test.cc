@@ -1,4 +1,6 @@
 // Format detection, line-end and end-of-file conventions, and the unit and format helpers.
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "test_util.hpp"
@@ -18,22 +20,22 @@ TEST(DetectFormat, SmallInputs) {
   struct Case {
     const char* label;
     std::string content;
-    std::optional<Format> expected;
+    std::optional<std::string_view> expected;
   } cases[] = {
-      {"peer", kPeer, Format::peer_at2},
-      {"peer count-first", "title\n3 0.01 NPTS, DT\n0.1 0.2 0.3\n", Format::peer_at2},
-      {"peer lower-case dt", "a\nb\nc\nNPTS=   3, dt=  .02000\n0.1 0.2 0.3\n", Format::peer_at2},
-      {"columns with heading", "Time[s] Accel[g]\n0.0 0.1\n0.01 0.2\n", Format::columns},
-      {"one column", "0.1\n0.2\n", Format::columns},
-      {"comma separated", "0.0,0.1\n0.01,0.2\n", Format::columns},
-      {"esm", "EVENT_NAME: X\nNDATA: 1\nSAMPLING_INTERVAL_S: 0.01\nUNITS: g\n0.5\n", Format::esm},
+      {"peer", kPeer, "peer"},
+      {"peer count-first", "title\n3 0.01 NPTS, DT\n0.1 0.2 0.3\n", "peer"},
+      {"peer lower-case dt", "a\nb\nc\nNPTS=   3, dt=  .02000\n0.1 0.2 0.3\n", "peer"},
+      {"columns with heading", "Time[s] Accel[g]\n0.0 0.1\n0.01 0.2\n", "columns"},
+      {"one column", "0.1\n0.2\n", "columns"},
+      {"comma separated", "0.0,0.1\n0.01,0.2\n", "columns"},
+      {"esm", "EVENT_NAME: X\nNDATA: 1\nSAMPLING_INTERVAL_S: 0.01\nUNITS: g\n0.5\n", "esm"},
       {"knet",
        "Origin Time       2020/01/01 00:00:00\nSampling Freq(Hz) 100Hz\nScale Factor      "
        "1(gal)/1\nMemo.\n 1 2\n",
-       Format::knet},
+       "knet"},
       {"csmip",
        " 2 POINTS OF ACCEL DATA EQUALLY SPACED AT  .020 SEC.  (UNITS: CM/SEC/SEC)\n  1.0  2.0\n",
-       Format::csmip_v2},
+       "csmip"},
       {"prose", "no numbers in here\nat all\n", std::nullopt},
       {"empty", "", std::nullopt},
       {"blank", "\n \r\n\t\n", std::nullopt},
@@ -42,11 +44,11 @@ TEST(DetectFormat, SmallInputs) {
 }
 
 TEST(DetectFormat, HandMadeFixtures) {
-  const std::pair<const char*, Format> cases[] = {
-      {"cosmos_two_channels.V2c", Format::cosmos_v2},
-      {"csmip_mixed_case_two_channels.V2", Format::csmip_v2},
-      {"knet_small.EW", Format::knet},
-      {"esm_small.ASC", Format::esm},
+  const std::pair<const char*, std::string_view> cases[] = {
+      {"cosmos_two_channels.V2c", "cosmos"},
+      {"csmip_mixed_case_two_channels.V2", "csmip"},
+      {"knet_small.EW", "knet"},
+      {"esm_small.ASC", "esm"},
   };
   for (const auto& [file, format] : cases)
     EXPECT_EQ(detect_format(slurp(kFixtureDir / file)), format) << file;
@@ -136,38 +138,41 @@ TEST(Units, NamesAndSpellings) {
 }
 
 TEST(Formats, NamesRoundTrip) {
-  for (Format f : {Format::automatic, Format::peer_at2, Format::cosmos_v2, Format::csmip_v2,
-                   Format::usgs_smc, Format::knet, Format::esm, Format::columns}) {
-    EXPECT_EQ(parse_format(format_name(f)), f) << format_name(f);
+  for (std::string_view f : {"auto", "peer", "cosmos", "csmip",
+                   "smc", "knet", "esm", "columns"}) {
+    EXPECT_EQ(parse_format(f), f) << f;
   }
-  EXPECT_EQ(parse_format("AT2"), Format::peer_at2);
-  EXPECT_EQ(parse_format("K-NET"), Format::knet);
+  EXPECT_EQ(parse_format("AT2"), "peer");
+  EXPECT_EQ(parse_format("K-NET"), "knet");
   EXPECT_EQ(parse_format("sac"), std::nullopt);
 }
 
 // The spellings parse_format takes besides the names, each for its format, in any case.
 TEST(Formats, OtherSpellings) {
-  const std::pair<const char*, Format> spellings[] = {
-      {"automatic", Format::automatic}, {"Detect", Format::automatic},
-      {"peer_at2", Format::peer_at2},   {"NGA", Format::peer_at2},
-      {"cosmos_v2", Format::cosmos_v2}, {"V2C", Format::cosmos_v2},
-      {"csmip_v2", Format::csmip_v2},   {"CDMG", Format::csmip_v2},
-      {"dmg", Format::csmip_v2},        {"usgs_smc", Format::usgs_smc},
-      {"USGS", Format::usgs_smc},       {"KiK-net", Format::knet},
-      {"kiknet", Format::knet},         {"esm_ascii", Format::esm},
-      {"Column", Format::columns},      {"txt", Format::columns},
-      {"plain", Format::columns},
+  const std::pair<const char*, std::string_view> spellings[] = {
+      {"automatic", "auto"}, {"Detect", "auto"},
+      {"peer_at2", "peer"},   {"NGA", "peer"},
+      {"cosmos_v2", "cosmos"}, {"V2C", "cosmos"},
+      {"csmip_v2", "csmip"},   {"CDMG", "csmip"},
+      {"dmg", "csmip"},        {"usgs_smc", "smc"},
+      {"USGS", "smc"},       {"KiK-net", "knet"},
+      {"kiknet", "knet"},         {"esm_ascii", "esm"},
+      {"Column", "columns"},      {"txt", "columns"},
+      {"plain", "columns"},
   };
   for (const auto& [text, format] : spellings) EXPECT_EQ(parse_format(text), format) << text;
   for (const char* text : {"", "k", "peer-at2", "at", "smcx", "knet2"})
     EXPECT_EQ(parse_format(text), std::nullopt) << text;
 }
 
-// The public list is every format once, in the order of Format, named as format_name names it; a
-// file of no format is refused with a message that lists every one.
+// The public list is every format once, in the listing order (PEER first, plain columns last), each
+// name its own canonical spelling; a file of no format is refused with a message that lists every
+// one.
 TEST(Formats, PublicListIsEveryFormatOnce) {
   const std::span<const FormatInfo> formats = record_formats();
   ASSERT_FALSE(formats.empty());
+  EXPECT_EQ(formats.front().name, "peer");
+  EXPECT_EQ(formats.back().name, "columns");
   std::string message;
   try {
     parse_record("no numbers in here\nat all\n", "prose.txt", {});
@@ -175,18 +180,35 @@ TEST(Formats, PublicListIsEveryFormatOnce) {
     message = e.what();
   }
   ASSERT_FALSE(message.empty()) << "prose must be refused";
-  for (std::size_t i = 0; i < formats.size(); ++i) {
-    const FormatInfo& f = formats[i];
-    EXPECT_NE(f.format, Format::automatic);
-    if (i > 0)
-      EXPECT_LT(formats[i - 1].format, f.format) << f.name << ": in the order of Format, once";
-    EXPECT_EQ(format_name(f.format), f.name);
-    EXPECT_EQ(parse_format(f.name), f.format) << f.name;
-    EXPECT_NE(message.find(std::string(f.description)), std::string::npos)
-        << f.name << " missing from: " << message;
+  std::set<std::string_view> names;
+  std::size_t last_place = 0;
+  for (const FormatInfo& f : formats) {
+    EXPECT_NE(f.name, "auto");
+    EXPECT_TRUE(names.insert(f.name).second) << f.name << " is listed twice";
+    EXPECT_EQ(parse_format(f.name), f.name) << f.name;
+    const std::size_t place = message.find(std::string(f.description));
+    EXPECT_NE(place, std::string::npos) << f.name << " missing from: " << message;
+    if (place != std::string::npos) {
+      EXPECT_GE(place, last_place) << f.name << ": the message lists in the listing order";
+      last_place = place;
+    }
   }
-  EXPECT_EQ(static_cast<int>(formats.back().format), static_cast<int>(formats.size()))
-      << "every Format value after automatic has an entry";
+}
+
+// A format name no entry has is refused by the reader, naming the names there are.
+TEST(Formats, UnknownFormatNameIsRefused) {
+  ReadOptions o;
+  o.format = "sac";
+  try {
+    parse_record("0 1\n0.01 2\n", "r.txt", o);
+    ADD_FAILURE() << "an unknown format name must be refused";
+  } catch (const ReadError& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find("'sac'"), std::string::npos) << what;
+    EXPECT_NE(what.find("peer"), std::string::npos) << what;
+  }
+  o.format = "AT2";  // another spelling of a format is its name
+  EXPECT_THROW(parse_record("0 1\n0.01 2\n", "r.txt", o), ReadError) << "not a PEER file";
 }
 
 TEST(ReadError, WhatNamesFileAndLine) {
@@ -201,10 +223,10 @@ TEST(Formats, ChoicesAreAutoThenEveryFormat) {
   const std::span<const FormatInfo> formats = record_formats();
   ASSERT_EQ(choices.size(), formats.size() + 1);
   EXPECT_EQ(choices.front(), "auto");
-  EXPECT_EQ(parse_format(choices.front()), Format::automatic);
+  EXPECT_EQ(parse_format(choices.front()), "auto");
   for (std::size_t i = 0; i < formats.size(); ++i) {
     EXPECT_EQ(choices[i + 1], formats[i].name);
-    EXPECT_EQ(parse_format(choices[i + 1]), formats[i].format) << choices[i + 1];
+    EXPECT_EQ(parse_format(choices[i + 1]), formats[i].name) << choices[i + 1];
   }
 }
 

@@ -17,7 +17,7 @@ void expect_uniform(const Record& r, double dt) {
 // Counts x 2000/1000 gal, less the mean count (1000 x 2 gal).
 TEST(KnetFixture, CountsTimesScaleLessMean) {
   const Record r = read_record(kFixtureDir / "knet_small.EW");
-  EXPECT_EQ(r.format, Format::knet);
+  EXPECT_EQ(r.format, "knet");
   EXPECT_EQ(r.unit, Unit::cm_s2);
   EXPECT_TRUE(r.unit_from_file);
   const std::vector<double> expected = {0, 20, -20, 0, 40, -40, 0, 0, 10, -10, 0, 0, 0, 0, 0, 0};
@@ -32,7 +32,7 @@ TEST(KnetFixture, CountsTimesScaleLessMean) {
 
 TEST(EsmFixture, ValuesUnitsAndStep) {
   const Record r = read_record(kFixtureDir / "esm_small.ASC");
-  EXPECT_EQ(r.format, Format::esm);
+  EXPECT_EQ(r.format, "esm");
   EXPECT_EQ(r.unit, Unit::cm_s2);
   EXPECT_TRUE(r.unit_from_file);
   EXPECT_EQ(r.accel, (std::vector<double>{0.0, 1.5, -2.25, 0.125, -0.000001}));
@@ -58,7 +58,7 @@ TEST(CosmosFixture, ChannelsAndUnitCodes) {
 TEST(CsmipFixture, MixedCaseLayoutWithTouchingFields) {
   const auto path = kFixtureDir / "csmip_mixed_case_two_channels.V2";
   const Record first = read_record(path);
-  EXPECT_EQ(first.format, Format::csmip_v2);
+  EXPECT_EQ(first.format, "csmip");
   EXPECT_EQ(first.unit, Unit::cm_s2);
   EXPECT_TRUE(first.unit_from_file);
   EXPECT_EQ(first.accel, (std::vector<double>{1.0, -12.345678, 0.5, 2.0, -99.999999, 3.0, -1.0,

@@ -366,14 +366,14 @@ TEST(ReadRecord, MissingFileAndDirectoryAreReadErrors) {
 // Forcing a format the content is not in fails cleanly instead of reading something.
 TEST(ForcedFormat, WrongFormatIsAReadError) {
   const std::string peer = kPeer;
-  for (Format f :
-       {Format::cosmos_v2, Format::csmip_v2, Format::usgs_smc, Format::knet, Format::esm}) {
+  for (const char* f :
+       {"cosmos", "csmip", "smc", "knet", "esm"}) {
     ReadOptions o;
     o.format = f;
-    EXPECT_THROW(parse_record(peer, "peer-as-other", o), ReadError) << format_name(f);
+    EXPECT_THROW(parse_record(peer, "peer-as-other", o), ReadError) << f;
   }
   ReadOptions o;
-  o.format = Format::peer_at2;
+  o.format = "peer";
   EXPECT_THROW(parse_record(kColumns, "columns-as-peer", o), ReadError);
 }
 

@@ -15,7 +15,7 @@ TEST(SharedData, KnetMatchesTwin) {
   if (!have_shared()) GTEST_SKIP() << "no " << kSharedDir;
   const auto dir = kSharedDir / "records" / "formats";
   const std::string content = slurp(dir / "original" / "CHB0021412312349.NS");
-  EXPECT_EQ(detect_format(content), Format::knet);
+  EXPECT_EQ(detect_format(content), "knet");
   const Record r = parse_record(content, "CHB0021412312349.NS");
   EXPECT_EQ(r.unit, Unit::cm_s2);
   expect_matches_twin(r, load_twin(dir / "format_knet_chb002_2014_ns.txt"));
@@ -25,7 +25,7 @@ TEST(SharedData, EsmMatchesTwin) {
   if (!have_shared()) GTEST_SKIP() << "no " << kSharedDir;
   const auto dir = kSharedDir / "records" / "formats";
   const std::string content = slurp(dir / "original" / "HI.ARS1..HNE.D.20190728.160908.C.ACC.ASC");
-  EXPECT_EQ(detect_format(content), Format::esm);
+  EXPECT_EQ(detect_format(content), "esm");
   const Record r = parse_record(content, "HI.ARS1..HNE.D.20190728.160908.C.ACC.ASC");
   EXPECT_EQ(r.unit, Unit::cm_s2);
   EXPECT_TRUE(r.unit_from_file);

@@ -102,17 +102,17 @@ testing::TwoColumnRecord el_centro() {
 
 TYPED_TEST(SpringLawSuite, EntryIsThePublicOne) {
   const SpringLaw& info = TypeParam::info;
-  const SpringLaw& listed = spring_law(info.model);
+  const SpringLaw& listed = spring_law(info.name);
   EXPECT_EQ(listed.name, info.name);
-  EXPECT_EQ(listed.model, info.model);
+  EXPECT_EQ(&listed, &spring_laws()[spring_law_index(info.name)]);
   EXPECT_FALSE(info.description.empty());
   EXPECT_EQ(info.alpha == AlphaRule::fixed, !info.fixed_tangent.empty())
       << "a fixed tangent is named";
-  EXPECT_EQ(model_name(info.model), info.name);
-  EXPECT_EQ(parse_model(info.name), info.model);
+  EXPECT_EQ(parse_model(info.name), info.name);
   std::string upper(info.name);
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_EQ(parse_model(upper), info.model) << "names are taken in any case";
+  EXPECT_EQ(parse_model(upper), info.name) << "names are taken in any case";
+  EXPECT_EQ(&spring_law(upper), &listed);
 }
 
 TYPED_TEST(SpringLawSuite, ElasticBelowYield) {
@@ -227,17 +227,17 @@ TYPED_TEST(SpringLawSuite, AlphaOutsideItsRuleIsRefused) {
   if (law.alpha == AlphaRule::fixed) {
     refused.push_back(0.1);
   } else {
-    EXPECT_NO_THROW(check_spring({law.model, 0.999})) << law.name;
+    EXPECT_NO_THROW(check_spring({std::string(law.name), 0.999})) << law.name;
   }
   for (const double alpha : alphas_of(law)) {
-    EXPECT_NO_THROW(check_spring({law.model, alpha})) << describe(law, alpha);
+    EXPECT_NO_THROW(check_spring({std::string(law.name), alpha})) << describe(law, alpha);
   }
   // The verified search refuses what check_spring refuses, before it integrates anything.
   const auto r = el_centro();
   for (const double alpha : refused) {
-    EXPECT_THROW(check_spring({law.model, alpha}), std::invalid_argument) << describe(law, alpha);
+    EXPECT_THROW(check_spring({std::string(law.name), alpha}), std::invalid_argument) << describe(law, alpha);
     VerifiedOptions options;
-    options.spring = {law.model, alpha};
+    options.spring = {std::string(law.name), alpha};
     EXPECT_THROW(compute_verified_spectrum(r.time, r.accel, 10, 0.05, std::vector<double>{2.0, 4.0},
                                            std::vector<double>{1.0}, options),
                  std::invalid_argument)
@@ -255,9 +255,9 @@ TYPED_TEST(SpringLawSuite, VerifiedStrengthsGiveBackTheirDemand) {
   const auto r = el_centro();
   const VerifiedSpectrum fallback =
       compute_verified_spectrum(r.time, r.accel, 10, 0.05, mus, periods);
-  const bool is_default = TypeParam::info.model == spring_laws().front().model;
+  const bool is_default = TypeParam::info.name == spring_laws().front().name;
   for (const double alpha : alphas_of(TypeParam::info)) {
-    const SpringParameters spring{TypeParam::info.model, alpha};
+    const SpringParameters spring{std::string(TypeParam::info.name), alpha};
     const std::string law = describe(TypeParam::info, alpha);
     VerifiedOptions options;
     options.spring = spring;
@@ -304,18 +304,18 @@ TYPED_TEST(SpringLawSuite, VerifiedStrengthsGiveBackTheirDemand) {
 }
 
 TEST(SpringLawRegistry, PublicListIsTheRegistryInOrder) {
-  std::vector<SpringModel> registered;
+  std::vector<std::string_view> registered;
   [&]<class... Laws>(SpringLawList<Laws...>) {
-    (registered.push_back(Laws::info.model), ...);
+    (registered.push_back(Laws::info.name), ...);
   }(SpringLaws{});
   const std::span<const SpringLaw> laws = spring_laws();
   ASSERT_EQ(laws.size(), registered.size());
   std::set<std::string_view> names;
   for (std::size_t i = 0; i < laws.size(); ++i) {
-    EXPECT_EQ(laws[i].model, registered[i]);
+    EXPECT_EQ(laws[i].name, registered[i]);
     EXPECT_TRUE(names.insert(laws[i].name).second) << laws[i].name << " is listed twice";
   }
-  EXPECT_EQ(laws.front().model, SpringModel::epp) << "the default law comes first";
+  EXPECT_EQ(laws.front().name, SpringParameters{}.model) << "the default law comes first";
   EXPECT_TRUE(laws.front().lane_kernels);
   for (const std::string_view unknown : {"", "elastic", "epp ", "bi-linear"}) {
     EXPECT_FALSE(parse_model(unknown).has_value()) << unknown;

@@ -34,7 +34,7 @@ TEST(VerifiedSpring, CloughAtAlphaZeroFindsOtherStrengthsThanEpp) {
   const auto r = el_centro();
   const VerifiedSpectrum epp = compute_verified_spectrum(r.time, r.accel, 10, 0.05, kMus, kPeriods);
   VerifiedOptions options;
-  options.spring = {SpringModel::clough, 0.0};
+  options.spring = {"clough", 0.0};
   const VerifiedSpectrum v =
       compute_verified_spectrum(r.time, r.accel, 10, 0.05, kMus, kPeriods, options);
   int found = 0, differs_from_epp = 0;
@@ -60,7 +60,7 @@ TEST(VerifiedSpring, BilinearAtAlphaZeroFindsTheEppStrengths) {
   const auto r = el_centro();
   const VerifiedSpectrum epp = compute_verified_spectrum(r.time, r.accel, 10, 0.05, kMus, kPeriods);
   VerifiedOptions options;
-  options.spring = {SpringModel::bilinear, 0.0};
+  options.spring = {"bilinear", 0.0};
   const VerifiedSpectrum bl =
       compute_verified_spectrum(r.time, r.accel, 10, 0.05, kMus, kPeriods, options);
   double worst = 0, sum = 0;
