@@ -319,6 +319,17 @@ TEST(SpringLawRegistry, PublicListIsTheRegistryInOrder) {
   EXPECT_TRUE(laws.front().lane_kernels);
   for (const std::string_view unknown : {"", "elastic", "epp ", "bi-linear"}) {
     EXPECT_FALSE(parse_model(unknown).has_value()) << unknown;
+    // A name no law has is refused wherever it is used, never integrated as the default law.
+    EXPECT_THROW(spring_law(unknown), std::invalid_argument) << unknown;
+    EXPECT_THROW(check_spring({std::string(unknown), 0.0}), std::invalid_argument) << unknown;
+    DuctilityParameters p;
+    p.spring = {std::string(unknown), 0.0};
+    p.values = {2.0};
+    p.periods = {0.5};
+    EXPECT_THROW(ductility_spectrum(std::vector<double>{0.0, 0.01, 0.02},
+                                    std::vector<double>{0.0, 0.1, 0.0}, p),
+                 std::invalid_argument)
+        << unknown;
   }
 }
 
