@@ -21,11 +21,9 @@ std::string_view routine_status_name(RoutineStatus status) {
 
 RoutineStatus routine_status(bool accepted, double achieved, double target_ductility) {
   if (!accepted) return RoutineStatus::abandoned;
-  // Both ends of the band belong to it; a NaN demand is inside neither.
-  const double tolerance = parameters::kRoutineTolerance;
-  const bool inside = achieved >= target_ductility * (1.0 - tolerance) &&
-                      achieved <= target_ductility * (1.0 + tolerance);
-  return inside ? RoutineStatus::found : RoutineStatus::off_target;
+  const parameters::DemandBand band =
+      parameters::demand_band(target_ductility, parameters::kRoutineTolerance);
+  return parameters::in_band(band, achieved) ? RoutineStatus::found : RoutineStatus::off_target;
 }
 
 std::vector<RoutineStatus> routine_statuses(const Spectrum& spectrum,

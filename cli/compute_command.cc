@@ -19,6 +19,7 @@
 
 #include "atomic_file.hpp"
 #include "choice_check.hpp"
+#include "column_help.hpp"
 #include "command.hpp"
 #include "diagnostics.hpp"
 #include "input_files.hpp"
@@ -186,16 +187,10 @@ integrated at that strength, is within --tolerance of the target, found by a sca
 down and a refinement of the highest crossing; it takes any --periods. routine is TORVEK's result
 bit for bit on its 400 periods, each strength integrated again: outside the 1 % band it is
 off_target, never found. Both receive the records in g, whatever the file's unit.
+)";
 
-Table columns (CSV header, or the keys of JSON "rows"): record, damping, ductility, period (s, the
-shortest decimal), strength (Fy per unit mass, in g), unit (g), cy (Fy/g), dy (Fy/omega^2, omega =
-2 pi/period, in m), du (ductility * dy), disp_unit (m), R (Fe/Fy, Fe the elastic strength), achieved
-(the demand integrated at the strength), status (found | off_target | abandoned | not_reachable |
-unresolved | above_fe | invalid_record), solutions (verified), integrations (routine); with --extras
-also residual_displacement (m), hysteretic_energy and input_energy ((m/s)^2 per unit mass),
-yield_excursions and C (mu dy / Sd), from one integration at the row's strength (epp spring).
-A period without a strength keeps its row, with empty numbers (null in JSON).
-
+// After the table's columns.
+constexpr const char* kSpectrumFooterEnd = R"(
 Records are refused (with the reason, like an unreadable file) when a sample is not a finite
 number, the time does not increase, there are fewer than two samples, a sample interval is outside
 1e-06 s .. 1 s, or every acceleration is zero. Files larger than --max-input-size are refused.
@@ -218,7 +213,8 @@ Command add_spectrum_command(CLI::App& program) {
   CLI::App* command = program.add_subcommand(
       "spectrum", "Compute strength spectra for every record x damping x ductility");
   add_spectrum_options(*command, *options);
-  command->footer(std::string(kPeriodsHelp) + "\n" + kSpectrumFooter);
+  command->footer(std::string(kPeriodsHelp) + "\n" + kSpectrumFooter + "\n" +
+                  spectrum_columns_help() + kSpectrumFooterEnd);
   return {command, [options] { return run_spectrum(*options); }};
 }
 

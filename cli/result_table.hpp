@@ -63,6 +63,11 @@ enum class RowStatus {
   invalid_record,  // verified search: the elastic strength is 0 or not finite
 };
 std::string_view row_status_name(RowStatus status);
+// Every status, in the order above.
+inline constexpr RowStatus kRowStatuses[] = {
+    RowStatus::found,         RowStatus::off_target, RowStatus::abandoned,
+    RowStatus::not_reachable, RowStatus::unresolved, RowStatus::above_fe,
+    RowStatus::invalid_record};
 
 // The per-period extras of a row (spectrum --extras), from one more integration at the row's
 // strength on the epp spring: in metres and (m/s)^2 per unit mass, like the row's dy and du.

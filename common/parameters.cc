@@ -66,6 +66,14 @@ std::string check_tolerance(double tolerance) {
          "%)";
 }
 
+DemandBand demand_band(double target_ductility, double tolerance) {
+  return {target_ductility * (1.0 - tolerance), target_ductility * (1.0 + tolerance)};
+}
+
+bool in_band(const DemandBand& band, double demand) {
+  return demand >= band.lower && demand <= band.upper;
+}
+
 std::string check_alpha(double alpha, std::string_view fixed_tangent_law,
                         std::string_view fixed_tangent) {
   if (!fixed_tangent_law.empty()) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "analyses/elastic_on_record.hpp"
+#include "torvek/parameters.hpp"
 
 namespace torvek {
 namespace {
@@ -30,8 +31,8 @@ struct Band {
   double lower, upper, exit;
 };
 Band band_of(double mu, double tolerance) {
-  const double upper = mu * (1.0 + tolerance);
-  return {mu * (1.0 - tolerance), upper, std::nextafter(upper, kInf)};
+  const parameters::DemandBand band = parameters::demand_band(mu, tolerance);
+  return {band.lower, band.upper, std::nextafter(band.upper, kInf)};
 }
 
 struct Known {

@@ -746,6 +746,30 @@ TEST(CliTable, ColumnsAreTheRegistrysInOrder) {
   }
 }
 
+// `torvek spectrum --help` lists the table's columns from the same registry, in the table's order
+// (the --extras ones after the others), so that the help cannot describe a column the table lacks.
+TEST(CliTable, HelpListsTheColumnsInOrder) {
+  TempDir dir;
+  const Outcome r = run(dir, {"spectrum", "--help"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::size_t start = r.out.find("Table columns");
+  ASSERT_NE(start, std::string::npos) << r.out;
+  std::istringstream lines(r.out.substr(start));
+  std::vector<std::string> listed;
+  for (std::string line; std::getline(lines, line) && line.find("status is one of") != 0;) {
+    if (line.rfind("  ", 0) == 0) {
+      std::istringstream words(line);
+      std::string name;
+      words >> name;
+      listed.push_back(name);
+    }
+  }
+  const auto columns = torvek::command_line_columns(true);
+  EXPECT_EQ(listed, std::vector<std::string>(columns.begin(), columns.end()));
+  for (const char* status : {"found", "off_target", "not_reachable", "invalid_record"})
+    EXPECT_NE(r.out.find(status), std::string::npos) << status;
+}
+
 // The C routine's nsub conventions (0: an empty record, every period abandoned; negative: 10) are
 // not offered on the command line; the same run is refused before anything is read or written.
 TEST(CliTable, NsubZeroIsRefusedBeforeAnyWork) {

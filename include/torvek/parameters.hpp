@@ -75,6 +75,16 @@ std::string check_max_input_size(std::int64_t mib);
 inline constexpr double kToleranceBelow = 0.5;
 std::string check_tolerance(double tolerance);
 
+// The band a ductility demand must lie in to meet a target mu: mu (1 - tolerance) <= demand <=
+// mu (1 + tolerance), both ends included, so a NaN demand lies in no band. The verified search's
+// band and the routine's own 1 % band (kRoutineTolerance) are both this one.
+struct DemandBand {
+  double lower;
+  double upper;
+};
+DemandBand demand_band(double target_ductility, double tolerance);
+bool in_band(const DemandBand& band, double demand);
+
 // The post-yield stiffness ratio alpha of a spring law: finite, 0 <= alpha < 1 (at 1 the spring
 // never yields). A law with a fixed post-yield tangent of its own (the epp spring) takes 0 only:
 // for it, give its name and that tangent as the message names them (the spring-law registry,

@@ -1,0 +1,57 @@
+#include "column_help.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "result_table.hpp"
+#include "torvek/strength_table.hpp"
+
+namespace torvek::cli {
+namespace {
+
+// The unit a column's numbers are in, as the help names it: its own, or what the column that
+// holds it says (strengths in g and displacements in metres, whatever the file's unit).
+std::string unit_text(const SpectrumColumn& c) {
+  if (c.unit.empty() || c.unit == "-") return {};
+  std::string unit(c.unit);
+  const auto replace = [&unit](std::string_view name, std::string_view value) {
+    for (std::size_t at = unit.find(name); at != std::string::npos;
+         at = unit.find(name, at + value.size())) {
+      unit.replace(at, name.size(), value);
+    }
+  };
+  replace("disp_unit", kDisplacementUnit);
+  if (unit == "unit") unit = kStrengthUnit;
+  return " (" + unit + ")";
+}
+
+void list_columns(std::string& out, bool extras_only) {
+  std::size_t width = 0;
+  for (const SpectrumColumn& c : spectrum_columns())
+    if (in_command_line_table(c, true)) width = std::max(width, c.name.size());
+  for (const SpectrumColumn& c : spectrum_columns()) {
+    const bool extra = c.tables == ColumnTables::command_line_extras;
+    if (!in_command_line_table(c, true) || extra != extras_only) continue;
+    out += fmt::format("  {:<{}}  {}{}\n", c.name, width, c.description, unit_text(c));
+  }
+}
+
+}  // namespace
+
+std::string spectrum_columns_help() {
+  std::string out = "Table columns (CSV header, or the keys of JSON \"rows\"), in this order:\n";
+  list_columns(out, false);
+  out += "With --extras also, from one integration at the row's strength (epp spring):\n";
+  list_columns(out, true);
+  std::string statuses;
+  for (const RowStatus s : kRowStatuses) {
+    statuses += (statuses.empty() ? "" : " | ") + std::string(row_status_name(s));
+  }
+  out += "status is one of " + statuses +
+         ".\nA period without a strength keeps its row, with empty numbers (null in JSON).\n";
+  return out;
+}
+
+}  // namespace torvek::cli
