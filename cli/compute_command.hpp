@@ -8,6 +8,7 @@
 
 #include "command.hpp"
 #include "record_input.hpp"
+#include "torvek/hysteresis.hpp"
 #include "torvek/parameters.hpp"
 
 namespace CLI {
@@ -28,19 +29,19 @@ struct SpectrumOptions {
   std::string output;         // empty or "-": standard output
   std::string format;         // csv or json; empty: from the output's extension, else csv
   std::string plot;           // .svg or .png
-  std::string plot_y = "cy";  // cy, strength, R, dy or psa
+  std::string plot_y{parameters::kPlotQuantities.front()};  // cy, strength, R, dy or psa
   bool log_x = false, log_y = false;
   std::string summary;  // statistics over the records (cli/suite_summary.hpp), .csv or .json
   RecordInputOptions
       input;  // --units, --input-format, --dt, --column, --max-input-size, --input-wait
   bool quiet = false;
   bool extras = false;  // per-period extras at each row's strength (cli/search_extras.hpp)
-  std::string engine = "fast";
-  std::string search = "verified";  // or "routine": TORVEK's strengths, checked
+  std::string engine{parameters::kEngineNames.front()};  // the default first
+  std::string search{parameters::kSearchNames.front()};  // verified, or routine: TORVEK's, checked
   std::vector<double> periods;      // the grid of --periods (the routine's 400 unless given)
   double tolerance =
       parameters::kDefaultTolerance;  // verified search: half-width of the band, relative to mu
-  std::string model = "epp";          // verified search: spring law, epp, bilinear or clough
+  std::string model = SpringParameters{}.model;  // verified search: a spring law's name
   double alpha = 0;  // verified search: post-yield stiffness ratio, bilinear and clough
 };
 

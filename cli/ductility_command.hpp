@@ -7,6 +7,7 @@
 
 #include "command.hpp"
 #include "record_input.hpp"
+#include "torvek/hysteresis.hpp"
 #include "torvek/parameters.hpp"
 
 namespace CLI {
@@ -20,7 +21,7 @@ struct DuctilityOptions {
   std::vector<double> reduction, cy, strength;  // exactly one given
   std::vector<double> damping{parameters::kDefaultDamping};
   std::vector<double> periods;  // filled by --periods (the routine's grid by default)
-  std::string model = "epp";
+  std::string model = SpringParameters{}.model;  // the default spring law
   double alpha = 0;
   std::int32_t nsub = parameters::kDefaultNsub;
   unsigned jobs = 0;

@@ -6,6 +6,7 @@
 
 #include "command.hpp"
 #include "record_input.hpp"
+#include "torvek/hysteresis.hpp"
 #include "torvek/parameters.hpp"
 
 namespace CLI {
@@ -19,7 +20,7 @@ struct ResponseOptions {
   double period = 0;
   double damping = parameters::kDefaultDamping;
   double strength = 0, cy = 0, reduction = 0, ductility = 0;  // exactly one given
-  std::string model = "epp";
+  std::string model = SpringParameters{}.model;  // the default spring law
   double alpha = 0;
   std::int32_t nsub = parameters::kDefaultNsub;
   std::string output;  // empty or "-": standard output
