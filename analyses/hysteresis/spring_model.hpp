@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <stdexcept>
 
 #include "analyses/hysteresis/spring_laws.hpp"
 #include "torvek/hysteresis.hpp"
@@ -12,21 +11,17 @@
 namespace torvek::hysteresis {
 
 namespace detail {
-template <class Function>
-decltype(auto) with_law(std::size_t, const SpringParameters& spring, double k,
-                        double yield_strength, Function& f, SpringLawList<>) {
-  // Unreachable: the index comes from the registry this list is.
-  throw std::logic_error("spring law " + spring.model + " is not in the registry");
-}
-
+// index < the number of laws: spring_law_index found it in the registry this list is.
 template <class Function, class Law, class... Rest>
 decltype(auto) with_law(std::size_t index, const SpringParameters& spring, double k,
                         double yield_strength, Function& f, SpringLawList<Law, Rest...>) {
-  if (index == 0) {
-    auto s = Law::make(k, yield_strength, spring.alpha);
-    return f(s);
+  if constexpr (sizeof...(Rest) > 0) {
+    if (index != 0) {
+      return with_law(index - 1, spring, k, yield_strength, f, SpringLawList<Rest...>{});
+    }
   }
-  return with_law(index - 1, spring, k, yield_strength, f, SpringLawList<Rest...>{});
+  auto s = Law::make(k, yield_strength, spring.alpha);
+  return f(s);
 }
 }  // namespace detail
 

@@ -15,6 +15,8 @@ extern const LaneKernelBuilds kScalarLaneBuilds;
 extern const LaneKernelBuilds kSse2LaneBuilds;
 extern const LaneKernelBuilds kAvx2LaneBuilds;
 extern const LaneKernelBuilds kAvx512LaneBuilds;
+extern const LaneKernelBuilds kSimd128LaneBuilds;
+extern const bool kSimd128Built;  // built with WebAssembly SIMD instructions
 
 namespace {
 
@@ -33,6 +35,9 @@ bool cpu_runs_sse2() { return false; }
 bool cpu_runs_avx2() { return false; }
 bool cpu_runs_avx512() { return false; }
 #endif
+// A WebAssembly engine without SIMD refuses a module that has SIMD instructions as a whole, so a
+// program whose simd128 kernel was built with them runs them.
+bool cpu_runs_simd128() { return kSimd128Built; }
 
 // The registry, narrowest first. The free lanes are those a pass carries for little more than the
 // cost of one: a step is one chain of dependent operations, so the narrow vector builds take about
@@ -48,6 +53,7 @@ bool cpu_runs_avx512() { return false; }
 const LaneKernelTarget kTargets[] = {
     {"scalar", runs_everywhere, &kScalarLaneBuilds, 1, true},
     {"sse2", cpu_runs_sse2, &kSse2LaneBuilds, 4, true},
+    {"simd128", cpu_runs_simd128, &kSimd128LaneBuilds, 4, true},
     {"avx2", cpu_runs_avx2, &kAvx2LaneBuilds, 12, true},
     {"avx512", cpu_runs_avx512, &kAvx512LaneBuilds, 8, false},
 };
