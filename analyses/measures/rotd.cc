@@ -27,6 +27,21 @@ std::vector<double> rotation_angles(double step) {
   return angles;
 }
 
+std::string pair_problem(std::span<const double> t1, std::span<const double> t2) {
+  if (t1.size() != t2.size()) {
+    return "the two components differ in length (" + std::to_string(t1.size()) + " and " +
+           std::to_string(t2.size()) + " samples); give components of one recording, cut alike";
+  }
+  const double h = t1.size() > 1 ? std::abs(t1[1] - t1[0]) : 0.0;
+  for (std::size_t i = 0; i < t1.size(); ++i) {
+    if (!(std::abs(t1[i] - t2[i]) <= 1e-6 * h)) {
+      return "the two components are not sampled at the same times: sample " + std::to_string(i) +
+             " is at " + std::to_string(t1[i]) + " s and " + std::to_string(t2[i]) + " s";
+    }
+  }
+  return {};
+}
+
 std::vector<double> rotated_peaks(std::span<const double> u1, std::span<const double> u2,
                                   std::span<const double> angles) {
   if (u1.size() != u2.size()) throw std::invalid_argument("the histories differ in length");

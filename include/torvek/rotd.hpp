@@ -12,6 +12,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <vector>
 
 namespace torvek {
@@ -35,6 +36,11 @@ struct RotatedSpectrum {
 RotatedSpectrum compute_rotated_spectrum(std::span<const double> time, std::span<const double> h1,
                                          std::span<const double> h2, double damping_ratio,
                                          std::span<const double> periods, double angle_step = 1);
+
+// Why two components read from their own files cannot be rotated together, or empty when they can:
+// they must have as many samples, at the same times (within 1e-6 of the first interval, as times
+// printed with few digits are); the message names the first sample that differs.
+std::string pair_problem(std::span<const double> time1, std::span<const double> time2);
 
 // The peak |u1 cos(theta) + u2 sin(theta)| at each angle of the grid above, for one period; the
 // pieces the spectrum is made of, given to the tests and to a front end that plots them.

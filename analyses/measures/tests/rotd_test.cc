@@ -94,6 +94,12 @@ TEST(RotatedSpectrum, RefusesMismatchedComponentsAndBadSteps) {
     EXPECT_THROW(compute_rotated_spectrum(t, a, a, 0.05, p, step), std::invalid_argument);
   }
   EXPECT_THROW(compute_rotated_spectrum(t, a, a, 1.0, p), std::invalid_argument);
+  // Components read from two files: same count, same times (to 1e-6 of the interval).
+  const std::vector<double> late{0, 0.01, 0.0201}, near{0, 0.01, 0.02 + 1e-9};
+  EXPECT_EQ(pair_problem(t, t), "");
+  EXPECT_EQ(pair_problem(t, near), "");
+  EXPECT_NE(pair_problem(t, short_t).find("differ in length (3 and 2"), std::string::npos);
+  EXPECT_NE(pair_problem(t, late).find("sample 2"), std::string::npos);
 }
 
 }  // namespace
