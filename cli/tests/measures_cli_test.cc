@@ -1,5 +1,5 @@
-// `torvek measures` through its process interface: the unit conversion, the table's columns and
-// units, directories, plots and the refusals.
+// `torvek measures` and `torvek elastic --pair` through the process interface: the unit
+// conversion, the tables' columns and units, directories, plots and the refusals.
 #include <sys/wait.h>
 
 #include <cmath>
@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "testing/record_io.hpp"
 #include "torvek/measures.hpp"
+#include "torvek/rotd.hpp"
 
 namespace fs = std::filesystem;
 
@@ -50,9 +52,9 @@ class MeasuresCommand : public testing::Test {
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + '\'';
   }
-  Outcome run(const std::vector<std::string>& args) {
+  Outcome run(const std::vector<std::string>& args, const std::string& name = "measures") {
     std::string command =
-        "cd " + quote(dir_.string()) + " && : >.stdin && " + quote(kProgram.string()) + " measures";
+        "cd " + quote(dir_.string()) + " && : >.stdin && " + quote(kProgram.string()) + " " + name;
     for (const auto& a : args) command += ' ' + quote(a);
     command += " <.stdin >.stdout 2>.stderr";
     const int raw = std::system(command.c_str());
@@ -134,6 +136,64 @@ TEST_F(MeasuresCommand, RefusesBeforeReadingAndReportsWhatItCouldNotRead) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
   EXPECT_FALSE(fs::exists(path("x.svg")));
+}
+
+TEST_F(MeasuresCommand, ElasticPairWritesTheRotatedSpectraOfEachPair) {
+  const std::string h1 = (kRecords / "chinohills2008_rsn8883_360.txt").string();
+  const std::string h2 = (kRecords / "chinohills2008_rsn8883_090.txt").string();
+  const Outcome r = run({"--pair", h1, h2, "--periods", "0.1,0.7,2", "--damping", "0.02,0.05",
+                         "--angle-step", "5", "-q", "-o", "pair.json", "--plot", "pair.svg"},
+                        "elastic");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto doc = nlohmann::json::parse(slurp(path("pair.json")));
+  EXPECT_EQ(doc["analysis"], "elastic_pair");
+  EXPECT_EQ(doc["angle_step"], 5.0);
+  ASSERT_EQ(doc["rows"].size(), 6u);
+  const auto a = torvek::testing::load_two_column(h1), b = torvek::testing::load_two_column(h2);
+  const std::vector<double> periods{0.1, 0.7, 2};
+  for (std::size_t d = 0; d < 2; ++d) {
+    const double xi = d == 0 ? 0.02 : 0.05;
+    const torvek::RotatedSpectrum s =
+        torvek::compute_rotated_spectrum(a.time, a.accel, b.accel, xi, periods, 5);
+    for (std::size_t p = 0; p < periods.size(); ++p) {
+      const auto& row = doc["rows"][d * 3 + p];
+      EXPECT_EQ(row["damping"], xi);
+      EXPECT_EQ(row["rotd50"].get<double>(), s.rotd50[p]);
+      EXPECT_EQ(row["rotd100"].get<double>(), s.rotd100[p]);
+      EXPECT_EQ(row["rotd100_angle"].get<double>(), s.rotd100_angle[p]);
+      EXPECT_EQ(row["geometric_mean"].get<double>(), s.geometric_mean[p]);
+      EXPECT_EQ(row["unit"], "g");
+    }
+  }
+  EXPECT_NE(slurp(path("pair.svg")).find("RotD100"), std::string::npos);
+}
+
+TEST_F(MeasuresCommand, ElasticPairRefusesComponentsThatDoNotMatch) {
+  const std::string h1 = (kRecords / "chinohills2008_rsn8883_360.txt").string();
+  const std::string h2 = (kRecords / "chinohills2008_rsn8883_090.txt").string();
+  const std::string other = (kRecords / "elcentro1940_ns_dt002.txt").string();
+  const std::string castaic = (kRecords / "northridge1994_castaic_090.txt").string();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  };
+  for (const Case& c :
+       {Case{{"--pair", h1}, 1, "two by two"},
+        Case{{"--pair", h1, h2, "--points-per-interval", "2"}, 1, "--points-per-interval"},
+        Case{{h1, "--angle-step", "2"}, 1, "--pair only"},
+        Case{{"--pair", h1, h2, "--angle-step", "91"}, 1, "at most 90"},
+        Case{{"--pair", h1, other}, 3, "differ in length (16396 and 1559"},
+        Case{{"--pair", h1, h2, other, castaic, "--periods", "1"}, 2, "(1559 and 3989"}}) {
+    const Outcome r = run(c.args, "elastic");
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    // The partial run keeps the good pair's row.
+    if (c.status == 2) {
+      EXPECT_NE(r.out.find("chinohills2008_rsn8883_360+chinohills2008_rsn8883_090,"),
+                std::string::npos);
+    }
+  }
 }
 
 }  // namespace
