@@ -19,6 +19,7 @@
 #include "choice_check.hpp"
 #include "command.hpp"
 #include "diagnostics.hpp"
+#include "elastic_pair.hpp"
 #include "elastic_plot.hpp"
 #include "elastic_table.hpp"
 #include "periods_option.hpp"
@@ -95,6 +96,14 @@ The oscillator is stepped from sample to sample by the exact solution for a grou
 that varies linearly between samples: no --nsub, no integration error, uneven sample intervals
 followed as they are. Peaks are taken at the samples; --points-per-interval N also looks at N-1
 instants inside every interval (the same exact solution), for periods only a few samples long.
+
+--pair takes the files two by two (H1 H2 [H1 H2 ...]; a directory's files in name order) as the
+horizontal components of one station, sampled at the same times, and writes instead: pair, h1, h2,
+damping, period, psa_h1, psa_h2 (each component's PSA), geometric_mean (sqrt(psa_h1 psa_h2)),
+rotd50 and rotd100 (the median and the largest over the angles 0, step, ... below 180 degrees of
+the rotated component's PSA), rotd100_angle (degrees from H1 towards H2), unit (g: the records
+are divided by the standard gravity first). The rotated response is the rotated pair of the two
+components' responses, so each period takes two integrations whatever the number of angles.
 )";
 
 Command add_elastic_command(CLI::App& program) {
@@ -138,6 +147,13 @@ void add_elastic_options(CLI::App& cmd, ElasticOptions& o) {
       ->type_name("FILE.svg|FILE.png");
   cmd.add_flag("--log-x", o.log_x, "Plot the period on a logarithmic axis");
   cmd.add_flag("--log-y", o.log_y, "Plot PSA on a logarithmic axis");
+  cmd.add_flag("--pair", o.pair,
+               "Take the files two by two as horizontal components (H1 H2 ...): RotD50, RotD100 "
+               "and the geometric mean");
+  add_positive_decimal_option(cmd, "--angle-step", o.angle_step,
+                              "Degrees between the rotation angles of --pair (up to 90)")
+      ->type_name("DEG")
+      ->default_str("1");
   cmd.add_flag("-q,--quiet", o.quiet,
                "No progress line and no notes on stderr (errors still shown)");
 }
@@ -146,6 +162,11 @@ int run_elastic(const ElasticOptions& given) {
   // Directories and quoted patterns become the files they stand for (cli/input_files.hpp).
   ElasticOptions o = given;
   if (!expand_record_arguments(o.files, o.quiet)) return kExitUsage;
+  if (o.pair) return run_elastic_pairs(o);
+  if (o.angle_step != 0) {
+    say("--angle-step applies to --pair only");
+    return kExitUsage;
+  }
   Plan plan;
   try {
     plan = make_plan(o);

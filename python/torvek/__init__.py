@@ -36,6 +36,8 @@ from ._elastic import elastic as _elastic
 from .summary import summarize
 from ._analyses import MODELS, DuctilitySpectrum, ResponseHistory, ductility, extras, response
 from ._analyses import _spring
+from ._measures import MEASURE_COLUMNS, MEASURE_UNITS, IntensityMeasures, RotatedSpectrum
+from . import _measures
 
 __all__ = [
     "BatchError", "FailedJob", "ReadError", "UnitWarning", "Record", "Spectrum", "PERIOD_COUNT", "DEFAULT_NSUB",
@@ -44,6 +46,7 @@ __all__ = [
     "available_kernels",
     "elastic", "ElasticSpectrum", "period_grid", "format_period",
     "response", "ductility", "extras", "ResponseHistory", "DuctilitySpectrum", "MODELS", "default_jobs",
+    "measures", "IntensityMeasures", "MEASURE_COLUMNS", "MEASURE_UNITS", "rotd", "RotatedSpectrum",
 ]
 
 __version__ = _core.version
@@ -365,6 +368,22 @@ def elastic(time, accel=None, *, damping=DEFAULT_DAMPING, periods=None, points_p
 
 
 elastic.__doc__ = _elastic.__doc__
+
+
+def measures(time, accel=None, *, units=None, bracket_threshold=0.05, konno_ohmachi_b=40.0):
+    return _measures.measures(time, accel, units=units, bracket_threshold=bracket_threshold,
+                              konno_ohmachi_b=konno_ohmachi_b, as_record=_as_record)
+
+
+measures.__doc__ = _measures.measures.__doc__
+
+
+def rotd(h1, h2, *, damping=DEFAULT_DAMPING, periods=None, units=None, angle_step=1.0):
+    return _measures.rotd(h1, h2, damping=damping, periods=periods, units=units,
+                          angle_step=angle_step, as_record=_as_record, period_grid=period_grid)
+
+
+rotd.__doc__ = _measures.rotd.__doc__
 
 
 def _record_from(result, units):

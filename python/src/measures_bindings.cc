@@ -1,0 +1,92 @@
+// Intensity measures and the rotated spectra of a pair of components for Python.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <string>
+#include <vector>
+
+#include "bindings.hpp"
+#include "numpy_arrays.hpp"
+#include "torvek/measures.hpp"
+#include "torvek/rotd.hpp"
+
+namespace py = pybind11;
+
+namespace torvek::python {
+namespace {
+
+// accel in g; inputs copied before the GIL is released.
+py::dict measures(const Float64Array& time, const Float64Array& accel_g, double bracket_threshold,
+                  double konno_ohmachi_b) {
+  const std::vector<double> t = vector_of(time), a = vector_of(accel_g);
+  IntensityOptions options;
+  options.bracket_threshold = bracket_threshold;
+  options.konno_ohmachi_b = konno_ohmachi_b;
+  IntensityMeasures m;
+  {
+    py::gil_scoped_release release;
+    m = compute_intensity_measures(t, a, options);
+  }
+  py::dict d;
+  for (const MeasureColumn& c : intensity_measure_columns())
+    d[py::str(std::string(c.name))] = m.*c.value;
+  d["velocity"] = array_of(m.velocity);
+  d["displacement"] = array_of(m.displacement);
+  d["husid"] = array_of(m.husid);
+  d["fourier_frequency"] = array_of(m.fourier.frequency);
+  d["fourier_amplitude"] = array_of(m.fourier.amplitude);
+  d["smooth_frequency"] = array_of(m.smooth_frequency);
+  d["smooth_amplitude"] = array_of(m.smooth_amplitude);
+  d["fourier_note"] = m.fourier_note;
+  return d;
+}
+
+py::dict rotated(const Float64Array& time, const Float64Array& h1, const Float64Array& h2,
+                 double damping, const Float64Array& periods, double angle_step) {
+  const std::vector<double> t = vector_of(time), a1 = vector_of(h1), a2 = vector_of(h2),
+                            p = vector_of(periods);
+  RotatedSpectrum r;
+  {
+    py::gil_scoped_release release;
+    r = compute_rotated_spectrum(t, a1, a2, damping, p, angle_step);
+  }
+  py::dict d;
+  d["period"] = array_of(r.period);
+  d["psa_h1"] = array_of(r.psa_h1);
+  d["psa_h2"] = array_of(r.psa_h2);
+  d["geometric_mean"] = array_of(r.geometric_mean);
+  d["rotd50"] = array_of(r.rotd50);
+  d["rotd100"] = array_of(r.rotd100);
+  d["rotd100_angle"] = array_of(r.rotd100_angle);
+  return d;
+}
+
+}  // namespace
+
+void bind_measures(py::module_& m) {
+  m.def("measures", &measures, py::arg("time"), py::arg("accel_g"), py::arg("bracket_threshold"),
+        py::arg("konno_ohmachi_b"), "Intensity measures of one record in g; a dict.");
+  m.def(
+      "measure_columns",
+      [] {
+        py::list out;
+        for (const MeasureColumn& c : intensity_measure_columns()) {
+          out.append(
+              py::make_tuple(std::string(c.name), std::string(c.unit), std::string(c.meaning)));
+        }
+        return out;
+      },
+      "(name, unit, meaning) of each scalar measure, in the tables' order.");
+  m.def(
+      "pair_problem",
+      [](const Float64Array& t1, const Float64Array& t2) {
+        return pair_problem(vector_of(t1), vector_of(t2));
+      },
+      py::arg("time1"), py::arg("time2"), "Why two components cannot be rotated together, or ''.");
+  m.def("rotated_spectrum", &rotated, py::arg("time"), py::arg("h1"), py::arg("h2"),
+        py::arg("damping"), py::arg("periods"), py::arg("angle_step"),
+        "RotD50, RotD100 and the geometric mean of a pair of components; a dict.");
+}
+
+}  // namespace torvek::python
