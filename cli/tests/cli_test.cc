@@ -283,9 +283,15 @@ TEST(CliInfo, HelpJsonDescribesEveryOptionAsHelpShowsIt) {
   // Choices are names a check accepts, not a file's extensions.
   const nlohmann::json spectrum = nlohmann::json::parse(run(dir, {"spectrum", "--help-json"}).out);
   for (const nlohmann::json& o : spectrum["options"]) {
-    if (o["name"] == "search") EXPECT_EQ(o["choices"], nlohmann::json({"verified", "routine"}));
-    if (o["name"] == "plot") EXPECT_TRUE(o["choices"].is_null());
-    if (o["name"] == "ductility") EXPECT_TRUE(o["required"] == true && o["kind"] == "list");
+    if (o["name"] == "search") {
+      EXPECT_EQ(o["choices"], nlohmann::json({"verified", "routine"}));
+    }
+    if (o["name"] == "plot") {
+      EXPECT_TRUE(o["choices"].is_null());
+    }
+    if (o["name"] == "ductility") {
+      EXPECT_TRUE(o["required"] == true && o["kind"] == "list");
+    }
   }
   EXPECT_TRUE(dir.entries().empty());
 }
