@@ -16,13 +16,10 @@ namespace {
 std::string unit_text(const SpectrumColumn& c) {
   if (c.unit.empty() || c.unit == "-") return {};
   std::string unit(c.unit);
-  const auto replace = [&unit](std::string_view name, std::string_view value) {
-    for (std::size_t at = unit.find(name); at != std::string::npos;
-         at = unit.find(name, at + value.size())) {
-      unit.replace(at, name.size(), value);
-    }
-  };
-  replace("disp_unit", kDisplacementUnit);
+  constexpr std::string_view kHolder = "disp_unit";
+  if (const std::size_t at = unit.find(kHolder); at != std::string::npos) {
+    unit = unit.substr(0, at) + std::string(kDisplacementUnit) + unit.substr(at + kHolder.size());
+  }
   if (unit == "unit") unit = kStrengthUnit;
   return " (" + unit + ")";
 }
