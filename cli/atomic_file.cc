@@ -183,15 +183,33 @@ void AtomicFile::discard() noexcept {
 
 // The completed temporary file copied into the hard-linked destination, which keeps its inode
 // (every link sees the new content) and its owner and permissions.
+//
+// The destination is not truncated first: the blocks the new content needs are reserved
+// (posix_fallocate) while the old bytes are still there, so a disk too full for the new content
+// refuses it with the old content intact. Once reserved, the copy overwrites blocks the file owns,
+// which needs no further room, and the file is cut to the new length last.
 void AtomicFile::copy_into_destination() {
   const int in = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) fail_errno(target_, "cannot read the finished file");
-  const int out = ::open(destination_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (out < 0) {
+  const int out = ::open(destination_.c_str(), O_WRONLY | O_CLOEXEC);
+  struct stat in_info {}, out_info {};
+  if (out < 0 || ::fstat(in, &in_info) != 0 || ::fstat(out, &out_info) != 0) {
     const int err = errno;
+    if (out >= 0) ::close(out);
     ::close(in);
     errno = err;
     fail_errno(target_, "cannot write");
+  }
+  const off_t new_size = in_info.st_size;
+  if (new_size > 0) {
+    if (const int rc = ::posix_fallocate(out, 0, new_size); rc != 0) {
+      // A reservation that failed part way may have lengthened the file with zeros.
+      (void)!::ftruncate(out, out_info.st_size);
+      ::close(out);
+      ::close(in);
+      throw OutputError(fmt::format("{}: no room for the new content, the old content is kept: {}",
+                                    target_.string(), std::strerror(rc)));
+    }
   }
   char buffer[1 << 16];
   bool ok = true;
@@ -215,6 +233,7 @@ void AtomicFile::copy_into_destination() {
     }
     if (!ok) break;
   }
+  if (ok && ::ftruncate(out, new_size) != 0) ok = false, err = errno;
   if (ok && ::fsync(out) != 0 && errno != EINVAL) ok = false, err = errno;
   if (::close(out) != 0 && ok) ok = false, err = errno;
   ::close(in);

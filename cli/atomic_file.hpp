@@ -13,8 +13,9 @@
 //                                     creates the file it points to
 //   a regular file with hard links    written through, so that every name keeps seeing the same
 //                                     file: the result is first completed in a temporary file and
-//                                     then copied into the target in place (so the target is only
-//                                     partly written while that copy runs, not during the work)
+//                                     then copied into the target in place, after the room for it
+//                                     is reserved in the target, so a disk too full for the new
+//                                     content leaves the old content whole
 //   a FIFO, a character or block      written directly, as a stream, like `cat > name`: opening a
 //   device, any other special file    FIFO waits for its reader; nothing is renamed or removed
 //   a directory                       refused

@@ -3,6 +3,8 @@
 // takes a fraction of a second and still has periods whose search is abandoned.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <pty.h>
@@ -1517,6 +1519,77 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DeviceCase{"null", 3, 0, ""},
                     DeviceCase{"full", 7, 4, "write failed: No space left on device"}),
     [](const testing::TestParamInfo<DeviceCase>& info) { return std::string(info.param.name); });
+
+// --- A full disk, signals and the temporary files ----------------------------------------------
+
+// A small tmpfs of the test's own, mounted in its scratch directory (root only), so that a full
+// disk can be made on purpose without touching any other file system.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const TempDir& dir) : path_(dir / "disk") {
+    fs::create_directory(path_);
+    if (::geteuid() != 0) {
+      reason_ = "mounting a tmpfs needs root";
+    } else if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=2m") != 0) {
+      reason_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+    } else {
+      mounted_ = true;
+    }
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& reason() const { return reason_; }
+  const fs::path& path() const { return path_; }
+  // Fills the disk but for `bytes` (rounded up to whole pages) with a file of its own.
+  void leave_free(std::uintmax_t bytes) {
+    struct statvfs info {};
+    ASSERT_EQ(::statvfs(path_.c_str(), &info), 0);
+    const std::uintmax_t keep = (bytes + info.f_bsize - 1) / info.f_bsize;
+    ASSERT_GT(info.f_bavail, keep);
+    const int fd = ::open((path_ / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::posix_fallocate(fd, 0, static_cast<off_t>((info.f_bavail - keep) * info.f_bsize)),
+              0);
+    ::close(fd);
+  }
+
+ private:
+  fs::path path_;
+  bool mounted_ = false;
+  std::string reason_;
+};
+
+// Writing through a hard link used to truncate the file first: on a disk with room for the
+// finished temporary file but not for a second copy, both names were left with a cut-off table.
+TEST(CliFullDisk, AHardLinkedFileKeepsItsOldContentWhenTheNewOneHasNoRoom) {
+  TempDir dir;
+  SmallDisk disk(dir);
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+  // Enough periods that the table spans several pages.
+  const std::vector<std::string> args =
+      quick_run({"--periods", "log:0.05:3:300", "-o", "disk/t.csv"});
+  std::vector<std::string> to_stdout(args.begin(), args.end() - 2);
+  const std::string table = run(dir, to_stdout).out;
+  ASSERT_GT(table.size(), 3 * 4096u);
+  { std::ofstream(disk.path() / "t.csv") << "old\n"; }
+  fs::create_hard_link(disk.path() / "t.csv", disk.path() / "b.csv");
+  disk.leave_free(table.size());  // the temporary file fits, a second copy does not
+
+  const Outcome r = run(dir, args);
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_NE(r.err.find("the old content is kept"), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(disk.path() / "t.csv"), "old\n");
+  EXPECT_EQ(slurp(disk.path() / "b.csv"), "old\n");
+  for (const auto& e : fs::directory_iterator(disk.path()))
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+
+  // With room for both, the new table reaches both names.
+  fs::remove(disk.path() / "filler");
+  ASSERT_EQ(run(dir, args).status, 0);
+  EXPECT_EQ(slurp(disk.path() / "b.csv"), table);
+}
 
 // Two runs writing the same table and plot: each installs both files under a lock on their
 // directory, so a run that holds it keeps the other's files from appearing in between.
