@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,13 +40,28 @@ extern "C" void remove_pending_and_reraise(int signal_number) {
   std::raise(signal_number);
 }
 
+// Every signal whose default action ends the process and that a handler may catch: each removes
+// the temporary files before the process ends by it, as the shell expects. The faults a handler
+// cannot sensibly continue from (SIGSEGV, SIGBUS, SIGFPE, SIGILL) are left to the sanitizers and
+// debuggers that want them.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF, SIGABRT,
+#ifdef SIGPOLL
+                                  SIGPOLL,
+#endif
+                                  SIGSYS};
+
 void install_handlers_once() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int sig : kEndingSignals) {
       // Leave alone a signal the parent told us to ignore (nohup, background jobs).
       if (std::signal(sig, remove_pending_and_reraise) == SIG_IGN) std::signal(sig, SIG_IGN);
     }
+    // A file size limit (ulimit -f) is an output error like a full disk: with SIGXFSZ ignored the
+    // write that passes the limit fails with EFBIG, which the writer reports, and the temporary
+    // file is removed as after any failed write.
+    std::signal(SIGXFSZ, SIG_IGN);
   });
 }
 
@@ -144,19 +160,85 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
   }
 }
 
+namespace {
+
+// Temporary files are named `.NAME.tmp-torvek-PID-XXXXXX`: hidden, so that listings and globs
+// pass them by, and marked with the program and the process, so that a later run writing the same
+// NAME recognises one left behind by a run that could not clean up (kill -9, a power cut). Each
+// is locked (flock) by its run for as long as the run lives; the kernel drops the lock when the
+// process ends, however it ends, so a file nobody holds a lock on is a dead run's, whatever its
+// pid has become since (pids are reused, and mean nothing across containers or NFS clients).
+std::string temporary_prefix(const std::filesystem::path& destination) {
+  return fmt::format(".{}.tmp-torvek-", destination.filename().string());
+}
+
+bool is_temporary_name(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return false;
+  name.remove_prefix(prefix.size());
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || name.size() - dash - 1 != 6) return false;
+  return std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(dash),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool same_inode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes the temporary files of dead runs that were writing the same destination. Anything that
+// cannot be examined or locked is left alone: a file is removed only when it is certainly stale.
+void remove_stale_temporaries(const std::filesystem::path& dir, const std::string& prefix) {
+  DIR* listing = ::opendir(dir.c_str());
+  if (listing == nullptr) return;
+  while (const struct dirent* entry = ::readdir(listing)) {
+    if (!is_temporary_name(entry->d_name, prefix)) continue;
+    const std::filesystem::path path = dir / entry->d_name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(path.c_str(), &named) == 0 && same_inode(held, named)) {
+      ::unlink(path.c_str());
+    }
+    ::close(fd);
+  }
+  ::closedir(listing);
+}
+
+}  // namespace
+
 void AtomicFile::open_temporary(const std::filesystem::path& dir) {
-  // A hidden name beside the destination, so that directory listings and globs do not pick it up.
-  std::string name(1, '.');
-  name += destination_.filename().string();
-  name += ".tmp-XXXXXX";
-  std::string pattern = (dir / name).string();
-  const int fd = ::mkstemp(pattern.data());
+  const std::string prefix = temporary_prefix(destination_);
+  remove_stale_temporaries(dir, prefix);
+  int fd = -1;
+  std::string pattern;
+  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    pattern = (dir / fmt::format("{}{}-XXXXXX", prefix, ::getpid())).string();
+    fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+      throw OutputError(fmt::format("{}: cannot create a file in {}: {}", target_.string(),
+                                    dir.string(), std::strerror(errno)));
+    }
+    // Between mkstemp and flock another run may take the new file for a stale one and remove it;
+    // then the name no longer leads to this file, and a fresh one is made.
+    struct stat held {}, named {};
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    if (::fstat(fd, &held) != 0 || ::lstat(pattern.c_str(), &named) != 0 ||
+        !same_inode(held, named)) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
   if (fd < 0) {
-    throw OutputError(fmt::format("{}: cannot create a file in {}: {}", target_.string(),
-                                  dir.string(), std::strerror(errno)));
+    throw OutputError(fmt::format("{}: cannot keep a temporary file in {}", target_.string(),
+                                  dir.string()));
   }
   temporary_ = pattern;
   slot_ = claim_slot(pattern);
+  // The lock lives as long as any descriptor of the open file: this one keeps it after the stream
+  // is closed in commit(), until the file has been moved into place.
+  lock_fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   stream_ = ::fdopen(fd, "wb");
   if (stream_ == nullptr) {
     const int err = errno;
@@ -177,8 +259,14 @@ void AtomicFile::discard() noexcept {
   }
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   temporary_.clear();
+  release_lock();
   release_slot(slot_);
   slot_ = -1;
+}
+
+void AtomicFile::release_lock() noexcept {
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  lock_fd_ = -1;
 }
 
 // The completed temporary file copied into the hard-linked destination, which keeps its inode
@@ -277,6 +365,7 @@ void AtomicFile::commit() {
     ::unlink(temporary_.c_str());
   }
   committed_ = true;
+  release_lock();
   release_slot(slot_);
   slot_ = -1;
 }

@@ -60,6 +60,7 @@ class AtomicFile {
 
  private:
   void discard() noexcept;
+  void release_lock() noexcept;
   void open_temporary(const std::filesystem::path& dir);
   void copy_into_destination();
 
@@ -68,7 +69,8 @@ class AtomicFile {
   Kind kind_ = Kind::replace;
   std::filesystem::path temporary_;
   std::FILE* stream_ = nullptr;
-  int slot_ = -1;  // entry in the table the signal handler cleans up
+  int slot_ = -1;     // entry in the table the signal handler cleans up
+  int lock_fd_ = -1;  // holds the temporary file's lock, which tells later runs it is not stale
   bool committed_ = false;
 };
 

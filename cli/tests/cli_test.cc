@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -88,8 +89,9 @@ class TempDir {
   fs::path path_;
 };
 
+// `in_child` runs in the child just before the program starts (to set a resource limit).
 pid_t spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err,
-            const fs::path& cwd) {
+            const fs::path& cwd, void (*in_child)() = nullptr) {
   std::vector<char*> argv;
   std::vector<std::string> storage;
   storage.push_back(kProgram.string());
@@ -108,6 +110,7 @@ pid_t spawn(const std::vector<std::string>& args, const fs::path& out, const fs:
     ::dup2(o, 1);
     ::dup2(e, 2);
     if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+    if (in_child != nullptr) in_child();
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
@@ -1589,6 +1592,97 @@ TEST(CliFullDisk, AHardLinkedFileKeepsItsOldContentWhenTheNewOneHasNoRoom) {
   fs::remove(disk.path() / "filler");
   ASSERT_EQ(run(dir, args).status, 0);
   EXPECT_EQ(slurp(disk.path() / "b.csv"), table);
+}
+
+// The run that is stopped in these tests: El Centro at 200 sub-steps on one thread takes
+// minutes, so it is still computing when the signal comes.
+const std::vector<std::string> kLongRun = {"spectrum", kElCentro.string(), "-m", "1,2,4,8", "--nsub",
+                                           "200",      "-j",               "1",  "-q"};
+
+std::vector<std::string> long_run(std::initializer_list<std::string> more) {
+  std::vector<std::string> args = kLongRun;
+  args.insert(args.end(), more);
+  return args;
+}
+
+// Waits until the run has made its temporary files (before its work starts).
+void wait_for_entries(const TempDir& dir, std::size_t count) {
+  for (int i = 0; i < 500 && dir.entries().size() < count; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(dir.entries().size(), count) << testing::PrintToString(dir.entries());
+}
+
+void no_core_file() {
+  const struct rlimit none {0, 0};
+  ::setrlimit(RLIMIT_CORE, &none);
+}
+
+// Only SIGINT, SIGTERM and SIGHUP used to remove the temporary files; every other signal that
+// ends a process left them behind.
+class CliEndingSignal : public testing::TestWithParam<int> {};
+
+TEST_P(CliEndingSignal, RemovesTheTemporaryFilesAndEndsTheRunByThatSignal) {
+  TempDir dir;
+  const fs::path out = dir / ".run-stdout", err = dir / ".run-stderr";
+  const pid_t pid =
+      spawn(long_run({"-o", "t.csv", "--plot", "p.svg"}), out, err, dir.path(), no_core_file);
+  wait_for_entries(dir, 2);
+  ::kill(pid, GetParam());
+  const Outcome r = finish(pid, out, err);
+  EXPECT_EQ(r.signal, GetParam()) << r.err;
+  EXPECT_TRUE(dir.entries().empty()) << testing::PrintToString(dir.entries());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliEndingSignal,
+                         testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
+                                         SIGALRM, SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
+
+void limit_file_size() {
+  const struct rlimit small {8192, 8192};
+  ::setrlimit(RLIMIT_FSIZE, &small);
+}
+
+// A file size limit (ulimit -f) used to kill the run by SIGXFSZ, its temporary file left half
+// written.
+TEST(CliOutput, AFileSizeLimitIsAnOutputErrorThatLeavesNothing) {
+  TempDir dir;
+  { std::ofstream(dir / "t.csv") << "old\n"; }
+  const fs::path out = dir / ".run-stdout", err = dir / ".run-stderr";
+  const pid_t pid = spawn(quick_run({"--periods", "log:0.05:3:300", "-o", "t.csv"}), out, err,
+                          dir.path(), limit_file_size);
+  const Outcome r = finish(pid, out, err);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_NE(r.err.find("t.csv: write failed: File too large"), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(dir / "t.csv"), "old\n");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"t.csv"});
+}
+
+// kill -9 cannot be caught, so its temporary file stays; the next run writing the same output
+// used to leave it there for ever. A file whose run is alive (it holds the file's lock) and the
+// files of other outputs are not the run's to remove.
+TEST(CliOutput, TheNextRunRemovesTheTemporaryFileOfAKilledRun) {
+  TempDir dir;
+  const fs::path out = dir / ".run-stdout", err = dir / ".run-stderr";
+  const pid_t pid = spawn(long_run({"-o", "t.csv"}), out, err, dir.path(), no_core_file);
+  wait_for_entries(dir, 1);
+  ::kill(pid, SIGKILL);
+  finish(pid, out, err);
+  const std::string stale = dir.entries().at(0);
+  EXPECT_EQ(stale.rfind(".t.csv.tmp-torvek-" + std::to_string(pid) + "-", 0), 0u) << stale;
+
+  const std::string live = ".t.csv.tmp-torvek-1-abcdef", other = ".p.svg.tmp-torvek-1-abcdef";
+  const int held = ::open((dir / live).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  { std::ofstream(dir / other) << "partial"; }
+
+  EXPECT_EQ(run(dir, quick_run({"-o", "t.csv"})).status, 0);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{other, live, "t.csv"}));
+  ::close(held);
 }
 
 // Two runs writing the same table and plot: each installs both files under a lock on their
