@@ -1707,6 +1707,58 @@ TEST(CliOutputTarget, FilesAreInstalledTogetherUnderALockOnTheirDirectory) {
   EXPECT_TRUE(fs::exists(dir / "p.svg"));
 }
 
+// The table used to be installed before the plot was known to fit: a plot that could not be
+// written (exit 4, "nothing was left behind") came after the table had been replaced.
+TEST(CliFullDisk, TheTableAndThePlotAreInstalledTogetherOrNotAtAll) {
+  TempDir dir;
+  SmallDisk disk(dir);
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+  const std::vector<std::string> args =
+      quick_run({"--periods", "log:0.05:3:1000", "-o", "disk/t.csv", "--plot", "disk/p.svg"});
+  ASSERT_EQ(run(dir, args).status, 0);
+  auto pages = [](std::uintmax_t bytes) { return (bytes + 4095) / 4096 * 4096; };
+  const std::uintmax_t needed =
+      pages(fs::file_size(disk.path() / "t.csv")) + pages(fs::file_size(disk.path() / "p.svg"));
+  ASSERT_GT(fs::file_size(disk.path() / "p.svg"), 4 * 4096u);
+  { std::ofstream(disk.path() / "t.csv") << "old table\n"; }
+  { std::ofstream(disk.path() / "p.svg") << "old plot\n"; }
+  // The plot is written through its hard link: its copy needs room the disk does not have.
+  fs::create_hard_link(disk.path() / "p.svg", disk.path() / "q.svg");
+  disk.leave_free(needed);  // both temporary files fit
+
+  const Outcome r = run(dir, args);
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_NE(r.err.find("p.svg: no room for the new content"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("no output was installed"), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(disk.path() / "t.csv"), "old table\n");
+  EXPECT_EQ(slurp(disk.path() / "p.svg"), "old plot\n");
+}
+
+// A file that cannot be put in place after another was: the other is put back as it was.
+TEST(CliOutputTarget, AFailureWhileInstallingPutsTheOtherFileBack) {
+  TempDir dir;
+  { std::ofstream(dir / "t.csv") << "old table\n"; }
+  { std::ofstream(dir / "p.svg") << "old plot\n"; }
+  const int lock = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  const fs::path out = dir / ".run-stdout", err = dir / ".run-stderr";
+  const pid_t pid = spawn(quick_run({"-o", "t.csv", "--plot", "p.svg"}), out, err, dir.path());
+  // The run finishes its work and waits for the lock to install its files; meanwhile the plot's
+  // name becomes a directory, which no file can be renamed over.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  fs::remove(dir / "p.svg");
+  fs::create_directory(dir / "p.svg");
+  { std::ofstream(dir / "p.svg" / "inside") << "x"; }
+  ::close(lock);
+  const Outcome r = finish(pid, out, err);
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_NE(r.err.find("p.svg: is a directory (no output was installed)"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(slurp(dir / "t.csv"), "old table\n");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"p.svg", "t.csv"}));
+}
+
 // torvek response: the history table, its units and its energy account, and the usage errors.
 TEST(CliResponse, HistoryTableInLengthUnitsWithAClosingEnergyBalance) {
   TempDir dir;
