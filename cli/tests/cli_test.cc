@@ -23,6 +23,7 @@
 #include <numbers>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -415,6 +416,32 @@ INSTANTIATE_TEST_SUITE_P(
                   {"spectrum", "PULSE", "-m", "2", "--input-wait", "soon", "-o", "t.csv"},
                   "--input-wait"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+
+// The same record under another name is one record: a hard link used to count as a second one
+// (it has a name of its own; only its device and inode are the same), while a symbolic link and
+// ./a.txt were refused.
+TEST(CliInputs, TheSameRecordUnderAnotherNameCountsOnce) {
+  TempDir dir;
+  fs::create_directory(dir / "suite");
+  fs::copy_file(kPulse, dir / "suite" / "a.txt");
+  fs::create_hard_link(dir / "suite" / "a.txt", dir / "suite" / "b.txt");
+  fs::create_symlink("a.txt", dir / "suite" / "c.link");
+  for (const std::string other : {"suite/b.txt", "suite/c.link", "./suite/a.txt"}) {
+    const Outcome r = run(dir, {"spectrum", "suite/a.txt", other, "-m", "2", "-o", "t.csv"});
+    EXPECT_EQ(r.status, 1) << other << ": " << r.err;
+    EXPECT_NE(r.err.find(other + " is given twice: it is the same file as suite/a.txt"),
+              std::string::npos)
+        << r.err;
+  }
+  // A directory that holds a record and a hard link to it: the record once, with a note.
+  const Outcome r = run(dir, {"spectrum", "suite", "-m", "2", "--nsub", "1", "--format", "csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("skipped suite/b.txt: already given"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("skipped suite/c.link: already given"), std::string::npos) << r.err;
+  std::set<std::string> records;
+  for (const auto& row : parse_csv(r.out)) records.insert(row.at(0));
+  EXPECT_EQ(records, (std::set<std::string>{"record", "a"}));
+}
 
 // --- The table -------------------------------------------------------------------------------
 
