@@ -195,7 +195,8 @@ void remove_stale_temporaries(const std::filesystem::path& dir, const std::strin
     const std::filesystem::path path = dir / entry->d_name;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         ::lstat(path.c_str(), &named) == 0 && same_inode(held, named)) {
       ::unlink(path.c_str());
@@ -221,7 +222,8 @@ void AtomicFile::open_temporary(const std::filesystem::path& dir) {
     }
     // Between mkstemp and flock another run may take the new file for a stale one and remove it;
     // then the name no longer leads to this file, and a fresh one is made.
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
     if (::fstat(fd, &held) != 0 || ::lstat(pattern.c_str(), &named) != 0 ||
@@ -231,8 +233,8 @@ void AtomicFile::open_temporary(const std::filesystem::path& dir) {
     }
   }
   if (fd < 0) {
-    throw OutputError(fmt::format("{}: cannot keep a temporary file in {}", target_.string(),
-                                  dir.string()));
+    throw OutputError(
+        fmt::format("{}: cannot keep a temporary file in {}", target_.string(), dir.string()));
   }
   temporary_ = pattern;
   slot_ = claim_slot(pattern);
@@ -276,10 +278,13 @@ void AtomicFile::release_lock() noexcept {
 // intact (and before any other file of the set is installed). Once reserved, the copy overwrites
 // blocks the file owns, which needs no further room.
 void AtomicFile::reserve_destination() {
-  struct stat in_info {}, out_info {};
-  if (::stat(temporary_.c_str(), &in_info) != 0) fail_errno(target_, "cannot read the finished file");
+  struct stat in_info {
+  }, out_info{};
+  if (::stat(temporary_.c_str(), &in_info) != 0)
+    fail_errno(target_, "cannot read the finished file");
   destination_fd_ = ::open(destination_.c_str(), O_WRONLY | O_CLOEXEC);
-  if (destination_fd_ < 0 || ::fstat(destination_fd_, &out_info) != 0) fail_errno(target_, "cannot write");
+  if (destination_fd_ < 0 || ::fstat(destination_fd_, &out_info) != 0)
+    fail_errno(target_, "cannot write");
   if (in_info.st_size == 0) return;
   if (const int rc = ::posix_fallocate(destination_fd_, 0, in_info.st_size); rc != 0) {
     // A reservation that failed part way may have lengthened the file with zeros.
@@ -515,7 +520,8 @@ void commit_together(std::span<AtomicFile* const> files) {
         if (!order[j]->undo_install()) installed.push_back(order[j]->target().string());
       }
       for (std::size_t j = i + 1; j < order.size(); ++j)
-        if (order[j]->kind() == AtomicFile::Kind::direct) installed.push_back(order[j]->target().string());
+        if (order[j]->kind() == AtomicFile::Kind::direct)
+          installed.push_back(order[j]->target().string());
       throw OutputError(with_what_was_installed(e.what(), installed));
     }
   }

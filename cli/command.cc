@@ -72,10 +72,10 @@ void check_outputs_spare_inputs(const std::vector<std::string>& inputs, const st
   std::map<std::string, std::string> seen;  // file identity -> the argument that named it first
   for (const std::string& file : inputs) {
     if (const auto [it, added] = seen.emplace(file_identity(file), file); !added) {
-      throw UsageError{it->second == file
-                           ? fmt::format("{} is given twice", file)
-                           : fmt::format("{} is given twice: it is the same file as {}", file,
-                                         it->second)};
+      throw UsageError{
+          it->second == file
+              ? fmt::format("{} is given twice", file)
+              : fmt::format("{} is given twice: it is the same file as {}", file, it->second)};
     }
     if (!output.empty() && same_file(file, output)) {
       throw UsageError{fmt::format("-o {} would overwrite an input record", output)};

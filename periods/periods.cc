@@ -112,7 +112,8 @@ std::vector<double> log_period_range(double first, double last, int count) {
   std::vector<double> exact(n);
   const double log_first = std::log(first);
   const double log_step = (std::log(last) - log_first) / (count - 1);
-  for (int i = 1; i + 1 < count; ++i) exact[static_cast<std::size_t>(i)] = std::exp(log_first + i * log_step);
+  for (int i = 1; i + 1 < count; ++i)
+    exact[static_cast<std::size_t>(i)] = std::exp(log_first + i * log_step);
 
   std::vector<double> out(n);
   out.front() = first;

@@ -1623,8 +1623,8 @@ TEST(CliFullDisk, AHardLinkedFileKeepsItsOldContentWhenTheNewOneHasNoRoom) {
 
 // The run that is stopped in these tests: El Centro at 200 sub-steps on one thread takes
 // minutes, so it is still computing when the signal comes.
-const std::vector<std::string> kLongRun = {"spectrum", kElCentro.string(), "-m", "1,2,4,8", "--nsub",
-                                           "200",      "-j",               "1",  "-q"};
+const std::vector<std::string> kLongRun = {
+    "spectrum", kElCentro.string(), "-m", "1,2,4,8", "--nsub", "200", "-j", "1", "-q"};
 
 std::vector<std::string> long_run(std::initializer_list<std::string> more) {
   std::vector<std::string> args = kLongRun;
@@ -1640,7 +1640,7 @@ void wait_for_entries(const TempDir& dir, std::size_t count) {
 }
 
 void no_core_file() {
-  const struct rlimit none {0, 0};
+  const struct rlimit none { 0, 0 };
   ::setrlimit(RLIMIT_CORE, &none);
 }
 
@@ -1668,7 +1668,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, CliEndingSignal,
                          });
 
 void limit_file_size() {
-  const struct rlimit small {8192, 8192};
+  const struct rlimit small { 8192, 8192 };
   ::setrlimit(RLIMIT_FSIZE, &small);
 }
 

@@ -143,11 +143,10 @@ TEST(LogGrid, AFineGridWithinTheLimitKeepsItsPointsApart) {
     std::size_t count;
     bool six_digits;  // every point between the ends has at most six significant digits
   };
-  for (const Case& c : {Case{"log:1:1.1:10000", 10'000, false},
-                        Case{"log:1:1.00001:100", 100, false},
-                        Case{"log:0.01:10:692734", 692'734, true},
-                        Case{"log:0.01:10:692735", 692'735, false},
-                        Case{"log:0.01:10:1000000", kMaxGridPeriods, false}}) {
+  for (const Case& c :
+       {Case{"log:1:1.1:10000", 10'000, false}, Case{"log:1:1.00001:100", 100, false},
+        Case{"log:0.01:10:692734", 692'734, true}, Case{"log:0.01:10:692735", 692'735, false},
+        Case{"log:0.01:10:1000000", kMaxGridPeriods, false}}) {
     const std::vector<double> grid = parse_period_grid(c.text);
     ASSERT_EQ(grid.size(), c.count) << c.text;
     EXPECT_EQ(grid.front(), decimal(c.text.substr(4, c.text.find(':', 4) - 4))) << c.text;

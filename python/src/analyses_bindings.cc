@@ -81,8 +81,8 @@ py::dict response(const py::array_t<double, py::array::c_style | py::array::forc
   p.gravity = gravity;
   p.nsub = nsub;
   p.spring = spring_of(model, alpha);
-  const ResponseHistory h =
-      run_interruptibly([t = std::move(t), a = std::move(a), p] { return response_history(t, a, p); });
+  const ResponseHistory h = run_interruptibly(
+      [t = std::move(t), a = std::move(a), p] { return response_history(t, a, p); });
   py::dict d;
   d["time"] = array_of(h.time);
   d["ground_acceleration"] = array_of(h.ground_acceleration);

@@ -137,14 +137,13 @@ py::dict spectrum(const py::object& time, const py::object& accel, std::int32_t 
                   double damping_ratio, double target_ductility, const std::string& engine,
                   const std::string& kernel) {
   const EngineOptions options = engine_options(engine, kernel);
-  auto [result, check] = run_interruptibly(
-      [t = series(time, "time"), a = series(accel, "accel"), options, nsub, damping_ratio,
-       target_ductility] {
-        Spectrum result = compute_spectrum(
-            t, a, SpectrumParameters{nsub, damping_ratio, target_ductility}, options);
-        RoutineCheck check = routine_check(t, a, nsub, damping_ratio, result, options);
-        return std::pair{std::move(result), std::move(check)};
-      });
+  auto [result, check] = run_interruptibly([t = series(time, "time"), a = series(accel, "accel"),
+                                            options, nsub, damping_ratio, target_ductility] {
+    Spectrum result =
+        compute_spectrum(t, a, SpectrumParameters{nsub, damping_ratio, target_ductility}, options);
+    RoutineCheck check = routine_check(t, a, nsub, damping_ratio, result, options);
+    return std::pair{std::move(result), std::move(check)};
+  });
   py::dict d = to_dict(result);
   add_check(d, result, target_ductility, check);
   return d;
@@ -161,9 +160,9 @@ py::list verified_spectrum(const py::object& time, const py::object& accel, std:
   options.engine = engine_options(engine, kernel);
   options.spring = spring_of(model, alpha);
   options.threads = jobs;
-  const VerifiedSpectrum v = run_interruptibly(
-      [t = series(time, "time"), a = series(accel, "accel"), nsub, damping_ratio, ductilities,
-       periods, options] {
+  const VerifiedSpectrum v =
+      run_interruptibly([t = series(time, "time"), a = series(accel, "accel"), nsub, damping_ratio,
+                         ductilities, periods, options] {
         return compute_verified_spectrum(t, a, nsub, damping_ratio, ductilities, periods, options);
       });
   py::list out;

@@ -20,9 +20,9 @@ namespace {
 // Inputs are copied before the GIL is released, so another thread cannot change them under the run.
 py::dict elastic(const Float64Array& time, const Float64Array& accel, double damping,
                  const Float64Array& periods, int points_per_interval) {
-  const ElasticSpectrum s = run_interruptibly(
-      [t = vector_of(time), a = vector_of(accel), p = vector_of(periods), damping,
-       points_per_interval] {
+  const ElasticSpectrum s =
+      run_interruptibly([t = vector_of(time), a = vector_of(accel), p = vector_of(periods), damping,
+                         points_per_interval] {
         return compute_elastic_spectrum(t, a, damping, p, ElasticOptions{points_per_interval});
       });
   py::dict d;
