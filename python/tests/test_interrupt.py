@@ -20,12 +20,13 @@ RECORD = torvek.read_record(os.path.join(os.environ["TORVEK_DATA_DIR"], "elcentr
 
 # Each call, at a size that scales its work (nsub, or the number of periods), and how long the
 # interrupted call would run: a response history holds every sub-step, so its memory grows with
-# its time, and it is kept to one second (some hundred MB).
+# its length, and it is kept to one second.
 CALLS = {
+    # First, while no interrupted work of the others still runs beside it: its margin is the least.
+    "response": (1.0, lambda n: torvek.response(RECORD, period=0.5, R=4, nsub=20 * n)),
     "spectrum": (4.0, lambda n: torvek.spectrum(RECORD, ductility=4, nsub=n)),
     "spectra": (4.0, lambda n: torvek.spectra([RECORD, RECORD], ductility=[2, 4], nsub=n, jobs=1)),
     "elastic": (4.0, lambda n: torvek.elastic(RECORD, periods=np.geomspace(0.05, 4, 50 * n))),
-    "response": (1.0, lambda n: torvek.response(RECORD, period=0.5, R=4, nsub=20 * n)),
     "ductility": (4.0, lambda n: torvek.ductility(RECORD, R=4, periods=np.geomspace(0.05, 4, 40), nsub=n,
                                                   jobs=1)),
 }
