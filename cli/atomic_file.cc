@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,13 +40,28 @@ extern "C" void remove_pending_and_reraise(int signal_number) {
   std::raise(signal_number);
 }
 
+// Every signal whose default action ends the process and that a handler may catch: each removes
+// the temporary files before the process ends by it, as the shell expects. The faults a handler
+// cannot sensibly continue from (SIGSEGV, SIGBUS, SIGFPE, SIGILL) are left to the sanitizers and
+// debuggers that want them.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF, SIGABRT,
+#ifdef SIGPOLL
+                                  SIGPOLL,
+#endif
+                                  SIGSYS};
+
 void install_handlers_once() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int sig : kEndingSignals) {
       // Leave alone a signal the parent told us to ignore (nohup, background jobs).
       if (std::signal(sig, remove_pending_and_reraise) == SIG_IGN) std::signal(sig, SIG_IGN);
     }
+    // A file size limit (ulimit -f) is an output error like a full disk: with SIGXFSZ ignored the
+    // write that passes the limit fails with EFBIG, which the writer reports, and the temporary
+    // file is removed as after any failed write.
+    std::signal(SIGXFSZ, SIG_IGN);
   });
 }
 
@@ -144,19 +160,87 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
   }
 }
 
+namespace {
+
+// Temporary files are named `.NAME.tmp-torvek-PID-XXXXXX`: hidden, so that listings and globs
+// pass them by, and marked with the program and the process, so that a later run writing the same
+// NAME recognises one left behind by a run that could not clean up (kill -9, a power cut). Each
+// is locked (flock) by its run for as long as the run lives; the kernel drops the lock when the
+// process ends, however it ends, so a file nobody holds a lock on is a dead run's, whatever its
+// pid has become since (pids are reused, and mean nothing across containers or NFS clients).
+std::string temporary_prefix(const std::filesystem::path& destination) {
+  return fmt::format(".{}.tmp-torvek-", destination.filename().string());
+}
+
+bool is_temporary_name(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return false;
+  name.remove_prefix(prefix.size());
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || name.size() - dash - 1 != 6) return false;
+  return std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(dash),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool same_inode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes the temporary files of dead runs that were writing the same destination. Anything that
+// cannot be examined or locked is left alone: a file is removed only when it is certainly stale.
+void remove_stale_temporaries(const std::filesystem::path& dir, const std::string& prefix) {
+  DIR* listing = ::opendir(dir.c_str());
+  if (listing == nullptr) return;
+  while (const struct dirent* entry = ::readdir(listing)) {
+    if (!is_temporary_name(entry->d_name, prefix)) continue;
+    const std::filesystem::path path = dir / entry->d_name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {
+    }, named{};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(path.c_str(), &named) == 0 && same_inode(held, named)) {
+      ::unlink(path.c_str());
+    }
+    ::close(fd);
+  }
+  ::closedir(listing);
+}
+
+}  // namespace
+
 void AtomicFile::open_temporary(const std::filesystem::path& dir) {
-  // A hidden name beside the destination, so that directory listings and globs do not pick it up.
-  std::string name(1, '.');
-  name += destination_.filename().string();
-  name += ".tmp-XXXXXX";
-  std::string pattern = (dir / name).string();
-  const int fd = ::mkstemp(pattern.data());
+  const std::string prefix = temporary_prefix(destination_);
+  remove_stale_temporaries(dir, prefix);
+  int fd = -1;
+  std::string pattern;
+  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    pattern = (dir / fmt::format("{}{}-XXXXXX", prefix, ::getpid())).string();
+    fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+      throw OutputError(fmt::format("{}: cannot create a file in {}: {}", target_.string(),
+                                    dir.string(), std::strerror(errno)));
+    }
+    // Between mkstemp and flock another run may take the new file for a stale one and remove it;
+    // then the name no longer leads to this file, and a fresh one is made.
+    struct stat held {
+    }, named{};
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    if (::fstat(fd, &held) != 0 || ::lstat(pattern.c_str(), &named) != 0 ||
+        !same_inode(held, named)) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
   if (fd < 0) {
-    throw OutputError(fmt::format("{}: cannot create a file in {}: {}", target_.string(),
-                                  dir.string(), std::strerror(errno)));
+    throw OutputError(
+        fmt::format("{}: cannot keep a temporary file in {}", target_.string(), dir.string()));
   }
   temporary_ = pattern;
   slot_ = claim_slot(pattern);
+  // The lock lives as long as any descriptor of the open file: this one keeps it after the stream
+  // is closed in commit(), until the file has been moved into place.
+  lock_fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   stream_ = ::fdopen(fd, "wb");
   if (stream_ == nullptr) {
     const int err = errno;
@@ -175,27 +259,53 @@ void AtomicFile::discard() noexcept {
     std::fclose(stream_);
     stream_ = nullptr;
   }
+  if (destination_fd_ >= 0) ::close(destination_fd_);
+  destination_fd_ = -1;
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   temporary_.clear();
+  release_lock();
   release_slot(slot_);
   slot_ = -1;
 }
 
+void AtomicFile::release_lock() noexcept {
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  lock_fd_ = -1;
+}
+
+// The room the new content needs, reserved in the hard-linked destination while its old bytes
+// are still there, so that a disk too full for the new content refuses it with the old content
+// intact (and before any other file of the set is installed). Once reserved, the copy overwrites
+// blocks the file owns, which needs no further room.
+void AtomicFile::reserve_destination() {
+  struct stat in_info {
+  }, out_info{};
+  if (::stat(temporary_.c_str(), &in_info) != 0)
+    fail_errno(target_, "cannot read the finished file");
+  destination_fd_ = ::open(destination_.c_str(), O_WRONLY | O_CLOEXEC);
+  if (destination_fd_ < 0 || ::fstat(destination_fd_, &out_info) != 0)
+    fail_errno(target_, "cannot write");
+  if (in_info.st_size == 0) return;
+  if (const int rc = ::posix_fallocate(destination_fd_, 0, in_info.st_size); rc != 0) {
+    // A reservation that failed part way may have lengthened the file with zeros.
+    (void)!::ftruncate(destination_fd_, out_info.st_size);
+    throw OutputError(fmt::format("{}: no room for the new content, the old content is kept: {}",
+                                  target_.string(), std::strerror(rc)));
+  }
+}
+
 // The completed temporary file copied into the hard-linked destination, which keeps its inode
-// (every link sees the new content) and its owner and permissions.
+// (every link sees the new content) and its owner and permissions. The destination is never
+// truncated first; it is cut to the new length last.
 void AtomicFile::copy_into_destination() {
   const int in = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) fail_errno(target_, "cannot read the finished file");
-  const int out = ::open(destination_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (out < 0) {
-    const int err = errno;
-    ::close(in);
-    errno = err;
-    fail_errno(target_, "cannot write");
-  }
+  const int out = destination_fd_;
+  destination_fd_ = -1;
   char buffer[1 << 16];
   bool ok = true;
   int err = 0;
+  off_t size = 0;
   for (;;) {
     const ssize_t n = ::read(in, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
@@ -214,18 +324,23 @@ void AtomicFile::copy_into_destination() {
       done += w;
     }
     if (!ok) break;
+    size += n;
   }
+  if (ok && ::ftruncate(out, size) != 0) ok = false, err = errno;
   if (ok && ::fsync(out) != 0 && errno != EINVAL) ok = false, err = errno;
   if (::close(out) != 0 && ok) ok = false, err = errno;
   ::close(in);
-  if (!ok)
-    throw OutputError(fmt::format("{}: write failed: {}", target_.string(), std::strerror(err)));
+  if (!ok) {
+    throw OutputError(fmt::format("{}: write failed, the file may be partly written: {}",
+                                  target_.string(), std::strerror(err)));
+  }
 }
 
-void AtomicFile::commit() {
-  if (committed_) return;
+void AtomicFile::finish() {
+  if (finished_) return;
   // fflush and fclose both report a write that failed late (ENOSPC is often only seen here);
-  // fsync makes the rename below publish data that is on the disk, not only in the page cache.
+  // fsync makes the rename that follows publish data that is on the disk, not only in the page
+  // cache.
   bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_);
   int err = ok ? 0 : errno;
   if (ok && kind_ != Kind::direct && ::fsync(::fileno(stream_)) != 0 && errno != EINVAL) {
@@ -242,29 +357,103 @@ void AtomicFile::commit() {
     discard();
     throw OutputError(fmt::format("{}: write failed: {}", target_.string(), std::strerror(err)));
   }
-  if (kind_ == Kind::replace && ::rename(temporary_.c_str(), destination_.c_str()) != 0) {
-    err = errno;
-    discard();
-    throw OutputError(fmt::format("{}: cannot move the finished file into place: {}",
-                                  target_.string(), std::strerror(err)));
-  }
   if (kind_ == Kind::write_through) {
     try {
-      copy_into_destination();
+      reserve_destination();
     } catch (...) {
       discard();
       throw;
     }
-    ::unlink(temporary_.c_str());
   }
+  finished_ = true;
+}
+
+void AtomicFile::install() {
+  if (kind_ == Kind::direct) return;  // the stream is the file, already written
+  if (kind_ == Kind::write_through) {
+    installed_ = Installed::overwritten;  // from the first byte on there is no way back
+    copy_into_destination();
+    return;
+  }
+  struct stat now {};
+  if (::lstat(destination_.c_str(), &now) == 0) {
+    if (S_ISDIR(now.st_mode))
+      throw OutputError(fmt::format("{}: is a directory", target_.string()));
+    // Exchanging the names, rather than renaming over the old file, keeps the old file under the
+    // temporary name until the whole set is in place, so that a later failure can put it back.
+    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, destination_.c_str(),
+                    RENAME_EXCHANGE) == 0) {
+      installed_ = Installed::exchanged;
+      return;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+      fail_errno(target_, "cannot move the finished file into place");
+    }
+    // A file system that cannot exchange names (NFS, some FUSE ones): a plain rename.
+    if (::rename(temporary_.c_str(), destination_.c_str()) != 0)
+      fail_errno(target_, "cannot move the finished file into place");
+    installed_ = Installed::replaced;
+    return;
+  }
+  if (::rename(temporary_.c_str(), destination_.c_str()) != 0)
+    fail_errno(target_, "cannot move the finished file into place");
+  installed_ = Installed::created;
+}
+
+bool AtomicFile::undo_install() noexcept {
+  switch (installed_) {
+    case Installed::none:
+      return true;
+    case Installed::exchanged:
+      if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, destination_.c_str(),
+                      RENAME_EXCHANGE) != 0)
+        return false;
+      break;
+    case Installed::created:
+      if (::unlink(destination_.c_str()) != 0) return false;
+      break;
+    case Installed::replaced:
+    case Installed::overwritten:
+      return kind_ == Kind::direct;
+  }
+  installed_ = Installed::none;
+  return true;
+}
+
+void AtomicFile::settle() noexcept {
+  // After an exchange the temporary name holds the old file; after a copy, the finished one.
+  if (installed_ == Installed::exchanged || kind_ == Kind::write_through)
+    ::unlink(temporary_.c_str());
+  temporary_.clear();
   committed_ = true;
+  release_lock();
   release_slot(slot_);
   slot_ = -1;
+}
+
+void AtomicFile::commit() {
+  if (committed_) return;
+  commit_together({this});
 }
 
 void commit_together(std::initializer_list<AtomicFile*> files) {
   commit_together(std::span<AtomicFile* const>(files.begin(), files.size()));
 }
+
+namespace {
+
+// What an output error says beyond its reason: which files of the set are in place all the same.
+std::string with_what_was_installed(std::string reason, const std::vector<std::string>& installed) {
+  if (installed.empty()) return reason + " (no output was installed)";
+  reason += " (installed all the same: ";
+  for (std::size_t i = 0; i < installed.size(); ++i) {
+    if (i > 0) reason += ", ";
+    reason += installed[i];
+  }
+  return reason + ")";
+}
+
+}  // namespace
 
 void commit_together(std::span<AtomicFile* const> files) {
   // One lock per directory, taken in a fixed order (device, inode) so that two runs never wait
@@ -298,9 +487,45 @@ void commit_together(std::span<AtomicFile* const> files) {
       for (const auto& l : locks) ::close(l.second);  // closing releases the lock
     }
   } release{locks};
-  for (AtomicFile* f : files) {
-    if (f != nullptr) f->commit();
+
+  // All or none. First every file is completed and every reservation made, which changes nothing
+  // that can be seen; then the files are put in place, those that can be taken back first (a
+  // replaced file whose old one is kept under the temporary name) and those written through last;
+  // a failure takes back what was put in place and names whatever could not be.
+  std::vector<AtomicFile*> order;
+  for (AtomicFile::Kind kind :
+       {AtomicFile::Kind::replace, AtomicFile::Kind::write_through, AtomicFile::Kind::direct}) {
+    for (AtomicFile* f : files)
+      if (f != nullptr && !f->committed_ && f->kind() == kind) order.push_back(f);
   }
+  auto streamed = [&] {  // files written directly are in place whatever happens
+    std::vector<std::string> names;
+    for (AtomicFile* f : order)
+      if (f->kind() == AtomicFile::Kind::direct) names.push_back(f->target().string());
+    return names;
+  };
+  for (AtomicFile* f : order) {
+    try {
+      f->finish();
+    } catch (const OutputError& e) {
+      throw OutputError(with_what_was_installed(e.what(), streamed()));
+    }
+  }
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    try {
+      order[i]->install();
+    } catch (const OutputError& e) {
+      std::vector<std::string> installed;
+      for (std::size_t j = i + 1; j-- > 0;) {
+        if (!order[j]->undo_install()) installed.push_back(order[j]->target().string());
+      }
+      for (std::size_t j = i + 1; j < order.size(); ++j)
+        if (order[j]->kind() == AtomicFile::Kind::direct)
+          installed.push_back(order[j]->target().string());
+      throw OutputError(with_what_was_installed(e.what(), installed));
+    }
+  }
+  for (AtomicFile* f : order) f->settle();
 }
 
 }  // namespace torvek::cli

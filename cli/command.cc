@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -68,12 +69,14 @@ bool write_plot(const PlotModel& model, PlotKind kind, std::FILE* out) {
 
 void check_outputs_spare_inputs(const std::vector<std::string>& inputs, const std::string& output,
                                 const std::string& plot, const std::string& summary) {
-  std::set<std::string> seen;
+  std::map<std::string, std::string> seen;  // file identity -> the argument that named it first
   for (const std::string& file : inputs) {
-    std::error_code ec;
-    const std::string key = fs::weakly_canonical(file, ec).string();
-    if (!seen.insert(ec ? file : key).second)
-      throw UsageError{fmt::format("{} is given twice", file)};
+    if (const auto [it, added] = seen.emplace(file_identity(file), file); !added) {
+      throw UsageError{
+          it->second == file
+              ? fmt::format("{} is given twice", file)
+              : fmt::format("{} is given twice: it is the same file as {}", file, it->second)};
+    }
     if (!output.empty() && same_file(file, output)) {
       throw UsageError{fmt::format("-o {} would overwrite an input record", output)};
     }

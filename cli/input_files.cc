@@ -1,9 +1,11 @@
 #include "input_files.hpp"
 
 #include <glob.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -48,13 +50,20 @@ std::string unsupported_reason(const fs::path& path) {
   return {};
 }
 
-std::string key_of(const std::string& file) {
+}  // namespace
+
+std::string file_identity(const std::string& file) {
+  // A hard link has a name of its own but the inode of the file it links to: only the device and
+  // inode number say that two names are one file.
+  struct stat info {};
+  if (::stat(file.c_str(), &info) == 0) {
+    return fmt::format("inode {}:{}", static_cast<std::uintmax_t>(info.st_dev),
+                       static_cast<std::uintmax_t>(info.st_ino));
+  }
   std::error_code ec;
   const fs::path canonical = fs::weakly_canonical(file, ec);
-  return ec ? file : canonical.string();
+  return "path " + (ec ? file : canonical.string());
 }
-
-}  // namespace
 
 ExpandedInputs expand_inputs(const std::vector<std::string>& arguments) {
   ExpandedInputs out;
@@ -62,10 +71,10 @@ ExpandedInputs expand_inputs(const std::vector<std::string>& arguments) {
   auto add = [&](const std::string& file, bool from_expansion) {
     if (!from_expansion) {
       out.files.push_back(file);  // an explicit repeat is the caller's to refuse
-      seen.insert(key_of(file));
+      seen.insert(file_identity(file));
       return;
     }
-    if (!seen.insert(key_of(file)).second) {
+    if (!seen.insert(file_identity(file)).second) {
       out.notes.push_back(fmt::format("skipped {}: already given", file));
       return;
     }

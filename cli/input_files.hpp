@@ -11,7 +11,8 @@
 //
 // The order is that of the arguments; within a directory or a pattern, the byte order of the
 // names (so the same suite is always computed and tabulated in the same order). A file reached
-// twice is taken once, with a note.
+// twice is taken once, with a note; "twice" compares files, not names: a symbolic link, `./a.txt`
+// and a hard link to the same record are the same file.
 #pragma once
 
 #include <stdexcept>
@@ -28,5 +29,9 @@ struct ExpandedInputs {
 // Throws std::invalid_argument for a pattern that matches nothing or a directory that holds no
 // supported file.
 ExpandedInputs expand_inputs(const std::vector<std::string>& arguments);
+
+// What tells two record arguments apart: the device and inode of the file they name (links
+// followed), or the name made canonical for a file that cannot be examined.
+std::string file_identity(const std::string& file);
 
 }  // namespace torvek::cli

@@ -104,21 +104,36 @@ std::vector<double> log_period_range(double first, double last, int count) {
     throw PeriodGridError(what + ": more than " + std::to_string(kMaxGridPeriods) + " periods");
   }
 
-  std::vector<double> out(static_cast<std::size_t>(count));
+  // The points between the ends are rounded to the fewest significant digits, six or more, that
+  // keep every point above the one before: six for a grid of ordinary spacing (short to print,
+  // and the printed grid read back is the same grid), more only for a grid too fine for six (its
+  // neighbours would round to one number), up to the 17 that hold any double exactly.
+  const auto n = static_cast<std::size_t>(count);
+  std::vector<double> exact(n);
   const double log_first = std::log(first);
   const double log_step = (std::log(last) - log_first) / (count - 1);
+  for (int i = 1; i + 1 < count; ++i)
+    exact[static_cast<std::size_t>(i)] = std::exp(log_first + i * log_step);
+
+  std::vector<double> out(n);
   out.front() = first;
   out.back() = last;
-  for (int i = 1; i + 1 < count; ++i) {
-    const double t = std::exp(log_first + i * log_step);
-    // Six significant digits: short to print, and the printed grid read back is the same grid.
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, t, std::chars_format::general, 6);
-    double rounded = t;
-    std::from_chars(text, written.ptr, rounded);
-    out[static_cast<std::size_t>(i)] = rounded;
+  auto rounded_to = [&](int digits) {  // false at the first point that does not increase
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+      char text[32];
+      const auto written =
+          std::to_chars(text, text + sizeof text, exact[i], std::chars_format::general, digits);
+      double rounded = exact[i];
+      std::from_chars(text, written.ptr, rounded);
+      out[i] = rounded;
+      if (!(out[i] > out[i - 1])) return false;
+    }
+    return out[n - 1] > out[n - 2];
+  };
+  for (int digits = 6; digits <= 17; ++digits) {
+    if (rounded_to(digits)) return out;
   }
-  check_increasing(out, what + " (too many periods for six significant digits?)");
+  check_increasing(out, what + " (periods too close together to tell apart)");
   return out;
 }
 

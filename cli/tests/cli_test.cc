@@ -3,6 +3,9 @@
 // takes a fraction of a second and still has periods whose search is abandoned.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <pty.h>
@@ -20,6 +23,7 @@
 #include <numbers>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -86,8 +90,9 @@ class TempDir {
   fs::path path_;
 };
 
+// `in_child` runs in the child just before the program starts (to set a resource limit).
 pid_t spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err,
-            const fs::path& cwd) {
+            const fs::path& cwd, void (*in_child)() = nullptr) {
   std::vector<char*> argv;
   std::vector<std::string> storage;
   storage.push_back(kProgram.string());
@@ -106,6 +111,7 @@ pid_t spawn(const std::vector<std::string>& args, const fs::path& out, const fs:
     ::dup2(o, 1);
     ::dup2(e, 2);
     if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+    if (in_child != nullptr) in_child();
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
@@ -416,6 +422,32 @@ INSTANTIATE_TEST_SUITE_P(
                   {"spectrum", "PULSE", "-m", "2", "--input-wait", "soon", "-o", "t.csv"},
                   "--input-wait"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+
+// The same record under another name is one record: a hard link used to count as a second one
+// (it has a name of its own; only its device and inode are the same), while a symbolic link and
+// ./a.txt were refused.
+TEST(CliInputs, TheSameRecordUnderAnotherNameCountsOnce) {
+  TempDir dir;
+  fs::create_directory(dir / "suite");
+  fs::copy_file(kPulse, dir / "suite" / "a.txt");
+  fs::create_hard_link(dir / "suite" / "a.txt", dir / "suite" / "b.txt");
+  fs::create_symlink("a.txt", dir / "suite" / "c.link");
+  for (const std::string other : {"suite/b.txt", "suite/c.link", "./suite/a.txt"}) {
+    const Outcome r = run(dir, {"spectrum", "suite/a.txt", other, "-m", "2", "-o", "t.csv"});
+    EXPECT_EQ(r.status, 1) << other << ": " << r.err;
+    EXPECT_NE(r.err.find(other + " is given twice: it is the same file as suite/a.txt"),
+              std::string::npos)
+        << r.err;
+  }
+  // A directory that holds a record and a hard link to it: the record once, with a note.
+  const Outcome r = run(dir, {"spectrum", "suite", "-m", "2", "--nsub", "1", "--format", "csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("skipped suite/b.txt: already given"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("skipped suite/c.link: already given"), std::string::npos) << r.err;
+  std::set<std::string> records;
+  for (const auto& row : parse_csv(r.out)) records.insert(row.at(0));
+  EXPECT_EQ(records, (std::set<std::string>{"record", "a"}));
+}
 
 // --- The table -------------------------------------------------------------------------------
 
@@ -1548,6 +1580,168 @@ INSTANTIATE_TEST_SUITE_P(
                     DeviceCase{"full", 7, 4, "write failed: No space left on device"}),
     [](const testing::TestParamInfo<DeviceCase>& info) { return std::string(info.param.name); });
 
+// --- A full disk, signals and the temporary files ----------------------------------------------
+
+// A small tmpfs of the test's own, mounted in its scratch directory (root only), so that a full
+// disk can be made on purpose without touching any other file system.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const TempDir& dir) : path_(dir / "disk") {
+    fs::create_directory(path_);
+    if (::geteuid() != 0) {
+      reason_ = "mounting a tmpfs needs root";
+    } else if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=2m") != 0) {
+      reason_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+    } else {
+      mounted_ = true;
+    }
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& reason() const { return reason_; }
+  const fs::path& path() const { return path_; }
+  // Fills the disk but for `bytes` (rounded up to whole pages) with a file of its own.
+  void leave_free(std::uintmax_t bytes) {
+    struct statvfs info {};
+    ASSERT_EQ(::statvfs(path_.c_str(), &info), 0);
+    const std::uintmax_t keep = (bytes + info.f_bsize - 1) / info.f_bsize;
+    ASSERT_GT(info.f_bavail, keep);
+    const int fd = ::open((path_ / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::posix_fallocate(fd, 0, static_cast<off_t>((info.f_bavail - keep) * info.f_bsize)),
+              0);
+    ::close(fd);
+  }
+
+ private:
+  fs::path path_;
+  bool mounted_ = false;
+  std::string reason_;
+};
+
+// Writing through a hard link used to truncate the file first: on a disk with room for the
+// finished temporary file but not for a second copy, both names were left with a cut-off table.
+TEST(CliFullDisk, AHardLinkedFileKeepsItsOldContentWhenTheNewOneHasNoRoom) {
+  TempDir dir;
+  SmallDisk disk(dir);
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+  // Enough periods that the table spans several pages.
+  const std::vector<std::string> args =
+      quick_run({"--periods", "log:0.05:3:300", "-o", "disk/t.csv"});
+  std::vector<std::string> to_stdout(args.begin(), args.end() - 2);
+  const std::string table = run(dir, to_stdout).out;
+  ASSERT_GT(table.size(), 3 * 4096u);
+  { std::ofstream(disk.path() / "t.csv") << "old\n"; }
+  fs::create_hard_link(disk.path() / "t.csv", disk.path() / "b.csv");
+  disk.leave_free(table.size());  // the temporary file fits, a second copy does not
+
+  const Outcome r = run(dir, args);
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_NE(r.err.find("the old content is kept"), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(disk.path() / "t.csv"), "old\n");
+  EXPECT_EQ(slurp(disk.path() / "b.csv"), "old\n");
+  for (const auto& e : fs::directory_iterator(disk.path()))
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+
+  // With room for both, the new table reaches both names.
+  fs::remove(disk.path() / "filler");
+  ASSERT_EQ(run(dir, args).status, 0);
+  EXPECT_EQ(slurp(disk.path() / "b.csv"), table);
+}
+
+// The run that is stopped in these tests: El Centro at 200 sub-steps on one thread takes
+// minutes, so it is still computing when the signal comes.
+const std::vector<std::string> kLongRun = {
+    "spectrum", kElCentro.string(), "-m", "1,2,4,8", "--nsub", "200", "-j", "1", "-q"};
+
+std::vector<std::string> long_run(std::initializer_list<std::string> more) {
+  std::vector<std::string> args = kLongRun;
+  args.insert(args.end(), more);
+  return args;
+}
+
+// Waits until the run has made its temporary files (before its work starts).
+void wait_for_entries(const TempDir& dir, std::size_t count) {
+  for (int i = 0; i < 500 && dir.entries().size() < count; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(dir.entries().size(), count) << testing::PrintToString(dir.entries());
+}
+
+void no_core_file() {
+  const struct rlimit none { 0, 0 };
+  ::setrlimit(RLIMIT_CORE, &none);
+}
+
+// Only SIGINT, SIGTERM and SIGHUP used to remove the temporary files; every other signal that
+// ends a process left them behind.
+class CliEndingSignal : public testing::TestWithParam<int> {};
+
+TEST_P(CliEndingSignal, RemovesTheTemporaryFilesAndEndsTheRunByThatSignal) {
+  TempDir dir;
+  const fs::path out = dir / ".run-stdout", err = dir / ".run-stderr";
+  const pid_t pid =
+      spawn(long_run({"-o", "t.csv", "--plot", "p.svg"}), out, err, dir.path(), no_core_file);
+  wait_for_entries(dir, 2);
+  ::kill(pid, GetParam());
+  const Outcome r = finish(pid, out, err);
+  EXPECT_EQ(r.signal, GetParam()) << r.err;
+  EXPECT_TRUE(dir.entries().empty()) << testing::PrintToString(dir.entries());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliEndingSignal,
+                         testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
+                                         SIGALRM, SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
+
+void limit_file_size() {
+  const struct rlimit small { 8192, 8192 };
+  ::setrlimit(RLIMIT_FSIZE, &small);
+}
+
+// A file size limit (ulimit -f) used to kill the run by SIGXFSZ, its temporary file left half
+// written.
+TEST(CliOutput, AFileSizeLimitIsAnOutputErrorThatLeavesNothing) {
+  TempDir dir;
+  { std::ofstream(dir / "t.csv") << "old\n"; }
+  const fs::path out = dir / ".run-stdout", err = dir / ".run-stderr";
+  const pid_t pid = spawn(quick_run({"--periods", "log:0.05:3:300", "-o", "t.csv"}), out, err,
+                          dir.path(), limit_file_size);
+  const Outcome r = finish(pid, out, err);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_NE(r.err.find("t.csv: write failed: File too large"), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(dir / "t.csv"), "old\n");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"t.csv"});
+}
+
+// kill -9 cannot be caught, so its temporary file stays; the next run writing the same output
+// used to leave it there for ever. A file whose run is alive (it holds the file's lock) and the
+// files of other outputs are not the run's to remove.
+TEST(CliOutput, TheNextRunRemovesTheTemporaryFileOfAKilledRun) {
+  TempDir dir;
+  const fs::path out = dir / ".run-stdout", err = dir / ".run-stderr";
+  const pid_t pid = spawn(long_run({"-o", "t.csv"}), out, err, dir.path(), no_core_file);
+  wait_for_entries(dir, 1);
+  ::kill(pid, SIGKILL);
+  finish(pid, out, err);
+  const std::string stale = dir.entries().at(0);
+  EXPECT_EQ(stale.rfind(".t.csv.tmp-torvek-" + std::to_string(pid) + "-", 0), 0u) << stale;
+
+  const std::string live = ".t.csv.tmp-torvek-1-abcdef", other = ".p.svg.tmp-torvek-1-abcdef";
+  const int held = ::open((dir / live).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  { std::ofstream(dir / other) << "partial"; }
+
+  EXPECT_EQ(run(dir, quick_run({"-o", "t.csv"})).status, 0);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{other, live, "t.csv"}));
+  ::close(held);
+}
+
 // Two runs writing the same table and plot: each installs both files under a lock on their
 // directory, so a run that holds it keeps the other's files from appearing in between.
 TEST(CliOutputTarget, FilesAreInstalledTogetherUnderALockOnTheirDirectory) {
@@ -1568,6 +1762,58 @@ TEST(CliOutputTarget, FilesAreInstalledTogetherUnderALockOnTheirDirectory) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(slurp(dir / "t.csv"), quick_table());
   EXPECT_TRUE(fs::exists(dir / "p.svg"));
+}
+
+// The table used to be installed before the plot was known to fit: a plot that could not be
+// written (exit 4, "nothing was left behind") came after the table had been replaced.
+TEST(CliFullDisk, TheTableAndThePlotAreInstalledTogetherOrNotAtAll) {
+  TempDir dir;
+  SmallDisk disk(dir);
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+  const std::vector<std::string> args =
+      quick_run({"--periods", "log:0.05:3:1000", "-o", "disk/t.csv", "--plot", "disk/p.svg"});
+  ASSERT_EQ(run(dir, args).status, 0);
+  auto pages = [](std::uintmax_t bytes) { return (bytes + 4095) / 4096 * 4096; };
+  const std::uintmax_t needed =
+      pages(fs::file_size(disk.path() / "t.csv")) + pages(fs::file_size(disk.path() / "p.svg"));
+  ASSERT_GT(fs::file_size(disk.path() / "p.svg"), 4 * 4096u);
+  { std::ofstream(disk.path() / "t.csv") << "old table\n"; }
+  { std::ofstream(disk.path() / "p.svg") << "old plot\n"; }
+  // The plot is written through its hard link: its copy needs room the disk does not have.
+  fs::create_hard_link(disk.path() / "p.svg", disk.path() / "q.svg");
+  disk.leave_free(needed);  // both temporary files fit
+
+  const Outcome r = run(dir, args);
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_NE(r.err.find("p.svg: no room for the new content"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("no output was installed"), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(disk.path() / "t.csv"), "old table\n");
+  EXPECT_EQ(slurp(disk.path() / "p.svg"), "old plot\n");
+}
+
+// A file that cannot be put in place after another was: the other is put back as it was.
+TEST(CliOutputTarget, AFailureWhileInstallingPutsTheOtherFileBack) {
+  TempDir dir;
+  { std::ofstream(dir / "t.csv") << "old table\n"; }
+  { std::ofstream(dir / "p.svg") << "old plot\n"; }
+  const int lock = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  const fs::path out = dir / ".run-stdout", err = dir / ".run-stderr";
+  const pid_t pid = spawn(quick_run({"-o", "t.csv", "--plot", "p.svg"}), out, err, dir.path());
+  // The run finishes its work and waits for the lock to install its files; meanwhile the plot's
+  // name becomes a directory, which no file can be renamed over.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  fs::remove(dir / "p.svg");
+  fs::create_directory(dir / "p.svg");
+  { std::ofstream(dir / "p.svg" / "inside") << "x"; }
+  ::close(lock);
+  const Outcome r = finish(pid, out, err);
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_NE(r.err.find("p.svg: is a directory (no output was installed)"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(slurp(dir / "t.csv"), "old table\n");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"p.svg", "t.csv"}));
 }
 
 // torvek response: the history table, its units and its energy account, and the usage errors.

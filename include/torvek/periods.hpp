@@ -62,7 +62,9 @@ std::vector<double> period_range(double first, double last, double step);
 
 // COUNT periods from FIRST to LAST (COUNT >= 2, FIRST < LAST), evenly spaced in log(T). The ends
 // are FIRST and LAST exactly; the periods between are rounded to 6 significant digits so that they
-// print short and the same grid written out and read back is the same grid.
+// print short and the same grid written out and read back is the same grid, or, for a grid too
+// fine for six (neighbours that would round to one number), to the fewest digits that keep every
+// period above the one before.
 std::vector<double> log_period_range(double first, double last, int count);
 
 // Checks an explicit list and returns it: at least one period, every period finite and above 0,

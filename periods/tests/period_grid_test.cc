@@ -126,6 +126,39 @@ TEST(LogGrid, IsEvenlySpacedInLogPeriod) {
   }
 }
 
+bool has_six_digits(double t) {
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, t, std::chars_format::general, 6);
+  double back = 0;
+  std::from_chars(text, written.ptr, back);
+  return back == t;
+}
+
+// Fine grids within the limit of periods used to be refused, their neighbours rounded to one
+// number at six digits: such a grid takes the fewest digits that keep its points apart, and a
+// grid six digits can hold keeps them.
+TEST(LogGrid, AFineGridWithinTheLimitKeepsItsPointsApart) {
+  struct Case {
+    std::string text;
+    std::size_t count;
+    bool six_digits;  // every point between the ends has at most six significant digits
+  };
+  for (const Case& c :
+       {Case{"log:1:1.1:10000", 10'000, false}, Case{"log:1:1.00001:100", 100, false},
+        Case{"log:0.01:10:692734", 692'734, true}, Case{"log:0.01:10:692735", 692'735, false},
+        Case{"log:0.01:10:1000000", kMaxGridPeriods, false}}) {
+    const std::vector<double> grid = parse_period_grid(c.text);
+    ASSERT_EQ(grid.size(), c.count) << c.text;
+    EXPECT_EQ(grid.front(), decimal(c.text.substr(4, c.text.find(':', 4) - 4))) << c.text;
+    std::size_t six = 0;
+    for (std::size_t i = 1; i < grid.size(); ++i) {
+      ASSERT_GT(grid[i], grid[i - 1]) << c.text << " item " << i + 1;
+      if (i + 1 < grid.size() && has_six_digits(grid[i])) ++six;
+    }
+    EXPECT_EQ(six == grid.size() - 2, c.six_digits) << c.text << ": " << six;
+  }
+}
+
 struct ErrorCase {
   std::string text;
   std::string message;  // part of the error's message
@@ -167,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"log:0.01:10:2.5", "COUNT must be a whole number"},
         ErrorCase{"log:1:1:5", "the last period must be above the first"},
         ErrorCase{"log:-1:1:5", "the first period must be above 0"},
-        ErrorCase{"log:1:1.00001:100", "too many periods for six significant digits"},
+        ErrorCase{"log:1:1.0000000000001:1000", "periods too close together to tell apart"},
         ErrorCase{"@", "needs a file name"}));
 
 TEST(ListGrid, IsCheckedLikeText) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bindings.hpp"
+#include "interruptible.hpp"
 #include "numpy_arrays.hpp"
 #include "torvek/ductility.hpp"
 #include "torvek/response.hpp"
@@ -71,7 +72,7 @@ py::dict response(const py::array_t<double, py::array::c_style | py::array::forc
                   const py::array_t<double, py::array::c_style | py::array::forcecast>& accel,
                   double period, double damping, const std::string& measure, double value,
                   double gravity, std::int32_t nsub, const std::string& model, double alpha) {
-  const std::vector<double> t = vector_of(time), a = vector_of(accel);
+  std::vector<double> t = vector_of(time), a = vector_of(accel);
   ResponseParameters p;
   p.period = period;
   p.damping_ratio = damping;
@@ -80,11 +81,8 @@ py::dict response(const py::array_t<double, py::array::c_style | py::array::forc
   p.gravity = gravity;
   p.nsub = nsub;
   p.spring = spring_of(model, alpha);
-  ResponseHistory h;
-  {
-    py::gil_scoped_release release;
-    h = response_history(t, a, p);
-  }
+  const ResponseHistory h = run_interruptibly(
+      [t = std::move(t), a = std::move(a), p] { return response_history(t, a, p); });
   py::dict d;
   d["time"] = array_of(h.time);
   d["ground_acceleration"] = array_of(h.ground_acceleration);
@@ -118,7 +116,7 @@ py::dict ductility(const py::array_t<double, py::array::c_style | py::array::for
                    const std::string& measure, const std::vector<double>& values, double gravity,
                    double damping, std::int32_t nsub, const std::string& model, double alpha,
                    const std::vector<double>& periods, unsigned jobs) {
-  const std::vector<double> t = vector_of(time), a = vector_of(accel);
+  std::vector<double> t = vector_of(time), a = vector_of(accel);
   DuctilityParameters p;
   p.nsub = nsub;
   p.damping_ratio = damping;
@@ -128,11 +126,8 @@ py::dict ductility(const py::array_t<double, py::array::c_style | py::array::for
   p.gravity = gravity;
   p.periods = periods;
   p.threads = jobs;
-  DuctilitySpectrum s;
-  {
-    py::gil_scoped_release release;
-    s = ductility_spectrum(t, a, p);
-  }
+  const DuctilitySpectrum s = run_interruptibly(
+      [t = std::move(t), a = std::move(a), p] { return ductility_spectrum(t, a, p); });
   return columns_of(s);
 }
 
@@ -141,18 +136,16 @@ py::dict demands(const py::array_t<double, py::array::c_style | py::array::force
                  const std::vector<double>& periods, const std::vector<double>& strengths,
                  double damping, std::int32_t nsub, const std::string& model, double alpha,
                  unsigned jobs) {
-  const std::vector<double> t = vector_of(time), a = vector_of(accel);
+  std::vector<double> t = vector_of(time), a = vector_of(accel);
   DuctilityParameters p;
   p.nsub = nsub;
   p.damping_ratio = damping;
   p.spring = spring_of(model, alpha);
   p.periods = periods;
   p.threads = jobs;
-  DuctilitySpectrum s;
-  {
-    py::gil_scoped_release release;
-    s = demands_at_strengths(t, a, p, strengths);
-  }
+  const DuctilitySpectrum s = run_interruptibly([t = std::move(t), a = std::move(a), p, strengths] {
+    return demands_at_strengths(t, a, p, strengths);
+  });
   return columns_of(s);
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bindings.hpp"
+#include "interruptible.hpp"
 #include "numpy_arrays.hpp"
 #include "torvek/batch.hpp"
 #include "torvek/elastic_strength.hpp"
@@ -135,17 +136,14 @@ void add_check(py::dict& d, const Spectrum& s, double target_ductility, const Ro
 py::dict spectrum(const py::object& time, const py::object& accel, std::int32_t nsub,
                   double damping_ratio, double target_ductility, const std::string& engine,
                   const std::string& kernel) {
-  const std::vector<double> t = series(time, "time");
-  const std::vector<double> a = series(accel, "accel");
   const EngineOptions options = engine_options(engine, kernel);
-  Spectrum result;
-  RoutineCheck check;
-  {
-    py::gil_scoped_release release;
-    result =
+  auto [result, check] = run_interruptibly([t = series(time, "time"), a = series(accel, "accel"),
+                                            options, nsub, damping_ratio, target_ductility] {
+    Spectrum result =
         compute_spectrum(t, a, SpectrumParameters{nsub, damping_ratio, target_ductility}, options);
-    check = routine_check(t, a, nsub, damping_ratio, result, options);
-  }
+    RoutineCheck check = routine_check(t, a, nsub, damping_ratio, result, options);
+    return std::pair{std::move(result), std::move(check)};
+  });
   py::dict d = to_dict(result);
   add_check(d, result, target_ductility, check);
   return d;
@@ -157,18 +155,16 @@ py::list verified_spectrum(const py::object& time, const py::object& accel, std:
                            const std::vector<double>& periods, double tolerance,
                            const std::string& engine, const std::string& kernel,
                            const std::string& model, double alpha, unsigned jobs) {
-  const std::vector<double> t = series(time, "time");
-  const std::vector<double> a = series(accel, "accel");
   VerifiedOptions options;
   options.tolerance = tolerance;
   options.engine = engine_options(engine, kernel);
   options.spring = spring_of(model, alpha);
   options.threads = jobs;
-  VerifiedSpectrum v;
-  {
-    py::gil_scoped_release release;
-    v = compute_verified_spectrum(t, a, nsub, damping_ratio, ductilities, periods, options);
-  }
+  const VerifiedSpectrum v =
+      run_interruptibly([t = series(time, "time"), a = series(accel, "accel"), nsub, damping_ratio,
+                         ductilities, periods, options] {
+        return compute_verified_spectrum(t, a, nsub, damping_ratio, ductilities, periods, options);
+      });
   py::list out;
   for (std::size_t d = 0; d < ductilities.size(); ++d) {
     std::vector<double> strength, ratio, achieved;
@@ -210,20 +206,17 @@ py::list spectra(const py::sequence& records, std::int32_t nsub,
     const auto pair = py::reinterpret_borrow<py::sequence>(item);
     owned.emplace_back(series(pair[0], "time"), series(pair[1], "accel"));
   }
-  std::vector<BatchRecord> batch;
-  batch.reserve(owned.size());
-  for (const auto& [t, a] : owned) batch.push_back(BatchRecord{t, a});
-
-  const std::vector<BatchJob> jobs = cross_jobs(batch.size(), nsub, dampings, ductilities);
+  const std::vector<BatchJob> jobs = cross_jobs(owned.size(), nsub, dampings, ductilities);
   BatchOptions options;
   options.threads = workers;
   options.engine = engine_options(engine, kernel);
   options.checks = true;  // measured in the searches' spare lanes where the lane kernels run
-  std::vector<BatchResult> results;
-  std::vector<RoutineCheck> checks(jobs.size());
-  {
-    py::gil_scoped_release release;
-    results = compute_batch(batch, jobs, options);
+  auto [results, checks] = run_interruptibly([owned = std::move(owned), jobs, options, nsub] {
+    std::vector<BatchRecord> batch;
+    batch.reserve(owned.size());
+    for (const auto& [t, a] : owned) batch.push_back(BatchRecord{t, a});
+    std::vector<BatchResult> results = compute_batch(batch, jobs, options);
+    std::vector<RoutineCheck> checks(jobs.size());
     for (std::size_t j = 0; j < results.size(); ++j) {
       if (!results[j].spectrum) continue;
       if (results[j].checks) {
@@ -234,7 +227,8 @@ py::list spectra(const py::sequence& records, std::int32_t nsub,
       checks[j] = routine_check(t, a, nsub, jobs[j].parameters.damping_ratio, *results[j].spectrum,
                                 options.engine);
     }
-  }
+    return std::pair{std::move(results), std::move(checks)};
+  });
   py::list out;
   for (std::size_t j = 0; j < results.size(); ++j) {
     const BatchResult& r = results[j];

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bindings.hpp"
+#include "interruptible.hpp"
 #include "numpy_arrays.hpp"
 #include "torvek/elastic.hpp"
 #include "torvek/periods.hpp"
@@ -19,12 +20,11 @@ namespace {
 // Inputs are copied before the GIL is released, so another thread cannot change them under the run.
 py::dict elastic(const Float64Array& time, const Float64Array& accel, double damping,
                  const Float64Array& periods, int points_per_interval) {
-  const std::vector<double> t = vector_of(time), a = vector_of(accel), p = vector_of(periods);
-  ElasticSpectrum s;
-  {
-    py::gil_scoped_release release;
-    s = compute_elastic_spectrum(t, a, damping, p, ElasticOptions{points_per_interval});
-  }
+  const ElasticSpectrum s =
+      run_interruptibly([t = vector_of(time), a = vector_of(accel), p = vector_of(periods), damping,
+                         points_per_interval] {
+        return compute_elastic_spectrum(t, a, damping, p, ElasticOptions{points_per_interval});
+      });
   py::dict d;
   d["period"] = array_of(s.period);
   d["sd"] = array_of(s.sd);

@@ -5,6 +5,8 @@
 
 #include <pybind11/stl.h>
 
+#include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,6 +30,23 @@ py::tuple names_of(std::span<const std::string_view> names) {
   return out;
 }
 
+// A whole-number check of the policy (which takes int64) for a Python int of any size. A number
+// beyond int64, out of range either way, is checked at the nearest int64 but named as it was given,
+// so that the message does not quote a number the caller never wrote.
+template <std::string (*Check)(std::int64_t)>
+std::string check_whole(const py::int_& value) {
+  int overflow = 0;
+  const long long v = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+  if (overflow == 0) return Check(v);
+  const std::int64_t nearest = overflow > 0 ? std::numeric_limits<std::int64_t>::max()
+                                            : std::numeric_limits<std::int64_t>::min();
+  std::string problem = Check(nearest);
+  const std::string shown = std::to_string(nearest);
+  if (problem.starts_with(shown))
+    problem.replace(0, shown.size(), py::str(py::handle(value.ptr())).cast<std::string>());
+  return problem;
+}
+
 }  // namespace
 
 void refuse_choice(std::string_view argument, std::string_view value,
@@ -38,8 +57,8 @@ void refuse_choice(std::string_view argument, std::string_view value,
 void bind_parameters(py::module_& m) {
   m.def("check_damping", &parameters::check_damping, "'' when accepted, else why not");
   m.def("check_ductility", &parameters::check_ductility, "'' when accepted, else why not");
-  m.def("check_nsub", &parameters::check_nsub, "'' when accepted, else why not");
-  m.def("check_column", &parameters::check_column, "'' when accepted, else why not");
+  m.def("check_nsub", &check_whole<parameters::check_nsub>, "'' when accepted, else why not");
+  m.def("check_column", &check_whole<parameters::check_column>, "'' when accepted, else why not");
   m.def(
       "check_record",
       [](const py::array_t<double, py::array::c_style>& time,
@@ -50,7 +69,7 @@ void bind_parameters(py::module_& m) {
       },
       "'' when the record is one to compute a spectrum of, else why not");
   m.def("check_positive", &parameters::check_positive, "'' when accepted, else why not");
-  m.def("check_max_input_size", &parameters::check_max_input_size,
+  m.def("check_max_input_size", &check_whole<parameters::check_max_input_size>,
         "'' when accepted, else why not");
   m.def("check_tolerance", &parameters::check_tolerance, "'' when accepted, else why not");
   m.def(

@@ -22,6 +22,13 @@ def series(value, name):
     dates and objects that are not numbers are refused rather than silently reinterpreted, and so
     is any array that is not one-dimensional (a 2-D table is not a record).
     """
+    # np.asarray drops a mask and keeps whatever the masked slots hold (often a 1e20 fill): a
+    # masked sample is a missing one, not a number to integrate.
+    if np.ma.isMaskedArray(value) and np.ma.count_masked(value) > 0:
+        masked = np.flatnonzero(np.ma.getmaskarray(value))
+        raise ValueError(f"{name} is a masked array with {masked.size} masked value"
+                         f"{'s' if masked.size > 1 else ''} (the first at index {masked[0]}); "
+                         f"a masked sample is missing, so fill or remove it first")
     try:
         array = np.asarray(value)
     except (TypeError, ValueError) as error:  # ragged nested lists, unconvertible objects
@@ -64,8 +71,7 @@ def nsub(value):
     if isinstance(value, bool) or not isinstance(value, numbers.Integral):
         raise TypeError(f"nsub must be an integer, not {type(value).__name__}")
     value = int(value)
-    # Beyond int64 the C++ check cannot take it; it is out of range either way.
-    _policy(_core.check_nsub(max(min(value, 2**63 - 1), -2**63)), "nsub")
+    _policy(_core.check_nsub(value), "nsub")
     return value
 
 
@@ -81,7 +87,7 @@ def max_input_size(value):
     if isinstance(value, bool) or not isinstance(value, numbers.Integral):
         raise TypeError(f"max_input_size must be a whole number of MiB, not {type(value).__name__}")
     value = int(value)
-    _policy(_core.check_max_input_size(max(min(value, 2**63 - 1), -2**63)), "max_input_size")
+    _policy(_core.check_max_input_size(value), "max_input_size")
     return value
 
 
@@ -130,7 +136,7 @@ def column(value):
     if isinstance(value, bool) or not isinstance(value, numbers.Integral):
         raise TypeError(f"column must be an integer, not {type(value).__name__}")
     value = int(value)
-    _policy(_core.check_column(max(min(value, 2**63 - 1), -2**63)), "column")
+    _policy(_core.check_column(value), "column")
     return value - 1
 
 
