@@ -36,6 +36,8 @@ from ._elastic import elastic as _elastic
 from .summary import summarize
 from ._analyses import MODELS, DuctilitySpectrum, ResponseHistory, ductility, extras, response
 from ._analyses import _spring
+from ._process import BASELINES
+from ._process import process as _process
 
 __all__ = [
     "BatchError", "FailedJob", "ReadError", "UnitWarning", "Record", "Spectrum", "PERIOD_COUNT", "DEFAULT_NSUB",
@@ -44,6 +46,7 @@ __all__ = [
     "available_kernels",
     "elastic", "ElasticSpectrum", "period_grid", "format_period",
     "response", "ductility", "extras", "ResponseHistory", "DuctilitySpectrum", "MODELS", "default_jobs",
+    "process", "BASELINES",
 ]
 
 __version__ = _core.version
@@ -365,6 +368,16 @@ def elastic(time, accel=None, *, damping=DEFAULT_DAMPING, periods=None, points_p
 
 
 elastic.__doc__ = _elastic.__doc__
+
+
+def process(time, accel=None, *, resample=None, baseline="none", baseline_degree=None, taper=None, pad=None,
+            highpass=None, lowpass=None, filter_order=4, units=None):
+    return _process(time, accel, resample=resample, baseline=baseline, baseline_degree=baseline_degree,
+                    taper=taper, pad=pad, highpass=highpass, lowpass=lowpass, filter_order=filter_order,
+                    units=_unit(units), as_record=_as_record, make_record=Record)
+
+
+process.__doc__ = _process.__doc__
 
 
 def _record_from(result, units):
