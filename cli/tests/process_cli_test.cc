@@ -1,6 +1,8 @@
-// `torvek process` and the processing options of the spectra commands through the process
-// interface: exit statuses and messages for what is refused, files written only for what could be
-// processed, and processed files that give the spectra commands the same numbers as the options.
+// `torvek process` and the processing options of the spectra commands, and `torvek scale`, through
+// the process interface: exit statuses and messages for what is refused, files written only for
+// what could be done, processed files that give the spectra commands the same numbers as the
+// options, and scale factors that agree between the table, the file,scale list and a record
+// scaled by hand.
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -58,7 +60,10 @@ class ProcessCommand : public testing::Test {
   Outcome run(const std::vector<std::string>& args) {
     std::string command =
         "cd " + quote(dir_.string()) + " && : >.stdin && " + quote(kProgram.string());
-    for (const auto& a : args) command += " " + quote(a);
+    for (const auto& a : args) {
+      command.push_back(' ');
+      command.append(quote(a));
+    }
     command += " <.stdin >.stdout 2>.stderr";
     const int raw = std::system(command.c_str());
     Outcome r;
@@ -152,6 +157,104 @@ TEST_F(ProcessCommand, ProcessedFileGivesTheSpectraOfTheOptions) {
     plain.push_back(kElCentro.string());
     EXPECT_NE(run(plain).out, a.out);
   }
+}
+
+using ScaleCommand = ProcessCommand;
+
+std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> row;
+    std::istringstream fields(line);
+    for (std::string f; std::getline(fields, f, ',');) row.push_back(f);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST_F(ScaleCommand, RefusalsAreUsageErrors) {
+  const std::string rec = kElCentro.string();
+  const struct {
+    std::vector<std::string> args;
+    std::string words;
+  } cases[] = {
+      {{"--target", "asce7:1:0.6", "--range", "0.2:2"}, "three numbers"},
+      {{"--target", "ec8:0.3:Z", "--range", "0.2:2"}, "A to E"},
+      {{"--target", "missing.csv", "--range", "0.2:2"}, "cannot open"},
+      {{"--target", "asce7:1:0.6:8", "--range", "2:0.2"}, "--range"},
+      {{"--target", "asce7:1:0.6:8", "--range", "0.2"}, "TMIN:TMAX"},
+      {{"--target", "asce7:1:0.6:8", "--range", "0.2:2", "--method", "period"}, "--at-period"},
+      {{"--target", "asce7:1:0.6:8", "--range", "0.2:2", "--at-period", "1"}, "--method period"},
+      {{"--target", "asce7:1:0.6:8", "--range", "0.2:2", "-o", "f.csv", "--factors", "f.csv"},
+       "twice"},
+      {{"--target", "asce7:1:0.6:8"}, "--range"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    std::vector<std::string> args{"scale", rec, "--units", "g"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome r = run(args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.words), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "f.csv"));
+  }
+}
+
+TEST_F(ScaleCommand, FactorsOfARecordScaledByHandAreInverse) {
+  // The same record at 2.5 times its accelerations needs a factor 2.5 times smaller, by either
+  // method; the table, the file,scale list and JSON say the same.
+  std::ifstream in(kElCentro);
+  std::ostringstream scaled;
+  for (double t, a; in >> t >> a;) scaled << t << ' ' << a * 2.5 << '\n';
+  write("strong.txt", scaled.str());
+  write("target.csv", "period,sa\n0.05,0.5\n0.5,1.0\n5,0.1\n");
+  for (const std::vector<std::string>& method :
+       {std::vector<std::string>{"--method", "lsq"},
+        std::vector<std::string>{"--method", "period", "--at-period", "0.7"}}) {
+    SCOPED_TRACE(method[1]);
+    std::vector<std::string> args{"scale",
+                                  kElCentro.string(),
+                                  "strong.txt",
+                                  "--units",
+                                  "g",
+                                  "--target",
+                                  "target.csv",
+                                  "--range",
+                                  "0.1:3",
+                                  "--periods",
+                                  "log:0.05:5:40",
+                                  "-o",
+                                  "t.csv",
+                                  "--factors",
+                                  "f.csv",
+                                  "--plot",
+                                  "p.svg",
+                                  "-q"};
+    args.insert(args.end(), method.begin(), method.end());
+    const Outcome r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto table = csv_rows(slurp(dir_ / "t.csv"));
+    const auto factors = csv_rows(slurp(dir_ / "f.csv"));
+    ASSERT_EQ(table.size(), 3u);
+    ASSERT_EQ(factors.size(), 3u);
+    EXPECT_EQ(factors[0], (std::vector<std::string>{"file", "scale"}));
+    EXPECT_EQ(table[0][2], "scale");
+    const double original = std::stod(table[1][2]), strong = std::stod(table[2][2]);
+    EXPECT_NEAR(original / strong, 2.5, 2.5e-12);
+    EXPECT_EQ(factors[1][0], kElCentro.string());
+    EXPECT_EQ(factors[2][0], "strong.txt");
+    EXPECT_EQ(factors[1][1], table[1][2]);
+    EXPECT_EQ(factors[2][1], table[2][2]);
+    EXPECT_NE(slurp(dir_ / "p.svg").find("<svg"), std::string::npos);
+  }
+  // The suite ratio lifts the mean to the target where it is lowest: the note says the factor.
+  const Outcome suite =
+      run({"scale", kElCentro.string(), "strong.txt", "--units", "g", "--target", "asce7:1:0.6:8",
+           "--range", "0.2:2", "--suite-ratio", "1", "--format", "json"});
+  ASSERT_EQ(suite.status, 0) << suite.err;
+  EXPECT_NE(suite.out.find("\"min_mean_ratio\": 1.0"), std::string::npos) << suite.out;
+  EXPECT_NE(suite.err.find("suite factor"), std::string::npos);
 }
 
 }  // namespace

@@ -15,4 +15,5 @@ PYBIND11_MODULE(_core, m) {
   torvek::python::bind_analyses(m);
   torvek::python::bind_table(m);
   torvek::python::bind_processing(m);
+  torvek::python::bind_scaling(m);
 }

@@ -38,6 +38,8 @@ from ._analyses import MODELS, DuctilitySpectrum, ResponseHistory, ductility, ex
 from ._analyses import _spring
 from ._process import BASELINES
 from ._process import process as _process
+from ._scale import ScaleResult
+from ._scale import scale as _scale
 
 __all__ = [
     "BatchError", "FailedJob", "ReadError", "UnitWarning", "Record", "Spectrum", "PERIOD_COUNT", "DEFAULT_NSUB",
@@ -46,7 +48,7 @@ __all__ = [
     "available_kernels",
     "elastic", "ElasticSpectrum", "period_grid", "format_period",
     "response", "ductility", "extras", "ResponseHistory", "DuctilitySpectrum", "MODELS", "default_jobs",
-    "process", "BASELINES",
+    "process", "BASELINES", "scale", "ScaleResult",
 ]
 
 __version__ = _core.version
@@ -378,6 +380,16 @@ def process(time, accel=None, *, resample=None, baseline="none", baseline_degree
 
 
 process.__doc__ = _process.__doc__
+
+
+def scale(records, *, target, range, method="lsq", at_period=None, suite_ratio=None, damping=DEFAULT_DAMPING,
+          periods=None, units=None):
+    return _scale(records, target=target, range=range, method=method, at_period=at_period,
+                  suite_ratio=suite_ratio, damping=damping, periods=periods, units=_unit(units),
+                  as_record=_as_record, elastic=elastic, period_grid=period_grid, unit_gravity=standard_gravity)
+
+
+scale.__doc__ = _scale.__doc__
 
 
 def _record_from(result, units):
