@@ -14,6 +14,7 @@
 #include "scale_output.hpp"
 #include "strict_options.hpp"
 #include "torvek/elastic.hpp"
+#include "torvek/verified.hpp"
 #include "torvek/scaling.hpp"
 #include "torvek/thread_pool.hpp"
 
@@ -96,7 +97,15 @@ Plan make_plan(const ScaleCommandOptions& o) {
     }
     written.push_back(f);
   }
-  check_outputs_spare_inputs(o.files, p.to_stdout ? std::string() : o.output, o.plot, o.factors);
+  check_outputs_spare_inputs(o.files, p.to_stdout ? std::string() : o.output, o.plot, "");
+  for (const std::string& file : o.files) {
+    if (!o.factors.empty() && same_file(file, o.factors)) {
+      throw UsageError{fmt::format("--factors {} would overwrite an input record", o.factors)};
+    }
+  }
+  if (!o.ductility.empty()) {
+    check_value_list("--ductility", o.ductility, parameters::check_ductility);
+  }
   return p;
 }
 
@@ -137,6 +146,10 @@ Command add_scale_command(CLI::App& program) {
       ->type_name("XI")
       ->default_str(parameters::number_text(parameters::kDefaultDamping));
   add_periods_option(*cmd, o->periods);
+  add_decimal_list_option(*cmd, "--ductility,-m", o->ductility,
+                          "Also the scaled records' constant-ductility strengths (verified search, "
+                          "epp, nsub 10): their mean Cy in the plot and the JSON")
+      ->type_name("MU,...");
   cmd->add_option("-j,--jobs", o->jobs, "Worker threads (default: every core this process may use)")
       ->type_name("N")
       ->check(CLI::Range(1, 1 << 16).description(""));
@@ -211,6 +224,44 @@ int run_scale(const ScaleCommandOptions& given) {
   } catch (const std::invalid_argument& e) {
     say("cannot scale: {}", e.what());
     return kExitNoRecord;
+  }
+  // The scaled records' constant-ductility spectra: each record multiplied by its factor, then
+  // searched as `torvek spectrum` does by default.
+  report.ductilities = o.ductility;
+  if (!o.ductility.empty()) {
+    std::vector<std::vector<std::vector<double>>> cy(report.records.size());
+    parallel_for(report.records.size(), o.jobs, [&](std::size_t r) {
+      const records::Record& rec = report.records[r];
+      std::vector<double> scaled = rec.accel;
+      for (double& a : scaled) a *= report.result.records[r].scale;
+      try {
+        const VerifiedSpectrum v = compute_verified_spectrum(
+            rec.time, scaled, parameters::kDefaultNsub, o.damping, o.ductility, report.periods);
+        const double g = records::standard_gravity(rec.unit);
+        cy[r].resize(o.ductility.size());
+        for (std::size_t d = 0; d < o.ductility.size(); ++d) {
+          for (const VerifiedPoint& p : v.points[d]) {
+            cy[r][d].push_back(p.status == VerifiedStatus::found ? p.strength / g : std::nan(""));
+          }
+        }
+      } catch (const std::exception& e) {
+        errors[r] = e.what();
+      }
+    });
+    for (std::size_t r = 0; r < errors.size(); ++r) {
+      if (!errors[r].empty()) {
+        say("{}: constant-ductility spectrum: {}", report.records[r].path, errors[r]);
+        return kExitNoRecord;
+      }
+    }
+    report.mean_cy.assign(o.ductility.size(), std::vector<double>(report.periods.size(), 0.0));
+    for (std::size_t d = 0; d < o.ductility.size(); ++d) {
+      for (std::size_t k = 0; k < report.periods.size(); ++k) {
+        double sum = 0;
+        for (std::size_t r = 0; r < cy.size(); ++r) sum += cy[r][d][k];  // NaN stays NaN
+        report.mean_cy[d][k] = sum / static_cast<double>(cy.size());
+      }
+    }
   }
   for (auto& rec : report.records) {
     rec.time.clear();

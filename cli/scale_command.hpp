@@ -26,6 +26,7 @@ struct ScaleCommandOptions {
   double suite_ratio = 0;
   double damping = parameters::kDefaultDamping;
   std::vector<double> periods;
+  std::vector<double> ductility;  // constant-ductility spectra of the scaled suite, for the plot
   unsigned jobs = 0;
   std::string output, format, factors, plot;
   bool log_x = false, log_y = false, quiet = false;

@@ -84,6 +84,17 @@ bool write_scale_json(const ScaleReport& r, std::string_view version, std::FILE*
   doc["target_sa"] = std::move(target);
   doc["mean_sa"] = r.result.mean;
   doc["in_range"] = r.result.in_range;
+  if (!r.ductilities.empty()) {
+    nlohmann::ordered_json cy = nlohmann::ordered_json::array();
+    for (std::size_t d = 0; d < r.ductilities.size(); ++d) {
+      nlohmann::ordered_json values = nlohmann::ordered_json::array();
+      for (double v : r.mean_cy[d]) {
+        values.push_back(std::isfinite(v) ? nlohmann::ordered_json(v) : nlohmann::ordered_json());
+      }
+      cy.push_back({{"ductility", r.ductilities[d]}, {"mean_cy", std::move(values)}});
+    }
+    doc["constant_ductility"] = std::move(cy);
+  }
   return put(out, doc.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
@@ -147,6 +158,19 @@ PlotModel make_scale_plot(const ScaleReport& r, bool log_x, bool log_y) {
   target.runs = curve(r.result.target, 1.0);
   plot.legend.push_back({target.label, LegendRow::Kind::line, target.stroke});
   plot.series.push_back(std::move(target));
+  // The scaled suite's constant-ductility strengths beside its elastic spectra: Cy = Fy / (m g) is
+  // the yield strength in g, so it shares the axis with PSA (Cy at mu = 1 is the peak elastic
+  // force, close to PSA).
+  for (std::size_t d = 0; d < r.ductilities.size(); ++d) {
+    Series cy;
+    cy.kind = "median";
+    cy.ductility = r.ductilities[d];
+    cy.label = fmt::format("mean Cy of the scaled suite, μ = {:g}", r.ductilities[d]);
+    cy.stroke = {series_colour(d + 1), 2.0, series_dash(1)};
+    cy.runs = curve(r.mean_cy[d], 1.0);
+    plot.legend.push_back({cy.label, LegendRow::Kind::line, cy.stroke});
+    plot.series.push_back(std::move(cy));
+  }
   if (r.options.suite_ratio > 0 && r.options.suite_ratio != 1) {
     Series floor;
     floor.kind = "median";

@@ -22,6 +22,10 @@ struct ScaleReport {
   std::string method;  // as named on the command line
   double damping = 0;
   SuiteScale result;
+  // With --ductility: the mean over the scaled records of the constant-ductility strength Cy (g)
+  // at every period, per ductility (NaN where a record has no strength found there).
+  std::vector<double> ductilities;
+  std::vector<std::vector<double>> mean_cy;
 };
 
 bool write_scale_csv(const ScaleReport& report, std::FILE* out);

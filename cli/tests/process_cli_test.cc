@@ -189,6 +189,9 @@ TEST_F(ScaleCommand, RefusalsAreUsageErrors) {
       {{"--target", "asce7:1:0.6:8", "--range", "0.2:2", "-o", "f.csv", "--factors", "f.csv"},
        "twice"},
       {{"--target", "asce7:1:0.6:8"}, "--range"},
+      {{"--target", "asce7:1:0.6:8", "--range", "0.2:2", "--factors", kElCentro.string()},
+       "--factors"},
+      {{"--target", "asce7:1:0.6:8", "--range", "0.2:2", "--ductility", "0"}, "--ductility"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.words);

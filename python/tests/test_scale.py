@@ -81,3 +81,17 @@ def test_agrees_with_the_command_line(torvek_cli, elcentro_path, tmp_path):
 def test_refusals_say_why(suite, kwargs, error, words):
     with pytest.raises(error, match=words):
         torvek.scale(suite, periods="log:0.05:5:20", **kwargs)
+
+
+def test_constant_ductility_strengths_are_those_of_the_scaled_records(torvek_cli, elcentro_path, tmp_path):
+    import json
+
+    out = subprocess.run([torvek_cli, "scale", str(elcentro_path), "--units", "g", "--target", "asce7:1:0.6:8",
+                          "--range", "0.2:2", "--periods", "0.3,1", "--ductility", "4", "--format", "json", "-q"],
+                         check=True, capture_output=True, text=True).stdout
+    doc = json.loads(out)
+    factor = doc["records"][0]["scale"]
+    rec = torvek.read_record(elcentro_path, units="g")
+    s = torvek.spectrum(rec.time, rec.accel * factor, ductility=4, periods=doc["periods"], units="g")
+    assert doc["constant_ductility"][0]["ductility"] == 4
+    assert doc["constant_ductility"][0]["mean_cy"] == [float(v) for v in s.strength]
