@@ -25,6 +25,9 @@ constexpr double kEvenTolerance = 1e-6;
 constexpr int kAntiAliasOrder = 8;
 constexpr double kAntiAliasFraction = 0.8;
 
+// The most samples a resampled record may have: 2^31 - 1, as any record a front end takes.
+constexpr std::size_t kMaxResampledSamples = 2147483647;
+
 std::string text(double value) { return parameters::number_text(value); }
 
 void check_arrays(std::span<const double> time, std::span<const double> accel) {
@@ -63,8 +66,13 @@ double smallest_interval(std::span<const double> time) {
 // Linear interpolation onto t0, t0 + dt, ... up to the last time.
 void interpolate(std::vector<double>& time, std::vector<double>& accel, double dt) {
   const double t0 = time.front();
-  const auto count =
-      static_cast<std::size_t>(std::floor((time.back() - t0) / dt * (1 + 1e-12))) + 1;
+  const double intervals = std::floor((time.back() - t0) / dt * (1 + 1e-12));
+  // The same bound as a record's (torvek/parameters.hpp): a resampled record is still one.
+  if (!(intervals < static_cast<double>(kMaxResampledSamples))) {
+    throw std::invalid_argument("resampling at " + text(dt) + " s would make more than " +
+                                std::to_string(kMaxResampledSamples) + " samples");
+  }
+  const auto count = static_cast<std::size_t>(intervals) + 1;
   std::vector<double> t(count), a(count);
   std::size_t j = 0;
   for (std::size_t k = 0; k < count; ++k) {

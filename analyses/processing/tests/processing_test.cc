@@ -204,6 +204,9 @@ TEST(Processing, RefusesWhatItCannotDo) {
   degree.baseline = BaselineMethod::displacement;
   degree.baseline_degree = 1;
   EXPECT_NE(check_processing(degree), "");
+  ProcessingSteps too_fine;
+  too_fine.resample_dt = 1e-12;  // 1e12 samples for the 0.99 s record: refused before allocating
+  EXPECT_THROW(process_record(even, a, too_fine), std::invalid_argument);
   // Resampled first, the uneven record can be filtered.
   high.resample_dt = 0.01;
   EXPECT_NO_THROW(process_record(uneven, a, high));
