@@ -168,8 +168,8 @@ TargetSpectrum table_target(std::vector<double> period, std::vector<double> sa,
   return t;
 }
 
-TargetSpectrum parse_target(std::string_view spec_text, double damping_ratio) {
-  const std::string s(spec_text);
+TargetSpectrum parse_target(std::string_view written, double damping_ratio) {
+  const std::string s(written);
   if (s.rfind("asce7:", 0) == 0) {
     const auto p = split(s.substr(6), ':');
     if (p.size() != 3) refuse("asce7:SDS:SD1:TL needs three numbers, e.g. asce7:1.0:0.6:8");

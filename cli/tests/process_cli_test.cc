@@ -243,8 +243,8 @@ TEST_F(ScaleCommand, FactorsOfARecordScaledByHandAreInverse) {
     ASSERT_EQ(factors.size(), 3u);
     EXPECT_EQ(factors[0], (std::vector<std::string>{"file", "scale"}));
     EXPECT_EQ(table[0][2], "scale");
-    const double original = std::stod(table[1][2]), strong = std::stod(table[2][2]);
-    EXPECT_NEAR(original / strong, 2.5, 2.5e-12);
+    const double unscaled = std::stod(table[1][2]), strong = std::stod(table[2][2]);
+    EXPECT_NEAR(unscaled / strong, 2.5, 2.5e-12);
     EXPECT_EQ(factors[1][0], kElCentro.string());
     EXPECT_EQ(factors[2][0], "strong.txt");
     EXPECT_EQ(factors[1][1], table[1][2]);
