@@ -213,7 +213,7 @@ Command add_spectrum_command(CLI::App& program) {
   CLI::App* command = program.add_subcommand(
       "spectrum", "Compute strength spectra for every record x damping x ductility");
   add_spectrum_options(*command, *options);
-  command->footer(std::string(kPeriodsHelp) + "\n" + kSpectrumFooter + "\n" +
+  command->footer(std::string(kPeriodsHelp) + "\n" + kSpectrumFooter + kProcessingHelp + "\n" +
                   spectrum_columns_help() + kSpectrumFooterEnd);
   return {command, [options] { return run_spectrum(*options); }};
 }
@@ -269,6 +269,7 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
                "Logarithmic y axis in the plot (values at or below zero are left out)");
   RecordInputOffer offer;
   offer.limits = true;
+  offer.processing = true;
   offer.dt_help =
       "Sample interval (s) of a plain file with one column, accelerations only (default: the one "
       "a header line states, e.g. Time Step: 0.005)";

@@ -112,7 +112,7 @@ Command add_elastic_command(CLI::App& program) {
       "elastic",
       "Compute elastic response spectra (Sd, PSV, PSA, Sa, Sv) for every record x damping");
   add_elastic_options(*command, *options);
-  command->footer(std::string(kElasticFooter) + kPeriodsHelp);
+  command->footer(std::string(kElasticFooter) + kPeriodsHelp + kProcessingHelp);
   return {command, [options] { return run_elastic(*options); }};
 }
 
@@ -121,7 +121,9 @@ void add_elastic_options(CLI::App& cmd, ElasticOptions& o) {
                  "Ground-acceleration records (any number; each is computed on its own)")
       ->required()
       ->type_name("FILE");
-  add_record_input_options(cmd, o.input);
+  RecordInputOffer offer;
+  offer.processing = true;
+  add_record_input_options(cmd, o.input, offer);
   add_decimal_list_option(cmd, "--damping,-z", o.damping,
                           "Damping ratios, fractions of critical, comma-separated")
       ->type_name("XI,...")

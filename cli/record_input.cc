@@ -13,6 +13,7 @@
 #include "strict_options.hpp"
 #include "torvek/hysteresis.hpp"
 #include "torvek/parameters.hpp"
+#include "torvek/processing.hpp"
 
 namespace torvek::cli {
 
@@ -50,6 +51,7 @@ void add_record_input_options(CLI::App& cmd, RecordInputOptions& o, const Record
       "the time column")
       ->type_name("N")
       ->default_str("1");
+  if (offer.processing) add_processing_options(cmd, o.processing);
   if (!offer.limits) return;
   add_whole_option(
       cmd, "--max-input-size", o.max_input_mib, parameters::check_max_input_size,
@@ -98,6 +100,15 @@ records::Record read_input_record(const std::string& file, const RecordInputOpti
   // The same record checks as every front end: samples, spacing and some motion.
   if (const std::string problem = parameters::check_record(rec.time, rec.accel); !problem.empty()) {
     throw std::invalid_argument(problem);
+  }
+  if (any_processing(o.processing.steps)) {
+    ProcessedRecord processed = process_record(rec.time, rec.accel, o.processing.steps);
+    rec.time = std::move(processed.time);
+    rec.accel = std::move(processed.accel);
+    if (const std::string problem = parameters::check_record(rec.time, rec.accel);
+        !problem.empty()) {
+      throw std::invalid_argument("after processing: " + problem);
+    }
   }
   if (!quiet) {
     if (!rec.unit_from_file && !units_given) {

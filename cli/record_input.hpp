@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "processing_options.hpp"
 #include "torvek/records.hpp"
 
 namespace CLI {
@@ -24,11 +25,13 @@ struct RecordInputOptions {
       records::kDefaultMaxInputBytes >> 20;  // larger record files are refused
   double input_wait =
       records::kDefaultInputWaitSeconds;  // seconds a FIFO or device may stay silent
+  ProcessingChoice processing;            // steps applied to every record read (none by default)
 };
 
 // What a command offers of them beyond --units, --input-format, --dt and --column.
 struct RecordInputOffer {
-  bool limits = false;  // --max-input-size and --input-wait
+  bool limits = false;      // --max-input-size and --input-wait
+  bool processing = false;  // the processing options (processing_options.hpp)
   std::string dt_help = "Sample interval (s) of a plain file with one column, accelerations only";
 };
 
@@ -40,9 +43,9 @@ CLI::Option* add_units_option(CLI::App& command, std::string& units);
 // --model, --alpha and --nsub of the inelastic analyses.
 void add_spring_options(CLI::App& command, std::string& model, double& alpha, std::int32_t& nsub);
 
-// Reads one record with those options; a file without a unit is read as g (with a note on stderr
-// unless quiet). Throws records::ReadError (what(): FILE:LINE: problem) or std::invalid_argument
-// for a bad option value.
+// Reads one record with those options, then processes it when processing steps are given; a file
+// without a unit is read as g (with a note on stderr unless quiet). Throws records::ReadError
+// (what(): FILE:LINE: problem) or std::invalid_argument for a bad option value.
 records::Record read_input_record(const std::string& file, const RecordInputOptions& options,
                                   bool quiet);
 

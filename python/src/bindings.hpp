@@ -18,6 +18,8 @@ void bind_parameters(pybind11::module_& m);
 void bind_analyses(pybind11::module_& m);
 void bind_table(pybind11::module_& m);
 void bind_measures(pybind11::module_& m);
+void bind_processing(pybind11::module_& m);
+void bind_scaling(pybind11::module_& m);
 
 // Raises ValueError("ARGUMENT: ...") with the sentence every front end gives for a name that is
 // not one of `choices` (torvek::parameters::check_choice).

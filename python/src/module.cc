@@ -15,4 +15,6 @@ PYBIND11_MODULE(_core, m) {
   torvek::python::bind_analyses(m);
   torvek::python::bind_table(m);
   torvek::python::bind_measures(m);
+  torvek::python::bind_processing(m);
+  torvek::python::bind_scaling(m);
 }

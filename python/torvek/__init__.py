@@ -38,6 +38,10 @@ from ._analyses import MODELS, DuctilitySpectrum, ResponseHistory, ductility, ex
 from ._analyses import _spring
 from ._measures import MEASURE_COLUMNS, MEASURE_UNITS, IntensityMeasures, RotatedSpectrum
 from . import _measures
+from ._process import BASELINES
+from ._process import process as _process
+from ._scale import ScaleResult
+from ._scale import scale as _scale
 
 __all__ = [
     "BatchError", "FailedJob", "ReadError", "UnitWarning", "Record", "Spectrum", "PERIOD_COUNT", "DEFAULT_NSUB",
@@ -47,6 +51,7 @@ __all__ = [
     "elastic", "ElasticSpectrum", "period_grid", "format_period",
     "response", "ductility", "extras", "ResponseHistory", "DuctilitySpectrum", "MODELS", "default_jobs",
     "measures", "IntensityMeasures", "MEASURE_COLUMNS", "MEASURE_UNITS", "rotd", "RotatedSpectrum",
+    "process", "BASELINES", "scale", "ScaleResult",
 ]
 
 __version__ = _core.version
@@ -384,6 +389,24 @@ def rotd(h1, h2, *, damping=DEFAULT_DAMPING, periods=None, units=None, angle_ste
 
 
 rotd.__doc__ = _measures.rotd.__doc__
+def process(time, accel=None, *, resample=None, baseline="none", baseline_degree=None, taper=None, pad=None,
+            highpass=None, lowpass=None, filter_order=4, units=None):
+    return _process(time, accel, resample=resample, baseline=baseline, baseline_degree=baseline_degree,
+                    taper=taper, pad=pad, highpass=highpass, lowpass=lowpass, filter_order=filter_order,
+                    units=_unit(units), as_record=_as_record, make_record=Record)
+
+
+process.__doc__ = _process.__doc__
+
+
+def scale(records, *, target, range, method="lsq", at_period=None, suite_ratio=None, damping=DEFAULT_DAMPING,
+          periods=None, units=None):
+    return _scale(records, target=target, range=range, method=method, at_period=at_period,
+                  suite_ratio=suite_ratio, damping=damping, periods=periods, units=_unit(units),
+                  as_record=_as_record, elastic=elastic, period_grid=period_grid, unit_gravity=standard_gravity)
+
+
+scale.__doc__ = _scale.__doc__
 
 
 def _record_from(result, units):
