@@ -5,8 +5,7 @@
 #include "driver/prepare_record.hpp"
 #include "torvek/parameters.hpp"
 #include "torvek/verified.hpp"
-#include "analyses/verified/hysteretic_trial_batch.hpp"
-#include "analyses/verified/verified_search.hpp"
+#include "analyses/verified/period_chunks.hpp"
 
 namespace torvek {
 namespace {
@@ -61,15 +60,8 @@ VerifiedSpectrum compute_verified_spectrum(std::span<const double> time,
   for (const double t : periods) oscillators.push_back(oscillator_at_period(t, damping_ratio));
 
   const PreparedRecord record = prepare_caller_record(time, accel, nsub);
-  const auto epp_batch = make_trial_batch(record, options.engine);
-  const auto batch =
-      spring_law(options.spring.model).lane_kernels
-          ? nullptr
-          : make_hysteretic_trial_batch(record, options.spring, options.threads, *epp_batch);
-  TrialBatch& trials = batch ? *batch : *epp_batch;
-  VerifiedSpectrum out = run_verified_search(oscillators, ductilities, options, trials);
+  VerifiedSpectrum out = search_in_period_chunks(record, oscillators, ductilities, options);
   out.prepared_points = record.rec_npts;
-  out.stats = trials.stats();
   return out;
 }
 

@@ -758,19 +758,26 @@ TEST(CliTable, NsubZeroIsRefusedBeforeAnyWork) {
 }
 
 // Results do not depend on the number of threads, and the fast engine gives the reference's bits:
-// for the verified search, and for the routine's, whose Fe and achieved demands the fast engine
-// measures in the spare lanes of its passes (El Centro at nsub 1 is long enough for the passes to
-// speculate and so to have spare lanes) and the reference engine integrates on their own.
+// for the verified search (its periods shared out over the threads, with the extras), and for the
+// routine's, whose Fe and achieved demands the fast engine measures in the spare lanes of its
+// passes (El Centro at nsub 1 is long enough for the passes to speculate and so to have spare
+// lanes) and the reference engine integrates on their own.
 TEST(CliTable, ThreadsAndEngineDoNotChangeTheTable) {
   TempDir dir;
   const std::vector<std::vector<std::string>> cases = {
       {"spectrum", kPulse.string(), "-m", "1,2,4,8", "-z", "0,0.05", "--nsub", "1", "-q"},
+      {"spectrum", kPulse.string(), "-m", "2,4", "--nsub", "2", "--extras", "-q"},
       {"spectrum", kElCentro.string(), "-m", "1,2,4,8", "--nsub", "1", "--search", "routine", "-q"},
   };
   for (const auto& common : cases) {
     std::vector<std::string> outputs;
-    for (const auto& extra : std::vector<std::vector<std::string>>{
-             {"-j", "1"}, {"-j", "3"}, {}, {"--engine", "reference", "-j", "2"}}) {
+    for (const auto& extra :
+         std::vector<std::vector<std::string>>{{"-j", "1"},
+                                               {"-j", "2"},
+                                               {"-j", "3"},
+                                               {"-j", "7"},
+                                               {},
+                                               {"--engine", "reference", "-j", "2"}}) {
       auto args = common;
       args.insert(args.end(), extra.begin(), extra.end());
       const Outcome r = run(dir, args);

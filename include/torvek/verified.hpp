@@ -46,8 +46,10 @@ struct VerifiedOptions {
   // analyses (torvek/ductility.hpp), on threads; engine then only decides how Fe is integrated. Fe,
   // the elastic strength, is the same for every law.
   SpringParameters spring{};
-  // bilinear, clough: the most threads the trial integrations run on (0: torvek::default_jobs());
-  // the results do not depend on it. epp runs on the calling thread alone.
+  // The most threads the search runs on (0: torvek::default_jobs()): its periods are searched in
+  // chunks of neighbouring periods side by side, and with bilinear and clough a chunk's trial
+  // integrations share the threads left over. Every figure of the result, the work counters in
+  // `stats` too, is the same at every thread count.
   unsigned threads = 0;
 };
 
