@@ -1,16 +1,23 @@
 #include "analyses/verified/period_chunks.hpp"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <memory>
 
 #include "analyses/trial_batch.hpp"
 #include "analyses/verified/hysteretic_trial_batch.hpp"
 #include "analyses/verified/verified_search.hpp"
+#include "oscillator/fast/elastic_prefix.hpp"
 #include "oscillator/step_coefficients.hpp"
 #include "torvek/thread_pool.hpp"
 
 namespace torvek {
 namespace {
+
+// A bound on what a chunk's batch and search hold besides its trajectories: requests, answers,
+// brackets and lane working storage for a few hundred trials.
+constexpr std::uint64_t kWorkingBytesPerThread = std::uint64_t{1} << 20;
 
 void add_stats(EngineStats& into, const EngineStats& s) {
   into.integrations_requested += s.integrations_requested;
@@ -33,44 +40,77 @@ std::vector<std::pair<std::size_t, std::size_t>> period_chunks(std::size_t count
   return chunks;
 }
 
-VerifiedSpectrum search_in_period_chunks(const PreparedRecord& record,
-                                         std::span<const OscillatorProperties> oscillators,
-                                         std::span<const double> ductilities,
-                                         const VerifiedOptions& options) {
-  const auto chunks = period_chunks(oscillators.size());
+std::vector<VerifiedSpectrum> search_in_period_chunks(
+    const PreparedRecord& record, std::span<const std::vector<OscillatorProperties>> oscillators,
+    std::span<const double> ductilities, const VerifiedOptions& options) {
+  struct Piece {
+    std::size_t set, begin, end;
+  };
+  std::vector<Piece> pieces;
+  for (std::size_t set = 0; set < oscillators.size(); ++set)
+    for (const auto& [begin, end] : period_chunks(oscillators[set].size()))
+      pieces.push_back({set, begin, end});
   const unsigned threads = resolve_jobs(options.threads);
   const unsigned side_by_side =
-      static_cast<unsigned>(std::clamp<std::size_t>(chunks.size(), 1, threads));
+      static_cast<unsigned>(std::clamp<std::size_t>(pieces.size(), 1, threads));
   // The threads a chunk's own trial integrations may use (bilinear, clough): those the chunks
   // beside it leave over.
   const unsigned inner = std::max(1u, threads / side_by_side);
   const bool on_lanes = spring_law(options.spring.model).lane_kernels;
   const RecordCoefficients steps(record.time(), record.accel(), record.rec_npts);
 
-  std::vector<VerifiedSpectrum> parts(chunks.size());
-  parallel_for(chunks.size(), threads, [&](std::size_t c) {
-    const auto [begin, end] = chunks[c];
+  std::vector<VerifiedSpectrum> parts(pieces.size());
+  parallel_for(pieces.size(), threads, [&](std::size_t c) {
+    const Piece& piece = pieces[c];
     const auto epp_batch = make_trial_batch(record, steps, options.engine);
     const auto batch =
         on_lanes ? nullptr
                  : make_hysteretic_trial_batch(record, options.spring, inner, *epp_batch, &steps);
     TrialBatch& trials = batch ? *batch : *epp_batch;
-    parts[c] =
-        run_verified_search(oscillators.subspan(begin, end - begin), ductilities, options, trials);
+    parts[c] = run_verified_search(
+        std::span(oscillators[piece.set]).subspan(piece.begin, piece.end - piece.begin),
+        ductilities, options, trials);
     parts[c].stats = trials.stats();
   });
 
-  VerifiedSpectrum out = std::move(parts.front());
-  for (std::size_t c = 1; c < parts.size(); ++c) {
+  std::vector<VerifiedSpectrum> out(oscillators.size());
+  std::vector<bool> started(oscillators.size(), false);
+  for (std::size_t c = 0; c < parts.size(); ++c) {
     VerifiedSpectrum& part = parts[c];
-    out.periods.insert(out.periods.end(), part.periods.begin(), part.periods.end());
-    out.elastic_strengths.insert(out.elastic_strengths.end(), part.elastic_strengths.begin(),
-                                 part.elastic_strengths.end());
-    for (std::size_t d = 0; d < out.points.size(); ++d)
-      out.points[d].insert(out.points[d].end(), part.points[d].begin(), part.points[d].end());
-    add_stats(out.stats, part.stats);
+    VerifiedSpectrum& s = out[pieces[c].set];
+    if (!started[pieces[c].set]) {
+      s = std::move(part);
+      started[pieces[c].set] = true;
+      continue;
+    }
+    s.periods.insert(s.periods.end(), part.periods.begin(), part.periods.end());
+    s.elastic_strengths.insert(s.elastic_strengths.end(), part.elastic_strengths.begin(),
+                               part.elastic_strengths.end());
+    for (std::size_t d = 0; d < s.points.size(); ++d)
+      s.points[d].insert(s.points[d].end(), part.points[d].begin(), part.points[d].end());
+    add_stats(s.stats, part.stats);
   }
   return out;
+}
+
+VerifiedMemory verified_memory(std::size_t samples, std::int32_t nsub) {
+  VerifiedMemory m;
+  m.prepared_points = prepared_length(static_cast<std::int64_t>(samples), nsub);
+  const std::uint64_t points =
+      static_cast<std::uint64_t>(std::max<std::int64_t>(m.prepared_points, 0));
+  // The prepared record's time and acceleration, and a step's coefficients (one step fewer than
+  // points; counted per point, a bound).
+  m.bytes_per_point = 2 * sizeof(double) + sizeof(StepCoefficients);
+  m.record_bytes = points * m.bytes_per_point;
+  // A chunk's elastic trajectories: a checkpoint (a state and the peak before it) every stride
+  // steps of each of its oscillators; and a bound on its batch's working storage.
+  const std::int32_t step_count =
+      static_cast<std::int32_t>(std::min<std::uint64_t>(points > 0 ? points - 1 : 0, INT32_MAX));
+  const std::uint64_t stride = static_cast<std::uint64_t>(elastic_checkpoint_stride(step_count));
+  const std::uint64_t checkpoints = std::max<std::uint64_t>(1, (step_count + stride - 1) / stride);
+  m.per_thread_bytes = kPeriodsPerChunk * checkpoints * (sizeof(ElasticState) + sizeof(double)) +
+                       kWorkingBytesPerThread;
+  return m;
 }
 
 }  // namespace torvek

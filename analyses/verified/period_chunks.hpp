@@ -27,11 +27,12 @@ inline constexpr std::size_t kPeriodsPerChunk = 12;
 // [begin, end) of each chunk of `count` periods, in order; one empty chunk for no period.
 std::vector<std::pair<std::size_t, std::size_t>> period_chunks(std::size_t count);
 
-// The search at every oscillator, chunk by chunk on up to options.threads threads (0: every core
-// this process may use), put together in the oscillators' order. The arguments are already checked.
-VerifiedSpectrum search_in_period_chunks(const PreparedRecord& record,
-                                         std::span<const OscillatorProperties> oscillators,
-                                         std::span<const double> ductilities,
-                                         const VerifiedOptions& options);
+// The search at every oscillator of each set (one set per damping ratio), chunk by chunk on up to
+// options.threads threads (0: every core this process may use), each set's spectrum put together
+// in its oscillators' order. The chunks of every set are handed out together, so that one record
+// at several dampings fills the threads as one job. The arguments are already checked.
+std::vector<VerifiedSpectrum> search_in_period_chunks(
+    const PreparedRecord& record, std::span<const std::vector<OscillatorProperties>> oscillators,
+    std::span<const double> ductilities, const VerifiedOptions& options);
 
 }  // namespace torvek

@@ -789,6 +789,47 @@ TEST(CliTable, ThreadsAndEngineDoNotChangeTheTable) {
   }
 }
 
+// --max-memory bounds the working set: a record whose search cannot fit on one thread is refused
+// before anything is computed, with the figure (exit 3, no output); a budget that holds one record
+// at a time runs the records one after another, with the table of an unbounded run.
+TEST(CliTable, MaxMemoryRefusesWhatCannotFitAndSchedulesTheRest) {
+  TempDir dir;
+  // El Centro (1559 samples) at nsub 300: 1558 x 300 prepared points, about 37 MiB in all.
+  const torvek::VerifiedMemory plan = torvek::verified_memory(1559, 300);
+  const Outcome refused = run(dir, {"spectrum", kElCentro.string(), "-m", "2", "--nsub", "300",
+                                    "--max-memory", "20", "-q", "-o", "t.csv"});
+  EXPECT_EQ(refused.status, 3) << refused.err;
+  const std::string figure = "needs " + std::to_string((plan.bytes(1) + (1u << 20) - 1) >> 20) +
+                             " MiB (" + std::to_string(1558 * 300) +
+                             " prepared points at --nsub 300, " +
+                             std::to_string(plan.bytes_per_point) + " bytes each)";
+  EXPECT_NE(refused.err.find(figure), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("budget of 20 MiB"), std::string::npos) << refused.err;
+  const Outcome refused_routine =
+      run(dir, {"spectrum", kElCentro.string(), "-m", "2", "--nsub", "300", "--search", "routine",
+                "--max-memory", "20", "-q", "-o", "t.csv"});
+  EXPECT_EQ(refused_routine.status, 3) << refused_routine.err;
+  EXPECT_TRUE(dir.entries().empty());
+  const Outcome zero =
+      run(dir, {"spectrum", kPulse.string(), "-m", "2", "--max-memory", "0", "-q"});
+  EXPECT_EQ(zero.status, 1) << zero.err;
+  EXPECT_NE(zero.err.find("--max-memory: 0 is not a budget of 1 MiB or more"), std::string::npos)
+      << zero.err;
+
+  // Two records of about 3.6 MiB each (nsub 30) in a budget of 5 MiB: one at a time.
+  for (const std::string search : {"verified", "routine"}) {
+    const std::vector<std::string> common = {
+        "spectrum", kElCentro.string(), kPulse.string(), "-m", "2,4", "--nsub",
+        "30",       "--search",         search,          "-j", "4",   "-q"};
+    auto bounded = common;
+    bounded.insert(bounded.end(), {"--max-memory", "5"});
+    const Outcome free_run = run(dir, common), tight = run(dir, bounded);
+    ASSERT_EQ(free_run.status, 0) << free_run.err;
+    ASSERT_EQ(tight.status, 0) << search << ": " << tight.err;
+    EXPECT_EQ(tight.out, free_run.out) << search;
+  }
+}
+
 // The records go to the searches in g: numbers read as cm/s2 are 980.665 times smaller strengths in
 // g, and the verified search, which works relative to the elastic strength, gives the same spectrum
 // scaled, to within its tolerance.

@@ -10,6 +10,7 @@
 #include "analyses/trial_batch.hpp"
 #include "analyses/verified/period_chunks.hpp"
 #include "analyses/verified/verified_search.hpp"
+#include "oscillator/step_coefficients.hpp"
 #include "testing/record_io.hpp"
 #include "torvek/elastic_strength.hpp"
 #include "torvek/thread_pool.hpp"
@@ -138,6 +139,60 @@ TEST(PeriodChunks, SameBitsOnEveryThreadCount) {
       EXPECT_EQ(many.stats.steps_skipped, one.stats.steps_skipped) << where;
       EXPECT_EQ(many.stats.kernel_passes, one.stats.kernel_passes) << where;
     }
+  }
+}
+
+// One record at several dampings is prepared once; each damping's spectrum is the one a call of its
+// own gives.
+TEST(PeriodChunks, DampingsShareOneRecordAndGiveTheirOwnSpectra) {
+  const auto r = motion();
+  const std::vector<double> t = periods(), mus{2.0, 4.0}, dampings{0.0, 0.02, 0.05};
+  VerifiedOptions options;
+  options.threads = 3;
+  const std::vector<VerifiedSpectrum> together =
+      compute_verified_spectra(r.time, r.accel, 2, dampings, mus, t, options);
+  ASSERT_EQ(together.size(), dampings.size());
+  for (std::size_t d = 0; d < dampings.size(); ++d) {
+    const VerifiedSpectrum alone =
+        compute_verified_spectrum(r.time, r.accel, 2, dampings[d], mus, t, options);
+    const std::string where = "damping " + std::to_string(dampings[d]);
+    expect_same_points(together[d], alone, where);
+    EXPECT_EQ(together[d].stats.steps, alone.stats.steps) << where;
+    EXPECT_EQ(together[d].prepared_points, alone.prepared_points) << where;
+  }
+}
+
+// The planned memory is a closed form of the record's length: the prepared record's two arrays and
+// a step's coefficients per prepared point, shared by every thread, and a bounded amount per
+// thread, whatever the length. Its point count is the one the search prepares.
+TEST(VerifiedMemory, PlanIsAClosedFormOfTheLength) {
+  struct Case {
+    std::size_t samples;
+    std::int32_t nsub;
+    std::int64_t points;
+  };
+  const std::vector<Case> cases = {
+      {500, 1, 500}, {500, 2, 998}, {500, 10, 4990}, {300, 334448, 299LL * 334448}, {1, 10, 0}};
+  const std::uint64_t per_point = 2 * sizeof(double) + sizeof(StepCoefficients);
+  EXPECT_LE(per_point, 80u);
+  const std::uint64_t per_thread = verified_memory(500, 2).per_thread_bytes;
+  for (const Case& c : cases) {
+    const VerifiedMemory m = verified_memory(c.samples, c.nsub);
+    const std::string where =
+        std::to_string(c.samples) + " samples, nsub " + std::to_string(c.nsub);
+    EXPECT_EQ(m.prepared_points, c.points) << where;
+    EXPECT_EQ(m.bytes_per_point, per_point) << where;
+    EXPECT_EQ(m.record_bytes, static_cast<std::uint64_t>(c.points) * per_point) << where;
+    // A chunk's trajectories keep at most 256 checkpoints an oscillator: bounded, not growing with
+    // the record.
+    EXPECT_LE(m.per_thread_bytes, per_thread + kPeriodsPerChunk * 256 * 40) << where;
+    EXPECT_EQ(m.bytes(4), m.record_bytes + 4 * m.per_thread_bytes) << where;
+  }
+  const auto r = motion();
+  const std::vector<double> t{0.5}, mus{2.0};
+  for (const std::int32_t nsub : {1, 3}) {
+    const VerifiedSpectrum s = compute_verified_spectrum(r.time, r.accel, nsub, 0.05, mus, t);
+    EXPECT_EQ(s.prepared_points, verified_memory(r.time.size(), nsub).prepared_points) << nsub;
   }
 }
 
