@@ -21,8 +21,10 @@
 
 namespace torvek {
 
-// Periods per chunk (the last chunk holds what is left).
-inline constexpr std::size_t kPeriodsPerChunk = 12;
+// Periods per chunk (the last chunk holds what is left). The routine's 400 periods make 16 chunks,
+// as many on each of 1, 2, 4, 8 or 16 threads; narrower chunks pack their lanes worse
+// (bench/README.md gives the figures).
+inline constexpr std::size_t kPeriodsPerChunk = 25;
 
 // [begin, end) of each chunk of `count` periods, in order; one empty chunk for no period.
 std::vector<std::pair<std::size_t, std::size_t>> period_chunks(std::size_t count);
