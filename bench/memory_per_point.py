@@ -45,6 +45,18 @@ def main():
         low = peak_kib(common + ["--nsub", "1"])
         print(f"{dampings:>9} {jobs:>3} {high / 1024:9.1f} {low / 1024:10.1f} "
               f"{(high - low) * 1024 / points:12.1f}")
+    # The routine search at its 400 periods, four ductilities (one job each) on four threads, at a
+    # fifth of the subdivision: its groups of jobs share the record's one prepared copy.
+    nsub = max(1, args.nsub // 5)
+    points = samples if nsub == 1 else nsub * (samples - 1)
+    print(f"routine search, -m 1,2,4,8, --nsub {nsub} ({points} prepared points)")
+    for jobs in (1, 4):
+        common = [args.torvek, "spectrum", args.record, "-m", "1,2,4,8", "--search", "routine",
+                  "-j", str(jobs), "-q", "-o", out]
+        high = peak_kib(common + ["--nsub", str(nsub)])
+        low = peak_kib(common + ["--nsub", "1"])
+        print(f"{'routine':>9} {jobs:>3} {high / 1024:9.1f} {low / 1024:10.1f} "
+              f"{(high - low) * 1024 / points:12.1f}")
 
 
 if __name__ == "__main__":
