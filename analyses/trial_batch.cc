@@ -43,10 +43,15 @@ class LiteralTrialBatch final : public TrialBatch {
 // that never yields (the infinite strengths of the elastic strengths among them) with no pass.
 class LaneTrialBatch final : public TrialBatch {
  public:
+  LaneTrialBatch(const RecordCoefficients& steps, std::string_view kernel)
+      : kernel_(select_lane_kernel(kernel)), passes_(kernel_, steps) {
+    stats_.kernel = kernel_.name;
+  }
   LaneTrialBatch(const PreparedRecord& record, std::string_view kernel)
-      : kernel_(select_lane_kernel(kernel)),
-        coefficients_(record.time(), record.accel(), record.rec_npts),
-        passes_(kernel_, coefficients_) {
+      : own_steps_(
+            std::make_unique<RecordCoefficients>(record.time(), record.accel(), record.rec_npts)),
+        kernel_(select_lane_kernel(kernel)),
+        passes_(kernel_, *own_steps_) {
     stats_.kernel = kernel_.name;
   }
 
@@ -71,8 +76,8 @@ class LaneTrialBatch final : public TrialBatch {
   bool shares_passes() const override { return true; }
 
  private:
+  std::unique_ptr<RecordCoefficients> own_steps_;  // none when the table is shared
   LaneKernel kernel_;
-  RecordCoefficients coefficients_;
   LanePasses passes_;
   std::vector<LaneJob> jobs_;
   std::vector<LaneOutcome> outcomes_;
@@ -84,6 +89,13 @@ std::unique_ptr<TrialBatch> make_trial_batch(const PreparedRecord& record,
                                              const EngineOptions& options) {
   if (options.engine == Engine::reference) return std::make_unique<LiteralTrialBatch>(record);
   return std::make_unique<LaneTrialBatch>(record, options.kernel);
+}
+
+std::unique_ptr<TrialBatch> make_trial_batch(const PreparedRecord& record,
+                                             const RecordCoefficients& steps,
+                                             const EngineOptions& options) {
+  if (options.engine == Engine::reference) return std::make_unique<LiteralTrialBatch>(record);
+  return std::make_unique<LaneTrialBatch>(steps, options.kernel);
 }
 
 double trial_demand(const TrialRequest& request, const TrialAnswer& answer) {

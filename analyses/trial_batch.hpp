@@ -11,6 +11,7 @@
 #include <span>
 
 #include "driver/prepare_record.hpp"
+#include "oscillator/step_coefficients.hpp"
 #include "torvek/torvek.hpp"
 
 namespace torvek {
@@ -47,6 +48,14 @@ class TrialBatch {
 // The literal engine (which ignores exit ratios and always integrates the whole record) or the
 // lane kernels; the record must outlive the batch.
 std::unique_ptr<TrialBatch> make_trial_batch(const PreparedRecord& record,
+                                             const EngineOptions& options);
+
+// The same, with the lane kernels reading a step table made once for the record
+// (RecordCoefficients(record.time(), record.accel(), record.rec_npts)) and shared read-only by
+// every batch on it, so that batches on several threads do not each hold a copy. The table must
+// outlive the batch.
+std::unique_ptr<TrialBatch> make_trial_batch(const PreparedRecord& record,
+                                             const RecordCoefficients& steps,
                                              const EngineOptions& options);
 
 // Ductility demand of a complete answer: dy = strength / stiffness, then peak / dy, 0 unless

@@ -227,11 +227,13 @@ BENCHMARK_CAPTURE(BM_MainJobBatch, checks, true)
 void BM_MainJobVerified(benchmark::State& state) {
   const auto& r = load("elcentro1940_ns_dt002");
   const std::vector<double> periods = routine_periods();
+  VerifiedOptions one_thread;
+  one_thread.threads = 1;
   double seconds = 0;
   for (auto _ : state) {
     seconds += seconds_of([&] {
-      benchmark::DoNotOptimize(
-          compute_verified_spectrum(r.time, r.accel, 10, 0.05, kMainDuctilities, periods));
+      benchmark::DoNotOptimize(compute_verified_spectrum(r.time, r.accel, 10, 0.05,
+                                                         kMainDuctilities, periods, one_thread));
     });
   }
   seconds /= static_cast<double>(state.iterations());

@@ -79,11 +79,14 @@ void BM_RoutineFast(benchmark::State& state, const VerifiedCase& c) {
 void BM_Verified(benchmark::State& state, const VerifiedCase& c) {
   const auto& r = record(c.record);
   const std::vector<double> periods = routine_periods();
+  VerifiedOptions one_thread;  // against the routine search on one thread
+  one_thread.threads = 1;
   double seconds = 0;
   VerifiedSpectrum s;
   for (auto _ : state)
     seconds += seconds_of([&] {
-      s = compute_verified_spectrum(r.time, r.accel, c.nsub, 0.05, c.ductilities, periods);
+      s = compute_verified_spectrum(r.time, r.accel, c.nsub, 0.05, c.ductilities, periods,
+                                    one_thread);
     });
   seconds /= static_cast<double>(state.iterations());
   std::size_t found = 0, rows = 0;

@@ -37,8 +37,10 @@
 #include "torvek/batch.hpp"
 #include "torvek/hysteresis.hpp"
 #include "torvek/parameters.hpp"
+#include "torvek/memory_budget.hpp"
 #include "torvek/periods.hpp"
 #include "torvek/records.hpp"
+#include "torvek/thread_pool.hpp"
 
 namespace torvek::cli {
 namespace {
@@ -240,6 +242,11 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
   cmd.add_option("-j,--jobs", o.jobs, "Worker threads (default: every core this process may use)")
       ->type_name("N")
       ->check(CLI::Range(1, 1 << 16).description(""));
+  add_whole_option(cmd, "--max-memory", o.max_memory_mib, parameters::check_max_memory,
+                   "Working-set budget in MiB (default: 3/4 of the physical memory): records run "
+                   "side by side only as far as their planned memory fits, and a record that "
+                   "cannot fit on one thread is refused before anything is computed (exit 3)")
+      ->type_name("MIB");
   cmd.add_option("-o,--output", o.output, "Write the table to OUT (default: standard output)")
       ->type_name("OUT");
   cmd.add_option(
@@ -353,6 +360,18 @@ int run_spectrum(const SpectrumOptions& given) {
   settings.nsub = o.nsub;
   settings.threads = o.jobs;
   settings.engine = plan.engine;
+  settings.max_memory =
+      o.max_memory_mib != 0 ? std::uint64_t{o.max_memory_mib} << 20 : default_memory_budget();
+  // Each record's prepared copy and step table must fit the budget on one thread; a run with one
+  // that cannot is refused before anything is computed, with the figure.
+  if (const auto over = record_over_budget(batch_records, o.nsub, settings.max_memory)) {
+    say("{}: the search needs {} MiB ({} prepared points at --nsub {}, {} bytes each), more than "
+        "the --max-memory budget of {} MiB; nothing computed",
+        recs[over->record].path, (over->bytes + (1u << 20) - 1) >> 20, over->prepared_points,
+        o.nsub, verified_memory(batch_records[over->record].time.size(), o.nsub).bytes_per_point,
+        settings.max_memory >> 20);
+    return kExitNoRecord;
+  }
   SpectrumTable table;
   if (o.search == "verified") {
     Progress progress(!o.quiet, recs.size() * o.damping.size());
@@ -371,7 +390,13 @@ int run_spectrum(const SpectrumOptions& given) {
     const std::vector<BatchJob> jobs = cross_jobs(recs.size(), o.nsub, o.damping, o.ductility);
     Progress progress(!o.quiet, jobs.size());
     BatchOptions options;
-    options.threads = o.jobs;
+    // Each worker holds one record's prepared copy and step table at a time: no more workers than
+    // the budget holds of the longest record's.
+    std::uint64_t longest = 1;
+    for (const BatchRecord& r : batch_records)
+      longest = std::max(longest, verified_memory(r.time.size(), o.nsub).bytes(1));
+    options.threads = static_cast<unsigned>(
+        std::clamp<std::uint64_t>(settings.max_memory / longest, 1, resolve_jobs(o.jobs)));
     options.engine = plan.engine;
     options.checks = true;  // Fe and each strength's demand, in the searches' spare lanes
     options.progress = [&progress](std::size_t done, std::size_t) { progress.update(done); };

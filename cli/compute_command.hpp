@@ -25,10 +25,11 @@ struct SpectrumOptions {
   std::vector<double> ductility;
   std::vector<double> damping{parameters::kDefaultDamping};
   std::int32_t nsub = kDefaultNsub;
-  unsigned jobs = 0;          // 0: torvek::default_jobs()
-  std::string output;         // empty or "-": standard output
-  std::string format;         // csv or json; empty: from the output's extension, else csv
-  std::string plot;           // .svg or .png
+  unsigned jobs = 0;               // 0: torvek::default_jobs()
+  std::size_t max_memory_mib = 0;  // working-set budget; 0: torvek::default_memory_budget()
+  std::string output;              // empty or "-": standard output
+  std::string format;              // csv or json; empty: from the output's extension, else csv
+  std::string plot;                // .svg or .png
   std::string plot_y{parameters::kPlotQuantities.front()};  // cy, strength, R, dy or psa
   bool log_x = false, log_y = false;
   std::string summary;  // statistics over the records (cli/suite_summary.hpp), .csv or .json

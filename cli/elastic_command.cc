@@ -69,11 +69,17 @@ std::vector<ElasticSpectrum> compute_all(const std::vector<records::Record>& rec
   errors.assign(jobs.size(), {});
   std::atomic<std::size_t> done{0};
   std::mutex progress_mutex;
-  parallel_for(jobs.size(), o.jobs, [&](std::size_t j) {
+  // Jobs side by side, and each job's periods on the threads the jobs beside it leave over, so
+  // that one record uses every thread too.
+  const unsigned threads = resolve_jobs(o.jobs);
+  torvek::ElasticOptions each;
+  each.points_per_interval = o.points_per_interval;
+  each.threads = std::max(
+      1u, threads / static_cast<unsigned>(std::clamp<std::size_t>(jobs.size(), 1, threads)));
+  parallel_for(jobs.size(), threads, [&](std::size_t j) {
     try {
       results[j] = compute_elastic_spectrum(recs[jobs[j].record].time, recs[jobs[j].record].accel,
-                                            o.damping[jobs[j].damping], o.periods,
-                                            torvek::ElasticOptions{o.points_per_interval});
+                                            o.damping[jobs[j].damping], o.periods, each);
     } catch (const std::exception& e) {
       errors[j] = e.what();
     }

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
+#include <new>
+#include <string>
 
 #include "torvek/elastic_strength.hpp"
+#include "torvek/memory_budget.hpp"
 #include "torvek/thread_pool.hpp"
 
 namespace torvek::cli {
@@ -18,6 +21,15 @@ std::vector<double> accelerations_in_g(std::span<const double> accel, records::U
   return out;
 }
 
+std::optional<OverBudget> record_over_budget(std::span<const BatchRecord> records,
+                                             std::int32_t nsub, std::uint64_t budget) {
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    const VerifiedMemory m = verified_memory(records[r].time.size(), nsub);
+    if (m.bytes(1) > budget) return OverBudget{r, m.bytes(1), m.prepared_points};
+  }
+  return std::nullopt;
+}
+
 std::vector<VerifiedJobResult> run_verified(std::span<const BatchRecord> records,
                                             std::span<const double> damping,
                                             std::span<const double> ductility,
@@ -26,25 +38,43 @@ std::vector<VerifiedJobResult> run_verified(std::span<const BatchRecord> records
                                             const RunSettings& settings) {
   const std::size_t count = records.size() * damping.size();
   std::vector<VerifiedJobResult> results(count);
-  // The jobs' threads and the threads of each job's own trial integrations (bilinear, clough) stay
-  // within the settings' count together: a job gets the threads left over by the jobs beside it.
+  // The records' threads and the threads of each record's chunks of periods stay within the
+  // settings' count together: a record gets the threads left over by the records beside it.
   const unsigned threads = resolve_jobs(settings.threads);
-  const unsigned side_by_side = static_cast<unsigned>(std::clamp<std::size_t>(count, 1, threads));
-  VerifiedOptions each = options;
-  each.threads = std::max(1u, threads / side_by_side);
+  const unsigned side_by_side =
+      static_cast<unsigned>(std::clamp<std::size_t>(records.size(), 1, threads));
+  const unsigned each_threads = std::max(1u, threads / side_by_side);
+  MemoryGate gate(settings.max_memory != 0 ? settings.max_memory : default_memory_budget());
   std::mutex progress_lock;
   std::size_t done = 0;
-  parallel_for(count, threads, [&](std::size_t job) {
-    const BatchRecord& r = records[job / damping.size()];
-    try {
-      results[job].spectrum = compute_verified_spectrum(
-          r.time, r.accel, settings.nsub, damping[job % damping.size()], ductility, periods, each);
-    } catch (const std::exception& e) {
-      results[job].error = e.what();
+  parallel_for(records.size(), side_by_side, [&](std::size_t r) {
+    const BatchRecord& rec = records[r];
+    const VerifiedMemory m = verified_memory(rec.time.size(), settings.nsub);
+    VerifiedOptions each = options;
+    each.threads = each_threads;
+    // As many threads as the budget holds beside the record itself (one at least: a record that
+    // does not fit on one was refused before the run).
+    while (each.threads > 1 && m.bytes(each.threads) > gate.budget()) --each.threads;
+    {
+      const MemoryHold hold(gate, m.bytes(each.threads));
+      try {
+        std::vector<VerifiedSpectrum> spectra = compute_verified_spectra(
+            rec.time, rec.accel, settings.nsub, damping, ductility, periods, each);
+        for (std::size_t d = 0; d < damping.size(); ++d)
+          results[r * damping.size() + d].spectrum = std::move(spectra[d]);
+      } catch (const std::bad_alloc&) {
+        for (std::size_t d = 0; d < damping.size(); ++d)
+          results[r * damping.size() + d].error = "not enough memory for the prepared record (" +
+                                                  std::to_string(m.bytes(1) >> 20) +
+                                                  " MiB planned)";
+      } catch (const std::exception& e) {
+        for (std::size_t d = 0; d < damping.size(); ++d)
+          results[r * damping.size() + d].error = e.what();
+      }
     }
     if (settings.progress) {
       const std::lock_guard lock(progress_lock);
-      settings.progress(++done, count);
+      for (std::size_t d = 0; d < damping.size(); ++d) settings.progress(++done, count);
     }
   });
   return results;

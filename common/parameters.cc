@@ -59,6 +59,11 @@ std::string check_max_input_size(std::int64_t mib) {
   return std::to_string(mib) + " is not a size of 1 MiB or more";
 }
 
+std::string check_max_memory(std::int64_t mib) {
+  if (mib >= 1) return {};
+  return std::to_string(mib) + " is not a budget of 1 MiB or more";
+}
+
 std::string check_tolerance(double tolerance) {
   if (std::isfinite(tolerance) && tolerance > 0 && tolerance < kToleranceBelow) return {};
   return number_text(tolerance) +

@@ -29,19 +29,20 @@ std::unique_ptr<double[]> allocate(std::int32_t n) {
 
 std::int32_t effective_subdivision(std::int32_t nsub) { return nsub < 0 ? 10 : nsub; }
 
+std::int64_t prepared_length(std::int64_t npts, std::int32_t nsub) {
+  const std::int32_t e = effective_subdivision(nsub);
+  if (e == 0) return 0;
+  if (e == 1) return std::max<std::int64_t>(npts, 0);
+  return std::max<std::int64_t>(static_cast<std::int64_t>(e) * (npts - 1), 0);
+}
+
 PreparedRecord PREPARE_RECORD(const double* time, const double* accel, std::int32_t npts,
                               std::int32_t nsub) {
   const std::int32_t e = effective_subdivision(nsub);
   PreparedRecord rec;
   if (e == 0) return rec;  // nothing created, nothing read
 
-  std::int64_t length = 0;
-  if (e == 1) {
-    length = std::max<std::int64_t>(npts, 0);
-  } else {
-    length = static_cast<std::int64_t>(e) * (static_cast<std::int64_t>(npts) - 1);
-    if (length < 0) length = 0;
-  }
+  const std::int64_t length = prepared_length(npts, nsub);
   if (length > INT32_MAX || length * 8 > kMaxArrayBytes) {
     throw PreparedRecordTooLarge("prepared record of " + std::to_string(length) +
                                  " points does not fit a 32-bit array size");

@@ -20,6 +20,10 @@ struct PreparedRecord {
 // Sub-steps per interval: a negative nsub means 10.
 std::int32_t effective_subdivision(std::int32_t nsub);
 
+// Points of the record PREPARE_RECORD makes from npts samples (0 for nsub 0), before its size
+// limit is checked: what a caller may plan memory with before preparing anything.
+std::int64_t prepared_length(std::int64_t npts, std::int32_t nsub);
+
 // Builds the prepared record. With e >= 2 the caller's first sample is not part of it: the record
 // starts one sub-step later and every caller sample k >= 2 lands unchanged at entry (k - 1) e.
 // Throws PreparedRecordTooLarge when an array would need more than 2^32 - 1 bytes, and

@@ -7,6 +7,7 @@
 #include "elastic/elastic_response.hpp"
 #include "torvek/elastic.hpp"
 #include "torvek/periods.hpp"
+#include "torvek/thread_pool.hpp"
 
 namespace torvek {
 namespace {
@@ -52,7 +53,8 @@ ElasticSpectrum compute_elastic_spectrum(std::span<const double> time,
   out.psa.resize(n);
   out.sa.resize(n);
   out.sv.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
+  // Periods are independent, and each writes only its own entries.
+  parallel_for(n, options.threads, [&](std::size_t i) {
     const double omega = 2.0 * std::numbers::pi / out.period[i];
     const elastic::ElasticPeaks p =
         elastic::elastic_peaks(time, accel, omega, damping_ratio, options.points_per_interval);
@@ -61,7 +63,7 @@ ElasticSpectrum compute_elastic_spectrum(std::span<const double> time,
     out.psa[i] = omega * omega * p.displacement;
     out.sa[i] = p.absolute_acceleration;
     out.sv[i] = p.velocity;
-  }
+  });
   return out;
 }
 

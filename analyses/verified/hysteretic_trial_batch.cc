@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "analyses/hysteresis/hysteretic_newmark.hpp"
@@ -18,12 +19,15 @@ constexpr std::size_t kRequestsPerThread = 4;
 class HystereticTrialBatch final : public TrialBatch {
  public:
   HystereticTrialBatch(const PreparedRecord& record, const SpringParameters& spring, unsigned jobs,
-                       TrialBatch& elastic)
+                       TrialBatch& elastic, const RecordCoefficients* shared_steps)
       : record_(record),
         spring_(spring),
         jobs_(resolve_jobs(jobs)),
         elastic_(elastic),
-        steps_(record.time(), record.accel(), record.rec_npts) {
+        own_steps_(shared_steps != nullptr ? nullptr
+                                           : std::make_unique<RecordCoefficients>(
+                                                 record.time(), record.accel(), record.rec_npts)),
+        steps_(shared_steps != nullptr ? *shared_steps : *own_steps_) {
     stats_.kernel = "scalar";
   }
 
@@ -77,15 +81,17 @@ class HystereticTrialBatch final : public TrialBatch {
   SpringParameters spring_;
   unsigned jobs_;  // threads at most
   TrialBatch& elastic_;
-  RecordCoefficients steps_;
+  std::unique_ptr<RecordCoefficients> own_steps_;  // none when the table is shared
+  const RecordCoefficients& steps_;
 };
 
 }  // namespace
 
 std::unique_ptr<TrialBatch> make_hysteretic_trial_batch(const PreparedRecord& record,
                                                         const SpringParameters& spring,
-                                                        unsigned jobs, TrialBatch& elastic) {
-  return std::make_unique<HystereticTrialBatch>(record, spring, jobs, elastic);
+                                                        unsigned jobs, TrialBatch& elastic,
+                                                        const RecordCoefficients* steps) {
+  return std::make_unique<HystereticTrialBatch>(record, spring, jobs, elastic, steps);
 }
 
 }  // namespace torvek

@@ -14,9 +14,11 @@
 namespace torvek {
 
 // The record and the elastic batch must outlive the returned batch. spring.model is not epp. jobs
-// 0: torvek::default_jobs().
+// 0: torvek::default_jobs(). `steps`, when given, is the record's step table shared with other
+// batches (it must outlive this one); otherwise the batch makes its own.
 std::unique_ptr<TrialBatch> make_hysteretic_trial_batch(const PreparedRecord& record,
                                                         const SpringParameters& spring,
-                                                        unsigned jobs, TrialBatch& elastic);
+                                                        unsigned jobs, TrialBatch& elastic,
+                                                        const RecordCoefficients* steps = nullptr);
 
 }  // namespace torvek

@@ -1,12 +1,13 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "driver/prepare_record.hpp"
 #include "torvek/parameters.hpp"
 #include "torvek/verified.hpp"
-#include "analyses/verified/hysteretic_trial_batch.hpp"
-#include "analyses/verified/verified_search.hpp"
+#include "analyses/verified/period_chunks.hpp"
 
 namespace torvek {
 namespace {
@@ -33,12 +34,10 @@ std::string_view verified_status_name(VerifiedStatus status) {
   return "unknown";
 }
 
-VerifiedSpectrum compute_verified_spectrum(std::span<const double> time,
-                                           std::span<const double> accel, std::int32_t nsub,
-                                           double damping_ratio,
-                                           std::span<const double> ductilities,
-                                           std::span<const double> periods,
-                                           const VerifiedOptions& options) {
+std::vector<VerifiedSpectrum> compute_verified_spectra(
+    std::span<const double> time, std::span<const double> accel, std::int32_t nsub,
+    std::span<const double> damping_ratios, std::span<const double> ductilities,
+    std::span<const double> periods, const VerifiedOptions& options) {
   // The same rule, in the same words, as the front ends refuse a tolerance with.
   const std::string tolerance_problem = parameters::check_tolerance(options.tolerance);
   require(tolerance_problem.empty(), "tolerance: " + tolerance_problem);
@@ -48,29 +47,38 @@ VerifiedSpectrum compute_verified_spectrum(std::span<const double> time,
   require(options.lowest_ratio > 0 && options.lowest_ratio <= 1,
           "the lowest strength ratio must lie in (0, 1] (got " +
               std::to_string(options.lowest_ratio) + ")");
-  require(std::isfinite(damping_ratio) && damping_ratio >= 0,
-          "the damping ratio must be finite and not negative (got " +
-              std::to_string(damping_ratio) + ")");
+  for (const double damping_ratio : damping_ratios)
+    require(std::isfinite(damping_ratio) && damping_ratio >= 0,
+            "the damping ratio must be finite and not negative (got " +
+                std::to_string(damping_ratio) + ")");
   check_spring(options.spring);
   require(!ductilities.empty(), "no target ductility given");
   for (const double mu : ductilities)
     require(mu > 0 && std::isfinite(mu),
             "a target ductility must be positive and finite (got " + std::to_string(mu) + ")");
-  std::vector<OscillatorProperties> oscillators;
-  oscillators.reserve(periods.size());
-  for (const double t : periods) oscillators.push_back(oscillator_at_period(t, damping_ratio));
+  std::vector<std::vector<OscillatorProperties>> oscillators(damping_ratios.size());
+  for (std::size_t d = 0; d < damping_ratios.size(); ++d) {
+    oscillators[d].reserve(periods.size());
+    for (const double t : periods)
+      oscillators[d].push_back(oscillator_at_period(t, damping_ratios[d]));
+  }
 
   const PreparedRecord record = prepare_caller_record(time, accel, nsub);
-  const auto epp_batch = make_trial_batch(record, options.engine);
-  const auto batch =
-      spring_law(options.spring.model).lane_kernels
-          ? nullptr
-          : make_hysteretic_trial_batch(record, options.spring, options.threads, *epp_batch);
-  TrialBatch& trials = batch ? *batch : *epp_batch;
-  VerifiedSpectrum out = run_verified_search(oscillators, ductilities, options, trials);
-  out.prepared_points = record.rec_npts;
-  out.stats = trials.stats();
+  std::vector<VerifiedSpectrum> out =
+      search_in_period_chunks(record, oscillators, ductilities, options);
+  for (VerifiedSpectrum& s : out) s.prepared_points = record.rec_npts;
   return out;
+}
+
+VerifiedSpectrum compute_verified_spectrum(std::span<const double> time,
+                                           std::span<const double> accel, std::int32_t nsub,
+                                           double damping_ratio,
+                                           std::span<const double> ductilities,
+                                           std::span<const double> periods,
+                                           const VerifiedOptions& options) {
+  const double damping[] = {damping_ratio};
+  return std::move(
+      compute_verified_spectra(time, accel, nsub, damping, ductilities, periods, options).front());
 }
 
 }  // namespace torvek

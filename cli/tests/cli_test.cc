@@ -820,19 +820,26 @@ TEST(CliTable, NsubZeroIsRefusedBeforeAnyWork) {
 }
 
 // Results do not depend on the number of threads, and the fast engine gives the reference's bits:
-// for the verified search, and for the routine's, whose Fe and achieved demands the fast engine
-// measures in the spare lanes of its passes (El Centro at nsub 1 is long enough for the passes to
-// speculate and so to have spare lanes) and the reference engine integrates on their own.
+// for the verified search (its periods shared out over the threads, with the extras), and for the
+// routine's, whose Fe and achieved demands the fast engine measures in the spare lanes of its
+// passes (El Centro at nsub 1 is long enough for the passes to speculate and so to have spare
+// lanes) and the reference engine integrates on their own.
 TEST(CliTable, ThreadsAndEngineDoNotChangeTheTable) {
   TempDir dir;
   const std::vector<std::vector<std::string>> cases = {
       {"spectrum", kPulse.string(), "-m", "1,2,4,8", "-z", "0,0.05", "--nsub", "1", "-q"},
+      {"spectrum", kPulse.string(), "-m", "2,4", "--nsub", "2", "--extras", "-q"},
       {"spectrum", kElCentro.string(), "-m", "1,2,4,8", "--nsub", "1", "--search", "routine", "-q"},
   };
   for (const auto& common : cases) {
     std::vector<std::string> outputs;
-    for (const auto& extra : std::vector<std::vector<std::string>>{
-             {"-j", "1"}, {"-j", "3"}, {}, {"--engine", "reference", "-j", "2"}}) {
+    for (const auto& extra :
+         std::vector<std::vector<std::string>>{{"-j", "1"},
+                                               {"-j", "2"},
+                                               {"-j", "3"},
+                                               {"-j", "7"},
+                                               {},
+                                               {"--engine", "reference", "-j", "2"}}) {
       auto args = common;
       args.insert(args.end(), extra.begin(), extra.end());
       const Outcome r = run(dir, args);
@@ -841,6 +848,47 @@ TEST(CliTable, ThreadsAndEngineDoNotChangeTheTable) {
     }
     for (std::size_t i = 1; i < outputs.size(); ++i)
       EXPECT_EQ(outputs[i], outputs[0]) << common[1] << " variant " << i;
+  }
+}
+
+// --max-memory bounds the working set: a record whose search cannot fit on one thread is refused
+// before anything is computed, with the figure (exit 3, no output); a budget that holds one record
+// at a time runs the records one after another, with the table of an unbounded run.
+TEST(CliTable, MaxMemoryRefusesWhatCannotFitAndSchedulesTheRest) {
+  TempDir dir;
+  // El Centro (1559 samples) at nsub 300: 1558 x 300 prepared points, about 37 MiB in all.
+  const torvek::VerifiedMemory plan = torvek::verified_memory(1559, 300);
+  const Outcome refused = run(dir, {"spectrum", kElCentro.string(), "-m", "2", "--nsub", "300",
+                                    "--max-memory", "20", "-q", "-o", "t.csv"});
+  EXPECT_EQ(refused.status, 3) << refused.err;
+  const std::string figure = "needs " + std::to_string((plan.bytes(1) + (1u << 20) - 1) >> 20) +
+                             " MiB (" + std::to_string(1558 * 300) +
+                             " prepared points at --nsub 300, " +
+                             std::to_string(plan.bytes_per_point) + " bytes each)";
+  EXPECT_NE(refused.err.find(figure), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("budget of 20 MiB"), std::string::npos) << refused.err;
+  const Outcome refused_routine =
+      run(dir, {"spectrum", kElCentro.string(), "-m", "2", "--nsub", "300", "--search", "routine",
+                "--max-memory", "20", "-q", "-o", "t.csv"});
+  EXPECT_EQ(refused_routine.status, 3) << refused_routine.err;
+  EXPECT_TRUE(dir.entries().empty());
+  const Outcome zero =
+      run(dir, {"spectrum", kPulse.string(), "-m", "2", "--max-memory", "0", "-q"});
+  EXPECT_EQ(zero.status, 1) << zero.err;
+  EXPECT_NE(zero.err.find("--max-memory: 0 is not a budget of 1 MiB or more"), std::string::npos)
+      << zero.err;
+
+  // Two records of about 3.6 MiB each (nsub 30) in a budget of 5 MiB: one at a time.
+  for (const std::string search : {"verified", "routine"}) {
+    const std::vector<std::string> common = {
+        "spectrum", kElCentro.string(), kPulse.string(), "-m", "2,4", "--nsub",
+        "30",       "--search",         search,          "-j", "4",   "-q"};
+    auto bounded = common;
+    bounded.insert(bounded.end(), {"--max-memory", "5"});
+    const Outcome free_run = run(dir, common), tight = run(dir, bounded);
+    ASSERT_EQ(free_run.status, 0) << free_run.err;
+    ASSERT_EQ(tight.status, 0) << search << ": " << tight.err;
+    EXPECT_EQ(tight.out, free_run.out) << search;
   }
 }
 

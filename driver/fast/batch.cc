@@ -4,11 +4,14 @@
 #include <exception>
 #include <mutex>
 #include <map>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include "driver/fast/engine.hpp"
 #include "driver/prepare_record.hpp"
 #include "driver/fast/shared_record_sweep.hpp"
+#include "oscillator/step_coefficients.hpp"
 #include "torvek/thread_pool.hpp"
 
 namespace torvek {
@@ -45,19 +48,61 @@ std::vector<std::vector<std::size_t>> group_jobs(std::span<const BatchRecord> re
   return groups;
 }
 
-// The spectra of a group of jobs on one record and subdivision, with their checks when `checks` is
-// given (left empty when the jobs had to fall back to the literal engine).
-std::vector<Spectrum> group_spectra(const BatchRecord& rec, std::span<const BatchJob> all,
+// A prepared record and its step table, made once for every group of jobs on the same record and
+// subdivision: the groups on other workers read them at the same time instead of each holding a
+// copy. The first group to start makes them; the last to finish frees them, so a batch of many
+// records holds only those of the records being computed.
+struct Prepared {
+  PreparedRecord record;
+  std::unique_ptr<RecordCoefficients> steps;  // null when it could not be had
+};
+
+class SharedPrepared {
+ public:
+  explicit SharedPrepared(std::size_t groups) : groups_left_(groups) {}
+
+  // The prepared record, made from `rec` at `nsub` by the first caller; throws what preparing
+  // throws (and a later caller tries again).
+  std::shared_ptr<const Prepared> get(const BatchRecord& rec, std::int32_t nsub) {
+    const std::lock_guard lock(mutex_);
+    if (!prepared_) {
+      auto p = std::make_shared<Prepared>();
+      p->record = prepare_caller_record(rec.time, rec.accel, nsub);
+      try {
+        p->steps = std::make_unique<RecordCoefficients>(p->record.time(), p->record.accel(),
+                                                        p->record.rec_npts);
+      } catch (const std::bad_alloc&) {
+        // The jobs then fall back to the literal engine, one by one (group_spectra).
+      }
+      prepared_ = std::move(p);
+    }
+    return prepared_;
+  }
+  // One group on the record is done: the last one lets the record go.
+  void done() {
+    const std::lock_guard lock(mutex_);
+    if (groups_left_ > 0 && --groups_left_ == 0) prepared_.reset();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::shared_ptr<const Prepared> prepared_;
+  std::size_t groups_left_;
+};
+
+// The spectra of a group of jobs on one prepared record and subdivision, with their checks when
+// `checks` is given (left empty when the jobs had to fall back to the literal engine).
+std::vector<Spectrum> group_spectra(const Prepared& prepared, std::span<const BatchJob> all,
                                     const std::vector<std::size_t>& group,
                                     const EngineOptions& engine,
                                     std::vector<RecordJobChecks>* checks) {
-  const PreparedRecord record =
-      prepare_caller_record(rec.time, rec.accel, all[group.front()].parameters.nsub);
+  const PreparedRecord& record = prepared.record;
   std::vector<RecordJob> jobs;
   for (const std::size_t i : group)
     jobs.push_back({all[i].parameters.damping_ratio, all[i].parameters.target_ductility});
   try {
-    return sweep_record_jobs(record, jobs, engine.kernel, checks);
+    if (prepared.steps == nullptr) throw std::bad_alloc();
+    return sweep_record_jobs(record, jobs, engine.kernel, checks, prepared.steps.get());
   } catch (const std::bad_alloc&) {
     // No room for the step table: one job at a time, which falls back to the literal engine.
     if (checks != nullptr) checks->clear();
@@ -99,6 +144,21 @@ std::vector<BatchResult> compute_batch(std::span<const BatchRecord> records,
   const auto groups = group_jobs(records, jobs, options, workers);
   std::size_t done = 0;
   std::mutex progress_mutex;
+  // One prepared record per (record, nsub) that groups share.
+  std::map<std::pair<std::size_t, std::int32_t>, std::size_t> shared_of;
+  std::vector<std::size_t> group_count;
+  std::vector<std::size_t> shared_index(groups.size());
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const BatchJob& first = jobs[groups[g].front()];
+    const auto key = std::make_pair(first.record, first.parameters.nsub);
+    const auto [it, added] = shared_of.try_emplace(key, group_count.size());
+    if (added) group_count.push_back(0);
+    ++group_count[it->second];
+    shared_index[g] = it->second;
+  }
+  std::vector<std::unique_ptr<SharedPrepared>> prepared_records;
+  for (const std::size_t n : group_count)
+    prepared_records.push_back(std::make_unique<SharedPrepared>(n));
 
   parallel_for(groups.size(), workers, [&](std::size_t g) {
     const std::vector<std::size_t>& group = groups[g];
@@ -117,8 +177,10 @@ std::vector<BatchResult> compute_batch(std::span<const BatchRecord> records,
             compute_spectrum(rec.time, rec.accel, first.parameters, options.engine);
       } else {
         std::vector<RecordJobChecks> checks;
-        std::vector<Spectrum> spectra =
-            group_spectra(rec, jobs, group, options.engine, options.checks ? &checks : nullptr);
+        const std::shared_ptr<const Prepared> prepared =
+            prepared_records[shared_index[g]]->get(rec, first.parameters.nsub);
+        std::vector<Spectrum> spectra = group_spectra(*prepared, jobs, group, options.engine,
+                                                      options.checks ? &checks : nullptr);
         for (std::size_t j = 0; j < group.size(); ++j) {
           results[group[j]].spectrum = std::move(spectra[j]);
           if (j < checks.size())
@@ -132,6 +194,7 @@ std::vector<BatchResult> compute_batch(std::span<const BatchRecord> records,
     } catch (const std::exception& e) {
       for (const std::size_t i : group) results[i].error = e.what();
     }
+    prepared_records[shared_index[g]]->done();
     if (options.progress) {
       std::lock_guard lock(progress_mutex);
       for (std::size_t j = 0; j < group.size(); ++j) options.progress(++done, jobs.size());

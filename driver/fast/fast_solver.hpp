@@ -39,17 +39,26 @@ namespace torvek {
 // integrates the search's question alone.
 enum class Speculation { automatic, always, forks, never };
 
-// The lane kernel, step table and batcher that solvers on one prepared record share.
+// The lane kernel, step table and batcher that solvers on one prepared record share. The step table
+// is the engine's own, or one made for the record elsewhere and shared read-only with other engines
+// on other threads (it must outlive this one).
 struct LaneEngine {
   LaneEngine(const PreparedRecord& record, std::string_view kernel)
       : kernel(select_lane_kernel(kernel)),
-        coefficients(record.time(), record.accel(), record.rec_npts),
+        own_coefficients(
+            std::make_unique<RecordCoefficients>(record.time(), record.accel(), record.rec_npts)),
+        coefficients(*own_coefficients),
+        batcher(this->kernel, coefficients) {}
+  LaneEngine(const RecordCoefficients& shared, std::string_view kernel)
+      : kernel(select_lane_kernel(kernel)),
+        coefficients(shared),
         batcher(this->kernel, coefficients) {}
   LaneEngine(const LaneEngine&) = delete;
   LaneEngine& operator=(const LaneEngine&) = delete;
 
   LaneKernel kernel;
-  RecordCoefficients coefficients;
+  std::unique_ptr<RecordCoefficients> own_coefficients;  // none when the table is shared
+  const RecordCoefficients& coefficients;
   LaneBatcher batcher;
 };
 

@@ -149,8 +149,12 @@ struct JobSweep {
 
 std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record,
                                         std::span<const RecordJob> jobs, std::string_view kernel,
-                                        std::vector<RecordJobChecks>* checks) {
-  LaneEngine engine(record, kernel);
+                                        std::vector<RecordJobChecks>* checks,
+                                        const RecordCoefficients* steps) {
+  const std::unique_ptr<LaneEngine> own_engine = steps != nullptr
+                                                     ? std::make_unique<LaneEngine>(*steps, kernel)
+                                                     : std::make_unique<LaneEngine>(record, kernel);
+  LaneEngine& engine = *own_engine;
   std::vector<std::unique_ptr<JobSweep>> sweeps;
   sweeps.reserve(jobs.size());
   CheckQueue queue;

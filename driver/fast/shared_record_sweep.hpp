@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/prepare_record.hpp"
+#include "oscillator/step_coefficients.hpp"
 #include "torvek/torvek.hpp"
 
 namespace torvek {
@@ -39,8 +40,13 @@ struct RecordJobChecks {
 // less than a pass of its own), and the rest in passes of their own once the searches are done. Fe
 // comes last, from the elastic trajectories the searches recorded. The same lane kernel gives each
 // lane the bits of a lane alone, so the figures are those of separate runs.
+//
+// `steps`, when given, is the record's step table made elsewhere and shared read-only (other sweeps
+// on the same record may read it on other threads at the same time); otherwise the sweep makes its
+// own.
 std::vector<Spectrum> sweep_record_jobs(const PreparedRecord& record,
                                         std::span<const RecordJob> jobs, std::string_view kernel,
-                                        std::vector<RecordJobChecks>* checks = nullptr);
+                                        std::vector<RecordJobChecks>* checks = nullptr,
+                                        const RecordCoefficients* steps = nullptr);
 
 }  // namespace torvek

@@ -33,6 +33,9 @@ struct ElasticOptions {
   // (nothing is approximated), so that periods only a few samples long do not miss the peak between
   // samples. The cost grows in proportion.
   int points_per_interval = 1;
+  // The most threads the periods are computed on, each period on one (0: torvek::default_jobs());
+  // the results do not depend on it. 1 computes on the calling thread alone.
+  unsigned threads = 1;
 };
 
 // The elastic spectrum of the record (time[i], accel[i]) at `periods` (strictly increasing,

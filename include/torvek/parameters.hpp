@@ -68,6 +68,8 @@ std::string check_positive(double value);
 
 // The largest record file read, in MiB: 1 or more.
 std::string check_max_input_size(std::int64_t mib);
+// --max-memory, the working-set budget in MiB: 1 or more.
+std::string check_max_memory(std::int64_t mib);
 
 // The verified search's tolerance, the half-width of its band mu (1 -/+ tolerance) as a fraction of
 // the target ductility: above 0 and below 0.5 (at 0.5 and beyond the band would reach down to half

@@ -46,8 +46,10 @@ struct VerifiedOptions {
   // analyses (torvek/ductility.hpp), on threads; engine then only decides how Fe is integrated. Fe,
   // the elastic strength, is the same for every law.
   SpringParameters spring{};
-  // bilinear, clough: the most threads the trial integrations run on (0: torvek::default_jobs());
-  // the results do not depend on it. epp runs on the calling thread alone.
+  // The most threads the search runs on (0: torvek::default_jobs()): its periods are searched in
+  // chunks of neighbouring periods side by side, and with bilinear and clough a chunk's trial
+  // integrations share the threads left over. Every figure of the result, the work counters in
+  // `stats` too, is the same at every thread count.
   unsigned threads = 0;
 };
 
@@ -96,5 +98,26 @@ VerifiedSpectrum compute_verified_spectrum(std::span<const double> time,
                                            std::span<const double> ductilities,
                                            std::span<const double> periods,
                                            const VerifiedOptions& options = {});
+
+// The same at several damping ratios, one spectrum each in their order: the record is prepared
+// once, and every damping's periods share its one copy and one step table on the threads.
+std::vector<VerifiedSpectrum> compute_verified_spectra(
+    std::span<const double> time, std::span<const double> accel, std::int32_t nsub,
+    std::span<const double> damping_ratios, std::span<const double> ductilities,
+    std::span<const double> periods, const VerifiedOptions& options = {});
+
+// The memory the search of one record plans for: the prepared record and its step table, made once
+// and shared by every damping and thread (bytes_per_point per prepared point), and what each
+// thread holds besides (one chunk's elastic trajectories and working storage, bounded whatever
+// the record's length). A closed form of the record's length, so that a caller can plan before it
+// prepares anything; the caller's own arrays are not counted.
+struct VerifiedMemory {
+  std::int64_t prepared_points = 0;
+  std::uint64_t bytes_per_point = 0;
+  std::uint64_t record_bytes = 0;  // prepared_points x bytes_per_point
+  std::uint64_t per_thread_bytes = 0;
+  std::uint64_t bytes(unsigned threads) const { return record_bytes + threads * per_thread_bytes; }
+};
+VerifiedMemory verified_memory(std::size_t samples, std::int32_t nsub);
 
 }  // namespace torvek

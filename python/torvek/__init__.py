@@ -273,8 +273,9 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
         "clough" (the scalar hysteretic integrator, slower), and its post-yield stiffness ratio
         (0 <= alpha < 1, bilinear and clough). Fe is the same for every law. The routine search has
         the epp spring only. extras(record, s, model=s.model, alpha=s.alpha) gives back `achieved`.
-    jobs: threads the bilinear and clough searches integrate their trial strengths on; 0 (default)
-        is default_jobs(). The result does not depend on it; epp runs on the calling thread.
+    jobs: threads the verified search runs on (its periods in chunks side by side; with bilinear
+        and clough the trial integrations share them too); 0 (default) is default_jobs(). The
+        result, stats included, does not depend on it.
 
     The GIL is released while the spectrum is computed.
     """
