@@ -48,6 +48,9 @@ VerifiedSpectrum compute_verified_spectrum(std::span<const double> time,
   require(options.lowest_ratio > 0 && options.lowest_ratio <= 1,
           "the lowest strength ratio must lie in (0, 1] (got " +
               std::to_string(options.lowest_ratio) + ")");
+  require(
+      options.resolution > 0 && options.resolution < 1,
+      "the resolution must lie between 0 and 1 (got " + std::to_string(options.resolution) + ")");
   require(std::isfinite(damping_ratio) && damping_ratio >= 0,
           "the damping ratio must be finite and not negative (got " +
               std::to_string(damping_ratio) + ")");
