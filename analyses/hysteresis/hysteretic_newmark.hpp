@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
+#include <type_traits>
 
 #include "analyses/hysteresis/routine_epp_spring.hpp"
 #include "analyses/hysteresis/spring_path.hpp"
@@ -109,7 +110,8 @@ struct StepState {
 // (time and ground_accel the prepared record's arrays, one entry more than steps) and calls
 // observe(state, spring) at every point, the first included. The coefficients are formed once per
 // record (RecordCoefficients) by the expressions the strength search's integrator uses, so every
-// analysis of one record shares them.
+// analysis of one record shares them. An observer that returns bool stops the integration by
+// returning false (after the point it was shown); one that returns nothing sees every point.
 template <class Spring, class Observer>
 void integrate_hysteretic(const RecordCoefficients& steps, const double* time,
                           const double* ground_accel, double damping, Spring& spring,
@@ -123,7 +125,18 @@ void integrate_hysteretic(const RecordCoefficients& steps, const double* time,
   if (time == nullptr) return;
   s.time = time[0];
   s.ground_acceleration = ground_accel[0];
-  observe(static_cast<const StepState&>(s), static_cast<const Spring&>(spring));
+  // Whether the observer lets the integration go on after the point it has just been shown.
+  const auto go_on = [&] {
+    if constexpr (std::is_same_v<decltype(observe(static_cast<const StepState&>(s),
+                                                  static_cast<const Spring&>(spring))),
+                                 bool>) {
+      return observe(static_cast<const StepState&>(s), static_cast<const Spring&>(spring));
+    } else {
+      observe(static_cast<const StepState&>(s), static_cast<const Spring&>(spring));
+      return true;
+    }
+  };
+  if (!go_on()) return;
   for (std::int32_t i = 0; i < n; ++i) {
     const StepCoefficients& k = steps.steps()[i];
     const double ca = half_inv_beta + (c * k.h);
@@ -143,7 +156,7 @@ void integrate_hysteretic(const RecordCoefficients& steps, const double* time,
     s.du = inc.du;
     s.dv = dv;
     s.spring_work = inc.work;
-    observe(static_cast<const StepState&>(s), static_cast<const Spring&>(spring));
+    if (!go_on()) return;
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "analyses/hysteresis/hysteretic_newmark.hpp"
 #include "analyses/hysteresis/spring_model.hpp"
+#include "driver/reference_evaluator.hpp"
 #include "oscillator/step_coefficients.hpp"
 #include "torvek/thread_pool.hpp"
 
@@ -49,32 +50,47 @@ class HystereticTrialBatch final : public TrialBatch {
       for (std::size_t n = 0; n < elastic_index.size(); ++n)
         answers[elastic_index[n]] = elastic_answers[n];
     }
-    run_inelastic(requests, answers, inelastic);
-    const std::uint64_t steps = static_cast<std::uint64_t>(steps_.step_count());
+    std::vector<std::int32_t> steps(requests.size(), 0);
+    run_inelastic(requests, answers, steps, inelastic);
     stats_.integrations_requested += requests.size();
     stats_.integrations_run += requests.size();
-    stats_.steps += steps * requests.size();
+    const std::uint64_t whole = static_cast<std::uint64_t>(steps_.step_count());
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      const bool inelastic_request = !std::isinf(requests[i].strength);
+      stats_.steps += inelastic_request ? static_cast<std::uint64_t>(steps[i]) : whole;
+      if (!answers[i].complete) stats_.settled_early += 1;
+    }
   }
 
  private:
-  // Peak |u| over the whole record: every answer is complete (this integrator does not stop early).
-  TrialAnswer integrate(const TrialRequest& r) const {
+  // Peak |u| over the record, stopped as the lane kernels stop a lane: once the demand so far,
+  // fl(peak / (strength / stiffness)), is positive and at least the request's exit ratio (the
+  // answer is then incomplete, its demand known to be at least that ratio, which is all the search
+  // asks of it).
+  TrialAnswer integrate(const TrialRequest& r, std::int32_t& steps) const {
     double peak = 0.0;
+    bool complete = true;
     hysteresis::with_spring(spring_, r.stiffness, r.strength, [&](auto& spring) {
       hysteresis::integrate_hysteretic(steps_, record_.time(), record_.accel(), r.damping, spring,
                                        [&](const hysteresis::StepState& s, const auto&) {
                                          peak = std::max(peak, std::fabs(s.displacement));
+                                         steps = s.index;
+                                         const double demand =
+                                             ductility_demand(peak, r.strength, r.stiffness);
+                                         complete = !(demand > 0.0 && demand >= r.exit_ratio);
+                                         return complete;
                                        });
     });
-    return {peak, true};
+    return {peak, complete};
   }
 
   void run_inelastic(std::span<const TrialRequest> requests, std::span<TrialAnswer> answers,
-                     const std::vector<std::size_t>& which) const {
+                     std::span<std::int32_t> steps, const std::vector<std::size_t>& which) const {
     const unsigned threads =
         static_cast<unsigned>(std::clamp<std::size_t>(which.size() / kRequestsPerThread, 1, jobs_));
-    parallel_for(which.size(), threads,
-                 [&](std::size_t n) { answers[which[n]] = integrate(requests[which[n]]); });
+    parallel_for(which.size(), threads, [&](std::size_t n) {
+      answers[which[n]] = integrate(requests[which[n]], steps[which[n]]);
+    });
   }
 
   const PreparedRecord& record_;

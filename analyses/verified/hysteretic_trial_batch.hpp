@@ -1,6 +1,7 @@
 // Trial integrations with a spring law other than the lane kernels' elastic-perfectly-plastic one
 // (bilinear, Clough), by the scalar hysteretic Newmark integrator of the inelastic analyses. Each
-// request is one whole-record integration; a batch is shared out over up to `jobs` threads.
+// request is one integration, stopped once its demand reaches the request's exit ratio (as a lane
+// kernel stops a lane); a batch is shared out over up to `jobs` threads.
 //
 // Requests with an infinite strength (the elastic strength Fe) go to the epp batch given, so Fe is
 // the same whatever the spring law: an elastic history does not depend on the law.

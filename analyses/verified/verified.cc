@@ -47,6 +47,9 @@ std::vector<VerifiedSpectrum> compute_verified_spectra(
   require(options.lowest_ratio > 0 && options.lowest_ratio <= 1,
           "the lowest strength ratio must lie in (0, 1] (got " +
               std::to_string(options.lowest_ratio) + ")");
+  require(
+      options.resolution > 0 && options.resolution < 1,
+      "the resolution must lie between 0 and 1 (got " + std::to_string(options.resolution) + ")");
   for (const double damping_ratio : damping_ratios)
     require(std::isfinite(damping_ratio) && damping_ratio >= 0,
             "the damping ratio must be finite and not negative (got " +

@@ -13,17 +13,23 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// Strengths per refinement round: one, the middle of the bracket (bisection). Every open bracket of
-// every period and target is refined in the same round, so a round's strengths fill the lanes of a
-// kernel pass across periods; more strengths per bracket would shorten the chain of rounds but cost
-// more integrations than they save (15 strengths a round take about twice the passes).
-constexpr int kRoundPoints = 1;
-// A bracket narrower than this fraction of the tolerance (relative to its top) is not refined
-// further: a demand that still jumps across the band there is not continuous at this resolution.
-constexpr double kResolution = 1e-3;
-// Halving a grid interval reaches the width limit in about 14 rounds; this cap only guards against
-// arguments that make it unreachable.
-constexpr int kMaxRounds = 40;
+// A crossing into the band narrower than this fraction of the tolerance (relative to its top) is
+// not refined further: a demand that still jumps across the band there is not continuous at this
+// resolution.
+constexpr double kJumpResolution = 1e-3;
+// Halving a grid interval reaches the jump width in about 14 rounds, and a window's check ends at
+// the resolution sooner; this cap only guards against arguments that make either unreachable.
+constexpr int kMaxRounds = 60;
+
+// The rate of change the window check assumes of the demand between two strengths it integrated,
+// in d ln(demand) / d ln(eta): the fastest seen over the interval and its neighbours, times the
+// safety factor, and never below the floor, the rate of the equal-displacement rule (demand
+// proportional to 1 / eta) that long periods follow on average. A demand that rises into the band
+// and falls back inside one interval changes at least that fast somewhere in it; where the curve
+// is flatter than the floor (long periods, where the demand may hover just under the band over a
+// wide range of strengths) the floor keeps refining.
+constexpr double kSlopeFloor = 1.0;
+constexpr double kSlopeSafety = 2.0;
 
 // What one target needs to know of a demand: has it reached the band from below, and is it inside?
 // An answer that stopped early is known to be above its exit ratio, which lies above the band.
@@ -35,36 +41,114 @@ Band band_of(double mu, double tolerance) {
   return {band.lower, band.upper, std::nextafter(band.upper, kInf)};
 }
 
+// A demand as the decisions see it: exact below its request's exit ratio, and the exit ratio from
+// there on, whether the integration stopped there (lanes) or ran to the end (the literal engine),
+// so that both engines decide alike.
 struct Known {
-  bool complete;
-  double demand;  // exact when complete
+  bool below_exit;
+  double demand;
 };
-bool reaches(const Known& k, const Band& b) { return !k.complete || k.demand >= b.lower; }
+bool reaches(const Known& k, const Band& b) { return !k.below_exit || k.demand >= b.lower; }
 bool inside(const Known& k, const Band& b) {
-  return k.complete && k.demand >= b.lower && k.demand <= b.upper;
+  return k.below_exit && k.demand >= b.lower && k.demand <= b.upper;
 }
 
 Known known_of(const TrialRequest& r, const TrialAnswer& a) {
-  return {a.complete, a.complete ? trial_demand(r, a) : kInf};
+  if (!a.complete) return {false, r.exit_ratio};
+  const double d = trial_demand(r, a);
+  return d < r.exit_ratio ? Known{true, d} : Known{false, r.exit_ratio};
 }
 
-// One target at one period while it is refined.
-struct Bracket {
+// One strength integrated for a target. `packing` is its demand where the integration ran to the
+// end, its exit ratio where it stopped early: only the packing of lanes into passes reads it.
+struct Sample {
+  double eta, strength;
+  Known known;
+  double packing;
+};
+Sample sample_of(double eta, const TrialRequest& r, const TrialAnswer& a) {
+  return {eta, r.strength, known_of(r, a), a.complete ? trial_demand(r, a) : r.exit_ratio};
+}
+
+// One target at one period while it is refined: the strengths integrated for it from eta = 1 down
+// to the highest grid strength that reaches the band, highest first.
+struct Search {
   std::size_t period, target;
-  double lo, hi;  // eta: the demand at lo reaches the band, at hi it does not
-  double lo_strength;
-  Known lo_known, hi_known;
-  int rounds = 0;
+  std::vector<Sample> samples;
 };
 
-// Whether the middle of a bracket is expected to run to the end of the record, its demand staying
-// at or below the band. Demands fall roughly as 1 / eta, so the guess at the middle is the harmonic
-// mean of the demands at the ends (an end that stopped early counted at its exit ratio, which it
-// passed). Only the packing of lanes into passes follows this guess; every answer is what it would
-// be anyway.
-bool expect_whole_record(const Bracket& br, const Band& b) {
-  const double lo = br.lo_known.complete ? br.lo_known.demand : b.exit;
-  return 2.0 / (1.0 / lo + 1.0 / br.hi_known.demand) <= b.upper;
+// The highest sample inside the band, or samples.size().
+std::size_t best_of(const Search& s, const Band& b) {
+  for (std::size_t i = 0; i < s.samples.size(); ++i)
+    if (inside(s.samples[i].known, b)) return i;
+  return s.samples.size();
+}
+
+// Separate ranges of samples reaching the band, from the top.
+int entries_of(const Search& s, const Band& b) {
+  int n = 0;
+  for (std::size_t i = 0; i < s.samples.size(); ++i)
+    if (reaches(s.samples[i].known, b) && (i == 0 || !reaches(s.samples[i - 1].known, b))) ++n;
+  return n;
+}
+
+// d ln(demand) / d ln(eta) between samples i and i + 1 (a demand of 0 counted as the smallest
+// positive double, so that the slope is steep and finite).
+double log_slope(const Search& s, std::size_t i) {
+  const auto log_demand = [](const Known& k) {
+    return std::log(std::max(k.demand, std::numeric_limits<double>::denorm_min()));
+  };
+  const Sample &hi = s.samples[i], &lo = s.samples[i + 1];
+  return (log_demand(hi.known) - log_demand(lo.known)) / std::log(hi.eta / lo.eta);
+}
+
+// Whether the demand may enter the band between samples i and i + 1, whose demands are both below
+// it: the highest it could reach there, rising from both ends at the assumed rate (the lines meet
+// at the mean of the ends' log demands plus rate x half the width), is at least the band's lower
+// end.
+bool may_enter(const Search& s, std::size_t i, const Band& b) {
+  double rate = std::max(kSlopeFloor, std::fabs(log_slope(s, i)));
+  if (i > 0) rate = std::max(rate, std::fabs(log_slope(s, i - 1)));
+  if (i + 2 < s.samples.size()) rate = std::max(rate, std::fabs(log_slope(s, i + 1)));
+  const Sample &hi = s.samples[i], &lo = s.samples[i + 1];
+  const double width = std::log(hi.eta / lo.eta);
+  const double highest = 0.5 * (std::log(hi.known.demand) + std::log(lo.known.demand)) +
+                         0.5 * (kSlopeSafety * rate) * width;
+  return highest >= std::log(b.lower);
+}
+
+// Whether the interval between samples i and i + 1 (eta hi above lo) is refined: it lies at or
+// above the highest sample inside the band (`best`), is wider than what it is refined to, and may
+// hold a higher strength inside the band:
+//   - the demand at hi is below the band and at lo it reaches it: the band is entered in between.
+//     From a lo inside the band, the top of that range is located to the resolution; from a lo
+//     above the band, the crossing is bisected to the jump width, where a demand that still jumps
+//     across the band is not continuous;
+//   - both below the band: a window of the band may lie between them (may_enter), looked for down
+//     to the resolution;
+//   - lo inside the band and hi above it: the range inside ends in between, located to the
+//     resolution.
+bool refines(const Search& s, std::size_t i, std::size_t best, const Band& b, double tolerance,
+             double resolution) {
+  if (i + 1 > best) return false;
+  const Sample &hi = s.samples[i], &lo = s.samples[i + 1];
+  const double width = hi.eta - lo.eta;
+  const bool wide = width >= resolution * lo.eta;
+  if (!reaches(hi.known, b)) {
+    if (inside(lo.known, b)) return wide;
+    if (reaches(lo.known, b)) return width >= tolerance * kJumpResolution * hi.eta;
+    return wide && may_enter(s, i, b);
+  }
+  return i + 1 == best && wide;
+}
+
+// Whether the middle of an interval is expected to run to the end of the record, its demand
+// staying at or below the band. Demands fall roughly as 1 / eta, so the guess at the middle is the
+// harmonic mean of the demands at the ends (an end that stopped early counted at its exit ratio,
+// which it passed). Only the packing of lanes into passes follows this guess; every answer is what
+// it would be anyway.
+bool expect_whole_record(const Sample& hi, const Sample& lo, const Band& b) {
+  return 2.0 / (1.0 / lo.packing + 1.0 / hi.packing) <= b.upper;
 }
 
 // Runs the requests before `split` and those from it on as separate batches where the batch shares
@@ -78,11 +162,6 @@ void run_in_two_groups(TrialBatch& batch, std::span<const TrialRequest> requests
   }
   if (split > 0) batch.run(requests.first(split), answers.first(split));
   if (split < requests.size()) batch.run(requests.subspan(split), answers.subspan(split));
-}
-
-// Strength i (1 .. kRoundPoints) of a round, evenly spaced in eta between the bracket's ends.
-double round_eta(const Bracket& br, int i) {
-  return br.lo + (br.hi - br.lo) * (static_cast<double>(i) / (kRoundPoints + 1));
 }
 
 }  // namespace
@@ -139,7 +218,8 @@ VerifiedSpectrum run_verified_search(std::span<const OscillatorProperties> oscil
     return known_of(requests[i], answers[i]);
   };
 
-  std::vector<Bracket> open;
+  std::vector<Search> open;
+  std::vector<int> grid_entries;  // per open search: the separate ranges the scan saw
   std::vector<std::pair<std::size_t, std::size_t>> above;  // (period, target) met only above Fe
   for (std::size_t v = 0; v < valid.size(); ++v) {
     const std::size_t p = valid[v];
@@ -186,10 +266,13 @@ VerifiedSpectrum run_verified_search(std::span<const OscillatorProperties> oscil
           above.push_back({p, d});
         }
       } else {
-        pt.status = VerifiedStatus::unresolved;  // until a refinement round lands inside the band
-        open.push_back({p, d, grid[first], grid[first - 1],
-                        requests[first * valid.size() + v].strength, scanned(first, v),
-                        scanned(first - 1, v)});
+        pt.status = VerifiedStatus::unresolved;  // until a refinement lands inside the band
+        Search s{p, d, {}};
+        for (std::size_t j = 0; j <= first; ++j)
+          s.samples.push_back(
+              sample_of(grid[j], requests[j * valid.size() + v], answers[j * valid.size() + v]));
+        open.push_back(std::move(s));
+        grid_entries.push_back(pt.solutions);
       }
     }
   }
@@ -219,69 +302,91 @@ VerifiedSpectrum run_verified_search(std::span<const OscillatorProperties> oscil
   }
 
   // Neighbouring periods of one target next to each other, for the same reason as in the scan.
-  std::stable_sort(open.begin(), open.end(),
-                   [](const Bracket& a, const Bracket& b) { return a.target < b.target; });
+  {
+    std::vector<std::size_t> order(open.size());
+    for (std::size_t n = 0; n < order.size(); ++n) order[n] = n;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t x, std::size_t y) { return open[x].target < open[y].target; });
+    std::vector<Search> sorted;
+    std::vector<int> entries;
+    for (const std::size_t n : order) {
+      sorted.push_back(std::move(open[n]));
+      entries.push_back(grid_entries[n]);
+    }
+    open.swap(sorted);
+    grid_entries.swap(entries);
+  }
 
-  // Bisection of the highest crossing of every open bracket, all brackets in one batch per round.
-  while (!open.empty()) {
-    // The brackets whose middle is expected to run to the end of the record first, in their own
-    // passes.
-    const auto whole = std::stable_partition(open.begin(), open.end(), [&](const Bracket& br) {
-      return expect_whole_record(br, bands[br.target]);
-    });
-    const std::size_t split = static_cast<std::size_t>(whole - open.begin()) * kRoundPoints;
+  // Refinement, every interval of every search that may hold a higher strength inside the band
+  // halved in the same round, all searches in one batch per round.
+  struct Middle {
+    std::size_t search, after;  // the middle of samples[after] and samples[after + 1]
+  };
+  std::vector<Middle> middles, whole_middles, early_middles;
+  for (int round = 0; round < kMaxRounds; ++round) {
+    whole_middles.clear();
+    early_middles.clear();
+    for (std::size_t n = 0; n < open.size(); ++n) {
+      const Search& s = open[n];
+      const Band& b = bands[s.target];
+      const std::size_t best = best_of(s, b);
+      for (std::size_t i = 0; i + 1 < s.samples.size(); ++i) {
+        if (!refines(s, i, best, b, options.tolerance, options.resolution)) continue;
+        // The middles expected to run to the end of the record first, in their own passes.
+        (expect_whole_record(s.samples[i], s.samples[i + 1], b) ? whole_middles : early_middles)
+            .push_back({n, i});
+      }
+    }
+    if (whole_middles.empty() && early_middles.empty()) break;
+    middles = whole_middles;
+    middles.insert(middles.end(), early_middles.begin(), early_middles.end());
     requests.clear();
-    for (const Bracket& br : open) {
-      const OscillatorProperties& o = oscillators[br.period];
-      const double fe = out.elastic_strengths[br.period];
-      for (int i = 1; i <= kRoundPoints; ++i)
-        requests.push_back(
-            {o.omega_squared, o.damping_coefficient, round_eta(br, i) * fe, bands[br.target].exit});
+    std::vector<double> etas;
+    for (const Middle& m : middles) {
+      const Search& s = open[m.search];
+      const OscillatorProperties& o = oscillators[s.period];
+      const double hi = s.samples[m.after].eta, lo = s.samples[m.after + 1].eta;
+      const double eta = lo + (hi - lo) * 0.5;
+      etas.push_back(eta);
+      requests.push_back({o.omega_squared, o.damping_coefficient,
+                          eta * out.elastic_strengths[s.period], bands[s.target].exit});
     }
     answers.assign(requests.size(), TrialAnswer{});
-    run_in_two_groups(batch, requests, answers, split);
+    run_in_two_groups(batch, requests, answers, whole_middles.size());
 
-    std::vector<Bracket> still;
+    // Each search's new samples in their places, highest first.
+    std::vector<std::vector<std::pair<std::size_t, Sample>>> added(open.size());
+    for (std::size_t k = 0; k < middles.size(); ++k)
+      added[middles[k].search].push_back(
+          {middles[k].after, sample_of(etas[k], requests[k], answers[k])});
     for (std::size_t n = 0; n < open.size(); ++n) {
-      Bracket br = open[n];
-      const Band& b = bands[br.target];
-      const std::size_t base = n * kRoundPoints;
-      // The highest strength of the round that reaches the band; the one above it does not.
-      int top = 0;
-      for (int i = kRoundPoints; i >= 1; --i) {
-        if (reaches(known_of(requests[base + i - 1], answers[base + i - 1]), b)) {
-          top = i;
-          break;
-        }
+      if (added[n].empty()) continue;
+      std::sort(added[n].begin(), added[n].end(),
+                [](const auto& x, const auto& y) { return x.first < y.first; });
+      std::vector<Sample> merged;
+      std::size_t k = 0;
+      for (std::size_t i = 0; i < open[n].samples.size(); ++i) {
+        merged.push_back(open[n].samples[i]);
+        for (; k < added[n].size() && added[n][k].first == i; ++k)
+          merged.push_back(added[n][k].second);
       }
-      // The highest strength seen to reach the band: the round's top one, or the bracket's end.
-      double eta = br.lo, strength = br.lo_strength;
-      Known known = br.lo_known;
-      if (top > 0) {
-        eta = round_eta(br, top);
-        strength = requests[base + top - 1].strength;
-        known = known_of(requests[base + top - 1], answers[base + top - 1]);
-      }
-      if (inside(known, b)) {
-        VerifiedPoint& pt = out.points[br.target][br.period];
-        pt.status = VerifiedStatus::found;
-        pt.strength = strength;
-        pt.strength_ratio = eta;
-        pt.achieved = known.demand;
-        continue;
-      }
-      const double new_lo = eta, new_hi = top < kRoundPoints ? round_eta(br, top + 1) : br.hi;
-      if (top < kRoundPoints) br.hi_known = known_of(requests[base + top], answers[base + top]);
-      br.lo_strength = strength;
-      br.lo_known = known;
-      br.lo = new_lo;
-      br.hi = new_hi;
-      br.rounds += 1;
-      if ((br.hi - br.lo) < options.tolerance * kResolution * br.hi || br.rounds >= kMaxRounds)
-        continue;
-      still.push_back(br);
+      open[n].samples.swap(merged);
     }
-    open.swap(still);
+  }
+
+  for (std::size_t n = 0; n < open.size(); ++n) {
+    const Search& s = open[n];
+    const Band& b = bands[s.target];
+    VerifiedPoint& pt = out.points[s.target][s.period];
+    // The scan saw one entry down to the highest grid strength reaching the band; the samples
+    // above it tell how many there are there.
+    pt.solutions = grid_entries[n] - 1 + entries_of(s, b);
+    const std::size_t best = best_of(s, b);
+    if (best == s.samples.size()) continue;  // unresolved
+    pt.status = VerifiedStatus::found;
+    pt.strength = s.samples[best].strength;
+    pt.strength_ratio = s.samples[best].eta;
+    pt.achieved = s.samples[best].known.demand;
   }
   return out;
 }

@@ -8,10 +8,25 @@
 //   1. a scan from eta = 1 downwards on the geometric grid eta_j = grid_ratio^j, down to
 //      lowest_ratio, integrating every grid strength (one scan serves every target: the demand at a
 //      strength does not depend on mu);
-//   2. for each mu, the highest grid interval across which the demand reaches the band
-//      [mu (1 - tolerance), mu (1 + tolerance)] from below, refined by bisection in eta (the
-//      brackets of all periods and targets integrated together, round by round) until the highest
-//      strength seen to reach the band lies inside it. That strength, integrated, is the result.
+//   2. for each mu, refinement by halving in eta (the intervals of all periods and targets
+//      integrated together, round by round) of every interval between two strengths integrated,
+//      from eta = 1 down to the highest grid strength whose demand reaches the band
+//      [mu (1 - tolerance), mu (1 + tolerance)], that may hold a higher strength inside the band:
+//      - an interval across which the demand enters the band is halved until a strength inside
+//        the band is found and the top of its range is located to the resolution (or, where the
+//        demand jumps across the band, until the interval is narrower than tolerance / 1000);
+//      - an interval whose ends both have demands below the band is halved, down to the
+//        resolution, wherever the demand could enter the band between them: where the highest it
+//        could reach, rising from both ends at twice the fastest rate of change seen over the
+//        interval and its neighbours (d ln demand / d ln eta, and at least 1, the
+//        equal-displacement rule's), is at least the band's lower end.
+//      The highest strength integrated whose demand lies inside the band is the result.
+//   The resolution (VerifiedOptions::resolution, 0.1 % by default) is the promise: every range of
+//   strengths at least that wide (relative) over which the demand stays inside the band lies at or
+//   below the result's own range, whose top is within the resolution above the result. A narrower
+//   range, or a rise into the band faster than the assumed rate, may be missed: in particular a
+//   range the demand jumps into (by more than the band's width between strengths a quarter of the
+//   resolution apart, as at short periods integrated in coarse steps).
 // A period is either found, with a strength it integrated whose demand is inside the band, or not
 // found with the reason. mu = 1 gives Fe itself (eta = 1), found at every period with a valid Fe:
 // at Fy = Fe the elastic peak is the yield displacement, and its achieved demand is the elastic
@@ -40,6 +55,10 @@ struct VerifiedOptions {
       0.01;  // the band is mu (1 -/+ tolerance), both ends included; 0 < tolerance < 0.5
   double grid_ratio = 0.9;     // ratio of neighbouring scan strengths, 0 < grid_ratio < 1
   double lowest_ratio = 0.02;  // the scan goes down to this eta (included); 0 < lowest_ratio <= 1
+  // What the search resolves in strength, relative: a range of strengths whose demands lie inside
+  // the band is found if it is at least this wide (its top over its bottom less 1), and the top of
+  // the range found is located to it. 0 < resolution < 1.
+  double resolution = 1e-3;
   EngineOptions engine{};  // lane kernels (fast) or the literal integrator (reference): same bits
   // The spring law every trial strength is integrated with. epp: the lane kernels or the literal
   // integrator (engine above). bilinear, clough: the scalar hysteretic integrator of the inelastic
@@ -74,7 +93,8 @@ struct VerifiedPoint {
   double strength = 0;          // Fy found (NaN unless found), in the unit of the record
   double strength_ratio = 0;    // eta = Fy / Fe as searched (NaN unless found)
   double achieved = 0;          // integrated demand at `strength` (NaN unless found)
-  std::int32_t solutions = 0;   // separate strength ranges reaching the band seen by the scan
+  std::int32_t solutions = 0;   // separate strength ranges reaching the band seen by the scan and
+                                // its refinement (every window found between grid strengths too)
   VerifiedStatus status = VerifiedStatus::not_reachable;
 };
 

@@ -85,6 +85,13 @@ TEST(VerifiedSearch, RulesOnStandInDemandCurves) {
     return 3.0 + (0.4 - eta) * 20.0;                        // up again
   };
   const auto jump = [](double eta) { return eta > 0.5 ? 1.0 : 100.0; };
+  // Hovers just under the band of 4 from 0.5 to 0.8 (grid strengths 0.729 .. 0.531), inside it on
+  // [0.615, 0.63] only, between grid strengths 0.656 and 0.590, and crosses it again near 0.475.
+  const auto window_between_grid_strengths = [](double eta) {
+    if (eta >= 0.8) return 3.04 / eta;
+    if (eta >= 0.5) return eta >= 0.615 && eta <= 0.63 ? 4.0 : 3.8;
+    return 1.9 / eta;
+  };
   const Case cases[] = {
       {"equal displacement, mu 4", 4.0, 0.3, equal_displacement, VerifiedStatus::found, 1,
        0.25 / 1.01, 0.25 / 0.99},
@@ -93,6 +100,8 @@ TEST(VerifiedSearch, RulesOnStandInDemandCurves) {
       {"two crossings, the highest is taken", 4.0, 0.3, two_humps, VerifiedStatus::found, 2, 0.55,
        0.65},
       {"a jump across the band", 4.0, 0.3, jump, VerifiedStatus::unresolved, 1, 0, 0},
+      {"a window between grid strengths below the band, its top located", 4.0, 0.3,
+       window_between_grid_strengths, VerifiedStatus::found, 2, 0.63 / 1.001, 0.63},
       {"never reaches the target", 4.0, 0.3, [](double) { return 1.0; },
        VerifiedStatus::not_reachable, 0, 0, 0},
       {"beyond the lowest strength scanned", 80.0, 0.3, equal_displacement,
@@ -147,6 +156,8 @@ TEST(VerifiedSearch, RefinesToTheTopOfTheBand) {
         1.0 - (4.0 * (1.0 - tolerance) - 1.0) / 400.0;  // eta where D = mu (1 - tol)
     EXPECT_LE(p.strength_ratio, entry) << tolerance;
     EXPECT_GE(p.strength_ratio, entry - (4.0 * 2.0 * tolerance / 400.0)) << tolerance;
+    // Located to the resolution below the entry.
+    EXPECT_GE(p.strength_ratio * (1 + o.resolution), entry) << tolerance;
   }
 }
 
@@ -154,7 +165,9 @@ TEST(VerifiedSearch, RefinesToTheTopOfTheBand) {
 // well above the band) apart from those it expects to run to the end of the record, so that a pass
 // of the first kind is not held to the end by one of the second. The expectation follows each
 // bracket as it narrows. A batch that does not share passes gets each round in one call. Each case
-// lists, call by call from the first round on, the targets whose middles the call holds.
+// lists, call by call from the first round on, the targets whose middles the call holds. The
+// resolution is coarser than the grid, so that only the crossings are refined (no window is looked
+// for between grid strengths, and a strength inside the band ends its target's search).
 TEST(VerifiedSearch, RefinementRunsExpectedEarlyStopsApart) {
   struct Case {
     const char* what;
@@ -192,7 +205,9 @@ TEST(VerifiedSearch, RefinementRunsExpectedEarlyStopsApart) {
   for (const Case& c : cases) {
     const std::vector<OscillatorProperties> osc = {oscillator_at_period(1.0, 0.05)};
     CurveBatch batch(1.0, c.demand, false, c.shares_passes);
-    const VerifiedSpectrum out = run_verified_search(osc, c.mus, VerifiedOptions{}, batch);
+    VerifiedOptions crossings_only;
+    crossings_only.resolution = 0.5;
+    const VerifiedSpectrum out = run_verified_search(osc, c.mus, crossings_only, batch);
     for (std::size_t d = 0; d < c.mus.size(); ++d)
       EXPECT_EQ(verified_status_name(out.points[d][0].status), verified_status_name(c.statuses[d]))
           << c.what;

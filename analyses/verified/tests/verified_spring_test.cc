@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "analyses/verified/hysteretic_trial_batch.hpp"
+#include "analyses/verified/verified_search.hpp"
+#include "driver/prepare_record.hpp"
 #include "testing/record_io.hpp"
 #include "torvek/ductility.hpp"
+#include "torvek/elastic_strength.hpp"
 #include "torvek/verified.hpp"
 
 namespace torvek {
@@ -26,6 +30,54 @@ testing::TwoColumnRecord el_centro() {
 
 const std::vector<double> kMus{2.0, 4.0, 8.0};
 const std::vector<double> kPeriods{0.1, 0.3, 0.5, 0.75, 1.0, 1.5, 2.0, 3.0};
+
+// Forwards every request with an infinite exit ratio: each trial integrated over the whole record.
+class WholeRecordBatch final : public TrialBatch {
+ public:
+  explicit WholeRecordBatch(TrialBatch& inner) : inner_(inner) {}
+  void run(std::span<const TrialRequest> requests, std::span<TrialAnswer> answers) override {
+    std::vector<TrialRequest> whole(requests.begin(), requests.end());
+    for (TrialRequest& r : whole) r.exit_ratio = HUGE_VAL;
+    inner_.run(whole, answers);
+  }
+
+ private:
+  TrialBatch& inner_;
+};
+
+// The hysteretic trials stop once their demand passes the exit ratio, as the lanes do: the search
+// decides the same, so every bit of the spectrum is that of trials run to the end of the record.
+TEST(VerifiedSpring, StoppingTrialsEarlyChangesNoBit) {
+  const auto r = el_centro();
+  const PreparedRecord record = prepare_caller_record(r.time, r.accel, 2);
+  std::vector<OscillatorProperties> oscillators;
+  for (const double t : kPeriods) oscillators.push_back(oscillator_at_period(t, 0.05));
+  for (const SpringParameters spring : {SpringParameters{"bilinear", 0.05},
+                                        SpringParameters{"clough", 0.1}}) {
+    const auto elastic = make_trial_batch(record, EngineOptions{});
+    const auto early = make_hysteretic_trial_batch(record, spring, 2, *elastic);
+    const auto inner = make_hysteretic_trial_batch(record, spring, 2, *elastic);
+    WholeRecordBatch whole(*inner);
+    VerifiedOptions options;
+    options.spring = spring;
+    const VerifiedSpectrum a = run_verified_search(oscillators, kMus, options, *early);
+    const VerifiedSpectrum b = run_verified_search(oscillators, kMus, options, whole);
+    const std::string law(spring_law(spring.model).name);
+    EXPECT_GT(early->stats().settled_early, 0u) << law;
+    EXPECT_EQ(inner->stats().settled_early, 0u) << law;
+    EXPECT_LT(early->stats().steps, inner->stats().steps) << law;
+    for (std::size_t m = 0; m < kMus.size(); ++m)
+      for (std::size_t i = 0; i < kPeriods.size(); ++i) {
+        const VerifiedPoint &x = a.points[m][i], &y = b.points[m][i];
+        EXPECT_EQ(x.status, y.status) << law << " mu " << kMus[m] << " T " << kPeriods[i];
+        EXPECT_EQ(bits(x.strength), bits(y.strength))
+            << law << " mu " << kMus[m] << " T " << kPeriods[i];
+        EXPECT_EQ(bits(x.achieved), bits(y.achieved))
+            << law << " mu " << kMus[m] << " T " << kPeriods[i];
+        EXPECT_EQ(x.solutions, y.solutions) << law << " mu " << kMus[m] << " T " << kPeriods[i];
+      }
+  }
+}
 
 // Clough at alpha = 0 is not elastic-perfectly-plastic: it reloads toward the previous peak, so the
 // strengths it finds differ from the epp search's at most points (the checks every law passes are
