@@ -31,7 +31,6 @@
 #include "record_input.hpp"
 #include "result_table.hpp"
 #include "search_extras.hpp"
-#include "search_runs.hpp"
 #include "suite_summary.hpp"
 #include "table_writers.hpp"
 #include "torvek/batch.hpp"
@@ -41,6 +40,8 @@
 #include "torvek/periods.hpp"
 #include "torvek/records.hpp"
 #include "torvek/thread_pool.hpp"
+#include "torvek/search_runs.hpp"
+#include "torvek/units_policy.hpp"
 
 namespace torvek::cli {
 namespace {
@@ -223,8 +224,12 @@ Command add_spectrum_command(CLI::App& program) {
 void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
   cmd.add_option("files", o.files,
                  "Ground-acceleration records (any number; each is computed on its own)")
-      ->required()
       ->type_name("FILE");
+  cmd.add_option("--suite", o.suite,
+                 "A suite list (CSV with a heading): one row per record with file and optionally "
+                 "unit, dt, column, channel, scale, component, station; relative files are taken "
+                 "against the list's folder")
+      ->type_name("LIST.csv");
   add_decimal_list_option(
       cmd, "--ductility,-m", o.ductility,
       "Target ductilities, comma-separated, e.g. 1,2,4,8 (1 gives the elastic strength and "
@@ -324,7 +329,11 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
 int run_spectrum(const SpectrumOptions& given) {
   // Directories and quoted patterns become the files they stand for (cli/input_files.hpp).
   SpectrumOptions o = given;
-  if (!expand_record_arguments(o.files, o.quiet)) return kExitUsage;
+  if (o.files.empty() && o.suite.empty()) {
+    say("give the records: files, directories or patterns, or --suite LIST.csv");
+    return kExitUsage;
+  }
+  if (!o.files.empty() && !expand_record_arguments(o.files, o.quiet)) return kExitUsage;
   Plan plan;
   try {
     plan = make_plan(o);
@@ -339,7 +348,18 @@ int run_spectrum(const SpectrumOptions& given) {
     return kExitOutput;
 
   std::vector<UnreadFile> unread;
-  const std::vector<records::Record> recs = read_records(o.files, o.input, o.quiet, unread);
+  std::vector<records::Record> recs = read_records(o.files, o.input, o.quiet, unread);
+  if (!o.suite.empty()) {
+    std::vector<std::string> paths, messages;
+    try {
+      for (records::Record& r : read_suite_records(o.suite, o.input, o.quiet, paths, messages))
+        recs.push_back(std::move(r));
+    } catch (const records::ReadError& e) {
+      say("{}", read_error_message(o.suite, e));
+      return kExitUsage;
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) unread.push_back({paths[i], messages[i]});
+  }
   bool any_failed = !unread.empty();
   if (recs.empty()) {
     say("no record could be read; nothing written");
@@ -350,7 +370,7 @@ int run_spectrum(const SpectrumOptions& given) {
   // from any format gives the same spectrum (the routine's scan steps are in the record's unit).
   std::vector<std::vector<double>> accel_g;
   accel_g.reserve(recs.size());
-  for (const auto& r : recs) accel_g.push_back(accelerations_in_g(r.accel, r.unit));
+  for (const auto& r : recs) accel_g.push_back(records::accelerations_in_g(r.accel, r.unit));
   std::vector<BatchRecord> batch_records;
   batch_records.reserve(recs.size());
   for (std::size_t i = 0; i < recs.size(); ++i)

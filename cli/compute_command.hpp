@@ -22,6 +22,7 @@ inline constexpr std::int32_t kDefaultNsub = parameters::kDefaultNsub;
 
 struct SpectrumOptions {
   std::vector<std::string> files;
+  std::string suite;  // a suite list (torvek/suite_list.hpp): records with their own read options
   std::vector<double> ductility;
   std::vector<double> damping{parameters::kDefaultDamping};
   std::int32_t nsub = kDefaultNsub;
@@ -37,8 +38,8 @@ struct SpectrumOptions {
       input;  // --units, --input-format, --dt, --column, --max-input-size, --input-wait
   bool quiet = false;
   bool extras = false;  // per-period extras at each row's strength (cli/search_extras.hpp)
-  std::string engine{parameters::kEngineNames.front()};  // the default first
-  std::string search{parameters::kSearchNames.front()};  // verified, or routine: TORVEK's, checked
+  std::string engine{parameters::kDefaultEngine};
+  std::string search{parameters::kDefaultSearch};  // or "routine": TORVEK's strengths, checked
   std::vector<double> periods;      // the grid of --periods (the routine's 400 unless given)
   double tolerance =
       parameters::kDefaultTolerance;  // verified search: half-width of the band, relative to mu

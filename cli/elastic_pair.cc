@@ -10,7 +10,7 @@
 
 #include "pair_table.hpp"
 #include "progress.hpp"
-#include "search_runs.hpp"
+#include "torvek/units_policy.hpp"
 #include "torvek/parameters.hpp"
 #include "torvek/periods.hpp"
 #include "torvek/rotd.hpp"
@@ -111,8 +111,8 @@ int run_elastic_pairs(const ElasticOptions& o) {
       any_failed = true;
       continue;
     }
-    in_g[a] = accelerations_in_g(recs[a].accel, recs[a].unit);
-    in_g[b] = accelerations_in_g(recs[b].accel, recs[b].unit);
+    in_g[a] = records::accelerations_in_g(recs[a].accel, recs[a].unit);
+    in_g[b] = records::accelerations_in_g(recs[b].accel, recs[b].unit);
     for (std::size_t d = 0; d < o.damping.size(); ++d) jobs.push_back({p, d});
   }
   if (jobs.empty()) {

@@ -7,7 +7,7 @@
 
 #include "choice_check.hpp"
 #include "measures_table.hpp"
-#include "search_runs.hpp"
+#include "torvek/units_policy.hpp"
 #include "strict_options.hpp"
 #include "torvek/measures.hpp"
 #include "torvek/parameters.hpp"
@@ -137,7 +137,7 @@ int run_measures(const MeasuresOptions& given) {
   std::vector<std::string> errors(recs.size());
   parallel_for(recs.size(), o.jobs, [&](std::size_t r) {
     try {
-      const std::vector<double> accel_g = accelerations_in_g(recs[r].accel, recs[r].unit);
+      const std::vector<double> accel_g = records::accelerations_in_g(recs[r].accel, recs[r].unit);
       results[r] = compute_intensity_measures(recs[r].time, accel_g, options);
     } catch (const std::exception& e) {
       errors[r] = e.what();

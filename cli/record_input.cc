@@ -14,6 +14,8 @@
 #include "torvek/hysteresis.hpp"
 #include "torvek/parameters.hpp"
 #include "torvek/processing.hpp"
+#include "torvek/suite_list.hpp"
+#include "torvek/units_policy.hpp"
 
 namespace torvek::cli {
 
@@ -52,6 +54,18 @@ void add_record_input_options(CLI::App& cmd, RecordInputOptions& o, const Record
       ->type_name("N")
       ->default_str("1");
   if (offer.processing) add_processing_options(cmd, o.processing);
+  add_whole_option(
+      cmd, "--channel", o.channel,
+      [](std::int64_t channel) {
+        return channel >= 1 ? std::string()
+                            : std::to_string(channel) + " is not a channel: channels count from 1";
+      },
+      "Which channel of a file holding several (COSMOS, CSMIP), counting from 1")
+      ->type_name("N")
+      ->default_str("1");
+  cmd.add_flag("--strict", o.strict,
+               "Refuse a record whose peak acceleration or sample interval looks read in the wrong "
+               "unit (by default a warning)");
   if (!offer.limits) return;
   add_whole_option(
       cmd, "--max-input-size", o.max_input_mib, parameters::check_max_input_size,
@@ -93,6 +107,7 @@ records::Record read_input_record(const std::string& file, const RecordInputOpti
   }
   if (o.dt > 0) read.dt = o.dt;
   read.column = parameters::column_index(o.column);
+  read.channel = parameters::column_index(o.channel);
   read.max_bytes = o.max_input_mib > (UINT64_MAX >> 20) ? UINT64_MAX : o.max_input_mib << 20;
   read.wait_seconds = o.input_wait;
   records::Record rec = records::read_record(file, read);
@@ -100,6 +115,11 @@ records::Record read_input_record(const std::string& file, const RecordInputOpti
   // The same record checks as every front end: samples, spacing and some motion.
   if (const std::string problem = parameters::check_record(rec.time, rec.accel); !problem.empty()) {
     throw std::invalid_argument(problem);
+  }
+  // What real motions reach (torvek/units_policy.hpp): outside it, most likely a unit slip.
+  if (const std::string problem = records::plausibility_problem(rec, rec.unit); !problem.empty()) {
+    if (o.strict) throw records::ReadError(file, 0, problem + " (refused by --strict)");
+    diagnose(fmt::format("warning: {}: {}", file, problem));
   }
   if (any_processing(o.processing.steps)) {
     ProcessedRecord processed = process_record(rec.time, rec.accel, o.processing.steps);
@@ -120,6 +140,36 @@ records::Record read_input_record(const std::string& file, const RecordInputOpti
     }
   }
   return rec;
+}
+
+std::vector<records::Record> read_suite_records(const std::string& list,
+                                                const RecordInputOptions& options, bool quiet,
+                                                std::vector<std::string>& unread_paths,
+                                                std::vector<std::string>& unread_messages) {
+  std::vector<records::Record> out;
+  for (const records::SuiteEntry& entry : records::read_suite_list(list)) {
+    RecordInputOptions row = options;
+    if (entry.unit) row.units = std::string(records::unit_name(*entry.unit));
+    if (entry.dt) row.dt = *entry.dt;
+    if (entry.column) row.column = *entry.column + 1;
+    if (entry.channel) row.channel = *entry.channel + 1;
+    try {
+      records::Record rec = read_input_record(entry.file, row, quiet);
+      records::apply_suite_entry(entry, rec);
+      if (const std::string problem = parameters::check_record(rec.time, rec.accel);
+          !problem.empty()) {
+        throw std::invalid_argument(problem);
+      }
+      out.push_back(std::move(rec));
+    } catch (const std::exception& e) {
+      const std::string message =
+          fmt::format("{}:{}: {}", list, entry.line, read_error_message(entry.file, e));
+      diagnose(message);
+      unread_paths.push_back(entry.file);
+      unread_messages.push_back(message);
+    }
+  }
+  return out;
 }
 
 std::string read_error_message(const std::string& file, const std::exception& error) {

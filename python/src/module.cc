@@ -17,4 +17,6 @@ PYBIND11_MODULE(_core, m) {
   torvek::python::bind_measures(m);
   torvek::python::bind_processing(m);
   torvek::python::bind_scaling(m);
+  torvek::python::bind_batches(m);
+  torvek::python::bind_units(m);
 }

@@ -5,8 +5,9 @@ elastic-perfectly-plastic oscillator, shaken by the ground acceleration record, 
 ductility demand (peak relative displacement over yield displacement) within a tolerance. The
 verified search (the default) reports the highest such strength, integrated and checked, at any
 periods; the routine search is TORVEK's own result on its 400 periods (0.01 s to 4.00 s), each
-strength checked. Strengths come out in the unit of the record's accelerations; for a record in g
-they are the strength coefficients Cy = Fy / (m g).
+strength checked. Every record is searched in g, whatever unit it was read in, so a Spectrum's
+strengths are the strength coefficients Cy = Fy / (m g); the long table (to_table) reports them as
+cy and in m/s2, displacements in metres, with the record's own unit as input_unit.
 
     >>> import torvek
     >>> rec = torvek.read_record("elcentro1940_ns_dt002.txt", units="g")
@@ -29,7 +30,7 @@ import numpy as _np
 
 from . import _core
 from . import _validate as _check
-from ._errors import BatchError, ReadError, UnitWarning
+from ._errors import BatchError, PlausibilityWarning, ReadError, UnitWarning
 from ._table import to_excel, to_pandas, to_table
 from ._elastic import ElasticSpectrum, format_period, period_grid
 from ._elastic import elastic as _elastic
@@ -52,6 +53,7 @@ __all__ = [
     "response", "ductility", "extras", "ResponseHistory", "DuctilitySpectrum", "MODELS", "default_jobs",
     "measures", "IntensityMeasures", "MEASURE_COLUMNS", "MEASURE_UNITS", "rotd", "RotatedSpectrum",
     "process", "BASELINES", "scale", "ScaleResult",
+    "read_suite", "PlausibilityWarning", "elastic_spectra",
 ]
 
 __version__ = _core.version
@@ -63,6 +65,12 @@ PERIOD_COUNT = _core.period_count  # 400 periods, 0.01 s .. 4.00 s
 DEFAULT_NSUB = _core.default_nsub
 DEFAULT_DAMPING = _core.default_damping  # 5 % of critical, the usual design value
 _DEFAULT_TOLERANCE = _core.default_tolerance  # the verified search's band: 1 %, the routine's own
+# Every default the command line has too, from the same C++ constants (torvek/parameters.hpp).
+_DEFAULT_SEARCH = _core.default_search  # "verified"
+_DEFAULT_ENGINE = _core.default_engine  # "fast"
+_DEFAULT_KERNEL = _core.default_kernel  # "automatic"
+_DEFAULT_MODEL = _core.default_model  # "epp"
+_DEFAULT_ERRORS = _core.default_error_policy  # "raise"
 
 ENGINES = _core.engine_names  # "fast", "reference"
 SEARCHES = _core.search_names  # "verified", "routine"
@@ -109,6 +117,7 @@ class Record:
     format: str = "columns"     # reader that produced it
     unit_from_file: bool = False
     description: str = ""
+    station: str = ""           # a station or pair id, from a suite list
 
     def __post_init__(self):
         time, accel = _check.record_arrays(self.time, self.accel)
@@ -144,7 +153,8 @@ class Spectrum:
     """
 
     period: _np.ndarray          # seconds (the routine's grid: single-precision periods widened)
-    strength: _np.ndarray        # yield strength per unit mass, unit of the record; NaN where none
+    strength: _np.ndarray        # yield strength per unit mass in `unit` (g: the record is searched
+                                 # in g whatever unit it was read in); NaN where none
     found: _np.ndarray           # bool: status == "found"
     nsub: int
     damping: float
@@ -155,7 +165,7 @@ class Spectrum:
     achieved: _np.ndarray = None         # ductility demand integrated at the strength (NaN where none)
     elastic_strength: _np.ndarray = None  # Fe = omega^2 x the peak elastic displacement; R = Fe / Fy
     search: str = "routine"              # "verified" or "routine"
-    tolerance: float = 0.01              # half-width of the band, relative to the ductility
+    tolerance: float = _DEFAULT_TOLERANCE  # half-width of the band, relative to the ductility
     solutions: _np.ndarray = None        # verified: strength ranges reaching the band seen by its scan
     strength_ratio: _np.ndarray = None   # verified: eta = Fy / Fe
     accepted: _np.ndarray = None         # routine: bool, a strength was accepted (found or off target)
@@ -165,17 +175,21 @@ class Spectrum:
     centre_moves: _np.ndarray = None     # routine: int32, bisection moves of the centre
     widening_steps: _np.ndarray = None   # routine: int32, bracket-widening steps
     stats: dict = _field(default_factory=dict)  # work the engine did (integrations run, reused, ...)
-    unit: str = None            # unit of the record, when known
+    unit: str = None            # unit of strength and elastic_strength: "g", or None when the
+                                # record's unit is not known (its numbers searched as they are)
     record: str = ""            # record name, when known
     record_index: int = None    # position of the record in the batch (spectra only)
-    model: str = "epp"          # spring law of the search: "epp", or "bilinear"/"clough" (verified only)
+    model: str = _DEFAULT_MODEL  # spring law of the search: "epp", or "bilinear"/"clough" (verified only)
     alpha: float = 0.0          # post-yield stiffness ratio of bilinear and clough
+    input_unit: str = None      # the unit the record was read in, when known
 
     @property
     def reduction(self):
-        """Strength reduction factor R = Fe / Fy (NaN where there is no strength)."""
+        """Strength reduction factor R = Fe / Fy (NaN where there is no strength, or Fe is not a
+        positive number), as the command line's table forms it."""
+        fe = self.elastic_strength
         with _np.errstate(divide="ignore", invalid="ignore"):
-            return _np.where(self.strength > 0, self.elastic_strength / self.strength, _np.nan)
+            return _np.where((self.strength > 0) & (fe > 0) & _np.isfinite(fe), fe / self.strength, _np.nan)
 
     @property
     def cy(self):
@@ -219,14 +233,29 @@ class FailedJob:
         return False
 
 
+def _searched_unit(unit):
+    """The unit of a spectrum's strengths: the searches take every record of known unit in g."""
+    return _core.assumed_unit if unit else None
+
+
 def _spectrum(result, *, nsub, damping, ductility, engine, unit, record, record_index=None):
-    """A routine search's Spectrum, its strengths checked against the band."""
+    """A routine search's Spectrum, its strengths checked against the band; `unit` is the record's."""
     accepted = result.pop("found")
     # found / off_target / abandoned, as the core decides them from the achieved demands.
     status = _np.array(result.pop("status"), dtype=object)
-    return Spectrum(nsub=nsub, damping=damping, ductility=ductility, engine=engine, unit=unit,
-                    record=record, record_index=record_index, found=status == "found", accepted=accepted,
-                    status=status, search="routine", **result)
+    return Spectrum(nsub=nsub, damping=damping, ductility=ductility, engine=engine, unit=_searched_unit(unit),
+                    input_unit=unit, record=record, record_index=record_index, found=status == "found",
+                    accepted=accepted, status=status, search="routine", **result)
+
+
+def _verified(result, *, nsub, damping, ductility, engine, unit, record, tolerance, model, alpha,
+              record_index=None):
+    """A verified search's Spectrum; `unit` is the record's."""
+    status = _np.array(result.pop("status"), dtype=object)
+    return Spectrum(nsub=nsub, damping=damping, ductility=ductility, engine=engine, unit=_searched_unit(unit),
+                    input_unit=unit, record=record, record_index=record_index, search="verified",
+                    tolerance=tolerance, model=model, alpha=alpha, status=status, found=status == "found",
+                    **result)
 
 
 def _as_record(item, where="", units=None):
@@ -248,14 +277,15 @@ def _as_record(item, where="", units=None):
 
 
 def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_DAMPING,
-             search="verified", periods=None, tolerance=_DEFAULT_TOLERANCE, engine="fast", kernel="automatic",
-             units=None, model="epp", alpha=0.0, jobs=0):
+             search=_DEFAULT_SEARCH, periods=None, tolerance=_DEFAULT_TOLERANCE, engine=_DEFAULT_ENGINE,
+             kernel=_DEFAULT_KERNEL, units=None, model=_DEFAULT_MODEL, alpha=0.0, jobs=0):
     """The constant-ductility strength spectrum of one record.
 
     ``spectrum(time, accel, ductility=4)`` or ``spectrum(record, ductility=4)``.
 
     time, accel: sample times (s) and ground accelerations, 1-D array-likes of real numbers of
-        equal length (at least two samples); any unit for accel, strengths come out in it.
+        equal length (at least two samples); any unit for accel (see units): the searches take it
+        in g, and the strengths come out in g.
     ductility: target ductility demand (required, > 0; 1 gives the elastic strength).
     nsub: sub-steps per sample interval (default 10; 1 integrates at the record's own step).
     damping: viscous damping ratio, fraction of critical (default 0.05).
@@ -297,6 +327,8 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
         _check.routine_search(period_grid(periods).tolist(), tolerance, model, _check.number(alpha, "alpha"))
     model, alpha = _spring(model, alpha)
     jobs = _check.jobs(jobs)
+    # The one units policy: both searches take the record in g (torvek/units_policy.hpp).
+    a = _core.accelerations_in_g(a, unit or "")
     if search == "routine":
         result = _core.spectrum(t, a, nsub, damping, ductility, engine, kernel)
         return _spectrum(result, nsub=nsub, damping=damping, ductility=ductility, engine=engine,
@@ -304,20 +336,22 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
     grid = _np.asarray(period_grid(periods))
     result = _core.verified_spectrum(t, a, nsub, damping, [ductility], grid.tolist(), tolerance, engine,
                                      kernel, model, alpha, jobs)[0]
-    status = _np.array(result.pop("status"), dtype=object)
-    return Spectrum(nsub=nsub, damping=damping, ductility=ductility, engine=engine, unit=unit,
-                    record=name, search="verified", tolerance=tolerance, model=model, alpha=alpha, status=status,
-                    found=status == "found", **result)
+    return _verified(result, nsub=nsub, damping=damping, ductility=ductility, engine=engine, unit=unit,
+                     record=name, tolerance=tolerance, model=model, alpha=alpha)
 
 
-def spectra(records, *, ductility, damping=DEFAULT_DAMPING, nsub=DEFAULT_NSUB, jobs=0,
-            engine="fast", kernel="automatic", errors="raise", threads=None):
-    """Spectra of many records for every damping and ductility, on a pool of worker threads, by
-    the routine search (TORVEK's result, each strength checked as in spectrum(search="routine");
-    for the verified search call spectrum() per record).
+def spectra(records, *, ductility, damping=DEFAULT_DAMPING, nsub=DEFAULT_NSUB, search=_DEFAULT_SEARCH,
+            periods=None, tolerance=_DEFAULT_TOLERANCE, model=_DEFAULT_MODEL, alpha=0.0, jobs=0,
+            engine=_DEFAULT_ENGINE, kernel=_DEFAULT_KERNEL, errors=_DEFAULT_ERRORS, threads=None):
+    """Spectra of many records for every damping and ductility, on the one pool of worker threads,
+    run as `torvek spectrum` runs them: the same table (to_table) bit for bit.
 
-    records: a sequence of Records and/or (time, accel) pairs.
+    records: a sequence of Records and/or (time, accel) pairs; each is searched in g, whatever
+        unit it was read in (a pair of unknown unit as it is).
     ductility, damping: a number or a sequence of numbers.
+    search, periods, tolerance, model, alpha: as for spectrum(). The verified search (the default)
+        runs one job per record and damping for all ductilities, which share its scan; the routine
+        search one job per record, damping and ductility, each strength checked.
     jobs: worker threads; 0 (default) is default_jobs(), the cores this process may use. The
         results do not depend on it. threads= is the older name of the same keyword and still
         works; jobs= is preferred.
@@ -345,22 +379,46 @@ def spectra(records, *, ductility, damping=DEFAULT_DAMPING, nsub=DEFAULT_NSUB, j
     jobs = _check.jobs(jobs, threads)
     engine = _check.choice(engine, "engine", ENGINES)
     kernel = _check.choice(kernel, "kernel", KERNELS)
+    search = _check.choice(search, "search", SEARCHES)
+    tolerance = _check.tolerance(tolerance)
     errors = _check.choice(errors, "errors", _core.batch_error_policies)
+    if search == "routine":
+        model = _check.choice(model, "model", MODELS)
+        _check.routine_search(period_grid(periods).tolist(), tolerance, model, _check.number(alpha, "alpha"))
+    model, alpha = _spring(model, alpha)
+    triples = [(t, a, unit or "") for t, a, unit, _ in prepared]
 
-    raw = _core.spectra([(t, a) for t, a, _, _ in prepared], nsub, dampings, ductilities, engine,
-                        kernel, jobs)
     results, failures = [], []
-    order = ((r, xi, mu) for r in range(len(prepared)) for xi in dampings for mu in ductilities)
-    for (r, xi, mu), (result, error) in zip(order, raw):
-        _, _, unit, name = prepared[r]
-        if result is None:
-            failed = FailedJob(record_index=r, record=name, damping=xi, ductility=mu, nsub=nsub,
-                               error=error)
-            failures.append(failed)
-            results.append(failed)
-        else:
-            results.append(_spectrum(result, nsub=nsub, damping=xi, ductility=mu, engine=engine,
-                                     unit=unit, record=name, record_index=r))
+
+    def failed(r, xi, mu, error):
+        job = FailedJob(record_index=r, record=prepared[r][3], damping=xi, ductility=mu, nsub=nsub, error=error)
+        failures.append(job)
+        results.append(job)
+
+    if search == "routine":
+        raw = _core.routine_batch(triples, nsub, dampings, ductilities, engine, kernel, jobs)
+        order = ((r, xi, mu) for r in range(len(prepared)) for xi in dampings for mu in ductilities)
+        for (r, xi, mu), (result, error) in zip(order, raw):
+            _, _, unit, name = prepared[r]
+            if result is None:
+                failed(r, xi, mu, error)
+            else:
+                results.append(_spectrum(result, nsub=nsub, damping=xi, ductility=mu, engine=engine,
+                                         unit=unit, record=name, record_index=r))
+    else:
+        grid = _np.asarray(period_grid(periods)).tolist()
+        raw = _core.verified_batch(triples, nsub, dampings, ductilities, grid, tolerance, engine, kernel,
+                                   model, alpha, jobs)
+        order = ((r, xi) for r in range(len(prepared)) for xi in dampings)
+        for (r, xi), (per_ductility, error) in zip(order, raw):
+            _, _, unit, name = prepared[r]
+            for u, mu in enumerate(ductilities):
+                if per_ductility is None:
+                    failed(r, xi, mu, error)
+                else:
+                    results.append(_verified(per_ductility[u], nsub=nsub, damping=xi, ductility=mu,
+                                             engine=engine, unit=unit, record=name, tolerance=tolerance,
+                                             model=model, alpha=alpha, record_index=r))
     if failures and errors == "raise":
         raise BatchError(failures, results)
     return results
@@ -410,8 +468,46 @@ def scale(records, *, target, range, method="lsq", at_period=None, suite_ratio=N
 scale.__doc__ = _scale.__doc__
 
 
-def _record_from(result, units):
+def elastic_spectra(records, *, damping=DEFAULT_DAMPING, periods=None, points_per_interval=1, jobs=0):
+    """Elastic response spectra of many records on the pool, one record per job: the list
+    ``[torvek.elastic(record, damping=..., periods=..., points_per_interval=...) for record in records]``,
+    bit for bit, whatever `jobs` (0: default_jobs()). records: Records and/or (time, accel)
+    pairs. A record that fails raises torvek.BatchError once all are done (its results keep the
+    others, with a FailedJob in the failed one's place). The GIL is released while they run."""
+    if isinstance(records, (Record, str, bytes, _os.PathLike)) or not hasattr(records, "__iter__"):
+        raise TypeError("records must be a sequence of Records and/or (time, accel) pairs")
+    prepared = [_as_record(item, f"record {i}: ") for i, item in enumerate(records)]
+    damping = _check.damping(damping)
+    if isinstance(points_per_interval, bool) or not isinstance(points_per_interval, int):
+        raise TypeError(f"points_per_interval must be an integer, not {type(points_per_interval).__name__}")
+    if not 1 <= points_per_interval <= 1000:
+        raise ValueError(f"points_per_interval must be from 1 to 1000, not {points_per_interval}")
+    grid = period_grid(periods)
+    raw = _core.elastic_batch([(t, a) for t, a, _, _ in prepared], damping, _np.asarray(grid).tolist(),
+                              points_per_interval, _check.jobs(jobs))
+    results, failures = [], []
+    for r, ((_, _, unit, name), (result, error)) in enumerate(zip(prepared, raw)):
+        if result is None:
+            failed = FailedJob(record_index=r, record=name, damping=damping, ductility=float("nan"), nsub=0,
+                               error=error)
+            failures.append(failed)
+            results.append(failed)
+        else:
+            results.append(ElasticSpectrum(damping=damping, points_per_interval=points_per_interval, unit=unit,
+                                           record=name, **result))
+    if failures:
+        raise BatchError(failures, results)
+    return results
+
+
+def _record_from(result, units, strict=False):
     record = Record(**result)
+    # What real motions reach (torvek/units_policy.hpp): outside it, most likely a unit slip.
+    problem = _core.plausibility_problem(record.time, record.accel, record.unit or "")
+    if problem and strict:
+        raise ReadError(problem + " (refused by strict=True)", record.path or record.name, 0)
+    if problem:
+        _warnings.warn(f"{record.path or record.name}: {problem}", PlausibilityWarning, stacklevel=3)
     if not record.unit_from_file and units is None:
         # As the command line notes it: a file without a stated unit is read as g (plain columns),
         # which is right for most exchanged column files but silently wrong for the rest.
@@ -422,7 +518,8 @@ def _record_from(result, units):
     return record
 
 
-def read_record(path, format=None, units=None, dt=None, column=1, max_input_size=256, input_wait=30.0):
+def read_record(path, format=None, units=None, dt=None, column=1, max_input_size=256, input_wait=30.0,
+                channel=1, strict=False):
     """Reads a ground-motion record file.
 
     format: None or "auto" to detect it from the content, or one of "peer" (PEER NGA .AT2),
@@ -438,6 +535,11 @@ def read_record(path, format=None, units=None, dt=None, column=1, max_input_size
     max_input_size: the largest file read, in MiB (as --max-input-size); a larger one is refused.
     input_wait: seconds a FIFO or a device may give no data before the read is given up (as
         --input-wait).
+    channel: for a file holding several channels (COSMOS, CSMIP), which one, counting from 1 (as
+        --channel).
+    strict: a record whose peak acceleration (above 5 g or below 1e-4 g in the unit read) or sample
+        interval (outside 1e-4 .. 0.1 s) looks like a unit slip raises torvek.ReadError instead of
+        the torvek.PlausibilityWarning it gets otherwise (as --strict).
 
     Returns a Record, its accelerations in the unit of the file (not converted). Raises
     FileNotFoundError for a missing file, IsADirectoryError for a directory and torvek.ReadError
@@ -455,17 +557,57 @@ def read_record(path, format=None, units=None, dt=None, column=1, max_input_size
     if not _os.path.exists(path):
         raise FileNotFoundError(2, "no such record file", path)
     return _record_from(_core.read_record(path, *_read_options(format, units, dt, column),
-                                          min(max_input_size, 2**44) << 20, input_wait), units)
+                                          min(max_input_size, 2**44) << 20, input_wait,
+                                          _check.column(channel, "channel")), units, strict)
 
 
-def parse_record(content, name="<memory>", format=None, units=None, dt=None, column=1):
+def parse_record(content, name="<memory>", format=None, units=None, dt=None, column=1, channel=1,
+                 strict=False):
     """Like read_record, for the content of a file held in memory (str or bytes)."""
     if isinstance(content, str):
         content = content.encode("utf-8")
     if not isinstance(content, (bytes, bytearray, memoryview)):
         raise TypeError(f"content must be str or bytes, not {type(content).__name__}")
     return _record_from(_core.parse_record(bytes(content), str(name),
-                                           *_read_options(format, units, dt, column)), units)
+                                           *_read_options(format, units, dt, column),
+                                           _check.column(channel, "channel")), units, strict)
+
+
+def read_suite(path, **read_options):
+    """Reads the records of a suite list: a CSV file with a heading row naming its columns, one
+    row per record, as ``torvek spectrum --suite`` reads it:
+
+        file,unit,dt,column,channel,scale,component,station
+        elcentro.txt,g,,,,,elc_ns,ELC
+        ce36456.V2,,,,2,,ce_ch2,CE
+
+    file (required; relative to the list's folder), unit (where the file states none), dt, column
+    and channel (from 1), scale (every acceleration multiplied by it), component (the record's
+    name in tables) and station (kept as Record.station). Empty cells take the defaults; blank
+    lines and lines starting with # are skipped. read_options (format=, units=, dt=, column=,
+    max_input_size=, input_wait=, channel=) apply to every row, under what the row states.
+
+    Returns a list of Records. A bad list raises torvek.ReadError naming the list and its line; a
+    record that cannot be read raises torvek.ReadError naming the list's line and the file's.
+    """
+    path = _os.fsdecode(_os.fspath(path))
+    if not _os.path.exists(path):
+        raise FileNotFoundError(2, "no such suite list", path)
+    records = []
+    for row in _core.read_suite(path):
+        options = dict(read_options)
+        for key in ("unit", "dt", "column", "channel"):
+            if row[key] is not None:
+                options["units" if key == "unit" else key] = row[key] + 1 if key in ("column", "channel") else row[key]
+        try:
+            record = read_record(row["file"], **options)
+        except (ReadError, OSError) as error:
+            raise ReadError(f"{row['file']}: {error}", path, row["line"]) from error
+        accel = record.accel * row["scale"] if row["scale"] != 1.0 else record.accel
+        records.append(Record(record.time, accel, unit=record.unit, name=row["component"] or record.name,
+                              path=record.path, format=record.format, unit_from_file=record.unit_from_file,
+                              description=record.description, station=row["station"]))
+    return records
 
 
 def _read_options(format, units, dt, column):

@@ -113,7 +113,7 @@ class DuctilitySpectrum:
 
 
 def response(record, accel=None, *, period, damping=_core.default_damping, strength=None, cy=None, R=None, ductility=None,
-             model="epp", alpha=0.0, nsub=_core.default_nsub, units=None):
+             model=_core.default_model, alpha=0.0, nsub=_core.default_nsub, units=None):
     """The response history of one inelastic oscillator of unit mass.
 
     ``response(record, period=0.5, R=4)`` or ``response(time, accel, period=0.5, cy=0.2, units="g")``.
@@ -142,7 +142,7 @@ def response(record, accel=None, *, period, damping=_core.default_damping, stren
 
 
 def ductility(record, accel=None, *, R=None, cy=None, strength=None, damping=_core.default_damping, periods=None,
-              model="epp", alpha=0.0, nsub=_core.default_nsub, jobs=0, units=None, threads=None):
+              model=_core.default_model, alpha=0.0, nsub=_core.default_nsub, jobs=0, units=None, threads=None):
     """Constant-strength spectrum: the ductility demand at each period for given strengths.
 
     ``ductility(record, R=[2, 4, 6])`` or ``ductility(record, cy=0.1, periods=[0.5, 1, 2])``.
@@ -179,12 +179,12 @@ def ductility(record, accel=None, *, R=None, cy=None, strength=None, damping=_co
                              model=model, alpha=alpha, damping=damping, unit=unit, record=name, **shaped)
 
 
-def extras(record, spectrum, *, model="epp", alpha=0.0, jobs=0, threads=None):
+def extras(record, spectrum, *, model=_core.default_model, alpha=0.0, jobs=0, threads=None):
     """Per-period extras of a strength spectrum: one integration at each period's strength.
 
     ``extras(record, torvek.spectrum(record, ductility=4))``: the record the spectrum was computed
-    from (a Record or a (time, accel) pair, in the unit of the spectrum's strengths) and the
-    spectrum. Returns a DuctilitySpectrum whose arrays are shaped (periods, 1): the demand at each
+    from (a Record, taken in g as the searches took it, or a (time, accel) pair in the unit of the
+    spectrum's strengths) and the spectrum. Returns a DuctilitySpectrum whose arrays are shaped (periods, 1): the demand at each
     strength (for the verified search's strengths on the epp model, exactly its `achieved`), the
     residual displacement, the hysteretic and input energy, the yield excursions and C = mu dy / Sd.
     Periods without a strength have NaN there (and 0 excursions). jobs: worker threads (0, the
@@ -192,6 +192,9 @@ def extras(record, spectrum, *, model="epp", alpha=0.0, jobs=0, threads=None):
     """
     from . import _as_record
     t, a, unit, name = _as_record(record)
+    if unit and spectrum.unit == _core.assumed_unit:
+        # The spectrum was searched on the record in g (the units policy): so are its extras.
+        a, unit = _core.accelerations_in_g(a, unit), spectrum.unit
     model, alpha = _spring(model, alpha)
     jobs = _check.jobs(jobs, threads)
     periods = _np.asarray(spectrum.period, dtype=_np.float64)

@@ -1,7 +1,9 @@
-"""Spectra of many record files on a Dask cluster.
+"""Spectra of many record files on a Dask cluster: strength spectra (spectra, both searches),
+their extras (extras), elastic spectra (elastic) and constant-strength spectra (ductility).
 
-The records are read here, on the client, and sent to the workers; the workers compute one
-spectrum per (record, damping, ductility) task and send it back. Reading on the client means:
+The records are read here, on the client, and sent to the workers; the workers compute the spectra
+of one record and damping per task, every ductility (which share the verified search's scan), and
+send them back. Reading on the client means:
 
 - the workers need no access to the files (a real cluster rarely shares the client's disk);
 - a file that cannot be read fails at once, with torvek.ReadError naming the file and line,
@@ -13,7 +15,7 @@ spectrum per (record, damping, ductility) task and send it back. Reading on the 
 A lost worker does not fail the run. Each record enters the cluster as a small task that returns
 it, so the scheduler holds the record in the task's definition and can recompute it on another
 worker when the one holding it dies (data scattered with client.scatter live on that worker only,
-and losing them cancelled every task that needed them). A spectrum task that was running on the
+and losing them cancelled every task that needed them). A task that was running on the
 lost worker is simply run again elsewhere by the scheduler; spectra are deterministic, so the
 table has the same bits as a local run.
 
@@ -31,26 +33,30 @@ def _hold(record):
     return record
 
 
-def _spectrum_task(record, ductility, damping, nsub, engine, kernel):
-    # One spectrum per task: the cost of a spectrum varies a lot with the ductility, so small tasks
-    # let the scheduler balance the workers.
-    return torvek.spectrum(record, ductility=ductility, damping=damping, nsub=nsub, engine=engine,
-                           kernel=kernel, search="routine")
+def _spectra_task(record, ductilities, damping, options):
+    # One task per record and damping: the verified search's ductilities share its scan, as in a
+    # local run; the routine search's jobs of one record share its elastic checks. jobs=1: the
+    # cluster's workers are the parallelism, one thread per task.
+    return torvek.spectra([record], ductility=ductilities, damping=damping, jobs=1, **options)
 
 
 def spectra(client, files, *, ductility, damping=torvek.DEFAULT_DAMPING, nsub=torvek.DEFAULT_NSUB,
-            engine="fast", kernel="automatic", **read_options):
+            search=torvek._DEFAULT_SEARCH, periods=None, tolerance=torvek._DEFAULT_TOLERANCE,
+            model=torvek._DEFAULT_MODEL, alpha=0.0, engine=torvek._DEFAULT_ENGINE, kernel=torvek._DEFAULT_KERNEL,
+            **read_options):
     """Spectra of record files on the workers of a distributed.Client; returns a table.
 
     files: paths of record files (read with torvek.read_record(path, **read_options)), or
         torvek.Record objects already in memory.
     ductility, damping: a number or a sequence of numbers.
+    search, periods, tolerance, model, alpha, nsub, engine, kernel: as for torvek.spectra (the
+        verified search by default).
     read_options: format=, units=, dt=, column= as for torvek.read_record.
 
     Returns the same table, in the same row order, as
-    ``torvek.to_table(torvek.spectra(records, ductility=..., damping=..., nsub=...))``: a dict of
-    numpy columns, one row per (record, damping, ductility, period). A failed task raises its
-    error here.
+    ``torvek.to_table(torvek.spectra(records, ductility=..., damping=..., ...))``: a dict of numpy
+    columns, one row per (record, damping, ductility, period), bit for bit. A failed task raises
+    its error here.
     """
     from . import _validate as check
 
@@ -60,9 +66,10 @@ def spectra(client, files, *, ductility, damping=torvek.DEFAULT_DAMPING, nsub=to
                for item in files]
     dampings = check.values(damping, check.damping, "damping")
     ductilities = check.values(ductility, check.ductility, "ductility")
-    nsub = check.nsub(nsub)
-    engine = check.choice(engine, "engine", torvek.ENGINES)
-    kernel = check.choice(kernel, "kernel", torvek.KERNELS)
+    options = {"nsub": nsub, "search": search, "periods": periods, "tolerance": tolerance, "model": model,
+               "alpha": alpha, "engine": engine, "kernel": kernel}
+    # Every argument checked here, on the client, before anything is sent (no records: no work).
+    torvek.spectra([], ductility=ductilities, damping=dampings, **options)
     if not records:
         return torvek.to_table([])
 
@@ -73,10 +80,83 @@ def spectra(client, files, *, ductility, damping=torvek.DEFAULT_DAMPING, nsub=to
     futures, positions = [], []
     for r, record in enumerate(remote):
         for xi in dampings:
-            for mu in ductilities:
-                futures.append(client.submit(_spectrum_task, record, mu, xi, nsub, engine, kernel))
-                positions.append(r)
-    results = client.gather(futures)
-    # The workers' spectra know their record's name but not its place in this call.
-    results = [dataclasses.replace(s, record_index=r) for s, r in zip(results, positions)]
+            futures.append(client.submit(_spectra_task, record, ductilities, xi, options, pure=False))
+            positions.append(r)
+    results = []
+    for batch, r in zip(client.gather(futures), positions):
+        # The workers' spectra know their record's name but not its place in this call.
+        results.extend(dataclasses.replace(s, record_index=r) for s in batch)
     return torvek.to_table(results)
+
+
+# The read options of torvek.read_record, taken apart from an analysis' own options.
+_READ_OPTIONS = ("format", "units", "dt", "column", "max_input_size", "input_wait")
+
+
+def _records(files, read_options):
+    if isinstance(files, (str, bytes, torvek.Record)) or not hasattr(files, "__iter__"):
+        raise TypeError("files must be a sequence of paths or Records")
+    return [item if isinstance(item, torvek.Record) else torvek.read_record(item, **read_options)
+            for item in files]
+
+
+def _analysis_task(name, record, options):
+    return getattr(torvek, name)(record, **options)
+
+
+def _extras_task(record, ductilities, damping, options, model, alpha):
+    spectra = _spectra_task(record, ductilities, damping, options)
+    return [(s, torvek.extras(record, s, model=model, alpha=alpha, jobs=1)) for s in spectra]
+
+
+def _per_record(client, name, files, options):
+    read_options = {k: options.pop(k) for k in _READ_OPTIONS if k in options}
+    records = _records(files, read_options)
+    remote = [client.submit(_hold, record, pure=False, key=f"torvek-record-{uuid.uuid4().hex}")
+              for record in records]
+    futures = [client.submit(_analysis_task, name, record, dict(options), pure=False) for record in remote]
+    return client.gather(futures)
+
+
+def elastic(client, files, **options):
+    """Elastic response spectra of record files on the workers, one task per record: the list
+    ``[torvek.elastic(record, **options) for record in records]``, bit for bit. options: those of
+    torvek.elastic and the read options of torvek.read_record (format=, units=, dt=, column=)."""
+    return _per_record(client, "elastic", files, options)
+
+
+def ductility(client, files, **options):
+    """Constant-strength spectra of record files on the workers, one task per record: the list
+    ``[torvek.ductility(record, **options) for record in records]``, bit for bit (jobs=1 unless
+    given: the workers are the parallelism). options: those of torvek.ductility and the read
+    options of torvek.read_record."""
+    options.setdefault("jobs", 1)
+    return _per_record(client, "ductility", files, options)
+
+
+def extras(client, files, *, ductility, damping=torvek.DEFAULT_DAMPING, nsub=torvek.DEFAULT_NSUB,
+           search=torvek._DEFAULT_SEARCH, periods=None, tolerance=torvek._DEFAULT_TOLERANCE,
+           model=torvek._DEFAULT_MODEL, alpha=0.0, engine=torvek._DEFAULT_ENGINE, kernel=torvek._DEFAULT_KERNEL,
+           **read_options):
+    """Strength spectra and their extras on the workers, one task per record and damping: a list of
+    (Spectrum, extras) pairs in the order of torvek.spectra, each the local
+    ``(s, torvek.extras(record, s, model=model, alpha=alpha))`` bit for bit."""
+    from . import _validate as check
+
+    records = _records(files, read_options)
+    dampings = check.values(damping, check.damping, "damping")
+    ductilities = check.values(ductility, check.ductility, "ductility")
+    options = {"nsub": nsub, "search": search, "periods": periods, "tolerance": tolerance, "model": model,
+               "alpha": alpha, "engine": engine, "kernel": kernel}
+    torvek.spectra([], ductility=ductilities, damping=dampings, **options)
+    remote = [client.submit(_hold, record, pure=False, key=f"torvek-record-{uuid.uuid4().hex}")
+              for record in records]
+    futures, positions = [], []
+    for r, record in enumerate(remote):
+        for xi in dampings:
+            futures.append(client.submit(_extras_task, record, ductilities, xi, options, model, alpha, pure=False))
+            positions.append(r)
+    out = []
+    for pairs, r in zip(client.gather(futures), positions):
+        out.extend((dataclasses.replace(s, record_index=r), e) for s, e in pairs)
+    return out

@@ -1,4 +1,4 @@
-#include "search_runs.hpp"
+#include "torvek/search_runs.hpp"
 
 #include <algorithm>
 #include <exception>
@@ -10,16 +10,7 @@
 #include "torvek/memory_budget.hpp"
 #include "torvek/thread_pool.hpp"
 
-namespace torvek::cli {
-
-std::vector<double> accelerations_in_g(std::span<const double> accel, records::Unit unit) {
-  const double gravity =
-      records::standard_gravity(unit == records::Unit::unknown ? records::Unit::g : unit);
-  std::vector<double> out(accel.begin(), accel.end());
-  if (gravity != 1.0)
-    for (double& a : out) a = a / gravity;
-  return out;
-}
+namespace torvek {
 
 std::optional<OverBudget> record_over_budget(std::span<const BatchRecord> records,
                                              std::int32_t nsub, std::uint64_t budget) {
@@ -146,4 +137,4 @@ RoutineChecks check_routine(std::span<const BatchRecord> records, std::span<cons
   return checks;
 }
 
-}  // namespace torvek::cli
+}  // namespace torvek
