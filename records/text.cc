@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace torvek::records::detail {
@@ -292,6 +293,14 @@ std::vector<double> uniform_time(const Text& text, std::size_t line_index, std::
   }
   std::vector<double> t(n);
   for (std::size_t i = 0; i < n; ++i) t[i] = static_cast<double>(i) * dt;
+  // A huge step overflows the clock of the last samples to infinity; the front ends would only
+  // refuse the record much later, and without the line that states the step.
+  if (n > 0 && !std::isfinite(t.back())) {
+    char step[32];
+    std::snprintf(step, sizeof step, "%g", dt);
+    text.fail_at(line_index, "time step " + std::string(step) + " s over " + std::to_string(n) +
+                                 " samples takes the time past the largest number");
+  }
   return t;
 }
 

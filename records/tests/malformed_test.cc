@@ -40,6 +40,11 @@ ReadOptions column(std::size_t c) {
   o.column = c;
   return o;
 }
+ReadOptions step(double dt) {
+  ReadOptions o;
+  o.dt = dt;
+  return o;
+}
 ReadOptions channel(std::size_t c) {
   ReadOptions o;
   o.channel = c;
@@ -100,6 +105,36 @@ const Malformed kCases[] = {
      {},
      3,
      "not an acceleration"},
+    // A step so large that the clock of the last samples overflows to infinity.
+    {"peer_time_overflows", "NPTS= 3, DT= 1e308\n1 2 3\n", nullptr, {}, {}, 1, "largest number"},
+    {"peer_time_overflows_late",
+     kPeer,
+     nullptr,
+     {{".0100 SEC", "3E307 SEC"}},
+     {},
+     4,
+     "largest number"},
+    {"columns_caller_step_overflows",
+     "0.1\n0.2\n0.3\n",
+     nullptr,
+     {},
+     step(1e308),
+     1,
+     "largest number"},
+    {"esm_time_overflows",
+     nullptr,
+     "esm_small.ASC",
+     {{"SAMPLING_INTERVAL_S: 0.010000", "SAMPLING_INTERVAL_S: 1e308"}},
+     {},
+     5,
+     "largest number"},
+    {"knet_scaled_counts_overflow",
+     nullptr,
+     "knet_small.EW",
+     {{"2000(gal)/1000", "1e306(gal)/1"}},
+     {},
+     14,
+     "largest number"},
     {"peer_nan_value", kPeer, nullptr, {{".2000000E-02", "NaN"}}, {}, 5, "bad number"},
     {"peer_overflowing_value", kPeer, nullptr, {{".2000000E-02", ".2E+999"}}, {}, 5, "bad number"},
     // Plain columns
