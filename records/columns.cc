@@ -1,8 +1,8 @@
 // Plain text columns: `time accel [more accel columns]`, or one acceleration column with a time
 // step given by the caller or stated in a header line ("Time Step: 0.005"). Leading text lines
 // (titles, a "Time[s] Accel[g]" heading) are allowed; the data start at the first line that is all
-// numbers, and every line after that must be a data row (or blank, or a comment starting with '#'
-// or '%').
+// numbers, and every line after that must be a data row (or blank, or a comment starting with '#',
+// '%' or '!').
 #include <cmath>
 #include <string>
 
@@ -74,12 +74,6 @@ std::optional<double> header_time_step(std::string_view line) {
   return std::nullopt;
 }
 
-// Comment lines ('#' as in shell and Python tools, '%' as in MATLAB) may stand among the data.
-bool is_comment(std::string_view line) {
-  line = trim(line);
-  return !line.empty() && (line.front() == '#' || line.front() == '%');
-}
-
 // "0,01 0,123" or "0,01;0,123": numbers written with a decimal comma. Read with the comma as a
 // separator they would become twice as many columns of whole numbers, so such a row is refused.
 // One number per line ("0,01") cannot be told from two columns of whole numbers and is left alone.
@@ -131,13 +125,20 @@ Record parse_columns(const Text& text, const ReadOptions& options) {
   for (std::size_t i = 0; i < first; ++i) {
     const std::string_view line = text.line(i);
     if (record.description.empty() && !is_blank(line)) record.description = std::string(trim(line));
+    // A comment is free prose: it may state the step or the unit ("# DT= 0.02 SEC", "# units: g"),
+    // but words that only look like such a phrase ("# acceleration (see notes)", "# dt = below")
+    // are the writer's remarks, not a header to be refused.
+    const bool comment = is_comment_line(line);
     if (!stated_dt) {
       stated_dt = header_time_step(line);
+      if (comment && stated_dt && !(*stated_dt > 0.0 && std::isfinite(*stated_dt)))
+        stated_dt.reset();
       stated_dt_line = i;
     }
     if (record.unit_from_file) continue;
     if (const auto phrase = header_unit(line)) {
       const auto unit = unit_from_text(*phrase);
+      if (!unit && comment) continue;
       if (!unit) text.fail_at(i, "unknown unit '" + std::string(*phrase) + "'");
       record.unit = *unit;
       record.unit_from_file = true;
@@ -173,7 +174,7 @@ Record parse_columns(const Text& text, const ReadOptions& options) {
 
   for (std::size_t i = first; i < text.size(); ++i) {
     const std::string_view line = text.line(i);
-    if (is_blank(line) || is_comment(line)) continue;
+    if (is_blank(line) || is_comment_line(line)) continue;
     const auto toks = tokens(line, true);
     if (toks.size() != ncol) {
       text.fail_at(i, "row has " + std::to_string(toks.size()) +

@@ -18,6 +18,7 @@ constexpr std::size_t kRealDtMs = 62;
 
 // "Corrected acceleration    (Format v01.20 with 13 text lines)": the text-line count, or nullopt.
 std::optional<double> text_line_count(std::string_view line) {
+  if (is_comment_line(line)) return std::nullopt;
   const auto f = ifind(line, "(FORMAT V");
   if (f == std::string_view::npos) return std::nullopt;
   const auto w = ifind(line, "WITH", f);

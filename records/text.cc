@@ -163,6 +163,11 @@ bool has_word(std::string_view s) {
   return false;
 }
 
+bool is_comment_line(std::string_view s) {
+  s = trim(s);
+  return !s.empty() && (s.front() == '#' || s.front() == '%' || s.front() == '!');
+}
+
 bool is_numeric_line(std::string_view s, bool commas) {
   const auto toks = tokens(s, commas);
   if (toks.empty()) return false;
