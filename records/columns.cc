@@ -98,6 +98,50 @@ bool has_decimal_commas(std::string_view line) {
   return !toks.empty();
 }
 
+// "1,234.5" or "12,345,678": digits grouped in threes by commas, as spreadsheets print them.
+bool is_grouped_number(std::string_view t) {
+  if (!t.empty() && (t.front() == '+' || t.front() == '-')) t.remove_prefix(1);
+  std::size_t i = 0;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+  if (i == 0 || i > 3) return false;
+  std::size_t groups = 0;
+  while (i + 3 < t.size() && t[i] == ',') {
+    for (std::size_t k = 1; k <= 3; ++k)
+      if (!(t[i + k] >= '0' && t[i + k] <= '9')) return false;
+    i += 4;
+    ++groups;
+  }
+  if (groups == 0 || (i < t.size() && t[i] >= '0' && t[i] <= '9')) return false;
+  // One group and no point ("1,234") may as well be a decimal comma or two columns.
+  const std::string_view rest = t.substr(i);
+  if (rest.empty()) return groups >= 2;
+  return rest.front() == '.' && to_double(rest).has_value();
+}
+
+// A row separated by blanks, tabs or semicolons in which a field has thousands separators. Split at
+// the commas too, "1,234.5" would become the two numbers 1 and 234.5, and the file would read as
+// something it is not (or be refused for a reason that has nothing to do with the fault).
+std::optional<std::string> thousands_field(std::string_view line) {
+  std::string spaced(line);
+  for (char& c : spaced) {
+    if (c == ';') c = ' ';
+  }
+  const auto fields = tokens(spaced);
+  if (fields.size() < 2 && line.find(';') == std::string_view::npos) return std::nullopt;
+  for (std::string_view f : fields) {
+    if (f.back() == ',') f.remove_suffix(1);  // "0.01, 1,234.5"
+    if (is_grouped_number(f)) return std::string(f);
+  }
+  return std::nullopt;
+}
+
+void refuse_thousands(const Text& text, std::size_t index) {
+  if (const auto grouped = thousands_field(text.line(index))) {
+    text.fail_at(index, "a thousands separator in '" + *grouped +
+                            "': ',' separates columns here; write the number without it");
+  }
+}
+
 std::size_t first_data_row(const Text& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (is_numeric_line(text.line(i), true)) return i;
@@ -114,6 +158,7 @@ bool looks_like_columns(const Text& text) { return first_data_row(text) < text.s
 Record parse_columns(const Text& text, const ReadOptions& options) {
   const std::size_t first = first_data_row(text);
   if (first >= text.size()) text.fail("no line of numbers found: no data");
+  refuse_thousands(text, first);
   if (has_decimal_commas(text.line(first))) {
     text.fail_at(first, "numbers with a decimal comma ('" + std::string(trim(text.line(first))) +
                             "'); torvek reads a point as the decimal mark: convert the file");
@@ -175,6 +220,7 @@ Record parse_columns(const Text& text, const ReadOptions& options) {
   for (std::size_t i = first; i < text.size(); ++i) {
     const std::string_view line = text.line(i);
     if (is_blank(line) || is_comment_line(line)) continue;
+    refuse_thousands(text, i);
     const auto toks = tokens(line, true);
     if (toks.size() != ncol) {
       text.fail_at(i, "row has " + std::to_string(toks.size()) +

@@ -90,8 +90,11 @@ std::vector<std::string_view> tokens(std::string_view s, bool commas) {
 
 std::optional<double> to_double(std::string_view token) {
   if (token.empty()) return std::nullopt;
-  if (token.front() == '+') token.remove_prefix(1);
-  if (token.empty() || token.front() == '+') return std::nullopt;
+  // One sign at most: from_chars takes no '+', and would read the "-0.5" left of "+-0.5".
+  if (token.front() == '+') {
+    token.remove_prefix(1);
+    if (token.empty() || token.front() == '+' || token.front() == '-') return std::nullopt;
+  }
   // Only digits, one point, sign and exponent letters may appear; this keeps out "inf", "nan" and
   // hexadecimal forms, which from_chars would otherwise accept.
   bool has_digit = false;
@@ -122,7 +125,10 @@ std::optional<double> to_double(std::string_view token) {
 }
 
 std::optional<long long> to_int(std::string_view token) {
-  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
+  if (!token.empty() && token.front() == '+') {
+    token.remove_prefix(1);
+    if (!token.empty() && token.front() == '-') return std::nullopt;  // "+-4"
+  }
   if (token.empty()) return std::nullopt;
   long long value = 0;
   const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);

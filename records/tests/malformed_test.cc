@@ -135,6 +135,9 @@ const Malformed kCases[] = {
      {},
      14,
      "largest number"},
+    // Two signs: the second one used to be read alone ("+-0.5" as -0.5).
+    {"peer_two_signs", kPeer, nullptr, {{" .2000000E-02", " +-.2000000E-02"}}, {}, 5, "bad number"},
+    {"columns_two_signs", kColumns, nullptr, {{"0.2", "+-0.2"}}, {}, 3, "bad number '+-0.2'"},
     {"peer_nan_value", kPeer, nullptr, {{".2000000E-02", "NaN"}}, {}, 5, "bad number"},
     {"peer_overflowing_value", kPeer, nullptr, {{".2000000E-02", ".2E+999"}}, {}, 5, "bad number"},
     // Plain columns
