@@ -3,6 +3,7 @@
 // count, line count and Fortran format, comment lines, then data blocks each announced by a line
 // "N <quantity> pts, ..., units=<name>(<code>), Format=(...)". A file may hold several channels.
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -195,8 +196,18 @@ Record parse_cosmos(const Text& text, const ReadOptions& options) {
       unit = Unit::g;
     else if (code == 4)
       unit = Unit::cm_s2;
-    else
-      unit = unit_from_text(name);
+    const std::optional<Unit> named = unit_from_text(name);
+    // "units=g(04)": the two differ by a factor of 980, and nothing in the file says which is
+    // right, so neither is taken on trust.
+    if (unit && named && *named != *unit) {
+      char code_text[8];
+      std::snprintf(code_text, sizeof code_text, "%02lld", *code);
+      text.fail_at(index, "the unit name '" + std::string(trim(name)) + "' (" +
+                              std::string(unit_name(*named)) + ") and the unit code " + code_text +
+                              " (" + std::string(unit_name(*unit)) +
+                              ") disagree in 'units=" + std::string(trim(rest)) + "'");
+    }
+    if (!unit) unit = named;
     if (!unit) {
       text.fail_at(index, code ? "unknown unit code " + std::to_string(*code) + " ('" +
                                      std::string(trim(name)) + "')"
