@@ -187,6 +187,21 @@ const Malformed kCases[] = {
      {},
      22,
      "unit code 02 (g) disagree"},
+    // The block line's duration against NPTS x DT (a DT taken from the wrong header value).
+    {"cosmos_duration_disagrees",
+     nullptr,
+     "cosmos_two_channels.V2c",
+     {{"approx    0 secs", "approx   20 secs"}},
+     {},
+     22,
+     "5 samples at DT 0.01 s last 0.05 s, but this line says approx 20 secs"},
+    {"cosmos_real_record_half_duration",
+     nullptr,
+     "us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c",
+     {{"approx  210 secs", "approx  105 secs"}},
+     {},
+     53,
+     "42000 samples at DT 0.005 s last 210 s"},
     {"cosmos_fewer_values",
      nullptr,
      "cosmos_two_channels.V2c",
@@ -399,6 +414,23 @@ TEST(MalformedInput, BasesAreValid) {
   for (const auto* file : {"cosmos_two_channels.V2c", "knet_small.EW", "esm_small.ASC"}) {
     EXPECT_NO_THROW(read_record(kFixtureDir / file)) << file;
   }
+}
+
+// The duration is written in whole seconds and rounded either way, so a second off is no fault;
+// half or twice the span is.
+TEST(CosmosDuration, ASecondOffReadsAFactorOfTwoDoesNot) {
+  const std::string base =
+      slurp(kDataDir / "original" / "us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c");
+  auto with = [&](const char* approx) {
+    std::string content = base;
+    const auto at = content.find("approx  210 secs");
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) content.replace(at, 16, approx);
+    return content;
+  };
+  for (const char* approx : {"approx  209 secs", "approx  211 secs"})
+    EXPECT_EQ(parse_record(with(approx), "akbmr.V2c").time.size(), 42000u) << approx;
+  EXPECT_THROW(parse_record(with("approx  420 secs"), "akbmr.V2c"), ReadError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MalformedInput, ::testing::ValuesIn(kCases),
