@@ -138,6 +138,18 @@ const Malformed kCases[] = {
     // Two signs: the second one used to be read alone ("+-0.5" as -0.5).
     {"peer_two_signs", kPeer, nullptr, {{" .2000000E-02", " +-.2000000E-02"}}, {}, 5, "bad number"},
     {"columns_two_signs", kColumns, nullptr, {{"0.2", "+-0.2"}}, {}, 3, "bad number '+-0.2'"},
+    // Finite scaled counts and a finite sum, but -1.7e308 less the mean 5.7e307 overflows.
+    {"knet_mean_removal_overflows",
+     "Origin Time       2020/01/01 00:00:00\n"
+     "Sampling Freq(Hz) 100Hz\n"
+     "Scale Factor      1.7e308(gal)/1\n"
+     "Memo.\n"
+     "-1 1 1\n",
+     nullptr,
+     {},
+     {},
+     3,
+     "largest number"},
     {"peer_nan_value", kPeer, nullptr, {{".2000000E-02", "NaN"}}, {}, 5, "bad number"},
     {"peer_overflowing_value", kPeer, nullptr, {{".2000000E-02", ".2E+999"}}, {}, 5, "bad number"},
     // Plain columns
