@@ -83,8 +83,8 @@ run_one() {
 formats=(automatic peer_at2 cosmos_v2 csmip_v2 usgs_smc knet esm columns)
 parallel="${TORVEK_FUZZ_PARALLEL:-1}"
 echo "== ${#formats[@]} fuzzers, ${parallel} at a time, ${seconds}s each (0: no limit), runs $runs (-1: no limit)"
+for format in "${formats[@]}"; do rm -f "$build/fuzz_$format.status"; done
 for format in "${formats[@]}"; do
-  rm -f "$build/fuzz_$format.status"
   while (($(jobs -rp | wc -l) >= parallel)); do wait -n || true; done
   run_one "$format" &
 done
