@@ -1,8 +1,8 @@
 // Plain text columns: `time accel [more accel columns]`, or one acceleration column with a time
 // step given by the caller or stated in a header line ("Time Step: 0.005"). Leading text lines
 // (titles, a "Time[s] Accel[g]" heading) are allowed; the data start at the first line that is all
-// numbers, and every line after that must be a data row (or blank, or a comment starting with '#'
-// or '%').
+// numbers, and every line after that must be a data row (or blank, or a comment starting with '#',
+// '%' or '!').
 #include <cmath>
 #include <string>
 
@@ -74,12 +74,6 @@ std::optional<double> header_time_step(std::string_view line) {
   return std::nullopt;
 }
 
-// Comment lines ('#' as in shell and Python tools, '%' as in MATLAB) may stand among the data.
-bool is_comment(std::string_view line) {
-  line = trim(line);
-  return !line.empty() && (line.front() == '#' || line.front() == '%');
-}
-
 // "0,01 0,123" or "0,01;0,123": numbers written with a decimal comma. Read with the comma as a
 // separator they would become twice as many columns of whole numbers, so such a row is refused.
 // One number per line ("0,01") cannot be told from two columns of whole numbers and is left alone.
@@ -104,6 +98,50 @@ bool has_decimal_commas(std::string_view line) {
   return !toks.empty();
 }
 
+// "1,234.5" or "12,345,678": digits grouped in threes by commas, as spreadsheets print them.
+bool is_grouped_number(std::string_view t) {
+  if (!t.empty() && (t.front() == '+' || t.front() == '-')) t.remove_prefix(1);
+  std::size_t i = 0;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+  if (i == 0 || i > 3) return false;
+  std::size_t groups = 0;
+  while (i + 3 < t.size() && t[i] == ',') {
+    for (std::size_t k = 1; k <= 3; ++k)
+      if (!(t[i + k] >= '0' && t[i + k] <= '9')) return false;
+    i += 4;
+    ++groups;
+  }
+  if (groups == 0 || (i < t.size() && t[i] >= '0' && t[i] <= '9')) return false;
+  // One group and no point ("1,234") may as well be a decimal comma or two columns.
+  const std::string_view rest = t.substr(i);
+  if (rest.empty()) return groups >= 2;
+  return rest.front() == '.' && to_double(rest).has_value();
+}
+
+// A row separated by blanks, tabs or semicolons in which a field has thousands separators. Split at
+// the commas too, "1,234.5" would become the two numbers 1 and 234.5, and the file would read as
+// something it is not (or be refused for a reason that has nothing to do with the fault).
+std::optional<std::string> thousands_field(std::string_view line) {
+  std::string spaced(line);
+  for (char& c : spaced) {
+    if (c == ';') c = ' ';
+  }
+  const auto fields = tokens(spaced);
+  if (fields.size() < 2 && line.find(';') == std::string_view::npos) return std::nullopt;
+  for (std::string_view f : fields) {
+    if (f.back() == ',') f.remove_suffix(1);  // "0.01, 1,234.5"
+    if (is_grouped_number(f)) return std::string(f);
+  }
+  return std::nullopt;
+}
+
+void refuse_thousands(const Text& text, std::size_t index) {
+  if (const auto grouped = thousands_field(text.line(index))) {
+    text.fail_at(index, "a thousands separator in '" + *grouped +
+                            "': ',' separates columns here; write the number without it");
+  }
+}
+
 std::size_t first_data_row(const Text& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (is_numeric_line(text.line(i), true)) return i;
@@ -120,6 +158,7 @@ bool looks_like_columns(const Text& text) { return first_data_row(text) < text.s
 Record parse_columns(const Text& text, const ReadOptions& options) {
   const std::size_t first = first_data_row(text);
   if (first >= text.size()) text.fail("no line of numbers found: no data");
+  refuse_thousands(text, first);
   if (has_decimal_commas(text.line(first))) {
     text.fail_at(first, "numbers with a decimal comma ('" + std::string(trim(text.line(first))) +
                             "'); torvek reads a point as the decimal mark: convert the file");
@@ -131,13 +170,20 @@ Record parse_columns(const Text& text, const ReadOptions& options) {
   for (std::size_t i = 0; i < first; ++i) {
     const std::string_view line = text.line(i);
     if (record.description.empty() && !is_blank(line)) record.description = std::string(trim(line));
+    // A comment is free prose: it may state the step or the unit ("# DT= 0.02 SEC", "# units: g"),
+    // but words that only look like such a phrase ("# acceleration (see notes)", "# dt = below")
+    // are the writer's remarks, not a header to be refused.
+    const bool comment = is_comment_line(line);
     if (!stated_dt) {
       stated_dt = header_time_step(line);
+      if (comment && stated_dt && !(*stated_dt > 0.0 && std::isfinite(*stated_dt)))
+        stated_dt.reset();
       stated_dt_line = i;
     }
     if (record.unit_from_file) continue;
     if (const auto phrase = header_unit(line)) {
       const auto unit = unit_from_text(*phrase);
+      if (!unit && comment) continue;
       if (!unit) text.fail_at(i, "unknown unit '" + std::string(*phrase) + "'");
       record.unit = *unit;
       record.unit_from_file = true;
@@ -173,7 +219,8 @@ Record parse_columns(const Text& text, const ReadOptions& options) {
 
   for (std::size_t i = first; i < text.size(); ++i) {
     const std::string_view line = text.line(i);
-    if (is_blank(line) || is_comment(line)) continue;
+    if (is_blank(line) || is_comment_line(line)) continue;
+    refuse_thousands(text, i);
     const auto toks = tokens(line, true);
     if (toks.size() != ncol) {
       text.fail_at(i, "row has " + std::to_string(toks.size()) +

@@ -3,6 +3,8 @@
 // count, line count and Fortran format, comment lines, then data blocks each announced by a line
 // "N <quantity> pts, ..., units=<name>(<code>), Format=(...)". A file may hold several channels.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -18,6 +20,7 @@ constexpr std::size_t kRealDtMs = 62;
 
 // "Corrected acceleration    (Format v01.20 with 13 text lines)": the text-line count, or nullopt.
 std::optional<double> text_line_count(std::string_view line) {
+  if (is_comment_line(line)) return std::nullopt;
   const auto f = ifind(line, "(FORMAT V");
   if (f == std::string_view::npos) return std::nullopt;
   const auto w = ifind(line, "WITH", f);
@@ -87,6 +90,31 @@ std::vector<double> header_values(const Text& text, std::size_t first, const Blo
     }
   }
   return values;
+}
+
+// The block line's "approx 210 secs" against NPTS x DT: a DT read from the wrong real-header value
+// (or written in the wrong unit) would otherwise stretch or squeeze every period of the spectrum.
+// The duration is written in whole seconds, and writers round or truncate it and count NPTS or
+// NPTS - 1 steps, so a second of slack plus 1 % for the longest records; a factor of two in DT is
+// far outside it. A block line without the phrase, or with a negative (missing) value, is not
+// checked.
+void check_duration(const Text& text, std::size_t index, std::size_t npts, double dt,
+                    std::size_t reals_at) {
+  const std::string_view block = text.line(index);
+  const auto a = ifind(block, "APPROX");
+  if (a == std::string_view::npos) return;
+  std::size_t used = 0;
+  const std::string_view after = block.substr(a + 6);
+  const auto seconds = leading_double(after, &used);
+  if (!seconds || *seconds < 0.0 || !istarts_with(trim(after.substr(used)), "SEC")) return;
+  const double span = static_cast<double>(npts) * dt;
+  if (std::fabs(span - *seconds) <= 1.0 + 0.01 * *seconds) return;
+  char figures[96];
+  std::snprintf(figures, sizeof figures, "%zu samples at DT %g s last %.6g s", npts, dt, span);
+  text.fail_at(index, std::string(figures) + ", but this line says approx " +
+                          std::string(trim(after.substr(0, used))) +
+                          " secs: DT (real-header value 62, in the block from line " +
+                          std::to_string(reals_at + 1) + ") or the count is wrong");
 }
 
 }  // namespace
@@ -170,6 +198,7 @@ Record parse_cosmos(const Text& text, const ReadOptions& options) {
                  "the first data block holds '" + std::string(btoks[1]) + "', not acceleration");
   }
   const std::size_t npts = checked_count(text, index, *to_double(btoks[0]), "number of points");
+  check_duration(text, index, npts, dt, reals_at);
 
   const auto u = ifind(block, "UNITS=");
   if (u == std::string_view::npos) {
@@ -194,8 +223,18 @@ Record parse_cosmos(const Text& text, const ReadOptions& options) {
       unit = Unit::g;
     else if (code == 4)
       unit = Unit::cm_s2;
-    else
-      unit = unit_from_text(name);
+    const std::optional<Unit> named = unit_from_text(name);
+    // "units=g(04)": the two differ by a factor of 980, and nothing in the file says which is
+    // right, so neither is taken on trust.
+    if (unit && named && *named != *unit) {
+      char code_text[8];
+      std::snprintf(code_text, sizeof code_text, "%02lld", *code);
+      text.fail_at(index, "the unit name '" + std::string(trim(name)) + "' (" +
+                              std::string(unit_name(*named)) + ") and the unit code " + code_text +
+                              " (" + std::string(unit_name(*unit)) +
+                              ") disagree in 'units=" + std::string(trim(rest)) + "'");
+    }
+    if (!unit) unit = named;
     if (!unit) {
       text.fail_at(index, code ? "unknown unit code " + std::to_string(*code) + " ('" +
                                      std::string(trim(name)) + "')"

@@ -18,10 +18,14 @@ namespace {
 constexpr std::string_view kAccelBlock = "POINTS OF ACCEL DATA EQUALLY SPACED AT";
 constexpr std::size_t kDefaultWidth = 10;  // 8F10.3
 
+bool is_accel_block(std::string_view line) {
+  return !is_comment_line(line) && ifind(line, kAccelBlock) != std::string_view::npos;
+}
+
 std::vector<std::size_t> accel_blocks(const Text& text) {
   std::vector<std::size_t> found;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (ifind(text.line(i), kAccelBlock) != std::string_view::npos) found.push_back(i);
+    if (is_accel_block(text.line(i))) found.push_back(i);
   }
   return found;
 }
@@ -36,7 +40,7 @@ bool looks_like_csmip(const Text& text) {
   }
   const std::size_t limit = std::min<std::size_t>(text.size(), 80);
   for (std::size_t i = 0; i < limit; ++i) {
-    if (ifind(text.line(i), kAccelBlock) != std::string_view::npos) return true;
+    if (is_accel_block(text.line(i))) return true;
   }
   return false;
 }

@@ -156,6 +156,14 @@ void check_content(std::string_view content, std::string_view name) {
   if (starts("\x1f\x8b"))
     refuse("a gzip-compressed file; decompress it first (gunzip -k FILE) and read the result");
   if (starts("PK\x03\x04")) refuse("a zip archive; extract the record files from it first");
+  if (starts("BZh") && content.size() >= 10 && content.substr(4, 6) == "1AY&SY")
+    refuse("a bzip2-compressed file; decompress it first (bunzip2 -k FILE) and read the result");
+  if (starts(std::string_view("\xfd"
+                              "7zXZ\0",
+                              6)))
+    refuse("an xz-compressed file; decompress it first (unxz -k FILE) and read the result");
+  if (starts("\x28\xb5\x2f\xfd"))
+    refuse("a zstd-compressed file; decompress it first (unzstd FILE) and read the result");
   if (starts(std::string_view("\xff\xfe\0\0", 4)) || starts(std::string_view("\0\0\xfe\xff", 4))) {
     refuse("UTF-32 text; save it as ASCII or UTF-8 text");
   }

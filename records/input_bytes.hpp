@@ -17,9 +17,10 @@ namespace torvek::records::detail {
 // the program. Throws ReadError (line 0) naming the file.
 std::string read_input(const std::filesystem::path& path, const ReadOptions& options);
 
-// Throws ReadError for content that is not text a record parser should see: a gzip or zip
-// archive, UTF-16 or UTF-32 text, a NUL byte, DOS end-of-file bytes (0x1A) followed by anything
-// but more of them or blanks, a line break made of CR alone in a file whose lines end in LF.
+// Throws ReadError for content that is not text a record parser should see: a compressed file
+// (gzip, bzip2, xz, zstd), a zip archive, UTF-16 or UTF-32 text, a NUL byte, DOS end-of-file bytes
+// (0x1A) followed by anything but more of them or blanks, a line break made of CR alone in a file
+// whose lines end in LF.
 void check_content(std::string_view content, std::string_view name);
 
 // The content without its trailing DOS end-of-file padding: everything from the first 0x1A on, when

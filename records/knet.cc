@@ -132,6 +132,15 @@ Record parse_knet(const Text& text, const ReadOptions&) {
   }
   const double mean = sum / static_cast<double>(counts.size());
   for (double& a : record.accel) a -= mean;
+  // A scale factor or counts near the largest number overflow the scaling, the sum or the removal
+  // of the mean (a value on one side of the mean, the mean far on the other); the record would be
+  // infinities and NaNs.
+  for (const double a : record.accel) {
+    if (!std::isfinite(a)) {
+      text.fail_at(scale->second, "the counts times the scale factor '" + std::string(s) +
+                                      "' exceed the largest number");
+    }
+  }
   record.time = uniform_time(text, freq->second, counts.size(), 1.0 / *hz);
   return record;
 }

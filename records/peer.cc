@@ -65,7 +65,7 @@ std::optional<std::string_view> unit_phrase(std::string_view line) {
 std::size_t find_count_line(const Text& text) {
   const std::size_t limit = std::min(text.size(), kHeaderSearch);
   for (std::size_t i = 0; i < limit; ++i) {
-    if (parse_count_line(text.line(i))) return i;
+    if (!is_comment_line(text.line(i)) && parse_count_line(text.line(i))) return i;
   }
   return text.size();
 }
@@ -78,7 +78,8 @@ bool looks_like_peer(const Text& text) {
   if (find_count_line(text) < text.size()) return true;
   const std::size_t limit = std::min(text.size(), kHeaderSearch);
   for (std::size_t i = 0; i < limit && !is_numeric_line(text.line(i)); ++i) {
-    if (ifind(text.line(i), "NPTS") != std::string_view::npos) return true;
+    if (!is_comment_line(text.line(i)) && ifind(text.line(i), "NPTS") != std::string_view::npos)
+      return true;
   }
   return false;
 }
@@ -88,7 +89,7 @@ Record parse_peer(const Text& text, const ReadOptions& options) {
   if (k >= text.size()) {
     const std::size_t limit = std::min(text.size(), kHeaderSearch);
     for (std::size_t i = 0; i < limit; ++i) {
-      if (ifind(text.line(i), "NPTS") != std::string_view::npos) {
+      if (!is_comment_line(text.line(i)) && ifind(text.line(i), "NPTS") != std::string_view::npos) {
         text.fail_at(i, "cannot read 'NPTS=n, DT=dt' here: missing or unreadable DT or NPTS");
       }
     }

@@ -1,5 +1,6 @@
 #include "torvek/records.hpp"
 
+#include <cmath>
 #include <string>
 
 #include "formats.hpp"
@@ -138,6 +139,19 @@ const FormatEntry* detect(const Text& text) {
 }
 
 bool all_blank(const Text& text) { return text.next_nonblank(0) == text.size(); }
+
+// What every reader promises: finite times and values, the times strictly increasing. Each reader
+// refuses its own faults with their line; this is the last word for all of them, so that no front
+// end ever sees an infinite time or value, whatever a reader missed.
+void check_samples(const Text& text, const Record& record) {
+  for (std::size_t i = 0; i < record.accel.size(); ++i) {
+    const std::string sample = "sample " + std::to_string(i + 1);
+    if (!std::isfinite(record.time[i])) text.fail("the time of " + sample + " is not finite");
+    if (!std::isfinite(record.accel[i])) text.fail("the value of " + sample + " is not finite");
+    if (i > 0 && !(record.time[i] > record.time[i - 1]))
+      text.fail("the time of " + sample + " does not increase");
+  }
+}
 }  // namespace
 }  // namespace detail
 
@@ -173,6 +187,7 @@ Record parse_record(std::string_view content, std::string_view name, const ReadO
   }
   Record record = entry->parse(text, options);
   if (record.accel.empty() || record.time.size() != record.accel.size()) text.fail("no samples");
+  check_samples(text, record);
   record.format = std::string(entry->name);
   // Fixed-width headers pad with runs of blanks; one blank reads better in legends and tables.
   std::string description;

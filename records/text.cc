@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace torvek::records::detail {
@@ -89,8 +90,11 @@ std::vector<std::string_view> tokens(std::string_view s, bool commas) {
 
 std::optional<double> to_double(std::string_view token) {
   if (token.empty()) return std::nullopt;
-  if (token.front() == '+') token.remove_prefix(1);
-  if (token.empty() || token.front() == '+') return std::nullopt;
+  // One sign at most: from_chars takes no '+', and would read the "-0.5" left of "+-0.5".
+  if (token.front() == '+') {
+    token.remove_prefix(1);
+    if (token.empty() || token.front() == '+' || token.front() == '-') return std::nullopt;
+  }
   // Only digits, one point, sign and exponent letters may appear; this keeps out "inf", "nan" and
   // hexadecimal forms, which from_chars would otherwise accept.
   bool has_digit = false;
@@ -121,7 +125,10 @@ std::optional<double> to_double(std::string_view token) {
 }
 
 std::optional<long long> to_int(std::string_view token) {
-  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
+  if (!token.empty() && token.front() == '+') {
+    token.remove_prefix(1);
+    if (!token.empty() && token.front() == '-') return std::nullopt;  // "+-4"
+  }
   if (token.empty()) return std::nullopt;
   long long value = 0;
   const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
@@ -160,6 +167,11 @@ bool has_word(std::string_view s) {
     if (alpha(s[i - 1]) && alpha(s[i])) return true;
   }
   return false;
+}
+
+bool is_comment_line(std::string_view s) {
+  s = trim(s);
+  return !s.empty() && (s.front() == '#' || s.front() == '%' || s.front() == '!');
 }
 
 bool is_numeric_line(std::string_view s, bool commas) {
@@ -292,6 +304,14 @@ std::vector<double> uniform_time(const Text& text, std::size_t line_index, std::
   }
   std::vector<double> t(n);
   for (std::size_t i = 0; i < n; ++i) t[i] = static_cast<double>(i) * dt;
+  // A huge step overflows the clock of the last samples to infinity; the front ends would only
+  // refuse the record much later, and without the line that states the step.
+  if (n > 0 && !std::isfinite(t.back())) {
+    char step[32];
+    std::snprintf(step, sizeof step, "%g", dt);
+    text.fail_at(line_index, "time step " + std::string(step) + " s over " + std::to_string(n) +
+                                 " samples takes the time past the largest number");
+  }
   return t;
 }
 

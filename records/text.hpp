@@ -64,6 +64,11 @@ bool starts_like_number(std::string_view s);
 // notation has.
 bool has_word(std::string_view s);
 
+// A comment line of a hand-written column file: its first non-blank character is '#' (shell and
+// Python tools), '%' (MATLAB) or '!' (Fortran). No format the readers know puts its header on such
+// a line, so whatever a comment says, it never makes a file look like one of them.
+bool is_comment_line(std::string_view s);
+
 // True when the line holds at least one token and every token is a number.
 bool is_numeric_line(std::string_view s, bool commas = false);
 

@@ -109,9 +109,10 @@ class ReadError : public std::runtime_error {
 // Reads a record file. The file's bytes are taken as they are: LF or CR LF line ends (CR alone in a
 // file without LF), a missing final newline and DOS end-of-file bytes (0x1A) at the very end are
 // all fine. Refused with a message saying what the file is: a directory, a file beyond max_bytes, a
-// gzip or zip archive, UTF-16 or UTF-32 text, a NUL byte, an end-of-file byte followed by more
-// text, a lone CR line break in a file of LF lines, decimal commas in plain columns. FIFOs and
-// devices are read as streams, up to max_bytes and for as long as data keep coming (wait_seconds).
+// compressed file (gzip, bzip2, xz, zstd), a zip archive, UTF-16 or UTF-32 text, a NUL byte, an
+// end-of-file byte followed by more text, a lone CR line break in a file of LF lines, decimal
+// commas or thousands separators in plain columns. FIFOs and devices are read as streams, up to
+// max_bytes and for as long as data keep coming (wait_seconds).
 Record read_record(const std::filesystem::path& path, const ReadOptions& options = {});
 
 // Parses a record held in memory; `name` stands for the file in messages. The content checks of

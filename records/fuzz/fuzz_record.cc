@@ -1,22 +1,22 @@
 // libFuzzer harness for the record readers. Built once per format entry point (TORVEK_FUZZ_FORMAT
-// names the Format; `automatic` also exercises detection). Any outcome other than a well-formed
+// names the format as the registry does; "auto" also exercises detection). Any outcome other than a well-formed
 // record or a ReadError is a bug: a crash, a sanitizer report, another exception (which aborts
 // here as uncaught), or a record that breaks the invariants checked below.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "torvek/records.hpp"
 
 #ifndef TORVEK_FUZZ_FORMAT
-#define TORVEK_FUZZ_FORMAT automatic
+#define TORVEK_FUZZ_FORMAT "auto"
 #endif
 
 namespace {
 
-using torvek::records::Format;
 using torvek::records::ReadError;
 using torvek::records::ReadOptions;
 using torvek::records::Record;
@@ -26,9 +26,14 @@ void require(bool ok) {
   if (!ok) std::abort();
 }
 
-void check(const Record& r, const std::string& forced) {
+// What every reader promises of a record it returns: as many times as values, at least one of
+// each and never more than the input has bytes (every value takes at least one), finite times and
+// values, times strictly increasing, a known unit, the format asked for, the name given.
+void check(const Record& r, const std::string& forced, std::size_t input_bytes) {
   require(!r.accel.empty());
   require(r.time.size() == r.accel.size());
+  require(r.accel.size() <= input_bytes);
+  require(r.path == "fuzz-input" && r.name == "fuzz-input");
   require(r.unit != Unit::unknown);
   require(!r.format.empty() && r.format != torvek::records::kAutomaticFormat);
   require(forced == torvek::records::kAutomaticFormat || r.format == forced);
@@ -40,11 +45,13 @@ void check(const Record& r, const std::string& forced) {
 
 void run(std::string_view content, const ReadOptions& options, std::size_t max_line) {
   try {
-    check(torvek::records::parse_record(content, "fuzz-input", options), options.format);
+    check(torvek::records::parse_record(content, "fuzz-input", options), options.format,
+          content.size());
   } catch (const ReadError& e) {
-    // A reported line must exist in the input.
+    // A refusal names the input and a line that exists in it, and says what is wrong.
     require(e.line() <= max_line);
     require(e.file() == "fuzz-input");
+    require(!e.message().empty());
   }
 }
 

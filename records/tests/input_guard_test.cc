@@ -66,6 +66,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "0x1A"},
         BadBytes{"gzip", "\x1f\x8b\x08\x00\x00\x00\x00\x00"s, 0, "gzip"},
         BadBytes{"zip", "PK\x03\x04\x14\x00"s, 0, "zip archive"},
+        // The first bytes of `bzip2` and `xz` output; they used to be "a NUL byte" alone.
+        BadBytes{"bzip2", "BZh91AY&SY0K\x93\xaa\x00\x00\x04\xd8\x00\x00\x10@"s, 0,
+                 "bzip2-compressed"},
+        BadBytes{"xz",
+                 "\xfd"
+                 "7zXZ\x00\x00\x04\xe6\xd6\xb4\x46\x02\x00!\x01"s,
+                 0, "xz-compressed"},
+        // Digits grouped by commas in a blank-separated file: read at the commas they became
+        // other numbers (the times 1 and 1 of "1,234.5" and "1,235.0", "time 1 does not increase").
+        BadBytes{"thousands_separator_in_time", "1,234.5 0.1\n1,235.0 0.2\n", 1,
+                 "thousands separator in '1,234.5'"},
+        BadBytes{"thousands_separator_in_a_later_row",
+                 "Time Accel\n0.00 12.5\n0.01 1,234.5\n0.02 7.5\n", 3,
+                 "thousands separator in '1,234.5'"},
+        BadBytes{"thousands_separator_semicolons", "0.00;2,500,000\n0.01;1\n", 1,
+                 "thousands separator in '2,500,000'"},
         BadBytes{"utf16_le_with_mark", "\xff\xfe"s + utf16le(kRows), 0, "UTF-16"},
         BadBytes{"utf16_be_with_mark", "\xfe\xff"s + utf16le(kRows).substr(1), 0, "UTF-16"},
         BadBytes{"utf16_without_mark", utf16le(kRows), 0, "UTF-16"},
@@ -105,7 +121,12 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodBytes{"eof_padding", std::string(kRows) + "\x1a\x1a\x1a"},
                       GoodBytes{"eof_padding_and_blanks", std::string(kRows) + "\x1a\r\n\x1a \n"},
                       GoodBytes{"utf8_mark", "\xef\xbb\xbf" + std::string(kRows)},
-                      GoodBytes{"comma_separated_points", "0.00,0.1\n0.01,0.2\n0.02,-0.3\n"}),
+                      GoodBytes{"comma_separated_points", "0.00,0.1\n0.01,0.2\n0.02,-0.3\n"},
+                      GoodBytes{"one_sign_each", "+0.00 +.1\n+0.01 2E-1\n0.02 -3.0e-01\n"},
+                      // A comma-separated row is not a thousands separator.
+                      GoodBytes{"comma_separated_three_digit_fields",
+                                "0.00,0.1,1\n0.01,0.2,234\n0.02,-0.3,567\n"},
+                      GoodBytes{"comma_and_blank_separated", "0.00, 0.1\n0.01, 0.2\n0.02, -0.3\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A scratch directory for files, FIFOs and device nodes made by the test itself.

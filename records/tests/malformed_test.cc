@@ -40,6 +40,11 @@ ReadOptions column(std::size_t c) {
   o.column = c;
   return o;
 }
+ReadOptions step(double dt) {
+  ReadOptions o;
+  o.dt = dt;
+  return o;
+}
 ReadOptions channel(std::size_t c) {
   ReadOptions o;
   o.channel = c;
@@ -100,6 +105,51 @@ const Malformed kCases[] = {
      {},
      3,
      "not an acceleration"},
+    // A step so large that the clock of the last samples overflows to infinity.
+    {"peer_time_overflows", "NPTS= 3, DT= 1e308\n1 2 3\n", nullptr, {}, {}, 1, "largest number"},
+    {"peer_time_overflows_late",
+     kPeer,
+     nullptr,
+     {{".0100 SEC", "3E307 SEC"}},
+     {},
+     4,
+     "largest number"},
+    {"columns_caller_step_overflows",
+     "0.1\n0.2\n0.3\n",
+     nullptr,
+     {},
+     step(1e308),
+     1,
+     "largest number"},
+    {"esm_time_overflows",
+     nullptr,
+     "esm_small.ASC",
+     {{"SAMPLING_INTERVAL_S: 0.010000", "SAMPLING_INTERVAL_S: 1e308"}},
+     {},
+     5,
+     "largest number"},
+    {"knet_scaled_counts_overflow",
+     nullptr,
+     "knet_small.EW",
+     {{"2000(gal)/1000", "1e306(gal)/1"}},
+     {},
+     14,
+     "largest number"},
+    // Two signs: the second one used to be read alone ("+-0.5" as -0.5).
+    {"peer_two_signs", kPeer, nullptr, {{" .2000000E-02", " +-.2000000E-02"}}, {}, 5, "bad number"},
+    {"columns_two_signs", kColumns, nullptr, {{"0.2", "+-0.2"}}, {}, 3, "bad number '+-0.2'"},
+    // Finite scaled counts and a finite sum, but -1.7e308 less the mean 5.7e307 overflows.
+    {"knet_mean_removal_overflows",
+     "Origin Time       2020/01/01 00:00:00\n"
+     "Sampling Freq(Hz) 100Hz\n"
+     "Scale Factor      1.7e308(gal)/1\n"
+     "Memo.\n"
+     "-1 1 1\n",
+     nullptr,
+     {},
+     {},
+     3,
+     "largest number"},
     {"peer_nan_value", kPeer, nullptr, {{".2000000E-02", "NaN"}}, {}, 5, "bad number"},
     {"peer_overflowing_value", kPeer, nullptr, {{".2000000E-02", ".2E+999"}}, {}, 5, "bad number"},
     // Plain columns
@@ -134,6 +184,36 @@ const Malformed kCases[] = {
      {},
      22,
      "unknown unit code 77"},
+    // A unit name and code that disagree by a factor of 980: neither is taken on trust.
+    {"cosmos_unit_name_and_code_disagree",
+     nullptr,
+     "cosmos_two_channels.V2c",
+     {{"units=cm/sec2(04)", "units=g(04)"}},
+     {},
+     22,
+     "the unit name 'g' (g) and the unit code 04 (cm/s2) disagree in 'units=g(04)'"},
+    {"cosmos_unit_code_g_named_gal",
+     nullptr,
+     "cosmos_two_channels.V2c",
+     {{"units=cm/sec2(04)", "units=gal(02)"}},
+     {},
+     22,
+     "unit code 02 (g) disagree"},
+    // The block line's duration against NPTS x DT (a DT taken from the wrong header value).
+    {"cosmos_duration_disagrees",
+     nullptr,
+     "cosmos_two_channels.V2c",
+     {{"approx    0 secs", "approx   20 secs"}},
+     {},
+     22,
+     "5 samples at DT 0.01 s last 0.05 s, but this line says approx 20 secs"},
+    {"cosmos_real_record_half_duration",
+     nullptr,
+     "us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c",
+     {{"approx  210 secs", "approx  105 secs"}},
+     {},
+     53,
+     "42000 samples at DT 0.005 s last 210 s"},
     {"cosmos_fewer_values",
      nullptr,
      "cosmos_two_channels.V2c",
@@ -346,6 +426,23 @@ TEST(MalformedInput, BasesAreValid) {
   for (const auto* file : {"cosmos_two_channels.V2c", "knet_small.EW", "esm_small.ASC"}) {
     EXPECT_NO_THROW(read_record(kFixtureDir / file)) << file;
   }
+}
+
+// The duration is written in whole seconds and rounded either way, so a second off is no fault;
+// half or twice the span is.
+TEST(CosmosDuration, ASecondOffReadsAFactorOfTwoDoesNot) {
+  const std::string base =
+      slurp(kDataDir / "original" / "us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c");
+  auto with = [&](const char* approx) {
+    std::string content = base;
+    const auto at = content.find("approx  210 secs");
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) content.replace(at, 16, approx);
+    return content;
+  };
+  for (const char* approx : {"approx  209 secs", "approx  211 secs"})
+    EXPECT_EQ(parse_record(with(approx), "akbmr.V2c").time.size(), 42000u) << approx;
+  EXPECT_THROW(parse_record(with("approx  420 secs"), "akbmr.V2c"), ReadError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MalformedInput, ::testing::ValuesIn(kCases),
