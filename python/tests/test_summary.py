@@ -17,7 +17,7 @@ pd = pytest.importorskip("pandas")
 
 SUITE = ["elcentro1940_ns_dt002.txt", "northridge1994_castaic_090.txt", "lomaprieta1989_corralitos_000.txt",
          "chichi1999_tcu052_n.txt", "michoacan1985_sct_ew.txt"]
-QUANTITIES = ("strength", "cy", "R")
+QUANTITIES = ("strength", "cy", "R", "dy", "du", "C", "psa", "sd")
 
 
 @pytest.fixture(scope="module")
@@ -36,6 +36,11 @@ def independent_summary(long):
     """The statistics from the long table with pandas alone, grouped on the single-precision period;
     only rows whose status is found count."""
     long = long.assign(key=long["period"].astype(np.float32))
+    # The quantities the summary forms from the table's: Sd = R dy (Fe / omega^2), C = du / Sd and
+    # psa = mu Cy (omega^2 du, in g).
+    long["sd"] = long["R"] * long["dy"]
+    long["C"] = long["du"] / long["sd"]
+    long["psa"] = long["ductility"] * long["cy"]
     for q in QUANTITIES:
         long[q] = long[q].where(long["status"] == "found")
     groups = long.groupby(["damping", "ductility", "key"], sort=True)
@@ -57,9 +62,12 @@ def compare(summary, expected):
     assert (keyed.index == expected.index).all()
     for name in expected.columns:
         # atol: logarithms of reduction factors within 1 % of 1 are near 0, where a relative
-        # comparison of their spread means nothing.
+        # comparison of their spread means nothing. Displacements of some 1e-5 m have logarithms
+        # near -11, whose spread pandas forms by another summation than the core's two passes:
+        # their log standard deviations (and those of C and psa, formed from them) agree to 1e-10.
+        large_logs = name.endswith("_logstd") and name.split("_")[0] in ("dy", "du", "sd", "C", "psa")
         np.testing.assert_allclose(keyed[name].to_numpy(dtype=float), expected[name].to_numpy(dtype=float),
-                                   rtol=1e-12, atol=1e-15, equal_nan=True, err_msg=name)
+                                   rtol=1e-10 if large_logs else 1e-12, atol=1e-15, equal_nan=True, err_msg=name)
 
 
 def test_command_line_summary_matches_pandas_over_its_long_table(cli_run):
