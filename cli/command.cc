@@ -152,4 +152,27 @@ int CommandOutputs::write(const std::vector<Writer>& writers, const Writer& to_s
   return kExitOk;
 }
 
+// A table file is CSV or JSON, told by its extension: a name ending in anything else (x.xlsx, say)
+// would get a CSV under a name that promises something else, so it is refused.
+OutputFormat table_format_of(const std::string& file, std::string_view option) {
+  const std::string ext = lower_extension(file);
+  if (ext == ".json") return OutputFormat::json;
+  if (ext == ".csv" || ext == ".txt") return OutputFormat::csv;
+  throw UsageError{
+      fmt::format("{} {}: unknown extension '{}'; tables are written as CSV (.csv, .txt) or "
+                  "JSON (.json){}",
+                  option, file, ext, option == "-o" ? ", or give --format csv|json" : "")};
+}
+
+// Even with --format, a spreadsheet's name is not given to a text file.
+void refuse_spreadsheet(const std::string& file, std::string_view option) {
+  const std::string ext = lower_extension(file);
+  if (ext == ".xlsx" || ext == ".xls" || ext == ".xlsm" || ext == ".ods") {
+    throw UsageError{
+        fmt::format("{} {}: torvek does not write spreadsheets; write .csv (which every "
+                    "spreadsheet opens) or .json",
+                    option, file)};
+  }
+}
+
 }  // namespace torvek::cli

@@ -54,29 +54,6 @@ struct Plan {
   EngineOptions engine;
 };
 
-// A table file is CSV or JSON, told by its extension: a name ending in anything else (x.xlsx, say)
-// would get a CSV under a name that promises something else, so it is refused.
-OutputFormat table_format_of(const std::string& file, std::string_view option) {
-  const std::string ext = lower_extension(file);
-  if (ext == ".json") return OutputFormat::json;
-  if (ext == ".csv" || ext == ".txt") return OutputFormat::csv;
-  throw UsageError{
-      fmt::format("{} {}: unknown extension '{}'; tables are written as CSV (.csv, .txt) or "
-                  "JSON (.json){}",
-                  option, file, ext, option == "-o" ? ", or give --format csv|json" : "")};
-}
-
-// Even with --format, a spreadsheet's name is not given to a text file.
-void refuse_spreadsheet(const std::string& file, std::string_view option) {
-  const std::string ext = lower_extension(file);
-  if (ext == ".xlsx" || ext == ".xls" || ext == ".xlsm" || ext == ".ods") {
-    throw UsageError{
-        fmt::format("{} {}: torvek does not write spreadsheets; write .csv (which every "
-                    "spreadsheet opens) or .json",
-                    option, file)};
-  }
-}
-
 // The spring law of --model and --alpha (the names are already checked).
 SpringParameters spectrum_spring(const SpectrumOptions& o) {
   return {parse_model(o.model).value_or(spring_laws().front().model), o.alpha};

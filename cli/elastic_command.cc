@@ -20,6 +20,7 @@
 #include "command.hpp"
 #include "diagnostics.hpp"
 #include "elastic_plot.hpp"
+#include "elastic_summary.hpp"
 #include "elastic_table.hpp"
 #include "periods_option.hpp"
 #include "progress.hpp"
@@ -36,6 +37,8 @@ struct Plan {
   bool json = false;
   bool to_stdout = true;
   PlotKind plot = PlotKind::none;
+  bool summary = false;
+  OutputFormat summary_format = OutputFormat::csv;
 };
 
 Plan make_plan(const ElasticOptions& o) {
@@ -47,7 +50,17 @@ Plan make_plan(const ElasticOptions& o) {
   if (plan.plot != PlotKind::none && !plan.to_stdout && same_file(o.plot, o.output)) {
     throw UsageError{fmt::format("--plot and -o name the same file, {}", o.plot)};
   }
-  check_outputs_spare_inputs(o.files, plan.to_stdout ? std::string() : o.output, o.plot, "");
+  plan.summary = !o.summary.empty();
+  if (plan.summary) {
+    refuse_spreadsheet(o.summary, "--summary");
+    if (!plan.to_stdout && same_file(o.summary, o.output))
+      throw UsageError{fmt::format("--summary and -o name the same file, {}", o.summary)};
+    if (!o.plot.empty() && same_file(o.summary, o.plot))
+      throw UsageError{fmt::format("--summary and --plot name the same file, {}", o.summary)};
+    plan.summary_format = table_format_of(o.summary, "--summary");
+  }
+  check_outputs_spare_inputs(o.files, plan.to_stdout ? std::string() : o.output, o.plot,
+                             o.summary);
   return plan;
 }
 
@@ -136,6 +149,11 @@ void add_elastic_options(CLI::App& cmd, ElasticOptions& o) {
   cmd.add_option("--plot", o.plot,
                  "Also draw PSA (g) against period, as SVG or PNG by the file's extension")
       ->type_name("FILE.svg|FILE.png");
+  cmd.add_option("--summary", o.summary,
+                 "Also write the suite's statistics per damping and period (mean, median, "
+                 "geometric mean, log standard deviation, 16th and 84th percentiles of sd, psv, "
+                 "psa, sa and sv in m, m/s and g), CSV or JSON by the extension")
+      ->type_name("FILE.csv|FILE.json");
   cmd.add_flag("--log-x", o.log_x, "Plot the period on a logarithmic axis");
   cmd.add_flag("--log-y", o.log_y, "Plot PSA on a logarithmic axis");
   cmd.add_flag("-q,--quiet", o.quiet,
@@ -156,7 +174,8 @@ int run_elastic(const ElasticOptions& given) {
 
   if (!plot_can_be_drawn(plan.plot, o.plot)) return kExitOutput;
   CommandOutputs outputs;
-  if (!outputs.open({plan.to_stdout ? std::string() : o.output, o.plot})) return kExitOutput;
+  if (!outputs.open({plan.to_stdout ? std::string() : o.output, o.plot, o.summary}))
+    return kExitOutput;
 
   ElasticTable table;
   const std::vector<records::Record> recs = read_records(o.files, o.input, o.quiet, table.unread);
@@ -198,6 +217,12 @@ int run_elastic(const ElasticOptions& given) {
                                      [&](std::FILE* out) {
                                        return write_plot(make_elastic_plot(table, o.log_x, o.log_y),
                                                          plan.plot, out);
+                                     },
+                                     [&](std::FILE* out) {
+                                       return plan.summary_format == OutputFormat::json
+                                                  ? write_elastic_summary_json(
+                                                        table, program_version(), out)
+                                                  : write_elastic_summary_csv(table, out);
                                      }},
                                     plan.to_stdout ? table_writer : CommandOutputs::Writer());
   if (written != kExitOk) return written;

@@ -31,6 +31,14 @@ constexpr SummaryQuantity kStrengthQuantities[] = {
     {"sd", "the elastic spectral displacement Sd = Fe / omega^2 = R dy, in m", true},
 };
 
+constexpr SummaryQuantity kElasticQuantities[] = {
+    {"sd", "the peak relative displacement, in m", false},
+    {"psv", "the pseudo-velocity omega sd, in m/s", false},
+    {"psa", "the pseudo-acceleration omega^2 sd, in g", false},
+    {"sa", "the peak absolute acceleration, in g", false},
+    {"sv", "the peak relative velocity, in m/s", false},
+};
+
 }  // namespace
 
 Statistics describe_values(std::vector<double> values) {
@@ -67,6 +75,8 @@ std::array<double, 6> statistic_values(const Statistics& s) {
 }
 
 std::span<const SummaryQuantity> strength_summary_quantities() { return kStrengthQuantities; }
+
+std::span<const SummaryQuantity> elastic_summary_quantities() { return kElasticQuantities; }
 
 DerivedQuantities derived_quantities(double cy, double dy, double du, double reduction,
                                      double ductility) {

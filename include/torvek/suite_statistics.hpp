@@ -40,6 +40,10 @@ struct SummaryQuantity {
 // In column order: strength, cy, R, dy, du, C (= du / Sd), psa, sd.
 std::span<const SummaryQuantity> strength_summary_quantities();
 
+// The quantities an elastic spectrum's summary describes, in column order: sd, psv, psa, sa, sv
+// (in m, m/s and g, whatever the records' units; needs_reduction is false for all).
+std::span<const SummaryQuantity> elastic_summary_quantities();
+
 // The quantities a strength row gives beside its own columns, from them: the elastic spectral
 // displacement Sd = R dy (Fe / omega^2), the inelastic displacement ratio C = du / Sd and the
 // pseudo-acceleration of the peak displacement psa = ductility cy (omega^2 du, in g).

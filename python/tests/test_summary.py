@@ -146,3 +146,26 @@ def test_records_in_different_units_are_summarized_in_g(torvek_cli, tmp_path):
 def test_summarize_refuses_other_tables():
     with pytest.raises(ValueError, match="nominal_period"):
         torvek.summarize({"damping": np.zeros(1)})
+
+
+def test_elastic_summary_takes_every_record_to_metres_and_g(torvek_cli, tmp_path):
+    # A record in g and one in cm/s2: the long table keeps each in its own unit, the summary takes
+    # both to m, m/s and g before the statistics.
+    files = [DATA_DIR / "elcentro1940_ns_dt002.txt", DATA_DIR / "original" / "ce36456p_CE36456.V2"]
+    long, summary = tmp_path / "long.csv", tmp_path / "summary.csv"
+    subprocess.run([torvek_cli, "elastic", *map(str, files), "-z", "0.02,0.05", "--periods", "0.1,0.5,2", "-q",
+                    "-o", str(long), "--summary", str(summary)], check=True)
+    table, got = pd.read_csv(long), pd.read_csv(summary)
+    assert set(table["unit"]) == {"g", "cm/s2"}
+    to_m = table["disp_unit"].map({"m": 1.0, "cm": 0.01})
+    to_g = table["unit"].map({"g": 1.0, "cm/s2": 1 / 980.665})
+    converted = table.assign(sd=table.sd * to_m, psv=table.psv * to_m, sv=table.sv * to_m,
+                             psa=table.psa * to_g, sa=table.sa * to_g)
+    assert got[["damping", "period"]].values.tolist() == [[z, t] for z in (0.02, 0.05) for t in (0.1, 0.5, 2)]
+    assert (got["records"] == 2).all()
+    for (z, t), group in converted.groupby(["damping", "period"]):
+        row = got[(got.damping == z) & (got.period == t)].iloc[0]
+        for q in ("sd", "psv", "psa", "sa", "sv"):
+            expected = describe(group[q].to_numpy())
+            np.testing.assert_allclose([row[f"{q}_{s}"] for s in torvek.summary.STATISTICS], expected[1:],
+                                       rtol=1e-12, err_msg=f"{q} at {z}, {t} s")
