@@ -30,13 +30,12 @@ struct Row {
 // The table's rows are in the records' units (sd in m for records in g or m/s2, cm for cm/s2, in
 // for in/s2; psa and sa in the record's unit): the summary takes them to m, m/s and g.
 std::vector<Row> summarize(const ElasticTable& table) {
-  const double metres = records::standard_gravity(records::Unit::m_s2);
   std::map<std::pair<std::size_t, double>, std::vector<std::vector<double>>> groups;
   const std::size_t kinds = elastic_summary_quantities().size();
   for (const ElasticRow& row : table.rows) {
     const records::Unit unit = table.records[row.record].unit;
     const double to_g = records::standard_gravity(unit);
-    const double to_m = unit == records::Unit::g ? 1.0 : metres / to_g;
+    const double to_m = metres_per_length_unit(unit);
     const auto d = static_cast<std::size_t>(
         std::find(table.damping.begin(), table.damping.end(), row.damping) -
         table.damping.begin());
@@ -66,6 +65,12 @@ std::vector<std::string> columns() {
 }
 
 }  // namespace
+
+double metres_per_length_unit(records::Unit unit) {
+  return unit == records::Unit::g
+             ? 1.0
+             : records::standard_gravity(records::Unit::m_s2) / records::standard_gravity(unit);
+}
 
 bool write_elastic_summary_csv(const ElasticTable& table, std::FILE* out) {
   fmt::memory_buffer buf;

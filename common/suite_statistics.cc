@@ -39,6 +39,15 @@ constexpr SummaryQuantity kElasticQuantities[] = {
     {"sv", "the peak relative velocity, in m/s", false},
 };
 
+constexpr SummaryQuantity kDuctilityQuantities[] = {
+    {"ductility", "the ductility demand peak |u| / dy", false},
+    {"cy", "the strength coefficient Cy = Fy / (m g)", false},
+    {"R", "the strength reduction factor R = Fe / Fy", false},
+    {"dy", "the yield displacement Fy / omega^2, in m", false},
+    {"du", "the peak displacement, in m", false},
+    {"C", "the inelastic displacement ratio, peak inelastic over peak elastic displacement", false},
+};
+
 }  // namespace
 
 Statistics describe_values(std::vector<double> values) {
@@ -77,6 +86,8 @@ std::array<double, 6> statistic_values(const Statistics& s) {
 std::span<const SummaryQuantity> strength_summary_quantities() { return kStrengthQuantities; }
 
 std::span<const SummaryQuantity> elastic_summary_quantities() { return kElasticQuantities; }
+
+std::span<const SummaryQuantity> ductility_summary_quantities() { return kDuctilityQuantities; }
 
 DerivedQuantities derived_quantities(double cy, double dy, double du, double reduction,
                                      double ductility) {

@@ -44,6 +44,10 @@ std::span<const SummaryQuantity> strength_summary_quantities();
 // (in m, m/s and g, whatever the records' units; needs_reduction is false for all).
 std::span<const SummaryQuantity> elastic_summary_quantities();
 
+// The quantities a constant-strength spectrum's summary describes, in column order: ductility, cy,
+// R, dy, du (the peak displacement), C (in m where a length; needs_reduction is false for all).
+std::span<const SummaryQuantity> ductility_summary_quantities();
+
 // The quantities a strength row gives beside its own columns, from them: the elastic spectral
 // displacement Sd = R dy (Fe / omega^2), the inelastic displacement ratio C = du / Sd and the
 // pseudo-acceleration of the peak displacement psa = ductility cy (omega^2 du, in g).

@@ -169,3 +169,29 @@ def test_elastic_summary_takes_every_record_to_metres_and_g(torvek_cli, tmp_path
             expected = describe(group[q].to_numpy())
             np.testing.assert_allclose([row[f"{q}_{s}"] for s in torvek.summary.STATISTICS], expected[1:],
                                        rtol=1e-12, err_msg=f"{q} at {z}, {t} s")
+
+
+def test_ductility_summary_matches_its_long_table(torvek_cli, tmp_path):
+    # torvek ductility over a directory with --summary: the statistics of each damping, R and
+    # period are those of the long table's rows, lengths taken to m (the CSMIP record is in cm/s2).
+    suite = tmp_path / "suite"
+    suite.mkdir()
+    for f in (DATA_DIR / "elcentro1940_ns_dt002.txt", DATA_DIR / "original" / "ce36456p_CE36456.V2",
+              DATA_DIR / "northridge1994_castaic_090.txt"):
+        (suite / f.name).write_bytes(f.read_bytes())
+    long, summary = tmp_path / "long.csv", tmp_path / "summary.json"
+    subprocess.run([torvek_cli, "ductility", str(suite), "--R", "2,4", "-z", "0.02,0.05", "--periods", "0.2,1",
+                    "--nsub", "2", "-q", "-o", str(long), "--summary", str(summary)], check=True)
+    table, doc = pd.read_csv(long), json.loads(summary.read_text())
+    assert len(doc["records"]) == 3 and len(doc["rows"]) == 2 * 2 * 2
+    to_m = table["disp_unit"].map({"m": 1.0, "cm": 0.01})
+    table = table.assign(dy=table.dy * to_m, du=table.peak_displacement * to_m,
+                         C=table.peak_displacement / (table.R * table.dy))
+    for row in doc["rows"]:
+        group = table[(table.damping == row["damping"]) & (table.R == row["R"]) & (table.period == row["period"])]
+        assert row["records"] == len(group) == 3
+        for q in ("ductility", "cy", "R", "dy", "du", "C"):
+            expected = describe(group[q].to_numpy())
+            got = [row[f"{q}_{s}"] for s in torvek.summary.STATISTICS]
+            np.testing.assert_allclose(np.array(got, dtype=float), expected[1:], rtol=1e-9, equal_nan=True,
+                                       err_msg=f"{q} at {row}")
