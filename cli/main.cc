@@ -3,6 +3,7 @@
 #include "compute_command.hpp"
 #include "ductility_command.hpp"
 #include "elastic_command.hpp"
+#include "plot_command.hpp"
 #include "program.hpp"
 #include "response_command.hpp"
 
@@ -11,7 +12,8 @@ int main(int argc, char** argv) {
   Program program;
   const Command commands[] = {
       add_spectrum_command(program.app()), add_elastic_command(program.app()),
-      add_response_command(program.app()), add_ductility_command(program.app())};
+      add_response_command(program.app()), add_ductility_command(program.app()),
+      add_plot_command(program.app())};
   if (const auto done = program.parse(argc, argv)) return *done;
   for (const Command& command : commands) {
     if (command.app->parsed()) return Program::run(command);
