@@ -47,12 +47,15 @@ PlotKind plot_kind_of(const std::string& plot) {
   const std::string ext = lower_extension(plot);
   if (ext == ".svg") return PlotKind::svg;
   if (ext == ".png") return PlotKind::png;
+  if (ext == ".pdf") return PlotKind::pdf;
   throw UsageError{fmt::format(
-      "--plot {}: the plot is written as SVG or PNG, so the name must end in .svg or .png", plot)};
+      "--plot {}: the plot is written as SVG, PNG or PDF, so the name must end in .svg, .png or "
+      ".pdf",
+      plot)};
 }
 
 bool plot_can_be_drawn(PlotKind kind, const std::string& plot) {
-  if (kind != PlotKind::png) return true;
+  if (kind != PlotKind::png && kind != PlotKind::pdf) return true;
   if (const std::string why = png_unavailable(); !why.empty()) {
     say("--plot {}: {}", plot, why);
     return false;
@@ -62,6 +65,7 @@ bool plot_can_be_drawn(PlotKind kind, const std::string& plot) {
 
 bool write_plot(const PlotModel& model, PlotKind kind, std::FILE* out) {
   if (kind == PlotKind::png) return write_png(model, out);
+  if (kind == PlotKind::pdf) return write_pdf(model, out);
   const std::string svg = render_svg(model);
   return std::fwrite(svg.data(), 1, svg.size(), out) == svg.size();
 }

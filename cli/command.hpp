@@ -75,7 +75,7 @@ inline bool to_standard_output(const std::string& output) {
 bool json_table(const std::string& format, const std::string& output);
 
 // What --plot names: an SVG or PNG file, by its extension. Throws UsageError for another extension.
-enum class PlotKind { none, svg, png };
+enum class PlotKind { none, svg, png, pdf };
 PlotKind plot_kind_of(const std::string& plot);
 // Whether a plot of that kind can be drawn here; when not, says why ("--plot FILE: why").
 bool plot_can_be_drawn(PlotKind kind, const std::string& plot);

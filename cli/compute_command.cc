@@ -236,8 +236,8 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
          "and R), CSV or JSON by the file's extension")
       ->type_name("FILE.csv|FILE.json");
   cmd.add_option("--plot", o.plot,
-                 "Also draw Cy against period, as SVG or PNG by the file's extension")
-      ->type_name("FILE.svg|FILE.png");
+                 "Also draw Cy against period, as SVG, PNG or PDF by the file's extension")
+      ->type_name("FILE.svg|FILE.png|FILE.pdf");
   cmd.add_option(
          "--plot-y", o.plot_y,
          "What the plot shows against period: cy (Fy/(m g)), strength (Fy/m, in g), R "

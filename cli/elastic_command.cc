@@ -147,8 +147,8 @@ void add_elastic_options(CLI::App& cmd, ElasticOptions& o) {
       ->check(choice_check(parameters::kTableFormats))
       ->type_name(choice_type_name(parameters::kTableFormats));
   cmd.add_option("--plot", o.plot,
-                 "Also draw PSA (g) against period, as SVG or PNG by the file's extension")
-      ->type_name("FILE.svg|FILE.png");
+                 "Also draw PSA (g) against period, as SVG, PNG or PDF by the file's extension")
+      ->type_name("FILE.svg|FILE.png|FILE.pdf");
   cmd.add_option("--summary", o.summary,
                  "Also write the suite's statistics per damping and period (mean, median, "
                  "geometric mean, log standard deviation, 16th and 84th percentiles of sd, psv, "

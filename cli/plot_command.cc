@@ -20,9 +20,9 @@ Command add_plot_command(CLI::App& program) {
                   "order, as one suite")
       ->required()
       ->type_name("TABLE");
-  cmd->add_option("--plot", o->plot, "The figure, as SVG or PNG by the file's extension")
+  cmd->add_option("--plot", o->plot, "The figure, as SVG, PNG or PDF by the file's extension")
       ->required()
-      ->type_name("FILE.svg|FILE.png");
+      ->type_name("FILE.svg|FILE.png|FILE.pdf");
   cmd->add_option(
          "--plot-y", o->plot_y,
          "What the plot shows against period: cy (Fy/(m g)), strength (Fy/m, in g), R "
@@ -37,7 +37,7 @@ Command add_plot_command(CLI::App& program) {
   cmd->add_flag("-q,--quiet", o->quiet, "No notes on stderr (errors still shown)");
   cmd->footer(R"(
 The figure is the one torvek spectrum --plot draws from the same table: the same curves, medians,
-bands and legend, the same SVG or PNG, from the numbers the table holds.
+bands and legend, the same SVG, PNG or PDF, from the numbers the table holds.
 )");
   return {cmd, [o] { return run_plot(*o); }};
 }

@@ -133,6 +133,21 @@ TEST_F(PlotCommand, TablesJoinIntoOneSuite) {
   EXPECT_EQ(strip_title(joined), strip_title(expected));
 }
 
+// A PDF is one vector page with the fonts embedded, and the same table gives the same file (no
+// creation date in it), so a committed report figure can be checked for staleness.
+TEST_F(PlotCommand, PdfIsOneReproduciblePage) {
+  ASSERT_EQ(run({"spectrum", record("elcentro1940_ns_dt002.txt"), "-m", "1,4", "--nsub", "2", "-q", "-o",
+                 "t.csv"})
+                .status,
+            0);
+  ASSERT_EQ(run({"plot", "t.csv", "--plot", "a.pdf"}).status, 0);
+  ASSERT_EQ(run({"plot", "t.csv", "--plot", "b.pdf"}).status, 0);
+  const std::string pdf = slurp(path("a.pdf"));
+  EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
+  EXPECT_NE(pdf.find("/FontFile"), std::string::npos);  // the fonts travel with the figure
+  EXPECT_EQ(pdf, slurp(path("b.pdf")));
+}
+
 struct RefusalCase {
   const char* name;
   const char* content;  // of table.csv
@@ -167,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "record,damping,ductility,period,strength,unit,cy,dy,du,disp_unit,R,achieved,"
                     "status,solutions,integrations\na,0.05,4\n",
                     "f.svg", "table.csv:2: 3 cells where the header has 15"},
-        RefusalCase{"figure_name", "", "f.pdf", "must end in .svg or .png"}),
+        RefusalCase{"figure_name", "", "f.eps", "must end in .svg, .png or .pdf"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
