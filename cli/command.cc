@@ -173,9 +173,11 @@ void refuse_spreadsheet(const std::string& file, std::string_view option) {
   const std::string ext = lower_extension(file);
   if (ext == ".xlsx" || ext == ".xls" || ext == ".xlsm" || ext == ".ods") {
     throw UsageError{
-        fmt::format("{} {}: torvek does not write spreadsheets; write .csv (which every "
-                    "spreadsheet opens) or .json",
-                    option, file)};
+        fmt::format("{} {}: torvek does not write spreadsheets as tables; write .csv (which "
+                    "every spreadsheet opens) or .json{}",
+                    option, file,
+                    option == "-o" ? ", or give torvek spectrum --xlsx FILE.xlsx for a workbook"
+                                   : "")};
   }
 }
 

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -32,6 +35,7 @@
 #include "search_extras.hpp"
 #include "search_runs.hpp"
 #include "suite_summary.hpp"
+#include "workbook.hpp"
 #include "table_writers.hpp"
 #include "torvek/batch.hpp"
 #include "torvek/hysteresis.hpp"
@@ -94,6 +98,15 @@ Plan make_plan(const SpectrumOptions& o) {
   if (plan.plot != PlotKind::none && !plan.to_stdout && same_file(o.plot, o.output)) {
     throw UsageError{fmt::format("--plot and -o name the same file, {}", o.plot)};
   }
+  if (!o.xlsx.empty()) {
+    if (lower_extension(o.xlsx) != ".xlsx")
+      throw UsageError{fmt::format("--xlsx {}: a workbook's name ends in .xlsx", o.xlsx)};
+    for (const std::string& other : {plan.to_stdout ? std::string() : o.output, o.plot, o.summary}) {
+      if (!other.empty() && same_file(o.xlsx, other))
+        throw UsageError{fmt::format("--xlsx names a file another output names, {}", o.xlsx)};
+    }
+    check_outputs_spare_inputs(o.files, o.xlsx, "", "");
+  }
   check_outputs_spare_inputs(o.files, plan.to_stdout ? std::string() : o.output, o.plot, o.summary);
 
   // After the checks above, which say more about a clash of names than the extension would.
@@ -134,6 +147,35 @@ bool write_table(const SpectrumTable& table, const Plan& plan, std::string_view 
                  std::FILE* out) {
   return plan.format == OutputFormat::json ? write_json(table, program_version(), engine, out)
                                            : write_csv(table, out);
+}
+
+// The workbook: the table and the statistics as their CSV forms write them, and the JSON header's
+// parameters (program, search, tolerance, nsub, dampings, ductilities, records ...), one a row.
+bool write_spectrum_workbook(const SpectrumTable& table, std::string_view engine, std::FILE* out) {
+  auto text_of = [](const std::function<bool(std::FILE*)>& write) {
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = ::open_memstream(&data, &size);
+    if (memory == nullptr) return std::optional<std::string>();
+    const bool ok = write(memory);
+    std::fclose(memory);
+    std::optional<std::string> text;
+    if (ok) text.emplace(data, size);
+    std::free(data);
+    return text;
+  };
+  const auto csv = text_of([&](std::FILE* f) { return write_csv(table, f); });
+  const auto summary = text_of([&](std::FILE* f) { return write_summary_csv(summarize(table), f); });
+  const auto json =
+      text_of([&](std::FILE* f) { return write_json(table, program_version(), engine, f); });
+  if (!csv || !summary || !json) return false;
+  std::vector<std::pair<std::string, std::string>> parameters;
+  const nlohmann::json header = nlohmann::json::parse(*json);
+  for (const auto& [key, value] : header.items()) {
+    if (key == "rows" || key == "columns") continue;
+    parameters.emplace_back(key, value.is_string() ? value.get<std::string>() : value.dump());
+  }
+  return write_workbook({{"spectra", *csv}, {"summary", *summary}}, parameters, out);
 }
 
 bool write_summary(const SpectrumTable& table, const Plan& plan, std::FILE* out, bool quiet) {
@@ -235,6 +277,10 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
          "median, geometric mean, log standard deviation, 16th/84th percentiles of strength, Cy "
          "and R), CSV or JSON by the file's extension")
       ->type_name("FILE.csv|FILE.json");
+  cmd.add_option("--xlsx", o.xlsx,
+                 "Also write an Excel workbook: the table (sheet spectra), the statistics over the "
+                 "records (sheet summary) and the run's parameters (sheet parameters)")
+      ->type_name("FILE.xlsx");
   cmd.add_option("--plot", o.plot,
                  "Also draw Cy against period, as SVG, PNG or PDF by the file's extension")
       ->type_name("FILE.svg|FILE.png|FILE.pdf");
@@ -308,7 +354,7 @@ int run_spectrum(const SpectrumOptions& given) {
 
   if (!plot_can_be_drawn(plan.plot, o.plot)) return kExitOutput;
   CommandOutputs outputs;
-  if (!outputs.open({plan.to_stdout ? std::string() : o.output, o.plot, o.summary}))
+  if (!outputs.open({plan.to_stdout ? std::string() : o.output, o.plot, o.summary, o.xlsx}))
     return kExitOutput;
 
   std::vector<UnreadFile> unread;
@@ -379,7 +425,8 @@ int run_spectrum(const SpectrumOptions& given) {
        [&](std::FILE* out) {
          return write_plot(make_plot(table, plan.plot_options), plan.plot, out);
        },
-       [&](std::FILE* out) { return write_summary(table, plan, out, o.quiet); }},
+       [&](std::FILE* out) { return write_summary(table, plan, out, o.quiet); },
+       [&](std::FILE* out) { return write_spectrum_workbook(table, engine, out); }},
       plan.to_stdout ? CommandOutputs::Writer(table_writer) : CommandOutputs::Writer());
   if (written != kExitOk) return written;
   return any_failed ? kExitPartial : kExitOk;

@@ -195,3 +195,35 @@ def test_ductility_summary_matches_its_long_table(torvek_cli, tmp_path):
             got = [row[f"{q}_{s}"] for s in torvek.summary.STATISTICS]
             np.testing.assert_allclose(np.array(got, dtype=float), expected[1:], rtol=1e-9, equal_nan=True,
                                        err_msg=f"{q} at {row}")
+
+
+def test_workbook_holds_the_table_the_statistics_and_the_parameters(torvek_cli, tmp_path):
+    openpyxl = pytest.importorskip("openpyxl")
+    files = [str(DATA_DIR / f) for f in SUITE[:3]]
+    long, summary, book = tmp_path / "long.csv", tmp_path / "summary.csv", tmp_path / "suite.xlsx"
+    subprocess.run([torvek_cli, "spectrum", *files, "-m", "2,4", "--nsub", "2", "-q", "-o", str(long),
+                    "--summary", str(summary), "--xlsx", str(book)], check=True)
+    wb = openpyxl.load_workbook(book, read_only=True)
+    assert wb.sheetnames == ["spectra", "summary", "parameters"]
+    for sheet, csv in (("spectra", long), ("summary", summary)):
+        rows = list(wb[sheet].iter_rows(values_only=True))
+        expected = pd.read_csv(csv, keep_default_na=False, dtype=str)
+        assert list(rows[0]) == list(expected.columns)
+        assert len(rows) - 1 == len(expected)
+        for got, want in zip(rows[1:], expected.itertuples(index=False)):
+            for g, w in zip(got, want):
+                if w == "":
+                    assert g is None
+                elif isinstance(g, str):
+                    assert g == w
+                else:
+                    # libxlsxwriter writes 16 significant digits (the CSV and JSON keep every bit)
+                    assert g == pytest.approx(float(w), rel=2e-16 * 10, abs=0)
+    parameters = dict(list(wb["parameters"].iter_rows(values_only=True))[1:])
+    assert parameters["search"] == "verified" and parameters["nsub"] == 2
+    assert json.loads(parameters["ductility"]) == [2, 4]
+
+    refused = subprocess.run([torvek_cli, "spectrum", files[0], "-m", "2", "-q", "-o", str(tmp_path / "t.csv"),
+                              "--xlsx", str(tmp_path / "book.csv")], capture_output=True, text=True)
+    assert refused.returncode == 1 and "ends in .xlsx" in refused.stderr
+    assert not (tmp_path / "t.csv").exists()
