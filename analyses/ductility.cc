@@ -120,8 +120,7 @@ DuctilitySpectrum ductility_spectrum(std::span<const double> time, std::span<con
 
 DuctilitySpectrum demands_at_strengths(std::span<const double> time, std::span<const double> accel,
                                        const DuctilityParameters& parameters,
-                                       std::span<const double> strengths,
-                                       std::size_t per_period) {
+                                       std::span<const double> strengths, std::size_t per_period) {
   DuctilityParameters p = parameters;
   p.measure = StrengthMeasure::yield_strength;
   p.values = {1.0};
@@ -136,9 +135,8 @@ DuctilitySpectrum demands_at_strengths(std::span<const double> time, std::span<c
   for (double fy : strengths) {
     if (!std::isnan(fy)) resolve_strength(StrengthMeasure::yield_strength, fy, 1.0, 1.0);
   }
-  return run_periods(time, accel, p, periods, per_period, [&](std::size_t i) {
-    return strengths.subspan(i * per_period, per_period);
-  });
+  return run_periods(time, accel, p, periods, per_period,
+                     [&](std::size_t i) { return strengths.subspan(i * per_period, per_period); });
 }
 
 }  // namespace torvek

@@ -172,12 +172,11 @@ OutputFormat table_format_of(const std::string& file, std::string_view option) {
 void refuse_spreadsheet(const std::string& file, std::string_view option) {
   const std::string ext = lower_extension(file);
   if (ext == ".xlsx" || ext == ".xls" || ext == ".xlsm" || ext == ".ods") {
-    throw UsageError{
-        fmt::format("{} {}: torvek does not write spreadsheets as tables; write .csv (which "
-                    "every spreadsheet opens) or .json{}",
-                    option, file,
-                    option == "-o" ? ", or give torvek spectrum --xlsx FILE.xlsx for a workbook"
-                                   : "")};
+    throw UsageError{fmt::format(
+        "{} {}: torvek does not write spreadsheets as tables; write .csv (which "
+        "every spreadsheet opens) or .json{}",
+        option, file,
+        option == "-o" ? ", or give torvek spectrum --xlsx FILE.xlsx for a workbook" : "")};
   }
 }
 

@@ -101,7 +101,8 @@ Plan make_plan(const SpectrumOptions& o) {
   if (!o.xlsx.empty()) {
     if (lower_extension(o.xlsx) != ".xlsx")
       throw UsageError{fmt::format("--xlsx {}: a workbook's name ends in .xlsx", o.xlsx)};
-    for (const std::string& other : {plan.to_stdout ? std::string() : o.output, o.plot, o.summary}) {
+    for (const std::string& other :
+         {plan.to_stdout ? std::string() : o.output, o.plot, o.summary}) {
       if (!other.empty() && same_file(o.xlsx, other))
         throw UsageError{fmt::format("--xlsx names a file another output names, {}", o.xlsx)};
     }
@@ -165,7 +166,8 @@ bool write_spectrum_workbook(const SpectrumTable& table, std::string_view engine
     return text;
   };
   const auto csv = text_of([&](std::FILE* f) { return write_csv(table, f); });
-  const auto summary = text_of([&](std::FILE* f) { return write_summary_csv(summarize(table), f); });
+  const auto summary =
+      text_of([&](std::FILE* f) { return write_summary_csv(summarize(table), f); });
   const auto json =
       text_of([&](std::FILE* f) { return write_json(table, program_version(), engine, f); });
   if (!csv || !summary || !json) return false;

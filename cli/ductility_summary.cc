@@ -70,7 +70,8 @@ std::vector<Row> summarize(const DuctilitySummaryRequest& q) {
 std::vector<std::string> columns(const DuctilitySummaryRequest& q) {
   std::vector<std::string> out = {"damping", q.measure, "period", "records"};
   for (const SummaryQuantity& s : ductility_summary_quantities())
-    for (std::string_view stat : statistic_names()) out.push_back(fmt::format("{}_{}", s.name, stat));
+    for (std::string_view stat : statistic_names())
+      out.push_back(fmt::format("{}_{}", s.name, stat));
   return out;
 }
 

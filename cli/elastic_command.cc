@@ -59,8 +59,7 @@ Plan make_plan(const ElasticOptions& o) {
       throw UsageError{fmt::format("--summary and --plot name the same file, {}", o.summary)};
     plan.summary_format = table_format_of(o.summary, "--summary");
   }
-  check_outputs_spare_inputs(o.files, plan.to_stdout ? std::string() : o.output, o.plot,
-                             o.summary);
+  check_outputs_spare_inputs(o.files, plan.to_stdout ? std::string() : o.output, o.plot, o.summary);
   return plan;
 }
 
@@ -213,18 +212,17 @@ int run_elastic(const ElasticOptions& given) {
     return plan.json ? write_elastic_json(table, program_version(), out)
                      : write_elastic_csv(table, out);
   };
-  const int written = outputs.write({table_writer,
-                                     [&](std::FILE* out) {
-                                       return write_plot(make_elastic_plot(table, o.log_x, o.log_y),
-                                                         plan.plot, out);
-                                     },
-                                     [&](std::FILE* out) {
-                                       return plan.summary_format == OutputFormat::json
-                                                  ? write_elastic_summary_json(
-                                                        table, program_version(), out)
-                                                  : write_elastic_summary_csv(table, out);
-                                     }},
-                                    plan.to_stdout ? table_writer : CommandOutputs::Writer());
+  const int written = outputs.write(
+      {table_writer,
+       [&](std::FILE* out) {
+         return write_plot(make_elastic_plot(table, o.log_x, o.log_y), plan.plot, out);
+       },
+       [&](std::FILE* out) {
+         return plan.summary_format == OutputFormat::json
+                    ? write_elastic_summary_json(table, program_version(), out)
+                    : write_elastic_summary_csv(table, out);
+       }},
+      plan.to_stdout ? table_writer : CommandOutputs::Writer());
   if (written != kExitOk) return written;
   return any_failed ? kExitPartial : kExitOk;
 }

@@ -37,8 +37,7 @@ std::vector<Row> summarize(const ElasticTable& table) {
     const double to_g = records::standard_gravity(unit);
     const double to_m = metres_per_length_unit(unit);
     const auto d = static_cast<std::size_t>(
-        std::find(table.damping.begin(), table.damping.end(), row.damping) -
-        table.damping.begin());
+        std::find(table.damping.begin(), table.damping.end(), row.damping) - table.damping.begin());
     auto& v = groups[{d, row.period}];
     if (v.empty()) v.resize(kinds);
     const double values[] = {row.sd * to_m, row.psv * to_m, row.psa / to_g, row.sa / to_g,
@@ -60,7 +59,8 @@ std::vector<Row> summarize(const ElasticTable& table) {
 std::vector<std::string> columns() {
   std::vector<std::string> out = {"damping", "period", "records"};
   for (const SummaryQuantity& q : elastic_summary_quantities())
-    for (std::string_view stat : statistic_names()) out.push_back(fmt::format("{}_{}", q.name, stat));
+    for (std::string_view stat : statistic_names())
+      out.push_back(fmt::format("{}_{}", q.name, stat));
   return out;
 }
 

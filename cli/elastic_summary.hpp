@@ -1,6 +1,7 @@
 // Statistics of a suite's elastic spectra (torvek elastic --summary): per damping and period, how
-// the records' sd, psv, psa, sa and sv are spread, with the statistics of torvek/suite_statistics.hpp.
-// Records in different units are comparable: the summary is in m, m/s and g.
+// the records' sd, psv, psa, sa and sv are spread, with the statistics of
+// torvek/suite_statistics.hpp. Records in different units are comparable: the summary is in m, m/s
+// and g.
 #pragma once
 
 #include <cstdio>

@@ -18,9 +18,9 @@ namespace torvek::cli {
 namespace {
 
 std::optional<RowStatus> parse_status(std::string_view name) {
-  for (RowStatus s : {RowStatus::found, RowStatus::off_target, RowStatus::abandoned,
-                      RowStatus::not_reachable, RowStatus::unresolved, RowStatus::above_fe,
-                      RowStatus::invalid_record}) {
+  for (RowStatus s :
+       {RowStatus::found, RowStatus::off_target, RowStatus::abandoned, RowStatus::not_reachable,
+        RowStatus::unresolved, RowStatus::above_fe, RowStatus::invalid_record}) {
     if (row_status_name(s) == name) return s;
   }
   return std::nullopt;
@@ -104,8 +104,8 @@ std::optional<double> read_number(const std::string& text, const std::string& wh
   return v;
 }
 
-const char* const kNeeded[] = {"record", "damping", "ductility", "period", "strength",
-                               "cy",     "dy",      "du",        "R",      "achieved", "status"};
+const char* const kNeeded[] = {"record", "damping", "ductility", "period",   "strength", "cy",
+                               "dy",     "du",      "R",         "achieved", "status"};
 
 void read_csv(const std::string& path, std::istream& in, SpectrumTable& table,
               std::map<std::string, std::size_t>& records) {
@@ -116,8 +116,8 @@ void read_csv(const std::string& path, std::istream& in, SpectrumTable& table,
   for (std::size_t i = 0; i < header.size(); ++i) at[header[i]] = i;
   for (const char* name : kNeeded) {
     if (!at.count(name))
-      throw UsageError{fmt::format(
-          "{}:1: no '{}' column: not a table torvek spectrum wrote", path, name)};
+      throw UsageError{
+          fmt::format("{}:1: no '{}' column: not a table torvek spectrum wrote", path, name)};
   }
   std::size_t number = 1;
   while (std::getline(in, line)) {
@@ -126,8 +126,8 @@ void read_csv(const std::string& path, std::istream& in, SpectrumTable& table,
     const std::string where = fmt::format("{}:{}", path, number);
     const std::vector<std::string> cells = split_csv(line);
     if (cells.size() != header.size())
-      throw UsageError{fmt::format("{}: {} cells where the header has {}", where, cells.size(),
-                                   header.size())};
+      throw UsageError{
+          fmt::format("{}: {} cells where the header has {}", where, cells.size(), header.size())};
     auto cell = [&](const char* name) -> const std::string& { return cells[at[name]]; };
     auto num = [&](const char* name) { return read_number(cell(name), where, name); };
     Cells c;

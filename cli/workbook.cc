@@ -58,11 +58,11 @@ bool write_sheet(lxw_workbook* book, const WorkbookSheet& sheet, lxw_format* bol
       if (cell.empty()) continue;
       double v = 0;
       const auto [stop, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), v);
-      const bool number = row > 0 && ec == std::errc() && stop == cell.data() + cell.size() &&
-                          std::isfinite(v);
-      const lxw_error e = number ? worksheet_write_number(ws, row, col, v, nullptr)
-                                 : worksheet_write_string(ws, row, col, cell.c_str(),
-                                                          row == 0 ? bold : nullptr);
+      const bool number =
+          row > 0 && ec == std::errc() && stop == cell.data() + cell.size() && std::isfinite(v);
+      const lxw_error e =
+          number ? worksheet_write_number(ws, row, col, v, nullptr)
+                 : worksheet_write_string(ws, row, col, cell.c_str(), row == 0 ? bold : nullptr);
       if (e != LXW_NO_ERROR) return false;
     }
     ++row;

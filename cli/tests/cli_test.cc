@@ -1624,7 +1624,9 @@ TEST(CliResponse, SummaryPlotAndUsageErrors) {
         Bad{{"response", rec, "--period", "1", "--R", "2", "--model", "bilinear", "--alpha", "1"},
             1,
             "alpha"},
-        Bad{{"response", rec, "--period", "1", "--R", "2", "--plot", "h.eps"}, 1, ".svg, .png or .pdf"},
+        Bad{{"response", rec, "--period", "1", "--R", "2", "--plot", "h.eps"},
+            1,
+            ".svg, .png or .pdf"},
         Bad{{"response", rec, "--R", "2"}, 1, "--period"},
         Bad{{"response", "missing.txt", "--period", "1", "--R", "2"}, 3, "missing.txt"}}) {
     const Outcome r = run(dir, b.args);

@@ -48,7 +48,8 @@ class PlotCommand : public testing::Test {
     return q + "'";
   }
   Outcome run(const std::vector<std::string>& args) {
-    std::string command = "cd " + quote(dir_.string()) + " && : >.stdin && " + quote(kProgram.string());
+    std::string command =
+        "cd " + quote(dir_.string()) + " && : >.stdin && " + quote(kProgram.string());
     for (const auto& a : args) command += " " + quote(a);
     command += " <.stdin >.stdout 2>.stderr";
     const int raw = std::system(command.c_str());
@@ -91,16 +92,19 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SameFigure,
     testing::Values(
         SameFigureCase{"one_record_csv", {record("elcentro1940_ns_dt002.txt")}, {}, "csv"},
-        SameFigureCase{"two_records_json_R_logx",
-                       {record("northridge1994_castaic_090.txt"), record("northridge1994_sylmar_360.txt")},
-                       {"--plot-y", "R", "--log-x"},
-                       "json"},
+        SameFigureCase{
+            "two_records_json_R_logx",
+            {record("northridge1994_castaic_090.txt"), record("northridge1994_sylmar_360.txt")},
+            {"--plot-y", "R", "--log-x"},
+            "json"},
         SameFigureCase{"suite_psa_loglog",
                        {record("elcentro1940_ns_dt002.txt"), record("michoacan1985_sct_ew.txt"),
                         record("chichi1999_tcu052_n.txt")},
                        {"--plot-y", "psa", "--log-x", "--log-y"},
                        "csv"}),
-    [](const testing::TestParamInfo<SameFigureCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SameFigureCase>& info) {
+      return std::string(info.param.name);
+    });
 
 // Tables written by separate runs join into one suite: the figure of the three tables is the
 // figure of the one run over the three records.
@@ -112,10 +116,13 @@ TEST_F(PlotCommand, TablesJoinIntoOneSuite) {
   for (int i = 0; i < 3; ++i) {
     all.push_back(record(names[i]));
     const std::string table = "part" + std::to_string(i) + ".csv";
-    ASSERT_EQ(run({"spectrum", record(names[i]), "-m", "2,4", "--nsub", "2", "-q", "-o", table}).status, 0);
+    ASSERT_EQ(
+        run({"spectrum", record(names[i]), "-m", "2,4", "--nsub", "2", "-q", "-o", table}).status,
+        0);
     plot.push_back(table);
   }
-  for (const char* a : {"-m", "2,4", "--nsub", "2", "-q", "-o", "all.csv", "--plot", "all.svg"}) all.push_back(a);
+  for (const char* a : {"-m", "2,4", "--nsub", "2", "-q", "-o", "all.csv", "--plot", "all.svg"})
+    all.push_back(a);
   ASSERT_EQ(run(all).status, 0);
   plot.insert(plot.end(), {"--plot", "joined.svg", "--title", "Three records, joined"});
   ASSERT_EQ(run(plot).status, 0);
@@ -136,8 +143,8 @@ TEST_F(PlotCommand, TablesJoinIntoOneSuite) {
 // A PDF is one vector page with the fonts embedded, and the same table gives the same file (no
 // creation date in it), so a committed report figure can be checked for staleness.
 TEST_F(PlotCommand, PdfIsOneReproduciblePage) {
-  ASSERT_EQ(run({"spectrum", record("elcentro1940_ns_dt002.txt"), "-m", "1,4", "--nsub", "2", "-q", "-o",
-                 "t.csv"})
+  ASSERT_EQ(run({"spectrum", record("elcentro1940_ns_dt002.txt"), "-m", "1,4", "--nsub", "2", "-q",
+                 "-o", "t.csv"})
                 .status,
             0);
   ASSERT_EQ(run({"plot", "t.csv", "--plot", "a.pdf"}).status, 0);

@@ -110,8 +110,8 @@ void bind_table(py::module_& m) {
   m.def(
       "describe",
       [](const Float64Array& values) {
-        const Statistics s = describe_values(
-            std::vector<double>(values.data(), values.data() + values.size()));
+        const Statistics s =
+            describe_values(std::vector<double>(values.data(), values.data() + values.size()));
         const auto v = statistic_values(s);
         return std::make_tuple(s.count, v[0], v[1], v[2], v[3], v[4], v[5]);
       },
