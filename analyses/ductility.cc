@@ -120,22 +120,23 @@ DuctilitySpectrum ductility_spectrum(std::span<const double> time, std::span<con
 
 DuctilitySpectrum demands_at_strengths(std::span<const double> time, std::span<const double> accel,
                                        const DuctilityParameters& parameters,
-                                       std::span<const double> strengths) {
+                                       std::span<const double> strengths, std::size_t per_period) {
   DuctilityParameters p = parameters;
   p.measure = StrengthMeasure::yield_strength;
   p.values = {1.0};
   check_parameters(time, accel, p);
   const std::vector<double> periods = p.periods.empty() ? routine_periods() : p.periods;
-  if (strengths.size() != periods.size()) {
-    throw std::invalid_argument("strengths: one strength per period is needed (" +
+  if (per_period == 0 || strengths.size() != periods.size() * per_period) {
+    throw std::invalid_argument("strengths: " + std::to_string(per_period) +
+                                " strength(s) per period are needed (" +
                                 std::to_string(periods.size()) + " periods, " +
                                 std::to_string(strengths.size()) + " strengths)");
   }
   for (double fy : strengths) {
     if (!std::isnan(fy)) resolve_strength(StrengthMeasure::yield_strength, fy, 1.0, 1.0);
   }
-  return run_periods(time, accel, p, periods, 1,
-                     [&](std::size_t i) { return strengths.subspan(i, 1); });
+  return run_periods(time, accel, p, periods, per_period,
+                     [&](std::size_t i) { return strengths.subspan(i * per_period, per_period); });
 }
 
 }  // namespace torvek

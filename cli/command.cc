@@ -48,12 +48,15 @@ PlotKind plot_kind_of(const std::string& plot) {
   const std::string ext = lower_extension(plot);
   if (ext == ".svg") return PlotKind::svg;
   if (ext == ".png") return PlotKind::png;
+  if (ext == ".pdf") return PlotKind::pdf;
   throw UsageError{fmt::format(
-      "--plot {}: the plot is written as SVG or PNG, so the name must end in .svg or .png", plot)};
+      "--plot {}: the plot is written as SVG, PNG or PDF, so the name must end in .svg, .png or "
+      ".pdf",
+      plot)};
 }
 
 bool plot_can_be_drawn(PlotKind kind, const std::string& plot) {
-  if (kind != PlotKind::png) return true;
+  if (kind != PlotKind::png && kind != PlotKind::pdf) return true;
   if (const std::string why = png_unavailable(); !why.empty()) {
     say("--plot {}: {}", plot, why);
     return false;
@@ -63,6 +66,7 @@ bool plot_can_be_drawn(PlotKind kind, const std::string& plot) {
 
 bool write_plot(const PlotModel& model, PlotKind kind, std::FILE* out) {
   if (kind == PlotKind::png) return write_png(model, out);
+  if (kind == PlotKind::pdf) return write_pdf(model, out);
   const std::string svg = render_svg(model);
   return std::fwrite(svg.data(), 1, svg.size(), out) == svg.size();
 }
@@ -153,6 +157,30 @@ int CommandOutputs::write(const std::vector<Writer>& writers, const Writer& to_s
     return kExitOutput;
   }
   return kExitOk;
+}
+
+// A table file is CSV or JSON, told by its extension: a name ending in anything else (x.xlsx, say)
+// would get a CSV under a name that promises something else, so it is refused.
+OutputFormat table_format_of(const std::string& file, std::string_view option) {
+  const std::string ext = lower_extension(file);
+  if (ext == ".json") return OutputFormat::json;
+  if (ext == ".csv" || ext == ".txt") return OutputFormat::csv;
+  throw UsageError{
+      fmt::format("{} {}: unknown extension '{}'; tables are written as CSV (.csv, .txt) or "
+                  "JSON (.json){}",
+                  option, file, ext, option == "-o" ? ", or give --format csv|json" : "")};
+}
+
+// Even with --format, a spreadsheet's name is not given to a text file.
+void refuse_spreadsheet(const std::string& file, std::string_view option) {
+  const std::string ext = lower_extension(file);
+  if (ext == ".xlsx" || ext == ".xls" || ext == ".xlsm" || ext == ".ods") {
+    throw UsageError{fmt::format(
+        "{} {}: torvek does not write spreadsheets as tables; write .csv (which "
+        "every spreadsheet opens) or .json{}",
+        option, file,
+        option == "-o" ? ", or give torvek spectrum --xlsx FILE.xlsx for a workbook" : "")};
+  }
 }
 
 }  // namespace torvek::cli

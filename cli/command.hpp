@@ -19,6 +19,7 @@
 #include "plot.hpp"
 #include "record_input.hpp"
 #include "result_table.hpp"
+#include "table_writers.hpp"
 
 namespace CLI {
 class App;
@@ -74,7 +75,7 @@ inline bool to_standard_output(const std::string& output) {
 bool json_table(const std::string& format, const std::string& output);
 
 // What --plot names: an SVG or PNG file, by its extension. Throws UsageError for another extension.
-enum class PlotKind { none, svg, png };
+enum class PlotKind { none, svg, png, pdf };
 PlotKind plot_kind_of(const std::string& plot);
 // Whether a plot of that kind can be drawn here; when not, says why ("--plot FILE: why").
 bool plot_can_be_drawn(PlotKind kind, const std::string& plot);
@@ -114,5 +115,10 @@ class CommandOutputs {
   std::vector<std::string> paths_;
   std::vector<std::unique_ptr<AtomicFile>> files_;
 };
+
+// A table file is CSV or JSON, told by its extension (.csv, .txt or .json); any other is a
+// UsageError naming `option`. refuse_spreadsheet refuses a spreadsheet's name even with --format.
+OutputFormat table_format_of(const std::string& file, std::string_view option);
+void refuse_spreadsheet(const std::string& file, std::string_view option);
 
 }  // namespace torvek::cli

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -32,6 +35,7 @@
 #include "result_table.hpp"
 #include "search_extras.hpp"
 #include "suite_summary.hpp"
+#include "workbook.hpp"
 #include "table_writers.hpp"
 #include "torvek/batch.hpp"
 #include "torvek/hysteresis.hpp"
@@ -57,29 +61,6 @@ struct Plan {
   OutputFormat summary_format = OutputFormat::csv;
   EngineOptions engine;
 };
-
-// A table file is CSV or JSON, told by its extension: a name ending in anything else (x.xlsx, say)
-// would get a CSV under a name that promises something else, so it is refused.
-OutputFormat table_format_of(const std::string& file, std::string_view option) {
-  const std::string ext = lower_extension(file);
-  if (ext == ".json") return OutputFormat::json;
-  if (ext == ".csv" || ext == ".txt") return OutputFormat::csv;
-  throw UsageError{
-      fmt::format("{} {}: unknown extension '{}'; tables are written as CSV (.csv, .txt) or "
-                  "JSON (.json){}",
-                  option, file, ext, option == "-o" ? ", or give --format csv|json" : "")};
-}
-
-// Even with --format, a spreadsheet's name is not given to a text file.
-void refuse_spreadsheet(const std::string& file, std::string_view option) {
-  const std::string ext = lower_extension(file);
-  if (ext == ".xlsx" || ext == ".xls" || ext == ".xlsm" || ext == ".ods") {
-    throw UsageError{
-        fmt::format("{} {}: torvek does not write spreadsheets; write .csv (which every "
-                    "spreadsheet opens) or .json",
-                    option, file)};
-  }
-}
 
 // The spring law of --model and --alpha (the names are already checked).
 SpringParameters spectrum_spring(const SpectrumOptions& o) {
@@ -121,6 +102,16 @@ Plan make_plan(const SpectrumOptions& o) {
   if (plan.plot != PlotKind::none && !plan.to_stdout && same_file(o.plot, o.output)) {
     throw UsageError{fmt::format("--plot and -o name the same file, {}", o.plot)};
   }
+  if (!o.xlsx.empty()) {
+    if (lower_extension(o.xlsx) != ".xlsx")
+      throw UsageError{fmt::format("--xlsx {}: a workbook's name ends in .xlsx", o.xlsx)};
+    for (const std::string& other :
+         {plan.to_stdout ? std::string() : o.output, o.plot, o.summary}) {
+      if (!other.empty() && same_file(o.xlsx, other))
+        throw UsageError{fmt::format("--xlsx names a file another output names, {}", o.xlsx)};
+    }
+    check_outputs_spare_inputs(o.files, o.xlsx, "", "");
+  }
   check_outputs_spare_inputs(o.files, plan.to_stdout ? std::string() : o.output, o.plot, o.summary);
 
   // After the checks above, which say more about a clash of names than the extension would.
@@ -161,6 +152,36 @@ bool write_table(const SpectrumTable& table, const Plan& plan, std::string_view 
                  std::FILE* out) {
   return plan.format == OutputFormat::json ? write_json(table, program_version(), engine, out)
                                            : write_csv(table, out);
+}
+
+// The workbook: the table and the statistics as their CSV forms write them, and the JSON header's
+// parameters (program, search, tolerance, nsub, dampings, ductilities, records ...), one a row.
+bool write_spectrum_workbook(const SpectrumTable& table, std::string_view engine, std::FILE* out) {
+  auto text_of = [](const std::function<bool(std::FILE*)>& write) {
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = ::open_memstream(&data, &size);
+    if (memory == nullptr) return std::optional<std::string>();
+    const bool ok = write(memory);
+    std::fclose(memory);
+    std::optional<std::string> text;
+    if (ok) text.emplace(data, size);
+    std::free(data);
+    return text;
+  };
+  const auto csv = text_of([&](std::FILE* f) { return write_csv(table, f); });
+  const auto summary =
+      text_of([&](std::FILE* f) { return write_summary_csv(summarize(table), f); });
+  const auto json =
+      text_of([&](std::FILE* f) { return write_json(table, program_version(), engine, f); });
+  if (!csv || !summary || !json) return false;
+  std::vector<std::pair<std::string, std::string>> parameters;
+  const nlohmann::json header = nlohmann::json::parse(*json);
+  for (const auto& [key, value] : header.items()) {
+    if (key == "rows" || key == "columns") continue;
+    parameters.emplace_back(key, value.is_string() ? value.get<std::string>() : value.dump());
+  }
+  return write_workbook({{"spectra", *csv}, {"summary", *summary}}, parameters, out);
 }
 
 bool write_summary(const SpectrumTable& table, const Plan& plan, std::FILE* out, bool quiet) {
@@ -266,9 +287,13 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
          "median, geometric mean, log standard deviation, 16th/84th percentiles of strength, Cy "
          "and R), CSV or JSON by the file's extension")
       ->type_name("FILE.csv|FILE.json");
+  cmd.add_option("--xlsx", o.xlsx,
+                 "Also write an Excel workbook: the table (sheet spectra), the statistics over the "
+                 "records (sheet summary) and the run's parameters (sheet parameters)")
+      ->type_name("FILE.xlsx");
   cmd.add_option("--plot", o.plot,
-                 "Also draw Cy against period, as SVG or PNG by the file's extension")
-      ->type_name("FILE.svg|FILE.png");
+                 "Also draw Cy against period, as SVG, PNG or PDF by the file's extension")
+      ->type_name("FILE.svg|FILE.png|FILE.pdf");
   cmd.add_option(
          "--plot-y", o.plot_y,
          "What the plot shows against period: cy (Fy/(m g)), strength (Fy/m, in g), R "
@@ -344,7 +369,7 @@ int run_spectrum(const SpectrumOptions& given) {
 
   if (!plot_can_be_drawn(plan.plot, o.plot)) return kExitOutput;
   CommandOutputs outputs;
-  if (!outputs.open({plan.to_stdout ? std::string() : o.output, o.plot, o.summary}))
+  if (!outputs.open({plan.to_stdout ? std::string() : o.output, o.plot, o.summary, o.xlsx}))
     return kExitOutput;
 
   std::vector<UnreadFile> unread;
@@ -444,7 +469,8 @@ int run_spectrum(const SpectrumOptions& given) {
        [&](std::FILE* out) {
          return write_plot(make_plot(table, plan.plot_options), plan.plot, out);
        },
-       [&](std::FILE* out) { return write_summary(table, plan, out, o.quiet); }},
+       [&](std::FILE* out) { return write_summary(table, plan, out, o.quiet); },
+       [&](std::FILE* out) { return write_spectrum_workbook(table, engine, out); }},
       plan.to_stdout ? CommandOutputs::Writer(table_writer) : CommandOutputs::Writer());
   if (written != kExitOk) return written;
   return any_failed ? kExitPartial : kExitOk;

@@ -34,6 +34,7 @@ struct SpectrumOptions {
   std::string plot_y{parameters::kPlotQuantities.front()};  // cy, strength, R, dy or psa
   bool log_x = false, log_y = false;
   std::string summary;  // statistics over the records (cli/suite_summary.hpp), .csv or .json
+  std::string xlsx;     // a workbook of the table, the statistics and the parameters
   RecordInputOptions
       input;  // --units, --input-format, --dt, --column, --max-input-size, --input-wait
   bool quiet = false;

@@ -14,6 +14,7 @@
 
 #include "atomic_file.hpp"
 #include "choice_check.hpp"
+#include "ductility_summary.hpp"
 #include "diagnostics.hpp"
 #include "command.hpp"
 #include "periods_option.hpp"
@@ -158,11 +159,33 @@ void add_ductility_options(CLI::App& cmd, DuctilityOptions& o) {
   cmd.add_option("--format", o.format, "Table format; default from the extension of -o, else csv")
       ->check(choice_check(parameters::kTableFormats))
       ->type_name(choice_type_name(parameters::kTableFormats));
+  cmd.add_option("--summary", o.summary,
+                 "Also write the suite's statistics per damping, strength and period (mean, "
+                 "median, geometric mean, log standard deviation, 16th and 84th percentiles of the "
+                 "ductility, cy, R, dy, du and C), CSV or JSON by the extension")
+      ->type_name("FILE.csv|FILE.json");
   add_record_input_options(cmd, o.input);
   cmd.add_flag("-q,--quiet", o.quiet, "No notes on stderr (errors still shown)");
 }
 
-int run_ductility(const DuctilityOptions& o) {
+int run_ductility(const DuctilityOptions& options) {
+  // Directories and quoted patterns become the files they stand for (cli/input_files.hpp).
+  DuctilityOptions o = options;
+  if (!expand_record_arguments(o.files, o.quiet)) return kExitUsage;
+  bool summary_json = false;
+  if (!o.summary.empty()) {
+    try {
+      refuse_spreadsheet(o.summary, "--summary");
+      if (!to_standard_output(o.output) && same_file(o.summary, o.output))
+        throw UsageError{fmt::format("--summary and -o name the same file, {}", o.summary)};
+      summary_json = table_format_of(o.summary, "--summary") == OutputFormat::json;
+      check_outputs_spare_inputs(o.files, to_standard_output(o.output) ? std::string() : o.output,
+                                 "", o.summary);
+    } catch (const UsageError& e) {
+      say("{}", e.message);
+      return kExitUsage;
+    }
+  }
   DuctilityParameters base;
   const std::vector<double>* values = nullptr;
   int given = 0;
@@ -305,6 +328,19 @@ int run_ductility(const DuctilityOptions& o) {
     AtomicFile out(o.output);
     if (std::fwrite(text.data(), 1, text.size(), out.stream()) != text.size())
       throw OutputError("cannot write " + o.output);
+    out.commit();
+  }
+  if (!o.summary.empty()) {
+    DuctilitySummaryRequest request;
+    for (const Computed& c : done)
+      request.spectra.push_back({c.record.name, c.record.unit, c.damping, &c.spectrum});
+    request.damping = o.damping;
+    request.values = *values;
+    request.measure = measure;
+    request.json = summary_json;
+    AtomicFile out(o.summary);
+    if (!write_ductility_summary(request, program_version(), out.stream()))
+      throw OutputError("cannot write " + o.summary);
     out.commit();
   }
   return failures == 0 ? kExitOk : kExitPartial;

@@ -27,7 +27,8 @@ struct DuctilityOptions {
   unsigned jobs = 0;
   bool extras = false;
   std::string output;
-  std::string format;  // csv or json; empty: from the output's extension, else csv
+  std::string format;   // csv or json; empty: from the output's extension, else csv
+  std::string summary;  // statistics over the records (cli/ductility_summary.hpp), .csv or .json
   bool quiet = false;
   RecordInputOptions input;
 };

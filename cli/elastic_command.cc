@@ -21,6 +21,7 @@
 #include "diagnostics.hpp"
 #include "elastic_pair.hpp"
 #include "elastic_plot.hpp"
+#include "elastic_summary.hpp"
 #include "elastic_table.hpp"
 #include "periods_option.hpp"
 #include "progress.hpp"
@@ -37,6 +38,8 @@ struct Plan {
   bool json = false;
   bool to_stdout = true;
   PlotKind plot = PlotKind::none;
+  bool summary = false;
+  OutputFormat summary_format = OutputFormat::csv;
 };
 
 Plan make_plan(const ElasticOptions& o) {
@@ -48,7 +51,16 @@ Plan make_plan(const ElasticOptions& o) {
   if (plan.plot != PlotKind::none && !plan.to_stdout && same_file(o.plot, o.output)) {
     throw UsageError{fmt::format("--plot and -o name the same file, {}", o.plot)};
   }
-  check_outputs_spare_inputs(o.files, plan.to_stdout ? std::string() : o.output, o.plot, "");
+  plan.summary = !o.summary.empty();
+  if (plan.summary) {
+    refuse_spreadsheet(o.summary, "--summary");
+    if (!plan.to_stdout && same_file(o.summary, o.output))
+      throw UsageError{fmt::format("--summary and -o name the same file, {}", o.summary)};
+    if (!o.plot.empty() && same_file(o.summary, o.plot))
+      throw UsageError{fmt::format("--summary and --plot name the same file, {}", o.summary)};
+    plan.summary_format = table_format_of(o.summary, "--summary");
+  }
+  check_outputs_spare_inputs(o.files, plan.to_stdout ? std::string() : o.output, o.plot, o.summary);
   return plan;
 }
 
@@ -151,8 +163,13 @@ void add_elastic_options(CLI::App& cmd, ElasticOptions& o) {
       ->check(choice_check(parameters::kTableFormats))
       ->type_name(choice_type_name(parameters::kTableFormats));
   cmd.add_option("--plot", o.plot,
-                 "Also draw PSA (g) against period, as SVG or PNG by the file's extension")
-      ->type_name("FILE.svg|FILE.png");
+                 "Also draw PSA (g) against period, as SVG, PNG or PDF by the file's extension")
+      ->type_name("FILE.svg|FILE.png|FILE.pdf");
+  cmd.add_option("--summary", o.summary,
+                 "Also write the suite's statistics per damping and period (mean, median, "
+                 "geometric mean, log standard deviation, 16th and 84th percentiles of sd, psv, "
+                 "psa, sa and sv in m, m/s and g), CSV or JSON by the extension")
+      ->type_name("FILE.csv|FILE.json");
   cmd.add_flag("--log-x", o.log_x, "Plot the period on a logarithmic axis");
   cmd.add_flag("--log-y", o.log_y, "Plot PSA on a logarithmic axis");
   cmd.add_flag("--pair", o.pair,
@@ -185,7 +202,8 @@ int run_elastic(const ElasticOptions& given) {
 
   if (!plot_can_be_drawn(plan.plot, o.plot)) return kExitOutput;
   CommandOutputs outputs;
-  if (!outputs.open({plan.to_stdout ? std::string() : o.output, o.plot})) return kExitOutput;
+  if (!outputs.open({plan.to_stdout ? std::string() : o.output, o.plot, o.summary}))
+    return kExitOutput;
 
   ElasticTable table;
   const std::vector<records::Record> recs = read_records(o.files, o.input, o.quiet, table.unread);
@@ -223,12 +241,17 @@ int run_elastic(const ElasticOptions& given) {
     return plan.json ? write_elastic_json(table, program_version(), out)
                      : write_elastic_csv(table, out);
   };
-  const int written = outputs.write({table_writer,
-                                     [&](std::FILE* out) {
-                                       return write_plot(make_elastic_plot(table, o.log_x, o.log_y),
-                                                         plan.plot, out);
-                                     }},
-                                    plan.to_stdout ? table_writer : CommandOutputs::Writer());
+  const int written = outputs.write(
+      {table_writer,
+       [&](std::FILE* out) {
+         return write_plot(make_elastic_plot(table, o.log_x, o.log_y), plan.plot, out);
+       },
+       [&](std::FILE* out) {
+         return plan.summary_format == OutputFormat::json
+                    ? write_elastic_summary_json(table, program_version(), out)
+                    : write_elastic_summary_csv(table, out);
+       }},
+      plan.to_stdout ? table_writer : CommandOutputs::Writer());
   if (written != kExitOk) return written;
   return any_failed ? kExitPartial : kExitOk;
 }

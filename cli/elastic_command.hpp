@@ -26,6 +26,7 @@ struct ElasticOptions {
   std::string output;                 // empty or "-": standard output
   std::string format;                 // csv or json; empty: from the output's extension, else csv
   std::string plot;                   // .svg or .png
+  std::string summary;                // statistics over the records (cli/elastic_summary.hpp)
   bool log_x = false, log_y = false;  // logarithmic plot axes
   bool pair = false;                  // the files two by two: RotD50, RotD100, geometric mean
   double angle_step = 0;              // degrees, with --pair; 0: not given (1 degree)

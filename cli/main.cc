@@ -5,6 +5,7 @@
 #include "elastic_command.hpp"
 #include "measures_command.hpp"
 #include "process_command.hpp"
+#include "plot_command.hpp"
 #include "program.hpp"
 #include "scale_command.hpp"
 #include "response_command.hpp"
@@ -15,8 +16,8 @@ int main(int argc, char** argv) {
   const Command commands[] = {
       add_spectrum_command(program.app()), add_elastic_command(program.app()),
       add_response_command(program.app()), add_ductility_command(program.app()),
-      add_measures_command(program.app()),
-      add_process_command(program.app()), add_scale_command(program.app())};
+      add_measures_command(program.app()), add_process_command(program.app()),
+      add_scale_command(program.app()), add_plot_command(program.app())};
   if (const auto done = program.parse(argc, argv)) return *done;
   for (const Command& command : commands) {
     if (command.app->parsed()) return Program::run(command);

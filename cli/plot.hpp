@@ -123,12 +123,15 @@ std::string render_svg(const PlotModel& plot);
 std::string png_unavailable();
 // Writes the PNG to `out`; false when a write failed (or PNGs cannot be drawn).
 bool write_png(const PlotModel& plot, std::FILE* out);
+// Writes the plot as a one-page PDF (vector, fonts embedded) through the same drawing library.
+bool write_pdf(const PlotModel& plot, std::FILE* out);
 
 // Any other drawing (a response history, say) through the same two back ends: `draw` paints a
 // width x height canvas, background included.
 using Drawing = std::function<void(Canvas&)>;
 std::string render_svg(double width, double height, std::string_view title, const Drawing& draw);
 bool write_png(double width, double height, const Drawing& draw, std::FILE* out);
+bool write_pdf(double width, double height, const Drawing& draw, std::FILE* out);
 
 // Record names come from file names and headers, which are often Latin-1. SVG and cairo both need
 // well-formed UTF-8: every byte that is not part of it becomes U+FFFD.

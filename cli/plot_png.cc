@@ -150,6 +150,39 @@ bool write_png(double width, double height, const Drawing& draw, std::FILE* out)
          CAIRO_STATUS_SUCCESS;
 }
 
+// A PDF page of the drawing: vector paths and cairo's embedded subsets of the fonts, at half the
+// drawing's units in points (the 1000-unit plot is 500 pt, about 17.6 cm, wide: a report page's
+// width). The creation date is left out so that the same figure gives the same file.
+bool write_pdf(double width, double height, const Drawing& draw, std::FILE* out) {
+  const CairoLibrary* cairo = cairo_library();
+  if (cairo == nullptr) {
+    errno = ENOTSUP;
+    return false;
+  }
+  constexpr double kPoints = 0.5;
+  std::unique_ptr<cairo_surface_t, decltype(cairo->surface_destroy)> surface(
+      cairo->pdf_surface_create_for_stream(write_chunk, out, width * kPoints, height * kPoints),
+      cairo->surface_destroy);
+  cairo->pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, "");
+  cairo->pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "torvek");
+  {
+    std::unique_ptr<cairo_t, decltype(cairo->destroy)> cr(cairo->create(surface.get()),
+                                                          cairo->destroy);
+    cairo->scale(cr.get(), kPoints, kPoints);
+    CairoCanvas canvas(*cairo, cr.get());
+    draw(canvas);
+    cairo->show_page(cr.get());
+    if (cairo->status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
+  }
+  cairo->surface_finish(surface.get());
+  return cairo->surface_status(surface.get()) == CAIRO_STATUS_SUCCESS;
+}
+
+bool write_pdf(const PlotModel& plot, std::FILE* out) {
+  return write_pdf(
+      plot.width, plot.height, [&](Canvas& canvas) { draw_plot(plot, canvas); }, out);
+}
+
 bool write_png(const PlotModel& plot, std::FILE* out) {
   return write_png(
       plot.width, plot.height, [&](Canvas& canvas) { draw_plot(plot, canvas); }, out);

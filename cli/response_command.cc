@@ -124,7 +124,7 @@ void add_response_options(CLI::App& cmd, ResponseOptions& o) {
       ->type_name("OUT");
   cmd.add_option("--plot", o.plot,
                  "Also draw the displacement history and the force-displacement loop")
-      ->type_name("FILE.svg|FILE.png");
+      ->type_name("FILE.svg|FILE.png|FILE.pdf");
   add_record_input_options(cmd, o.input);
   cmd.add_flag("-q,--quiet", o.quiet, "No notes or summary on stderr (errors still shown)");
 }
@@ -222,6 +222,8 @@ int run_response(const ResponseOptions& o) {
     bool ok = false;
     if (plot_kind == PlotKind::png) {
       ok = write_png(kHistoryPlotWidth, kHistoryPlotHeight, draw, picture->stream());
+    } else if (plot_kind == PlotKind::pdf) {
+      ok = write_pdf(kHistoryPlotWidth, kHistoryPlotHeight, draw, picture->stream());
     } else {
       const std::string svg = render_svg(kHistoryPlotWidth, kHistoryPlotHeight, labels.title, draw);
       ok = std::fwrite(svg.data(), 1, svg.size(), picture->stream()) == svg.size();

@@ -18,63 +18,31 @@
 namespace torvek::cli {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// The p-quantile of sorted values, interpolating linearly between the order statistics at
-// positions floor(h) and floor(h) + 1, h = (n - 1) p.
-double quantile(const std::vector<double>& sorted, double p) {
-  const double h = static_cast<double>(sorted.size() - 1) * p;
-  const auto lo = static_cast<std::size_t>(std::floor(h));
-  if (lo + 1 >= sorted.size()) return sorted.back();
-  return sorted[lo] + (h - static_cast<double>(lo)) * (sorted[lo + 1] - sorted[lo]);
-}
-
 struct Quantity {
   std::string_view name;
-  const Statistics SummaryRow::*stats;
+  std::size_t index;  // into SummaryRow::quantities
 };
 
 std::vector<Quantity> quantities(const SummaryTable& s) {
   std::vector<Quantity> out;
-  if (s.has_strength) out.push_back({"strength", &SummaryRow::strength});
-  out.push_back({"cy", &SummaryRow::cy});
-  if (s.has_reduction) out.push_back({"R", &SummaryRow::reduction});
+  const auto all = strength_summary_quantities();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i].name == "strength" && !s.has_strength) continue;
+    if (all[i].needs_reduction && !s.has_reduction) continue;
+    out.push_back({all[i].name, i});
+  }
   return out;
 }
 
-constexpr std::string_view kStatistics[] = {"mean", "median", "gmean", "logstd", "p16", "p84"};
-
-std::vector<double> statistic_values(const Statistics& s) {
-  return {s.mean, s.median, s.geometric_mean, s.log_std, s.p16, s.p84};
+// Records with a found strength at the row's period: those Cy's statistics are taken over.
+std::size_t cy_count(const SummaryRow& row) {
+  const auto all = strength_summary_quantities();
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (all[i].name == "cy") return row.quantities[i].count;
+  return 0;
 }
 
 }  // namespace
-
-Statistics describe_values(std::vector<double> values) {
-  Statistics s{0, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
-  s.count = values.size();
-  if (values.empty()) return s;
-  std::sort(values.begin(), values.end());
-  const double n = static_cast<double>(values.size());
-  double sum = 0;
-  for (double v : values) sum += v;
-  s.mean = sum / n;
-  s.median = quantile(values, 0.5);
-  s.p16 = quantile(values, 0.16);
-  s.p84 = quantile(values, 0.84);
-  if (values.front() > 0) {
-    double log_sum = 0;
-    for (double v : values) log_sum += std::log(v);
-    const double log_mean = log_sum / n;
-    s.geometric_mean = std::exp(log_mean);
-    if (values.size() > 1) {
-      double squares = 0;
-      for (double v : values) squares += (std::log(v) - log_mean) * (std::log(v) - log_mean);
-      s.log_std = std::sqrt(squares / (n - 1));
-    }
-  }
-  return s;
-}
 
 SummaryTable summarize(const SpectrumTable& table) {
   SummaryTable summary;
@@ -82,9 +50,8 @@ SummaryTable summarize(const SpectrumTable& table) {
   // Every record is handed to the searches in g, so strengths of any records are comparable.
   summary.unit = kStrengthUnit;
 
-  struct Values {
-    std::vector<double> strength, cy, reduction;
-  };
+  const std::size_t kinds = strength_summary_quantities().size();
+  using Values = std::vector<std::vector<double>>;  // per quantity, in the registry's order
   auto index_of = [](const std::vector<double>& list, double v) {
     return static_cast<std::size_t>(std::find(list.begin(), list.end(), v) - list.begin());
   };
@@ -92,10 +59,27 @@ SummaryTable summarize(const SpectrumTable& table) {
   for (const SpectrumRow& row : table.rows) {
     Values& v = groups[{index_of(table.damping, row.damping),
                         index_of(table.ductility, row.ductility), row.period}];
+    if (v.empty()) v.resize(kinds);
     if (!row.found) continue;  // off-target and unsolved periods are no part of the statistics
-    if (row.strength) v.strength.push_back(*row.strength);
-    if (row.cy) v.cy.push_back(*row.cy);
-    if (row.reduction) v.reduction.push_back(*row.reduction);
+    auto put = [&](std::string_view name, const std::optional<double>& value) {
+      const auto all = strength_summary_quantities();
+      for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].name == name && value) v[i].push_back(*value);
+    };
+    put("strength", row.strength);
+    put("cy", row.cy);
+    put("R", row.reduction);
+    put("dy", row.dy);
+    put("du", row.du);
+    if (row.cy && row.dy && row.du) {
+      const double r = row.reduction ? *row.reduction : std::numeric_limits<double>::quiet_NaN();
+      const DerivedQuantities d = derived_quantities(*row.cy, *row.dy, *row.du, r, row.ductility);
+      put("psa", d.psa);
+      if (row.reduction) {
+        put("C", d.c);
+        put("sd", d.sd);
+      }
+    }
   }
   // Records computed for each damping and ductility: all of them, less the failed jobs.
   std::map<std::pair<std::size_t, std::size_t>, std::size_t> failed;
@@ -109,9 +93,7 @@ SummaryTable summarize(const SpectrumTable& table) {
     row.ductility = table.ductility[m];
     row.period = period;
     row.records = table.records.size() - failed[{d, m}];
-    row.strength = describe_values(std::move(values.strength));
-    row.cy = describe_values(std::move(values.cy));
-    row.reduction = describe_values(std::move(values.reduction));
+    for (std::vector<double>& q : values) row.quantities.push_back(describe_values(std::move(q)));
     summary.rows.push_back(row);
   }
   return summary;
@@ -122,7 +104,8 @@ std::vector<std::string> summary_columns(const SummaryTable& summary) {
   if (summary.has_strength) columns.push_back("unit");
   for (const Quantity& q : quantities(summary)) {
     if (q.name == "R") columns.push_back("R_count");
-    for (std::string_view stat : kStatistics) columns.push_back(fmt::format("{}_{}", q.name, stat));
+    for (std::string_view stat : statistic_names())
+      columns.push_back(fmt::format("{}_{}", q.name, stat));
   }
   return columns;
 }
@@ -134,10 +117,10 @@ bool write_summary_csv(const SummaryTable& summary, std::FILE* out) {
   const auto qs = quantities(summary);
   for (const SummaryRow& row : summary.rows) {
     fmt::format_to(to, "{},{},{},{},{}", row.damping, row.ductility, format_period(row.period),
-                   row.records, row.cy.count);
+                   row.records, cy_count(row));
     if (summary.has_strength) fmt::format_to(to, ",{}", summary.unit);
     for (const Quantity& q : qs) {
-      const Statistics& s = row.*q.stats;
+      const Statistics& s = row.quantities[q.index];
       if (q.name == "R") fmt::format_to(to, ",{}", s.count);
       for (double v : statistic_values(s)) {
         buf.push_back(',');
@@ -171,14 +154,14 @@ bool write_summary_json(const SummaryTable& summary, const SpectrumTable& table,
     std::from_chars(period.data(), period.data() + period.size(), nominal);
     r["period"] = nominal;
     r["records"] = row.records;
-    r["count"] = row.cy.count;
+    r["count"] = cy_count(row);
     if (summary.has_strength) r["unit"] = summary.unit;
     for (const Quantity& q : qs) {
-      const Statistics& s = row.*q.stats;
+      const Statistics& s = row.quantities[q.index];
       if (q.name == "R") r["R_count"] = s.count;
-      const std::vector<double> values = statistic_values(s);
+      const auto values = statistic_values(s);
       for (std::size_t i = 0; i < values.size(); ++i) {
-        r[fmt::format("{}_{}", q.name, kStatistics[i])] =
+        r[fmt::format("{}_{}", q.name, statistic_names()[i])] =
             std::isfinite(values[i]) ? nlohmann::json(values[i]) : nlohmann::json(nullptr);
       }
     }

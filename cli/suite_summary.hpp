@@ -1,12 +1,8 @@
 // Statistics of a suite of records: for every damping, ductility and period, how the records'
-// strengths, strength coefficients and reduction factors are spread.
-//
-// The statistics are the ones ground-motion studies report: the mean, the median, the geometric
-// mean exp(mean ln x), the logarithmic standard deviation (the sample standard deviation of ln x,
-// n - 1 in the denominator, the dispersion "beta") and the 16th and 84th percentiles (linear
-// interpolation between order statistics, the common definition also used by numpy and R's
-// default). Abandoned periods have no value and are left out; `count` says how many records have
-// one.
+// strengths, strength coefficients, reduction factors, displacements, displacement ratios and
+// pseudo-accelerations are spread (torvek/suite_statistics.hpp names the quantities and the
+// statistics). Periods without a found strength have no value and are left out; `count` says how
+// many records have one.
 #pragma once
 
 #include <cstddef>
@@ -17,24 +13,17 @@
 #include <vector>
 
 #include "result_table.hpp"
+#include "torvek/suite_statistics.hpp"
 
 namespace torvek::cli {
-
-struct Statistics {
-  std::size_t count = 0;  // values the statistics are taken over
-  // NaN where they cannot be formed: no value at all; a geometric mean or log standard deviation
-  // of values that are not all above zero; a log standard deviation of a single value.
-  double mean, median, geometric_mean, log_std, p16, p84;
-};
-
-Statistics describe_values(std::vector<double> values);
 
 struct SummaryRow {
   double damping = 0;
   double ductility = 0;
   double period = 0;
   std::size_t records = 0;  // records computed for this damping and ductility
-  Statistics strength, cy, reduction;
+  // In the order of strength_summary_quantities(): strength, cy, R, dy, du, C, psa, sd.
+  std::vector<Statistics> quantities;
 };
 
 struct SummaryTable {

@@ -359,8 +359,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"spectrum", "PULSE", "-m", "2", "--format", "xml", "-o", "t.csv"},
                   "--format"},
         UsageCase{"plot_extension",
-                  {"spectrum", "PULSE", "-m", "2", "--plot", "p.pdf", "-o", "t.csv"},
-                  ".svg or .png"},
+                  {"spectrum", "PULSE", "-m", "2", "--plot", "p.eps", "-o", "t.csv"},
+                  ".svg, .png or .pdf"},
         UsageCase{"plot_is_output",
                   {"spectrum", "PULSE", "-m", "2", "--plot", "t.svg", "-o", "t.svg"},
                   "same file"},
@@ -1954,7 +1954,9 @@ TEST(CliResponse, SummaryPlotAndUsageErrors) {
         Bad{{"response", rec, "--period", "1", "--R", "2", "--model", "bilinear", "--alpha", "1"},
             1,
             "alpha"},
-        Bad{{"response", rec, "--period", "1", "--R", "2", "--plot", "h.pdf"}, 1, ".svg or .png"},
+        Bad{{"response", rec, "--period", "1", "--R", "2", "--plot", "h.eps"},
+            1,
+            ".svg, .png or .pdf"},
         Bad{{"response", rec, "--R", "2"}, 1, "--period"},
         Bad{{"response", "missing.txt", "--period", "1", "--R", "2"}, 3, "missing.txt"}}) {
     const Outcome r = run(dir, b.args);

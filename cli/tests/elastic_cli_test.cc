@@ -247,7 +247,7 @@ TEST_F(ElasticCommand, MistakesAreUsageErrorsThatWriteNothing) {
       {{"--periods", "@missing.txt"}, "missing.txt: cannot be read"},
       {{"--periods", "0:1:0.1"}, "the first period must be above 0"},
       {{"--points-per-interval", "0"}, "--points-per-interval"},
-      {{"--plot", "out.pdf"}, "must end in .svg or .png"},
+      {{"--plot", "out.eps"}, "must end in .svg, .png or .pdf"},
       {{"-o", kPulse.string()}, "would overwrite an input record"},
   };
   for (const auto& c : cases) {

@@ -127,7 +127,7 @@ TEST_F(MeasuresCommand, RefusesBeforeReadingAndReportsWhatItCouldNotRead) {
     std::string says;
   };
   for (const Case& c : {Case{{rec, "-o", "x.svg", "--husid", "x.svg"}, 1, "name the same file"},
-                        Case{{rec, "--fourier", "f.pdf"}, 1, "f.pdf"},
+                        Case{{rec, "--fourier", "f.eps"}, 1, "f.eps"},
                         Case{{rec, "--bracket-threshold", "0"}, 1, "--bracket-threshold"},
                         Case{{rec, "missing.txt", "-q"}, 2, "missing.txt"},
                         Case{{"missing.txt"}, 3, "no record could be read"}}) {

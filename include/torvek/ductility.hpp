@@ -47,13 +47,16 @@ struct DuctilitySpectrum {
 DuctilitySpectrum ductility_spectrum(std::span<const double> time, std::span<const double> accel,
                                      const DuctilityParameters& parameters);
 
-// The same quantities at one strength per period (parameters.periods, or the routine's 400), for
-// instance the strengths a strength search reported: the per-period extras of a strength spectrum.
-// parameters.measure and values are not used; a NaN strength (a period without a result) gives a
-// point whose demand and extras are NaN or 0. Throws std::invalid_argument unless there is one
-// strength per period, each NaN or above 0.
+// The same quantities at `per_period` strengths per period (parameters.periods, or the routine's
+// 400), for instance the strengths a strength search reported for each of its ductilities: the
+// per-period extras of a strength spectrum. strengths[i * per_period + j] is strength j of period
+// i, and so is points[i * per_period + j]; the record is prepared and Fe formed once for all of
+// them. parameters.measure and values are not used; a NaN strength (a period without a result)
+// gives a point whose demand and extras are NaN or 0. Throws std::invalid_argument unless there are
+// per_period strengths for each period, each NaN or above 0.
 DuctilitySpectrum demands_at_strengths(std::span<const double> time, std::span<const double> accel,
                                        const DuctilityParameters& parameters,
-                                       std::span<const double> strengths);
+                                       std::span<const double> strengths,
+                                       std::size_t per_period = 1);
 
 }  // namespace torvek

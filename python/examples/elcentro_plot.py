@@ -2,7 +2,8 @@
 
     PYTHONPATH=build/release/python /usr/bin/python3 python/examples/elcentro_plot.py docs/python_example.png
 
-This is the script that makes the picture in docs/python.md.
+The routine search's spectra (torvek.spectra); docs/python.md's example block draws the verified
+search's into docs/python_example.png.
 """
 
 import pathlib

@@ -17,7 +17,7 @@ pd = pytest.importorskip("pandas")
 
 SUITE = ["elcentro1940_ns_dt002.txt", "northridge1994_castaic_090.txt", "lomaprieta1989_corralitos_000.txt",
          "chichi1999_tcu052_n.txt", "michoacan1985_sct_ew.txt"]
-QUANTITIES = ("strength", "cy", "R")
+QUANTITIES = ("strength", "cy", "R", "dy", "du", "C", "psa", "sd")
 
 
 @pytest.fixture(scope="module")
@@ -36,6 +36,11 @@ def independent_summary(long):
     """The statistics from the long table with pandas alone, grouped on the single-precision period;
     only rows whose status is found count."""
     long = long.assign(key=long["period"].astype(np.float32))
+    # The quantities the summary forms from the table's: Sd = R dy (Fe / omega^2), C = du / Sd and
+    # psa = mu Cy (omega^2 du, in g).
+    long["sd"] = long["R"] * long["dy"]
+    long["C"] = long["du"] / long["sd"]
+    long["psa"] = long["ductility"] * long["cy"]
     for q in QUANTITIES:
         long[q] = long[q].where(long["status"] == "found")
     groups = long.groupby(["damping", "ductility", "key"], sort=True)
@@ -57,9 +62,12 @@ def compare(summary, expected):
     assert (keyed.index == expected.index).all()
     for name in expected.columns:
         # atol: logarithms of reduction factors within 1 % of 1 are near 0, where a relative
-        # comparison of their spread means nothing.
+        # comparison of their spread means nothing. Displacements of some 1e-5 m have logarithms
+        # near -11, whose spread pandas forms by another summation than the core's two passes:
+        # their log standard deviations (and those of C and psa, formed from them) agree to 1e-10.
+        large_logs = name.endswith("_logstd") and name.split("_")[0] in ("dy", "du", "sd", "C", "psa")
         np.testing.assert_allclose(keyed[name].to_numpy(dtype=float), expected[name].to_numpy(dtype=float),
-                                   rtol=1e-12, atol=1e-15, equal_nan=True, err_msg=name)
+                                   rtol=1e-10 if large_logs else 1e-12, atol=1e-15, equal_nan=True, err_msg=name)
 
 
 def test_command_line_summary_matches_pandas_over_its_long_table(cli_run):
@@ -140,3 +148,84 @@ def test_records_in_different_units_are_summarized_in_g(torvek_cli, tmp_path):
 def test_summarize_refuses_other_tables():
     with pytest.raises(ValueError, match="nominal_period"):
         torvek.summarize({"damping": np.zeros(1)})
+
+
+def test_elastic_summary_takes_every_record_to_metres_and_g(torvek_cli, tmp_path):
+    # A record in g and one in cm/s2: the long table keeps each in its own unit, the summary takes
+    # both to m, m/s and g before the statistics.
+    files = [DATA_DIR / "elcentro1940_ns_dt002.txt", DATA_DIR / "original" / "ce36456p_CE36456.V2"]
+    long, summary = tmp_path / "long.csv", tmp_path / "summary.csv"
+    subprocess.run([torvek_cli, "elastic", *map(str, files), "-z", "0.02,0.05", "--periods", "0.1,0.5,2", "-q",
+                    "-o", str(long), "--summary", str(summary)], check=True)
+    table, got = pd.read_csv(long), pd.read_csv(summary)
+    assert set(table["unit"]) == {"g", "cm/s2"}
+    to_m = table["disp_unit"].map({"m": 1.0, "cm": 0.01})
+    to_g = table["unit"].map({"g": 1.0, "cm/s2": 1 / 980.665})
+    converted = table.assign(sd=table.sd * to_m, psv=table.psv * to_m, sv=table.sv * to_m,
+                             psa=table.psa * to_g, sa=table.sa * to_g)
+    assert got[["damping", "period"]].values.tolist() == [[z, t] for z in (0.02, 0.05) for t in (0.1, 0.5, 2)]
+    assert (got["records"] == 2).all()
+    for (z, t), group in converted.groupby(["damping", "period"]):
+        row = got[(got.damping == z) & (got.period == t)].iloc[0]
+        for q in ("sd", "psv", "psa", "sa", "sv"):
+            expected = describe(group[q].to_numpy())
+            np.testing.assert_allclose([row[f"{q}_{s}"] for s in torvek.summary.STATISTICS], expected[1:],
+                                       rtol=1e-12, err_msg=f"{q} at {z}, {t} s")
+
+
+def test_ductility_summary_matches_its_long_table(torvek_cli, tmp_path):
+    # torvek ductility over a directory with --summary: the statistics of each damping, R and
+    # period are those of the long table's rows, lengths taken to m (the CSMIP record is in cm/s2).
+    suite = tmp_path / "suite"
+    suite.mkdir()
+    for f in (DATA_DIR / "elcentro1940_ns_dt002.txt", DATA_DIR / "original" / "ce36456p_CE36456.V2",
+              DATA_DIR / "northridge1994_castaic_090.txt"):
+        (suite / f.name).write_bytes(f.read_bytes())
+    long, summary = tmp_path / "long.csv", tmp_path / "summary.json"
+    subprocess.run([torvek_cli, "ductility", str(suite), "--R", "2,4", "-z", "0.02,0.05", "--periods", "0.2,1",
+                    "--nsub", "2", "-q", "-o", str(long), "--summary", str(summary)], check=True)
+    table, doc = pd.read_csv(long), json.loads(summary.read_text())
+    assert len(doc["records"]) == 3 and len(doc["rows"]) == 2 * 2 * 2
+    to_m = table["disp_unit"].map({"m": 1.0, "cm": 0.01})
+    table = table.assign(dy=table.dy * to_m, du=table.peak_displacement * to_m,
+                         C=table.peak_displacement / (table.R * table.dy))
+    for row in doc["rows"]:
+        group = table[(table.damping == row["damping"]) & (table.R == row["R"]) & (table.period == row["period"])]
+        assert row["records"] == len(group) == 3
+        for q in ("ductility", "cy", "R", "dy", "du", "C"):
+            expected = describe(group[q].to_numpy())
+            got = [row[f"{q}_{s}"] for s in torvek.summary.STATISTICS]
+            np.testing.assert_allclose(np.array(got, dtype=float), expected[1:], rtol=1e-9, equal_nan=True,
+                                       err_msg=f"{q} at {row}")
+
+
+def test_workbook_holds_the_table_the_statistics_and_the_parameters(torvek_cli, tmp_path):
+    openpyxl = pytest.importorskip("openpyxl")
+    files = [str(DATA_DIR / f) for f in SUITE[:3]]
+    long, summary, book = tmp_path / "long.csv", tmp_path / "summary.csv", tmp_path / "suite.xlsx"
+    subprocess.run([torvek_cli, "spectrum", *files, "-m", "2,4", "--nsub", "2", "-q", "-o", str(long),
+                    "--summary", str(summary), "--xlsx", str(book)], check=True)
+    wb = openpyxl.load_workbook(book, read_only=True)
+    assert wb.sheetnames == ["spectra", "summary", "parameters"]
+    for sheet, csv in (("spectra", long), ("summary", summary)):
+        rows = list(wb[sheet].iter_rows(values_only=True))
+        expected = pd.read_csv(csv, keep_default_na=False, dtype=str)
+        assert list(rows[0]) == list(expected.columns)
+        assert len(rows) - 1 == len(expected)
+        for got, want in zip(rows[1:], expected.itertuples(index=False)):
+            for g, w in zip(got, want):
+                if w == "":
+                    assert g is None
+                elif isinstance(g, str):
+                    assert g == w
+                else:
+                    # libxlsxwriter writes 16 significant digits (the CSV and JSON keep every bit)
+                    assert g == pytest.approx(float(w), rel=2e-16 * 10, abs=0)
+    parameters = dict(list(wb["parameters"].iter_rows(values_only=True))[1:])
+    assert parameters["search"] == "verified" and parameters["nsub"] == 2
+    assert json.loads(parameters["ductility"]) == [2, 4]
+
+    refused = subprocess.run([torvek_cli, "spectrum", files[0], "-m", "2", "-q", "-o", str(tmp_path / "t.csv"),
+                              "--xlsx", str(tmp_path / "book.csv")], capture_output=True, text=True)
+    assert refused.returncode == 1 and "ends in .xlsx" in refused.stderr
+    assert not (tmp_path / "t.csv").exists()

@@ -1,32 +1,24 @@
 """Statistics of a suite of records: per damping, ductility and period, how the records' strengths,
-strength coefficients and reduction factors are spread (the same table as `torvek spectrum
---summary`)."""
+strength coefficients, reduction factors, displacements, displacement ratios and pseudo-accelerations
+are spread (the same table as `torvek spectrum --summary`). The statistics, the quantities and the
+numbers are the core's (torvek/suite_statistics.hpp), read through the module."""
 
 import numpy as np
 
-STATISTICS = ("mean", "median", "gmean", "logstd", "p16", "p84")
+from . import _core
+
+STATISTICS = tuple(_core.statistic_names())
+QUANTITIES = tuple(q["name"] for q in _core.summary_quantities())
 
 
 def describe(values):
     """(count, mean, median, geometric mean, log standard deviation, 16th and 84th percentiles) of
-    the finite values. The geometric mean is exp(mean ln x) and the log standard deviation the
-    sample standard deviation of ln x (n - 1 in the denominator); both are NaN unless every value
-    is above zero, the latter also for a single value. Percentiles interpolate linearly between
-    order statistics. Everything but the count is NaN when there is no value."""
-    v = np.asarray(values, dtype=np.float64)
-    v = v[np.isfinite(v)]
-    n = v.size
-    if n == 0:
-        return (0,) + (np.nan,) * 6
-    mean = v.sum() / n
-    median, p16, p84 = np.percentile(v, [50, 16, 84])
-    gmean = logstd = np.nan
-    if v.min() > 0:
-        logs = np.log(v)
-        gmean = float(np.exp(logs.mean()))
-        if n > 1:
-            logstd = float(logs.std(ddof=1))
-    return (n, float(mean), float(median), gmean, logstd, float(p16), float(p84))
+    the values, NaN left out: the command line's statistics (torvek/suite_statistics.hpp). The
+    geometric mean is exp(mean ln x) and the log standard deviation the sample standard deviation
+    of ln x (n - 1 in the denominator); both are NaN unless every value is above zero, the latter
+    also for a single value. Percentiles interpolate linearly between order statistics. Everything
+    but the count is NaN when there is no value."""
+    return _core.describe(np.asarray(values, dtype=np.float64))
 
 
 def _columns_of(data):
@@ -51,30 +43,36 @@ def summarize(data):
     and ductilities in the order they first appear, periods ascending):
       damping, ductility, period (nominal, the shortest decimal), records (spectra in the group),
       count (records whose search found a strength there), unit (when every record has the same
-      one), then for strength (only when the records share one unit), cy and R (only when the table
-      has reduction factors): <quantity>_mean, _median, _gmean, _logstd, _p16, _p84, and R_count.
+      one), then for strength (only when the records share one unit), cy, R, dy, du, C (= du / Sd),
+      psa (ductility x Cy, in g) and sd (R dy; R, C and sd only when the table has reduction
+      factors): <quantity>_mean, _median, _gmean, _logstd, _p16, _p84, and R_count.
 
     Only strengths whose status is "found" (their integrated demand inside the band) enter the
     statistics; off-target and unsolved periods are left out, and ``count`` says how many are in.
     ``torvek.to_pandas(torvek.summarize(table))`` makes a DataFrame of it.
     """
     table = _columns_of(data)
-    needed = {"damping", "ductility", "nominal_period", "strength", "cy", "R", "unit"}
+    needed = {"damping", "ductility", "nominal_period", "strength", "cy", "dy", "du", "R", "unit"}
     missing = needed - set(table)
     if missing:
         raise ValueError(f"summarize needs the columns of torvek.to_table; missing: {', '.join(sorted(missing))}")
     units = {u if isinstance(u, str) else "" for u in table["unit"]}  # pandas' <NA> is not a str
     one_unit = len(units) == 1 and "" not in units
-    quantities = (["strength"] if one_unit else []) + ["cy"]
-    if np.isfinite(np.asarray(table["R"], dtype=np.float64)).any():
-        quantities.append("R")
+    has_reduction = bool(np.isfinite(np.asarray(table["R"], dtype=np.float64)).any())
+    needs_reduction = {q["name"]: q["needs_reduction"] for q in _core.summary_quantities()}
+    quantities = [q for q in QUANTITIES
+                  if (q != "strength" or one_unit) and (has_reduction or not needs_reduction[q])]
+    table = dict(table)
+    floats = {q: np.asarray(table[q], dtype=np.float64) for q in ("cy", "dy", "du", "R")}
+    table["sd"], table["C"], table["psa"] = _core.derived_quantities(
+        floats["cy"], floats["dy"], floats["du"], floats["R"],
+        np.asarray(table["ductility"], dtype=np.float64))
 
     # Only strengths inside the band enter the statistics (as on the command line): an off-target
     # strength of the routine search is not a strength for the target.
     if "found" in table:
         found = np.asarray(table["found"], dtype=bool)
-        table = dict(table)
-        for q in ("strength", "cy", "R"):
+        for q in QUANTITIES:
             table[q] = np.where(found, np.asarray(table[q], dtype=np.float64), np.nan)
 
     damping = np.asarray(table["damping"], dtype=np.float64)

@@ -22,4 +22,15 @@ bool write_png(const PlotModel&, std::FILE*) {
   return false;
 }
 
+// PDF figures go through cairo too (plot_png.cc): refused the same way.
+bool write_pdf(double, double, const Drawing&, std::FILE*) {
+  errno = ENOTSUP;
+  return false;
+}
+
+bool write_pdf(const PlotModel&, std::FILE*) {
+  errno = ENOTSUP;
+  return false;
+}
+
 }  // namespace torvek::cli

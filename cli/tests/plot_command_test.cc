@@ -1,0 +1,195 @@
+// `torvek plot` through its process interface: the figure drawn from saved tables is the one
+// `torvek spectrum --plot` drew from the same computation, byte for byte, and what is no table is
+// refused with the file and line.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kProgram = TORVEK_CLI;
+const fs::path kRecords = TORVEK_RECORDS_DIR;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+struct Outcome {
+  int status = -1;
+  std::string err;
+};
+
+class PlotCommand : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "torvek-plot-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  static std::string quote(const std::string& s) {
+    std::string q(1, '\'');
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+  }
+  Outcome run(const std::vector<std::string>& args) {
+    std::string command =
+        "cd " + quote(dir_.string()) + " && : >.stdin && " + quote(kProgram.string());
+    for (const auto& a : args) command += " " + quote(a);
+    command += " <.stdin >.stdout 2>.stderr";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir_ / ".stderr")};
+  }
+  fs::path path(const std::string& name) const { return dir_ / name; }
+  fs::path dir_;
+};
+
+std::string record(const char* name) { return (kRecords / name).string(); }
+
+struct SameFigureCase {
+  const char* name;
+  std::vector<std::string> records;
+  std::vector<std::string> shape;  // --plot-y and axes, given to both commands
+  const char* table;               // the saved table's extension
+};
+
+class SameFigure : public PlotCommand, public testing::WithParamInterface<SameFigureCase> {};
+
+TEST_P(SameFigure, AsTheSpectrumRunDrewIt) {
+  const SameFigureCase& c = GetParam();
+  const std::string table = std::string("t.") + c.table;
+  std::vector<std::string> spectrum = {"spectrum"};
+  spectrum.insert(spectrum.end(), c.records.begin(), c.records.end());
+  for (const char* a : {"-m", "1,2,4", "--nsub", "2", "-q", "-o"}) spectrum.push_back(a);
+  spectrum.push_back(table);
+  spectrum.insert(spectrum.end(), c.shape.begin(), c.shape.end());
+  spectrum.insert(spectrum.end(), {"--plot", "direct.svg"});
+  ASSERT_EQ(run(spectrum).status, 0);
+
+  std::vector<std::string> plot = {"plot", table, "--plot", "again.svg"};
+  plot.insert(plot.end(), c.shape.begin(), c.shape.end());
+  const Outcome drawn = run(plot);
+  ASSERT_EQ(drawn.status, 0) << drawn.err;
+  EXPECT_EQ(slurp(path("again.svg")), slurp(path("direct.svg")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SameFigure,
+    testing::Values(
+        SameFigureCase{"one_record_csv", {record("elcentro1940_ns_dt002.txt")}, {}, "csv"},
+        SameFigureCase{
+            "two_records_json_R_logx",
+            {record("northridge1994_castaic_090.txt"), record("northridge1994_sylmar_360.txt")},
+            {"--plot-y", "R", "--log-x"},
+            "json"},
+        SameFigureCase{"suite_psa_loglog",
+                       {record("elcentro1940_ns_dt002.txt"), record("michoacan1985_sct_ew.txt"),
+                        record("chichi1999_tcu052_n.txt")},
+                       {"--plot-y", "psa", "--log-x", "--log-y"},
+                       "csv"}),
+    [](const testing::TestParamInfo<SameFigureCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// Tables written by separate runs join into one suite: the figure of the three tables is the
+// figure of the one run over the three records.
+TEST_F(PlotCommand, TablesJoinIntoOneSuite) {
+  const char* names[] = {"elcentro1940_ns_dt002.txt", "michoacan1985_sct_ew.txt",
+                         "chichi1999_tcu052_n.txt"};
+  std::vector<std::string> all = {"spectrum"};
+  std::vector<std::string> plot = {"plot"};
+  for (int i = 0; i < 3; ++i) {
+    all.push_back(record(names[i]));
+    const std::string table = "part" + std::to_string(i) + ".csv";
+    ASSERT_EQ(
+        run({"spectrum", record(names[i]), "-m", "2,4", "--nsub", "2", "-q", "-o", table}).status,
+        0);
+    plot.push_back(table);
+  }
+  for (const char* a : {"-m", "2,4", "--nsub", "2", "-q", "-o", "all.csv", "--plot", "all.svg"})
+    all.push_back(a);
+  ASSERT_EQ(run(all).status, 0);
+  plot.insert(plot.end(), {"--plot", "joined.svg", "--title", "Three records, joined"});
+  ASSERT_EQ(run(plot).status, 0);
+  std::string expected = slurp(path("all.svg"));
+  const std::string joined = slurp(path("joined.svg"));
+  EXPECT_NE(joined.find("Three records, joined"), std::string::npos);
+  // Everything but the title is the same drawing.
+  const auto strip_title = [](std::string svg) {
+    const auto a = svg.find("<title>"), b = svg.find("</title>");
+    if (a != std::string::npos && b != std::string::npos) svg.erase(a, b - a);
+    const auto c = svg.find("class=\"title\""), d = svg.find("</text>", c);
+    if (c != std::string::npos && d != std::string::npos) svg.erase(c, d - c);
+    return svg;
+  };
+  EXPECT_EQ(strip_title(joined), strip_title(expected));
+}
+
+// A PDF is one vector page with the fonts embedded, and the same table gives the same file (no
+// creation date in it), so a committed report figure can be checked for staleness.
+TEST_F(PlotCommand, PdfIsOneReproduciblePage) {
+  ASSERT_EQ(run({"spectrum", record("elcentro1940_ns_dt002.txt"), "-m", "1,4", "--nsub", "2", "-q",
+                 "-o", "t.csv"})
+                .status,
+            0);
+  ASSERT_EQ(run({"plot", "t.csv", "--plot", "a.pdf"}).status, 0);
+  ASSERT_EQ(run({"plot", "t.csv", "--plot", "b.pdf"}).status, 0);
+  const std::string pdf = slurp(path("a.pdf"));
+  EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
+  EXPECT_NE(pdf.find("/FontFile"), std::string::npos);  // the fonts travel with the figure
+  EXPECT_EQ(pdf, slurp(path("b.pdf")));
+}
+
+struct RefusalCase {
+  const char* name;
+  const char* content;  // of table.csv
+  const char* output;
+  const char* message;
+};
+
+class Refusal : public PlotCommand, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(Refusal, NamesTheFileAndLine) {
+  const RefusalCase& c = GetParam();
+  std::ofstream(path("table.csv")) << c.content;
+  const Outcome r = run({"plot", "table.csv", "--plot", c.output});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(path(c.output)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Refusal,
+    testing::Values(
+        RefusalCase{"a_record", "0 0.1\n0.02 0.2\n", "f.svg", "table.csv:1: no 'record' column"},
+        RefusalCase{"bad_number",
+                    "record,damping,ductility,period,strength,unit,cy,dy,du,disp_unit,R,achieved,"
+                    "status,solutions,integrations\na,0.05,4,0.1,0.2x,g,0.2,1,4,m,2,4,found,1,\n",
+                    "f.svg", "table.csv:2: strength '0.2x' is not a number"},
+        RefusalCase{"unknown_status",
+                    "record,damping,ductility,period,strength,unit,cy,dy,du,disp_unit,R,achieved,"
+                    "status,solutions,integrations\na,0.05,4,0.1,0.2,g,0.2,1,4,m,2,4,fine,1,\n",
+                    "f.svg", "table.csv:2: unknown status 'fine'"},
+        RefusalCase{"short_row",
+                    "record,damping,ductility,period,strength,unit,cy,dy,du,disp_unit,R,achieved,"
+                    "status,solutions,integrations\na,0.05,4\n",
+                    "f.svg", "table.csv:2: 3 cells where the header has 15"},
+        RefusalCase{"figure_name", "", "f.eps", "must end in .svg, .png or .pdf"}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
