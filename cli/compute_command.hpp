@@ -26,7 +26,8 @@ struct SpectrumOptions {
   std::vector<double> damping{parameters::kDefaultDamping};
   std::int32_t nsub = kDefaultNsub;
   unsigned jobs = 0;          // 0: torvek::default_jobs()
-  std::string output;         // empty or "-": standard output
+  std::vector<std::string> output;  // none or "-": standard output; several: one table, each file
+                                    // in its extension's format (cli/table_outputs.hpp)
   std::string format;         // csv or json; empty: from the output's extension, else csv
   std::string plot;           // .svg or .png
   std::string plot_y{parameters::kPlotQuantities.front()};  // cy, strength, R, dy or psa

@@ -19,6 +19,7 @@
 #include "periods_option.hpp"
 #include "result_table.hpp"
 #include "strict_options.hpp"
+#include "table_outputs.hpp"
 #include "torvek/parameters.hpp"
 #include "torvek/ductility.hpp"
 #include "torvek/periods.hpp"
@@ -153,8 +154,9 @@ void add_ductility_options(CLI::App& cmd, DuctilityOptions& o) {
       ->type_name("N");
   cmd.add_flag("--extras", o.extras,
                "Add residual displacement, hysteretic and input energy, yield excursions and C");
-  cmd.add_option("-o,--output", o.output, "Write the table to OUT (default: standard output)")
-      ->type_name("OUT");
+  add_output_option(cmd, o.output,
+                    "Write the table to OUT (default: standard output); -o more than once writes "
+                    "the same table to each file, CSV or JSON by its extension");
   cmd.add_option("--format", o.format, "Table format; default from the extension of -o, else csv")
       ->check(choice_check(parameters::kTableFormats))
       ->type_name(choice_type_name(parameters::kTableFormats));
@@ -213,8 +215,13 @@ int run_ductility(const DuctilityOptions& o) {
   base.nsub = o.nsub;
   base.threads = o.jobs;
 
-  const bool to_stdout = to_standard_output(o.output);
-  const bool json = json_table(o.format, o.output);
+  TableOutputs tables;
+  try {
+    tables = plan_table_outputs(o.output, o.format, json_table);
+  } catch (const UsageError& e) {
+    diagnose(e.message);
+    return kExitUsage;
+  }
 
   std::vector<Computed> done;
   int failures = 0;
@@ -245,6 +252,7 @@ int run_ductility(const DuctilityOptions& o) {
     return kExitNoRecord;
   }
 
+  const auto render = [&](bool json) {
   std::string text;
   if (json) {
     nlohmann::ordered_json doc;
@@ -295,17 +303,26 @@ int run_ductility(const DuctilityOptions& o) {
       }
     }
   }
+  return text;
+  };
 
-  if (to_stdout) {
+  if (tables.to_stdout()) {
+    const std::string text = render(tables.stdout_json);
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
         std::fflush(stdout) != 0) {
       throw OutputError("cannot write the table to standard output");
     }
   } else {
-    AtomicFile out(o.output);
-    if (std::fwrite(text.data(), 1, text.size(), out.stream()) != text.size())
-      throw OutputError("cannot write " + o.output);
-    out.commit();
+    std::vector<std::unique_ptr<AtomicFile>> files;
+    std::vector<AtomicFile*> written;
+    for (const TableFile& f : tables.files) {
+      files.push_back(std::make_unique<AtomicFile>(f.path));
+      const std::string text = render(f.json);
+      if (std::fwrite(text.data(), 1, text.size(), files.back()->stream()) != text.size())
+        throw OutputError("cannot write " + f.path);
+      written.push_back(files.back().get());
+    }
+    commit_together(written);  // every file from this run, or none
   }
   return failures == 0 ? kExitOk : kExitPartial;
 }
