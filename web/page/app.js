@@ -15,8 +15,17 @@ class Cancelled extends Error {}
 
 // One run of the program in a fresh worker. `files` are {path, bytes}; `outputs` the files to
 // read back after the run. cancel() ends the worker at once, wherever the computation is.
+// A worker started ahead of the next job (its program compiles while the user fills the form):
+// taken by the next run, and made again once the page is idle.
+let spare = null;
+
+function prepareWorker() {
+  if (!spare) spare = new Worker(workerUrl, { name: "torvek" });
+}
+
 function runProgram(argv, files, outputs, onProgress) {
-  const worker = new Worker(workerUrl, { name: "torvek" });
+  const worker = spare || new Worker(workerUrl, { name: "torvek" });
+  spare = null;
   let cancel;
   const result = new Promise((resolve, reject) => {
     cancel = () => {
@@ -421,6 +430,7 @@ async function compute() {
   } finally {
     running = null;
     updateButtons();
+    prepareWorker();
   }
 }
 
@@ -468,6 +478,7 @@ async function start() {
     for (const name of COMMANDS) menu.append(new Option(name, name));
     menu.value = command;
     buildFields();
+    prepareWorker();
     $("#status").textContent = "Ready: choose one or more records.";
   } catch (error) {
     $("#status").textContent = `The program could not be started: ${error.message}`;

@@ -4,16 +4,21 @@
 // and cancelling is ending the worker.
 "use strict";
 
+// The program is made ready (its WebAssembly compiled and instantiated, about 0.15 s) as soon as
+// the worker starts, before it is given a job: the page keeps one such worker waiting, so that a
+// click on Compute starts the computation at once.
+const stdout = [];
+const stderr = [];
+const ready = createTorvek({
+  print: (line) => stdout.push(line),
+  printErr: (line) => stderr.push(line),
+  onProgress: (done, total) => self.postMessage({ type: "progress", done, total }),
+});
+
 self.onmessage = async (event) => {
   const { argv, files, outputs } = event.data;
-  const stdout = [];
-  const stderr = [];
   try {
-    const program = await createTorvek({
-      print: (line) => stdout.push(line),
-      printErr: (line) => stderr.push(line),
-      onProgress: (done, total) => self.postMessage({ type: "progress", done, total }),
-    });
+    const program = await ready;
     program.FS.mkdir("/job");
     program.FS.chdir("/job");
     // mkdirTree builds from the root whatever the working folder, so the paths are made absolute.
