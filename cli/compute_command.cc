@@ -98,9 +98,8 @@ Plan make_plan(const SpectrumOptions& o) {
     if (!to_standard_output(output)) refuse_spreadsheet(output, "-o");
   }
   // The names only; the formats are read below, after the checks of names against each other.
-  plan.tables = plan_table_outputs(o.output, "", [](const std::string&, const std::string&) {
-    return false;
-  });
+  plan.tables = plan_table_outputs(o.output, "",
+                                   [](const std::string&, const std::string&) { return false; });
   plan.summary = !o.summary.empty();
   if (plan.summary) {
     refuse_spreadsheet(o.summary, "--summary");
@@ -122,11 +121,11 @@ Plan make_plan(const SpectrumOptions& o) {
   check_tables_spare_inputs(o.files, plan.tables, o.plot, o.summary);
 
   // After the checks above, which say more about a clash of names than the extension would.
-  plan.tables = plan_table_outputs(o.output, o.format, [](const std::string& format,
-                                                          const std::string& path) {
-    if (!format.empty()) return format == "json";
-    return table_format_of(path, "-o") == OutputFormat::json;
-  });
+  plan.tables = plan_table_outputs(o.output, o.format,
+                                   [](const std::string& format, const std::string& path) {
+                                     if (!format.empty()) return format == "json";
+                                     return table_format_of(path, "-o") == OutputFormat::json;
+                                   });
   if (plan.summary) plan.summary_format = table_format_of(o.summary, "--summary");
 
   plan.engine.engine = o.engine == "reference" ? Engine::reference : Engine::fast;

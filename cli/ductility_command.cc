@@ -253,57 +253,57 @@ int run_ductility(const DuctilityOptions& o) {
   }
 
   const auto render = [&](bool json) {
-  std::string text;
-  if (json) {
-    nlohmann::ordered_json doc;
-    doc["program"] = fmt::format("torvek {}", program_version());
-    doc["analysis"] = "constant-strength ductility demand";
-    doc["model"] = o.model;
-    doc["alpha"] = o.alpha;
-    doc["nsub"] = o.nsub;
-    doc["measure"] = measure;
-    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-    for (const Computed& c : done) {
-      for (const DuctilityPoint& d : c.spectrum.points) {
-        nlohmann::ordered_json row;
-        for (const auto& [key, cell] : make_row(c, d, o, measure).cells) {
-          if (const auto* s = std::get_if<std::string>(&cell)) {
-            row[key] = *s;
-          } else if (const auto* i = std::get_if<long long>(&cell)) {
-            row[key] = *i;
-          } else if (const auto* t = std::get_if<PeriodCell>(&cell)) {
-            row[key] = t->seconds;
-          } else if (const auto& n = std::get<std::optional<double>>(cell)) {
-            row[key] = *n;
-          } else {
-            row[key] = nullptr;
+    std::string text;
+    if (json) {
+      nlohmann::ordered_json doc;
+      doc["program"] = fmt::format("torvek {}", program_version());
+      doc["analysis"] = "constant-strength ductility demand";
+      doc["model"] = o.model;
+      doc["alpha"] = o.alpha;
+      doc["nsub"] = o.nsub;
+      doc["measure"] = measure;
+      nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+      for (const Computed& c : done) {
+        for (const DuctilityPoint& d : c.spectrum.points) {
+          nlohmann::ordered_json row;
+          for (const auto& [key, cell] : make_row(c, d, o, measure).cells) {
+            if (const auto* s = std::get_if<std::string>(&cell)) {
+              row[key] = *s;
+            } else if (const auto* i = std::get_if<long long>(&cell)) {
+              row[key] = *i;
+            } else if (const auto* t = std::get_if<PeriodCell>(&cell)) {
+              row[key] = t->seconds;
+            } else if (const auto& n = std::get<std::optional<double>>(cell)) {
+              row[key] = *n;
+            } else {
+              row[key] = nullptr;
+            }
           }
+          rows.push_back(std::move(row));
         }
-        rows.push_back(std::move(row));
       }
-    }
-    doc["rows"] = std::move(rows);
-    text = doc.dump(1) + "\n";
-  } else {
-    bool header = true;
-    for (const Computed& c : done) {
-      for (const DuctilityPoint& d : c.spectrum.points) {
-        const Row row = make_row(c, d, o, measure);
-        if (header) {
-          for (std::size_t i = 0; i < row.cells.size(); ++i)
-            text += (i ? "," : "") + row.cells[i].first;
+      doc["rows"] = std::move(rows);
+      text = doc.dump(1) + "\n";
+    } else {
+      bool header = true;
+      for (const Computed& c : done) {
+        for (const DuctilityPoint& d : c.spectrum.points) {
+          const Row row = make_row(c, d, o, measure);
+          if (header) {
+            for (std::size_t i = 0; i < row.cells.size(); ++i)
+              text += (i ? "," : "") + row.cells[i].first;
+            text += '\n';
+            header = false;
+          }
+          for (std::size_t i = 0; i < row.cells.size(); ++i) {
+            if (i) text += ',';
+            text += csv_cell(row.cells[i].second);
+          }
           text += '\n';
-          header = false;
         }
-        for (std::size_t i = 0; i < row.cells.size(); ++i) {
-          if (i) text += ',';
-          text += csv_cell(row.cells[i].second);
-        }
-        text += '\n';
       }
     }
-  }
-  return text;
+    return text;
   };
 
   if (tables.to_stdout()) {

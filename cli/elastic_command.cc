@@ -214,13 +214,12 @@ int run_elastic(const ElasticOptions& given) {
   const TableWriter table_writer = [&](bool json, std::FILE* out) {
     return json ? write_elastic_json(table, program_version(), out) : write_elastic_csv(table, out);
   };
-  const int written = outputs.write(
-      output_writers(plan.tables, table_writer,
-                     {[&](std::FILE* out) {
-                       return write_plot(make_elastic_plot(table, o.log_x, o.log_y), plan.plot,
-                                         out);
-                     }}),
-      stdout_writer(plan.tables, table_writer));
+  const int written =
+      outputs.write(output_writers(plan.tables, table_writer, {[&](std::FILE* out) {
+                                     return write_plot(make_elastic_plot(table, o.log_x, o.log_y),
+                                                       plan.plot, out);
+                                   }}),
+                    stdout_writer(plan.tables, table_writer));
   if (written != kExitOk) return written;
   return any_failed ? kExitPartial : kExitOk;
 }

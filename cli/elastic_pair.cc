@@ -153,8 +153,7 @@ int run_elastic_pairs(const ElasticOptions& o) {
     return json ? write_pair_json(table, program_version(), out) : write_pair_csv(table, out);
   };
   const int written = outputs.write(
-      output_writers(plan.tables, table_writer,
-                     {[&](std::FILE* out) {
+      output_writers(plan.tables, table_writer, {[&](std::FILE* out) {
                        return write_plot(make_pair_plot(table, o.log_x, o.log_y), plan.plot, out);
                      }}),
       stdout_writer(plan.tables, table_writer));

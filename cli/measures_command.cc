@@ -171,7 +171,9 @@ int run_measures(const MeasuresOptions& given) {
       output_writers(
           plan.tables, table_writer,
           {[&](std::FILE* out) { return write_plot(make_husid_plot(table), plan.husid, out); },
-           [&](std::FILE* out) { return write_plot(make_fourier_plot(table), plan.fourier, out); }}),
+           [&](std::FILE* out) {
+             return write_plot(make_fourier_plot(table), plan.fourier, out);
+           }}),
       stdout_writer(plan.tables, table_writer));
   if (written != kExitOk) return written;
   return any_failed ? kExitPartial : kExitOk;
