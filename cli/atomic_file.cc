@@ -368,6 +368,22 @@ void AtomicFile::finish() {
   finished_ = true;
 }
 
+namespace {
+// Swaps two names at once (renameat2's RENAME_EXCHANGE, Linux). A C library without it (the
+// WebAssembly build's) answers as a file system that cannot exchange names: ENOSYS, and the caller
+// renames instead.
+int exchange_names(const char* a, const char* b) {
+#ifdef RENAME_EXCHANGE
+  return ::renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE);
+#else
+  (void)a;
+  (void)b;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+}  // namespace
+
 void AtomicFile::install() {
   if (kind_ == Kind::direct) return;  // the stream is the file, already written
   if (kind_ == Kind::write_through) {
@@ -381,8 +397,7 @@ void AtomicFile::install() {
       throw OutputError(fmt::format("{}: is a directory", target_.string()));
     // Exchanging the names, rather than renaming over the old file, keeps the old file under the
     // temporary name until the whole set is in place, so that a later failure can put it back.
-    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, destination_.c_str(),
-                    RENAME_EXCHANGE) == 0) {
+    if (exchange_names(temporary_.c_str(), destination_.c_str()) == 0) {
       installed_ = Installed::exchanged;
       return;
     }
@@ -405,9 +420,7 @@ bool AtomicFile::undo_install() noexcept {
     case Installed::none:
       return true;
     case Installed::exchanged:
-      if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, destination_.c_str(),
-                      RENAME_EXCHANGE) != 0)
-        return false;
+      if (exchange_names(temporary_.c_str(), destination_.c_str()) != 0) return false;
       break;
     case Installed::created:
       if (::unlink(destination_.c_str()) != 0) return false;

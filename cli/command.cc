@@ -35,7 +35,10 @@ std::string lower_extension(const std::string& path) {
 bool same_file(const fs::path& a, const fs::path& b) {
   std::error_code ec;
   if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
-  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+  // Absolute first: a name with no existing part ("t.csv") stays relative otherwise, and would not
+  // match "./t.csv".
+  return fs::weakly_canonical(fs::absolute(a, ec), ec) ==
+         fs::weakly_canonical(fs::absolute(b, ec), ec);
 }
 
 bool json_table(const std::string& format, const std::string& output) {

@@ -36,6 +36,7 @@
 #include "search_extras.hpp"
 #include "suite_summary.hpp"
 #include "workbook.hpp"
+#include "table_outputs.hpp"
 #include "table_writers.hpp"
 #include "torvek/batch.hpp"
 #include "torvek/hysteresis.hpp"
@@ -53,8 +54,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Plan {
-  OutputFormat format = OutputFormat::csv;
-  bool to_stdout = true;
+  TableOutputs tables;
   PlotKind plot = PlotKind::none;
   PlotOptions plot_options;
   bool summary = false;
@@ -78,14 +78,16 @@ Plan make_plan(const SpectrumOptions& o) {
     throw UsageError{fmt::format("--column: {}", problem)};
   }
 
-  plan.to_stdout = to_standard_output(o.output);
-  if (!plan.to_stdout) refuse_spreadsheet(o.output, "-o");
+  for (const std::string& output : o.output) {
+    if (!to_standard_output(output)) refuse_spreadsheet(output, "-o");
+  }
+  // The names only; the formats are read below, after the checks of names against each other.
+  plan.tables = plan_table_outputs(o.output, "",
+                                   [](const std::string&, const std::string&) { return false; });
   plan.summary = !o.summary.empty();
   if (plan.summary) {
     refuse_spreadsheet(o.summary, "--summary");
-    if (!plan.to_stdout && same_file(o.summary, o.output)) {
-      throw UsageError{fmt::format("--summary and -o name the same file, {}", o.summary)};
-    }
+    check_other_output(plan.tables, "--summary", o.summary);
     if (!o.plot.empty() && same_file(o.summary, o.plot)) {
       throw UsageError{fmt::format("--summary and --plot name the same file, {}", o.summary)};
     }
@@ -99,27 +101,25 @@ Plan make_plan(const SpectrumOptions& o) {
         "--plot-y, --log-x and --log-y shape the plot: give --plot FILE.svg|FILE.png too"};
   }
   plan.plot = plot_kind_of(o.plot);
-  if (plan.plot != PlotKind::none && !plan.to_stdout && same_file(o.plot, o.output)) {
-    throw UsageError{fmt::format("--plot and -o name the same file, {}", o.plot)};
-  }
+  if (plan.plot != PlotKind::none) check_other_output(plan.tables, "--plot", o.plot);
   if (!o.xlsx.empty()) {
     if (lower_extension(o.xlsx) != ".xlsx")
       throw UsageError{fmt::format("--xlsx {}: a workbook's name ends in .xlsx", o.xlsx)};
-    for (const std::string& other :
-         {plan.to_stdout ? std::string() : o.output, o.plot, o.summary}) {
+    check_other_output(plan.tables, "--xlsx", o.xlsx);
+    for (const std::string& other : {o.plot, o.summary}) {
       if (!other.empty() && same_file(o.xlsx, other))
         throw UsageError{fmt::format("--xlsx names a file another output names, {}", o.xlsx)};
     }
     check_outputs_spare_inputs(o.files, o.xlsx, "", "");
   }
-  check_outputs_spare_inputs(o.files, plan.to_stdout ? std::string() : o.output, o.plot, o.summary);
+  check_tables_spare_inputs(o.files, plan.tables, o.plot, o.summary);
 
   // After the checks above, which say more about a clash of names than the extension would.
-  if (!o.format.empty()) {
-    plan.format = o.format == "json" ? OutputFormat::json : OutputFormat::csv;
-  } else if (!plan.to_stdout) {
-    plan.format = table_format_of(o.output, "-o");
-  }
+  plan.tables = plan_table_outputs(o.output, o.format,
+                                   [](const std::string& format, const std::string& path) {
+                                     if (!format.empty()) return format == "json";
+                                     return table_format_of(path, "-o") == OutputFormat::json;
+                                   });
   if (plan.summary) plan.summary_format = table_format_of(o.summary, "--summary");
 
   plan.engine.engine = o.engine == "reference" ? Engine::reference : Engine::fast;
@@ -148,10 +148,8 @@ Plan make_plan(const SpectrumOptions& o) {
   return plan;
 }
 
-bool write_table(const SpectrumTable& table, const Plan& plan, std::string_view engine,
-                 std::FILE* out) {
-  return plan.format == OutputFormat::json ? write_json(table, program_version(), engine, out)
-                                           : write_csv(table, out);
+bool write_table(const SpectrumTable& table, bool json, std::string_view engine, std::FILE* out) {
+  return json ? write_json(table, program_version(), engine, out) : write_csv(table, out);
 }
 
 // The workbook: the table and the statistics as their CSV forms write them, and the JSON header's
@@ -273,8 +271,9 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
                    "side by side only as far as their planned memory fits, and a record that "
                    "cannot fit on one thread is refused before anything is computed (exit 3)")
       ->type_name("MIB");
-  cmd.add_option("-o,--output", o.output, "Write the table to OUT (default: standard output)")
-      ->type_name("OUT");
+  add_output_option(cmd, o.output,
+                    "Write the table to OUT (default: standard output); -o more than once writes "
+                    "the same table to each file, CSV or JSON by its extension");
   cmd.add_option(
          "--format", o.format,
          "Format of the table written (default: json when OUT ends in .json, csv otherwise); "
@@ -369,8 +368,7 @@ int run_spectrum(const SpectrumOptions& given) {
 
   if (!plot_can_be_drawn(plan.plot, o.plot)) return kExitOutput;
   CommandOutputs outputs;
-  if (!outputs.open({plan.to_stdout ? std::string() : o.output, o.plot, o.summary, o.xlsx}))
-    return kExitOutput;
+  if (!outputs.open(output_paths(plan.tables, {o.plot, o.summary, o.xlsx}))) return kExitOutput;
 
   std::vector<UnreadFile> unread;
   std::vector<records::Record> recs = read_records(o.files, o.input, o.quiet, unread);
@@ -463,15 +461,17 @@ int run_spectrum(const SpectrumOptions& given) {
   }
 
   const std::string_view engine = o.engine;
-  const auto table_writer = [&](std::FILE* out) { return write_table(table, plan, engine, out); };
+  const TableWriter table_writer = [&](bool json, std::FILE* out) {
+    return write_table(table, json, engine, out);
+  };
   const int written = outputs.write(
-      {table_writer,
-       [&](std::FILE* out) {
-         return write_plot(make_plot(table, plan.plot_options), plan.plot, out);
-       },
-       [&](std::FILE* out) { return write_summary(table, plan, out, o.quiet); },
-       [&](std::FILE* out) { return write_spectrum_workbook(table, engine, out); }},
-      plan.to_stdout ? CommandOutputs::Writer(table_writer) : CommandOutputs::Writer());
+      output_writers(plan.tables, table_writer,
+                     {[&](std::FILE* out) {
+                        return write_plot(make_plot(table, plan.plot_options), plan.plot, out);
+                      },
+                      [&](std::FILE* out) { return write_summary(table, plan, out, o.quiet); },
+                      [&](std::FILE* out) { return write_spectrum_workbook(table, engine, out); }}),
+      stdout_writer(plan.tables, table_writer));
   if (written != kExitOk) return written;
   return any_failed ? kExitPartial : kExitOk;
 }

@@ -28,9 +28,10 @@ struct SpectrumOptions {
   std::int32_t nsub = kDefaultNsub;
   unsigned jobs = 0;               // 0: torvek::default_jobs()
   std::size_t max_memory_mib = 0;  // working-set budget; 0: torvek::default_memory_budget()
-  std::string output;              // empty or "-": standard output
-  std::string format;              // csv or json; empty: from the output's extension, else csv
-  std::string plot;                // .svg or .png
+  std::vector<std::string> output;  // none or "-": standard output; several: one table, each file
+                                    // in its extension's format (cli/table_outputs.hpp)
+  std::string format;  // csv or json; empty: from the output's extension, else csv
+  std::string plot;    // .svg, .png or .pdf
   std::string plot_y{parameters::kPlotQuantities.front()};  // cy, strength, R, dy or psa
   bool log_x = false, log_y = false;
   std::string summary;  // statistics over the records (cli/suite_summary.hpp), .csv or .json

@@ -20,6 +20,7 @@
 #include "periods_option.hpp"
 #include "result_table.hpp"
 #include "strict_options.hpp"
+#include "table_outputs.hpp"
 #include "torvek/parameters.hpp"
 #include "torvek/ductility.hpp"
 #include "torvek/periods.hpp"
@@ -154,8 +155,9 @@ void add_ductility_options(CLI::App& cmd, DuctilityOptions& o) {
       ->type_name("N");
   cmd.add_flag("--extras", o.extras,
                "Add residual displacement, hysteretic and input energy, yield excursions and C");
-  cmd.add_option("-o,--output", o.output, "Write the table to OUT (default: standard output)")
-      ->type_name("OUT");
+  add_output_option(cmd, o.output,
+                    "Write the table to OUT (default: standard output); -o more than once writes "
+                    "the same table to each file, CSV or JSON by its extension");
   cmd.add_option("--format", o.format, "Table format; default from the extension of -o, else csv")
       ->check(choice_check(parameters::kTableFormats))
       ->type_name(choice_type_name(parameters::kTableFormats));
@@ -172,19 +174,19 @@ int run_ductility(const DuctilityOptions& options) {
   // Directories and quoted patterns become the files they stand for (cli/input_files.hpp).
   DuctilityOptions o = options;
   if (!expand_record_arguments(o.files, o.quiet)) return kExitUsage;
+  TableOutputs tables;
   bool summary_json = false;
-  if (!o.summary.empty()) {
-    try {
+  try {
+    tables = plan_table_outputs(o.output, o.format, json_table);
+    if (!o.summary.empty()) {
       refuse_spreadsheet(o.summary, "--summary");
-      if (!to_standard_output(o.output) && same_file(o.summary, o.output))
-        throw UsageError{fmt::format("--summary and -o name the same file, {}", o.summary)};
+      check_other_output(tables, "--summary", o.summary);
       summary_json = table_format_of(o.summary, "--summary") == OutputFormat::json;
-      check_outputs_spare_inputs(o.files, to_standard_output(o.output) ? std::string() : o.output,
-                                 "", o.summary);
-    } catch (const UsageError& e) {
-      say("{}", e.message);
-      return kExitUsage;
     }
+    check_tables_spare_inputs(o.files, tables, "", o.summary);
+  } catch (const UsageError& e) {
+    say("{}", e.message);
+    return kExitUsage;
   }
   DuctilityParameters base;
   const std::vector<double>* values = nullptr;
@@ -236,8 +238,6 @@ int run_ductility(const DuctilityOptions& options) {
   base.nsub = o.nsub;
   base.threads = o.jobs;
 
-  const bool to_stdout = to_standard_output(o.output);
-  const bool json = json_table(o.format, o.output);
 
   std::vector<Computed> done;
   int failures = 0;
@@ -268,67 +268,77 @@ int run_ductility(const DuctilityOptions& options) {
     return kExitNoRecord;
   }
 
-  std::string text;
-  if (json) {
-    nlohmann::ordered_json doc;
-    doc["program"] = fmt::format("torvek {}", program_version());
-    doc["analysis"] = "constant-strength ductility demand";
-    doc["model"] = o.model;
-    doc["alpha"] = o.alpha;
-    doc["nsub"] = o.nsub;
-    doc["measure"] = measure;
-    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-    for (const Computed& c : done) {
-      for (const DuctilityPoint& d : c.spectrum.points) {
-        nlohmann::ordered_json row;
-        for (const auto& [key, cell] : make_row(c, d, o, measure).cells) {
-          if (const auto* s = std::get_if<std::string>(&cell)) {
-            row[key] = *s;
-          } else if (const auto* i = std::get_if<long long>(&cell)) {
-            row[key] = *i;
-          } else if (const auto* t = std::get_if<PeriodCell>(&cell)) {
-            row[key] = t->seconds;
-          } else if (const auto& n = std::get<std::optional<double>>(cell)) {
-            row[key] = *n;
-          } else {
-            row[key] = nullptr;
+  const auto render = [&](bool json) {
+    std::string text;
+    if (json) {
+      nlohmann::ordered_json doc;
+      doc["program"] = fmt::format("torvek {}", program_version());
+      doc["analysis"] = "constant-strength ductility demand";
+      doc["model"] = o.model;
+      doc["alpha"] = o.alpha;
+      doc["nsub"] = o.nsub;
+      doc["measure"] = measure;
+      nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+      for (const Computed& c : done) {
+        for (const DuctilityPoint& d : c.spectrum.points) {
+          nlohmann::ordered_json row;
+          for (const auto& [key, cell] : make_row(c, d, o, measure).cells) {
+            if (const auto* s = std::get_if<std::string>(&cell)) {
+              row[key] = *s;
+            } else if (const auto* i = std::get_if<long long>(&cell)) {
+              row[key] = *i;
+            } else if (const auto* t = std::get_if<PeriodCell>(&cell)) {
+              row[key] = t->seconds;
+            } else if (const auto& n = std::get<std::optional<double>>(cell)) {
+              row[key] = *n;
+            } else {
+              row[key] = nullptr;
+            }
           }
+          rows.push_back(std::move(row));
         }
-        rows.push_back(std::move(row));
       }
-    }
-    doc["rows"] = std::move(rows);
-    text = doc.dump(1) + "\n";
-  } else {
-    bool header = true;
-    for (const Computed& c : done) {
-      for (const DuctilityPoint& d : c.spectrum.points) {
-        const Row row = make_row(c, d, o, measure);
-        if (header) {
-          for (std::size_t i = 0; i < row.cells.size(); ++i)
-            text += (i ? "," : "") + row.cells[i].first;
+      doc["rows"] = std::move(rows);
+      text = doc.dump(1) + "\n";
+    } else {
+      bool header = true;
+      for (const Computed& c : done) {
+        for (const DuctilityPoint& d : c.spectrum.points) {
+          const Row row = make_row(c, d, o, measure);
+          if (header) {
+            for (std::size_t i = 0; i < row.cells.size(); ++i)
+              text += (i ? "," : "") + row.cells[i].first;
+            text += '\n';
+            header = false;
+          }
+          for (std::size_t i = 0; i < row.cells.size(); ++i) {
+            if (i) text += ',';
+            text += csv_cell(row.cells[i].second);
+          }
           text += '\n';
-          header = false;
         }
-        for (std::size_t i = 0; i < row.cells.size(); ++i) {
-          if (i) text += ',';
-          text += csv_cell(row.cells[i].second);
-        }
-        text += '\n';
       }
     }
-  }
+    return text;
+  };
 
-  if (to_stdout) {
+  // The table's files and the summary are installed together: every file of this run, or none.
+  std::vector<std::unique_ptr<AtomicFile>> files;
+  std::vector<AtomicFile*> written;
+  if (tables.to_stdout()) {
+    const std::string text = render(tables.stdout_json);
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
         std::fflush(stdout) != 0) {
       throw OutputError("cannot write the table to standard output");
     }
   } else {
-    AtomicFile out(o.output);
-    if (std::fwrite(text.data(), 1, text.size(), out.stream()) != text.size())
-      throw OutputError("cannot write " + o.output);
-    out.commit();
+    for (const TableFile& f : tables.files) {
+      files.push_back(std::make_unique<AtomicFile>(f.path));
+      const std::string text = render(f.json);
+      if (std::fwrite(text.data(), 1, text.size(), files.back()->stream()) != text.size())
+        throw OutputError("cannot write " + f.path);
+      written.push_back(files.back().get());
+    }
   }
   if (!o.summary.empty()) {
     DuctilitySummaryRequest request;
@@ -338,11 +348,12 @@ int run_ductility(const DuctilityOptions& options) {
     request.values = *values;
     request.measure = measure;
     request.json = summary_json;
-    AtomicFile out(o.summary);
-    if (!write_ductility_summary(request, program_version(), out.stream()))
+    files.push_back(std::make_unique<AtomicFile>(o.summary));
+    if (!write_ductility_summary(request, program_version(), files.back()->stream()))
       throw OutputError("cannot write " + o.summary);
-    out.commit();
+    written.push_back(files.back().get());
   }
+  if (!written.empty()) commit_together(written);
   return failures == 0 ? kExitOk : kExitPartial;
 }
 

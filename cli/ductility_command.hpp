@@ -26,7 +26,7 @@ struct DuctilityOptions {
   std::int32_t nsub = parameters::kDefaultNsub;
   unsigned jobs = 0;
   bool extras = false;
-  std::string output;
+  std::vector<std::string> output;  // none or "-": standard output; several: cli/table_outputs.hpp
   std::string format;   // csv or json; empty: from the output's extension, else csv
   std::string summary;  // statistics over the records (cli/ductility_summary.hpp), .csv or .json
   bool quiet = false;

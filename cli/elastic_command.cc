@@ -18,6 +18,7 @@
 #include "atomic_file.hpp"
 #include "choice_check.hpp"
 #include "command.hpp"
+#include "table_outputs.hpp"
 #include "diagnostics.hpp"
 #include "elastic_pair.hpp"
 #include "elastic_plot.hpp"
@@ -35,8 +36,7 @@ namespace torvek::cli {
 namespace {
 
 struct Plan {
-  bool json = false;
-  bool to_stdout = true;
+  TableOutputs tables;
   PlotKind plot = PlotKind::none;
   bool summary = false;
   OutputFormat summary_format = OutputFormat::csv;
@@ -45,22 +45,18 @@ struct Plan {
 Plan make_plan(const ElasticOptions& o) {
   Plan plan;
   check_value_list("--damping", o.damping, parameters::check_damping);
-  plan.to_stdout = to_standard_output(o.output);
-  plan.json = json_table(o.format, o.output);
+  plan.tables = plan_table_outputs(o.output, o.format, json_table);
   plan.plot = plot_kind_of(o.plot);
-  if (plan.plot != PlotKind::none && !plan.to_stdout && same_file(o.plot, o.output)) {
-    throw UsageError{fmt::format("--plot and -o name the same file, {}", o.plot)};
-  }
+  if (plan.plot != PlotKind::none) check_other_output(plan.tables, "--plot", o.plot);
   plan.summary = !o.summary.empty();
   if (plan.summary) {
     refuse_spreadsheet(o.summary, "--summary");
-    if (!plan.to_stdout && same_file(o.summary, o.output))
-      throw UsageError{fmt::format("--summary and -o name the same file, {}", o.summary)};
+    check_other_output(plan.tables, "--summary", o.summary);
     if (!o.plot.empty() && same_file(o.summary, o.plot))
       throw UsageError{fmt::format("--summary and --plot name the same file, {}", o.summary)};
     plan.summary_format = table_format_of(o.summary, "--summary");
   }
-  check_outputs_spare_inputs(o.files, plan.to_stdout ? std::string() : o.output, o.plot, o.summary);
+  check_tables_spare_inputs(o.files, plan.tables, o.plot, o.summary);
   return plan;
 }
 
@@ -155,8 +151,9 @@ void add_elastic_options(CLI::App& cmd, ElasticOptions& o) {
   cmd.add_option("-j,--jobs", o.jobs, "Worker threads (default: every core this process may use)")
       ->type_name("N")
       ->check(CLI::Range(1, 1 << 16).description(""));
-  cmd.add_option("-o,--output", o.output, "Write the table to OUT (default: standard output)")
-      ->type_name("OUT");
+  add_output_option(cmd, o.output,
+                    "Write the table to OUT (default: standard output); -o more than once writes "
+                    "the same table to each file, CSV or JSON by its extension");
   cmd.add_option(
          "--format", o.format,
          "Format of the table written (default: json when OUT ends in .json, csv otherwise)")
@@ -202,8 +199,7 @@ int run_elastic(const ElasticOptions& given) {
 
   if (!plot_can_be_drawn(plan.plot, o.plot)) return kExitOutput;
   CommandOutputs outputs;
-  if (!outputs.open({plan.to_stdout ? std::string() : o.output, o.plot, o.summary}))
-    return kExitOutput;
+  if (!outputs.open(output_paths(plan.tables, {o.plot, o.summary}))) return kExitOutput;
 
   ElasticTable table;
   const std::vector<records::Record> recs = read_records(o.files, o.input, o.quiet, table.unread);
@@ -237,21 +233,21 @@ int run_elastic(const ElasticOptions& given) {
     return kExitNoRecord;
   }
 
-  const CommandOutputs::Writer table_writer = [&](std::FILE* out) {
-    return plan.json ? write_elastic_json(table, program_version(), out)
-                     : write_elastic_csv(table, out);
+  const TableWriter table_writer = [&](bool json, std::FILE* out) {
+    return json ? write_elastic_json(table, program_version(), out) : write_elastic_csv(table, out);
   };
   const int written = outputs.write(
-      {table_writer,
-       [&](std::FILE* out) {
-         return write_plot(make_elastic_plot(table, o.log_x, o.log_y), plan.plot, out);
-       },
-       [&](std::FILE* out) {
-         return plan.summary_format == OutputFormat::json
-                    ? write_elastic_summary_json(table, program_version(), out)
-                    : write_elastic_summary_csv(table, out);
-       }},
-      plan.to_stdout ? table_writer : CommandOutputs::Writer());
+      output_writers(plan.tables, table_writer,
+                     {[&](std::FILE* out) {
+                        return write_plot(make_elastic_plot(table, o.log_x, o.log_y), plan.plot,
+                                          out);
+                      },
+                      [&](std::FILE* out) {
+                        return plan.summary_format == OutputFormat::json
+                                   ? write_elastic_summary_json(table, program_version(), out)
+                                   : write_elastic_summary_csv(table, out);
+                      }}),
+      stdout_writer(plan.tables, table_writer));
   if (written != kExitOk) return written;
   return any_failed ? kExitPartial : kExitOk;
 }

@@ -23,7 +23,7 @@ struct ElasticOptions {
   std::vector<double> periods;  // set to the routine grid by the --periods option
   int points_per_interval = 1;
   unsigned jobs = 0;                  // 0: torvek::default_jobs()
-  std::string output;                 // empty or "-": standard output
+  std::vector<std::string> output;    // none or "-": standard output; several: cli/table_outputs.hpp
   std::string format;                 // csv or json; empty: from the output's extension, else csv
   std::string plot;                   // .svg or .png
   std::string summary;                // statistics over the records (cli/elastic_summary.hpp)

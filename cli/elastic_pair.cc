@@ -10,6 +10,7 @@
 
 #include "pair_table.hpp"
 #include "progress.hpp"
+#include "table_outputs.hpp"
 #include "torvek/units_policy.hpp"
 #include "torvek/parameters.hpp"
 #include "torvek/periods.hpp"
@@ -20,8 +21,7 @@ namespace torvek::cli {
 namespace {
 
 struct Plan {
-  bool json = false;
-  bool to_stdout = true;
+  TableOutputs tables;
   PlotKind plot = PlotKind::none;
   double angle_step = 1;
 };
@@ -40,13 +40,10 @@ Plan make_plan(const ElasticOptions& o) {
   }
   if (o.angle_step != 0) plan.angle_step = o.angle_step;
   rotation_angles(plan.angle_step);  // the step's range, said by the core
-  plan.to_stdout = to_standard_output(o.output);
-  plan.json = json_table(o.format, o.output);
+  plan.tables = plan_table_outputs(o.output, o.format, json_table);
   plan.plot = plot_kind_of(o.plot);
-  if (plan.plot != PlotKind::none && !plan.to_stdout && same_file(o.plot, o.output)) {
-    throw UsageError{fmt::format("--plot and -o name the same file, {}", o.plot)};
-  }
-  check_outputs_spare_inputs(o.files, plan.to_stdout ? std::string() : o.output, o.plot, "");
+  if (plan.plot != PlotKind::none) check_other_output(plan.tables, "--plot", o.plot);
+  check_tables_spare_inputs(o.files, plan.tables, o.plot, "");
   return plan;
 }
 
@@ -65,7 +62,7 @@ int run_elastic_pairs(const ElasticOptions& o) {
   }
   if (!plot_can_be_drawn(plan.plot, o.plot)) return kExitOutput;
   CommandOutputs outputs;
-  if (!outputs.open({plan.to_stdout ? std::string() : o.output, o.plot})) return kExitOutput;
+  if (!outputs.open(output_paths(plan.tables, {o.plot}))) return kExitOutput;
 
   // Every file is read, in order, so that a pair is known by its two files even when one fails.
   PairTable table;
@@ -152,15 +149,14 @@ int run_elastic_pairs(const ElasticOptions& o) {
     say("no spectrum could be computed; nothing written");
     return kExitNoRecord;
   }
-  const CommandOutputs::Writer table_writer = [&](std::FILE* out) {
-    return plan.json ? write_pair_json(table, program_version(), out) : write_pair_csv(table, out);
+  const TableWriter table_writer = [&](bool json, std::FILE* out) {
+    return json ? write_pair_json(table, program_version(), out) : write_pair_csv(table, out);
   };
-  const int written =
-      outputs.write({table_writer,
-                     [&](std::FILE* out) {
+  const int written = outputs.write(
+      output_writers(plan.tables, table_writer, {[&](std::FILE* out) {
                        return write_plot(make_pair_plot(table, o.log_x, o.log_y), plan.plot, out);
-                     }},
-                    plan.to_stdout ? table_writer : CommandOutputs::Writer());
+                     }}),
+      stdout_writer(plan.tables, table_writer));
   if (written != kExitOk) return written;
   return any_failed ? kExitPartial : kExitOk;
 }

@@ -9,6 +9,7 @@
 #include "measures_table.hpp"
 #include "torvek/units_policy.hpp"
 #include "strict_options.hpp"
+#include "table_outputs.hpp"
 #include "torvek/measures.hpp"
 #include "torvek/parameters.hpp"
 #include "torvek/thread_pool.hpp"
@@ -17,23 +18,23 @@ namespace torvek::cli {
 namespace {
 
 struct Plan {
-  bool json = false;
-  bool to_stdout = true;
+  TableOutputs tables;
   PlotKind husid = PlotKind::none, fourier = PlotKind::none;
 };
 
 Plan make_plan(const MeasuresOptions& o) {
   Plan plan;
-  plan.to_stdout = to_standard_output(o.output);
-  plan.json = json_table(o.format, o.output);
+  plan.tables = plan_table_outputs(o.output, o.format, json_table);
   plan.husid = plot_kind_of(o.husid);
   plan.fourier = plot_kind_of(o.fourier);
-  const std::vector<std::pair<std::string, std::string>> named{
-      {"-o", plan.to_stdout ? std::string() : o.output},
-      {"--husid", o.husid},
-      {"--fourier", o.fourier}};
+  std::vector<std::pair<std::string, std::string>> named;  // the table's files are told apart above
+  for (const std::string& table : plan.tables.paths()) named.emplace_back("-o", table);
+  if (named.empty()) named.emplace_back("-o", "");
+  named.emplace_back("--husid", o.husid);
+  named.emplace_back("--fourier", o.fourier);
   for (std::size_t i = 0; i < named.size(); ++i) {
     for (std::size_t j = i + 1; j < named.size(); ++j) {
+      if (named[i].first == named[j].first) continue;
       if (!named[i].second.empty() && !named[j].second.empty() &&
           same_file(named[i].second, named[j].second)) {
         throw UsageError{fmt::format("{} and {} name the same file, {}", named[i].first,
@@ -41,7 +42,7 @@ Plan make_plan(const MeasuresOptions& o) {
       }
     }
   }
-  check_outputs_spare_inputs(o.files, named[0].second, o.husid, o.fourier);
+  check_tables_spare_inputs(o.files, plan.tables, o.husid, o.fourier);
   return plan;
 }
 
@@ -84,8 +85,9 @@ Command add_measures_command(CLI::App& program) {
   cmd->add_option("-j,--jobs", o->jobs, "Worker threads (default: every core this process may use)")
       ->type_name("N")
       ->check(CLI::Range(1, 1 << 16).description(""));
-  cmd->add_option("-o,--output", o->output, "Write the table to OUT (default: standard output)")
-      ->type_name("OUT");
+  add_output_option(*cmd, o->output,
+                    "Write the table to OUT (default: standard output); -o more than once writes "
+                    "the same table to each file, CSV or JSON by its extension");
   cmd->add_option("--format", o->format,
                   "Format of the table written (default: json when OUT ends in .json, csv "
                   "otherwise)")
@@ -116,7 +118,7 @@ int run_measures(const MeasuresOptions& given) {
     return kExitOutput;
   }
   CommandOutputs outputs;
-  if (!outputs.open({plan.to_stdout ? std::string() : o.output, o.husid, o.fourier})) {
+  if (!outputs.open(output_paths(plan.tables, {o.husid, o.fourier}))) {
     return kExitOutput;
   }
 
@@ -161,15 +163,18 @@ int run_measures(const MeasuresOptions& given) {
     return kExitNoRecord;
   }
 
-  const CommandOutputs::Writer table_writer = [&](std::FILE* out) {
-    return plan.json ? write_measures_json(table, program_version(), out)
-                     : write_measures_csv(table, out);
+  const TableWriter table_writer = [&](bool json, std::FILE* out) {
+    return json ? write_measures_json(table, program_version(), out)
+                : write_measures_csv(table, out);
   };
   const int written = outputs.write(
-      {table_writer,
-       [&](std::FILE* out) { return write_plot(make_husid_plot(table), plan.husid, out); },
-       [&](std::FILE* out) { return write_plot(make_fourier_plot(table), plan.fourier, out); }},
-      plan.to_stdout ? table_writer : CommandOutputs::Writer());
+      output_writers(
+          plan.tables, table_writer,
+          {[&](std::FILE* out) { return write_plot(make_husid_plot(table), plan.husid, out); },
+           [&](std::FILE* out) {
+             return write_plot(make_fourier_plot(table), plan.fourier, out);
+           }}),
+      stdout_writer(plan.tables, table_writer));
   if (written != kExitOk) return written;
   return any_failed ? kExitPartial : kExitOk;
 }

@@ -21,7 +21,7 @@ struct MeasuresOptions {
   double bracket_threshold = 0.05;  // g
   double konno_ohmachi_b = 40;
   unsigned jobs = 0;
-  std::string output;   // empty or "-": standard output
+  std::vector<std::string> output;  // none or "-": standard output; several: cli/table_outputs.hpp
   std::string format;   // csv or json; empty: from the output's extension, else csv
   std::string husid;    // plot file, .svg or .png
   std::string fourier;  // plot file, .svg or .png

@@ -218,6 +218,61 @@ std::size_t count(const std::string& text, const std::string& what) {
 
 const std::vector<std::string> kNumeric = {"strength", "cy", "dy", "du"};
 
+// --- One run, several tables -------------------------------------------------------------------
+
+// -o given more than once writes the one result in each file's format: every file is the same
+// bytes as a run that writes that file alone, the other outputs are unchanged, and the files are
+// installed as a set (a file that cannot be written leaves none of them).
+TEST(CliSeveralTables, EachFileIsTheSingleRunsTableAndTheyAreInstalledTogether) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // "PULSE" and "PULSE2" stand for two copies of the fixture
+    std::vector<std::string> others;  // other outputs the run writes (compared as well)
+  };
+  const std::vector<Case> cases = {
+      {"spectrum", {"spectrum", "PULSE", "-m", "1,4", "-n", "1", "-q", "--summary", "s.csv"},
+       {"s.csv"}},
+      {"spectrum_plot", {"spectrum", "PULSE", "-m", "2", "-n", "1", "-q", "--plot", "p.svg"},
+       {"p.svg"}},
+      {"elastic", {"elastic", "PULSE", "-q", "--plot", "p.svg"}, {"p.svg"}},
+      {"elastic_pair", {"elastic", "--pair", "PULSE", "PULSE2", "-q"}, {}},
+      {"ductility", {"ductility", "PULSE", "--R", "2", "-n", "1", "-q"}, {}},
+      {"measures", {"measures", "PULSE", "-q", "--husid", "h.svg"}, {"h.svg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::copy_file(kPulse, dir / "pulse2.txt");
+    std::vector<std::string> args;
+    for (const auto& a : c.args) {
+      args.push_back(a == "PULSE" ? kPulse.string() : a == "PULSE2" ? "pulse2.txt" : a);
+    }
+    auto with = [&](std::initializer_list<std::string> more) {
+      std::vector<std::string> all = args;
+      all.insert(all.end(), more);
+      return all;
+    };
+    const Outcome both = run(dir, with({"-o", "both.csv", "-o", "both.json"}));
+    ASSERT_EQ(both.status, 0) << both.err;
+    std::map<std::string, std::string> from_both;
+    for (const std::string& f : c.others) from_both[f] = slurp(dir / f);
+    ASSERT_EQ(run(dir, with({"-o", "one.csv"})).status, 0);
+    for (const std::string& f : c.others) EXPECT_EQ(slurp(dir / f), from_both[f]) << f;
+    ASSERT_EQ(run(dir, with({"-o", "one.json"})).status, 0);
+    EXPECT_EQ(slurp(dir / "both.csv"), slurp(dir / "one.csv"));
+    EXPECT_EQ(slurp(dir / "both.json"), slurp(dir / "one.json"));
+    EXPECT_NE(slurp(dir / "both.csv"), slurp(dir / "both.json"));
+    EXPECT_EQ(run(dir, with({"-o", "one.csv"})).out, "");
+
+    // The second file's directory does not exist: nothing is written, the first is not replaced.
+    { std::ofstream(dir / "kept.csv") << "old table\n"; }
+    const Outcome failed = run(dir, with({"-o", "kept.csv", "-o", "missing/t.json"}));
+    EXPECT_EQ(failed.status, 4) << failed.err;
+    EXPECT_NE(failed.err.find("missing/t.json"), std::string::npos) << failed.err;
+    EXPECT_EQ(slurp(dir / "kept.csv"), "old table\n");
+  }
+}
+
 // --- Help and version -------------------------------------------------------------------------
 
 TEST(CliInfo, VersionIsTheProjectVersion) {
@@ -420,7 +475,32 @@ INSTANTIATE_TEST_SUITE_P(
                   "--max-input-size"},
         UsageCase{"input_wait_text",
                   {"spectrum", "PULSE", "-m", "2", "--input-wait", "soon", "-o", "t.csv"},
-                  "--input-wait"}),
+                  "--input-wait"},
+        // -o more than once: files in their extensions' formats, each named once.
+        UsageCase{"output_twice",
+                  {"spectrum", "PULSE", "-m", "2", "-o", "t.csv", "-o", "./t.csv"},
+                  "-o ./t.csv is given twice"},
+        UsageCase{"output_stdout_among_files",
+                  {"elastic", "PULSE", "-o", "t.csv", "-o", "-"},
+                  "standard output takes one table"},
+        UsageCase{"output_several_with_format",
+                  {"ductility", "PULSE", "--R", "2", "-o", "t.csv", "-o", "t.json", "--format",
+                   "json"},
+                  "--format applies to a single -o"},
+        UsageCase{"output_second_is_input",
+                  {"measures", "PULSE", "-o", "t.csv", "-o", "PULSE"},
+                  "overwrite an input"},
+        UsageCase{"output_second_extension",
+                  {"spectrum", "PULSE", "-m", "2", "-o", "t.csv", "-o", "t.xml"},
+                  "-o t.xml: unknown extension"},
+        UsageCase{"output_second_is_plot",
+                  {"spectrum", "PULSE", "-m", "2", "-o", "t.csv", "-o", "t.json", "--plot",
+                   "t.json"},
+                  ".svg, .png or .pdf"},
+        UsageCase{"output_second_is_summary",
+                  {"spectrum", "PULSE", "-m", "2", "-o", "t.csv", "-o", "s.json", "--summary",
+                   "s.json"},
+                  "--summary and -o name the same file, s.json"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
 // The same record under another name is one record: a hard link used to count as a second one

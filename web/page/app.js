@@ -15,8 +15,17 @@ class Cancelled extends Error {}
 
 // One run of the program in a fresh worker. `files` are {path, bytes}; `outputs` the files to
 // read back after the run. cancel() ends the worker at once, wherever the computation is.
+// A worker started ahead of the next job (its program compiles while the user fills the form):
+// taken by the next run, and made again once the page is idle.
+let spare = null;
+
+function prepareWorker() {
+  if (!spare) spare = new Worker(workerUrl, { name: "torvek" });
+}
+
 function runProgram(argv, files, outputs, onProgress) {
-  const worker = new Worker(workerUrl, { name: "torvek" });
+  const worker = spare || new Worker(workerUrl, { name: "torvek" });
+  spare = null;
   let cancel;
   const result = new Promise((resolve, reject) => {
     cancel = () => {
@@ -43,49 +52,51 @@ function runProgram(argv, files, outputs, onProgress) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Options: the page offers the program's own options, read from its --help-json, with the
-// program's defaults. An option the program does not have is not shown; one it gains appears here once it
-// is listed below.
+// Commands and options: the page offers each command's own options, read from `torvek COMMAND
+// --help-json`, with the program's defaults. Nothing here lists options: an option a command gains
+// appears on the page by itself. The page decides only how each kind of option is given:
+//   - the positional argument is the chosen records;
+//   - an option naming a file the program writes (its type FILE.ext|..., or -o) is written by the
+//     page into out/ under a name of its own and offered as a download: -o as a table (CSV, and
+//     JSON too when -o may be repeated, from the same run), the others as "also write" boxes;
+//   - -j, --format and --quiet are the page's own business (one thread per worker; the format by
+//     the file's extension; the messages are always shown);
+//   - every other option is a field: a flag a box, a list of names a menu, the rest a text field;
+//     the options the record reading and processing share (those `torvek process` has too) go
+//     under "More options".
 
-const FIELDS = [
-  { name: "ductility", label: "Target ductilities μ", hint: "comma-separated; 1 adds the elastic strength and R", initial: "1,2,4,8" },
-  { name: "damping", label: "Damping ratios ξ", hint: "fractions of critical, comma-separated" },
-  { name: "nsub", label: "Sub-steps per sample interval", hint: "nsub; 1 integrates the record as sampled" },
-  { name: "search", label: "Strength search" },
-  { name: "periods", label: "Periods", hint: "empty: the program's default grid" },
-  { name: "plot-y", label: "Plotted quantity", plot: true },
-  { name: "log-x", label: "Logarithmic period axis", plot: true },
-  { name: "log-y", label: "Logarithmic vertical axis", plot: true },
-  { name: "tolerance", label: "Band around each ductility", more: true },
-  { name: "extras", label: "Extra columns (energies, residual displacement, …)", more: true },
-  { name: "units", label: "Unit of records that state none", more: true, hint: "empty: g, with a note" },
-  { name: "input-format", label: "Record format", more: true },
-  { name: "dt", label: "Sample interval of a one-column file (s)", more: true },
-  { name: "column", label: "Acceleration column of a column file", more: true },
-  { name: "engine", label: "Integration engine", more: true },
-];
+const COMMANDS = ["spectrum", "elastic", "ductility", "response", "measures", "process", "scale"];
+const PAGE_OPTIONS = new Set(["jobs", "format", "quiet"]);
+const INITIAL = { spectrum: { ductility: "1,2,4,8" } };  // a first job that runs as it stands
 
-// The program's description of its options (torvek spectrum --help-json): for each, its kind
-// (flag, value, list), the name of its value, its default, its choices and its help.
-function parseOptions(text) {
-  const options = new Map();
-  for (const o of JSON.parse(text).options) {
-    if (o.kind === "positional") continue;
-    options.set(o.name, { type: o.type, fallback: o.default, choices: o.choices, flag: o.kind === "flag", description: o.help });
-  }
-  return options;
+function isOutput(option) {
+  return option.name === "output" || /^FILE\.[a-z]+(\|FILE\.[a-z]+)*$/.test(option.type);
 }
 
-function makeField(field, option) {
+// The program's description of a command's options (torvek COMMAND --help-json).
+function parseOptions(text) {
+  return JSON.parse(text).options.map((o) => ({
+    name: o.name, kind: o.kind, type: o.type, fallback: o.default, choices: o.choices,
+    required: o.required, description: o.help, flag: o.kind === "flag",
+  }));
+}
+
+function fieldId(name) {
+  return `opt-${name}`;
+}
+
+function makeField(option, initial) {
   const wrap = document.createElement("div");
   wrap.className = "field";
   const label = document.createElement("label");
-  label.htmlFor = field.name;
-  label.textContent = field.label;
+  const id = fieldId(option.name);
+  label.htmlFor = id;
+  label.textContent = option.flag || isOutput(option) ? `--${option.name}` : `--${option.name} ${option.type}`;
   let input;
-  if (option.flag) {
+  if (option.flag || isOutput(option)) {
     input = document.createElement("input");
     input.type = "checkbox";
+    input.checked = isOutput(option) && /svg/.test(option.type);  // plots drawn unless unticked
     label.prepend(input, " ");
     wrap.append(label);
   } else if (option.choices) {
@@ -97,43 +108,76 @@ function makeField(field, option) {
   } else {
     input = document.createElement("input");
     input.type = "text";
-    input.value = option.fallback || field.initial || "";
+    input.value = option.fallback || initial || "";
     input.spellcheck = false;
+    if (option.required) input.required = true;
     wrap.append(label, input);
   }
-  input.id = field.name;
-  input.name = field.name;
+  input.id = id;
+  input.name = option.name;
+  input.dataset.option = option.name;
   const help = document.createElement("span");
   help.className = "help";
-  help.id = `${field.name}-help`;
-  help.textContent = field.hint || option.description;
+  help.id = `${id}-help`;
+  help.textContent = option.description;
   input.setAttribute("aria-describedby", help.id);
   wrap.append(help);
   return wrap;
 }
 
-let offered = [];  // the FIELDS the program has
+const described = new Map();  // command -> its options
+let readingOptions = new Set();  // the options every reading of records shares (process has them)
+let command = "spectrum";
 
-function buildFields(options) {
-  offered = FIELDS.filter((field) => options.has(field.name));
-  for (const field of offered) {
-    const element = makeField(field, options.get(field.name));
-    (field.more ? $("#more-fields") : $("#fields")).append(element);
+function buildFields() {
+  const options = described.get(command) || [];
+  $("#fields").replaceChildren();
+  $("#more-fields").replaceChildren();
+  $("#outputs").replaceChildren();
+  for (const option of options) {
+    if (option.kind === "positional" || PAGE_OPTIONS.has(option.name) || option.name === "output") continue;
+    const element = makeField(option, (INITIAL[command] || {})[option.name]);
+    if (isOutput(option)) $("#outputs").append(element);
+    else if (readingOptions.has(option.name) && command !== "process") $("#more-fields").append(element);
+    else $("#fields").append(element);
   }
 }
 
-// The options as command-line arguments; an empty field is left to the program's default.
-function optionArguments(includePlot) {
-  const args = [];
-  for (const field of offered) {
-    if (field.plot && !includePlot) continue;
-    const input = document.getElementById(field.name);
-    if (input.type === "checkbox") {
-      if (input.checked) args.push(`--${field.name}`);
-    } else if (input.value.trim() !== "") {
-      args.push(`--${field.name}`, input.value.trim());
+// The file each output option is written to, in out/: its first extension.
+function outputName(option) {
+  const ext = option.type.match(/FILE\.([a-z]+)/);
+  return `out/${option.name}.${ext ? ext[1] : "csv"}`;
+}
+
+// The command line for the chosen command: the records, every field the user filled in, and the
+// outputs. An empty field, or one at the program's default, is left to the program.
+function commandArguments(paths) {
+  const options = described.get(command);
+  const args = [command];
+  const positional = options.find((o) => o.kind === "positional");
+  if (positional) args.push(...paths);
+  for (const option of options) {
+    if (option.kind === "positional" || PAGE_OPTIONS.has(option.name)) continue;
+    if (option.name === "output") {
+      if (option.type === "DIR") args.push("-o", "out/records");
+      else if (option.kind === "list") args.push("-o", "out/table.csv", "-o", "out/table.json");
+      else args.push("-o", "out/table.csv");
+      continue;
+    }
+    const input = document.getElementById(fieldId(option.name));
+    if (!input) continue;
+    if (isOutput(option)) {
+      if (input.checked) args.push(`--${option.name}`, outputName(option));
+    } else if (input.type === "checkbox") {
+      if (input.checked) args.push(`--${option.name}`);
+    } else if (input.value.trim() !== "" && input.value.trim() !== option.fallback) {
+      // A field left at the program's default is left out: the run is the same, the command line
+      // shorter, and an option that only applies with another (--angle-step with --pair) is not
+      // given alone.
+      args.push(`--${option.name}`, input.value.trim());
     }
   }
+  if (options.some((o) => o.name === "jobs")) args.push("-j", "1");  // the worker's only thread
   return args;
 }
 
@@ -197,6 +241,15 @@ function parseCsv(text) {
 
 const TABLE_ROWS_SHOWN = 5000;
 
+// A number as the page shows it: 6 significant digits (the downloads keep every digit, which the
+// program prints so that they read back to the same double). Text cells stay as they are.
+const NUMBER = /^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$/;
+function shownCell(value) {
+  if (!NUMBER.test(value)) return value;
+  const x = Number(value);
+  return Number.isFinite(x) ? String(Number(x.toPrecision(6))) : value;
+}
+
 function showTable(csvText) {
   const rows = parseCsv(csvText);
   const [header, ...body] = rows;
@@ -213,7 +266,8 @@ function showTable(csvText) {
     const tr = document.createElement("tr");
     for (const value of values) {
       const td = document.createElement("td");
-      td.textContent = value;
+      td.textContent = shownCell(value);
+      if (td.textContent !== value) td.title = value;
       tr.append(td);
     }
     fragment.append(tr);
@@ -221,18 +275,18 @@ function showTable(csvText) {
   $("#table tbody").replaceChildren(fragment);
   $("#table-caption").textContent = body.length > TABLE_ROWS_SHOWN
     ? `The first ${TABLE_ROWS_SHOWN} of ${body.length} rows; the downloads hold them all.`
-    : `${body.length} rows, as in the CSV download.`;
+    : `${body.length} rows, as in the CSV download (shown to 6 significant digits).`;
 }
 
-function showPlot(svgText) {
+function showPlot(svgText, what) {
   const figure = $("#plot");
-  figure.replaceChildren();
   if (!svgText) return;
   const doc = new DOMParser().parseFromString(svgText, "image/svg+xml");
   const svg = doc.documentElement;
   if (svg.nodeName !== "svg") return;
   svg.setAttribute("role", "img");
-  svg.setAttribute("aria-label", "Strength spectra against period, one curve per record, damping and ductility");
+  svg.setAttribute("aria-label", `The ${what} the program drew`);
+  svg.dataset.output = what;
   figure.append(document.importNode(svg, true));
 }
 
@@ -252,15 +306,31 @@ function clearResults() {
   $("#errors").replaceChildren();
   $("#notes").replaceChildren();
   $("#results").hidden = true;
+  $("#plot").replaceChildren();
+  $("#table thead").replaceChildren();
+  $("#table tbody").replaceChildren();
+  $("#table-caption").textContent = "";
+  $("#downloads").replaceChildren();
+  $("#command-line").textContent = "";
   downloads = {};
-  for (const id of ["#download-csv", "#download-json", "#download-svg"]) $(id).disabled = true;
 }
 
 let downloads = {};  // kind -> {bytes, name, type}
 
-function offerDownload(kind, bytes, name, type) {
-  downloads[kind] = { bytes, name, type };
-  $(`#download-${kind}`).disabled = false;
+const TYPES = { csv: "text/csv", json: "application/json", svg: "image/svg+xml", txt: "text/plain" };
+
+// A download button for one file the program wrote: download-csv and download-json for the table,
+// download-NAME for the file of --NAME, download-FILE for a file of a written folder.
+function offerDownload(kind, bytes, name, path) {
+  const ext = name.slice(name.lastIndexOf(".") + 1);
+  downloads[kind] = { bytes, name, type: TYPES[ext] || "application/octet-stream" };
+  const button = document.createElement("button");
+  button.type = "button";
+  button.id = `download-${kind}`;
+  button.dataset.path = path;
+  button.textContent = `Download ${name}`;
+  button.addEventListener("click", () => download(kind));
+  $("#downloads").append(button);
 }
 
 function download(kind) {
@@ -282,64 +352,69 @@ function download(kind) {
 let running = null;  // {cancel}
 
 function updateButtons() {
-  $("#compute").disabled = running !== null || chosen.length === 0 || offered.length === 0;
+  $("#compute").disabled = running !== null || chosen.length === 0 || !described.has(command);
   $("#cancel").disabled = running === null;
 }
 
 function baseName() {
-  if (chosen.length !== 1) return "spectra";
+  if (chosen.length !== 1) return command;
   const name = chosen[0].name;
   const dot = name.lastIndexOf(".");
   return dot > 0 ? name.slice(0, dot) : name;
 }
 
+// The download name and button of a file the program wrote under out/.
+function describeOutput(path) {
+  const rest = path.slice("out/".length);
+  const ext = rest.slice(rest.lastIndexOf(".") + 1);
+  if (rest.startsWith("table.")) return { kind: ext, name: `${baseName()}.${ext}` };
+  if (rest.startsWith("records/")) return { kind: rest.slice(8).replace(/[^A-Za-z0-9_-]/g, "_"), name: rest.slice(8) };
+  const option = rest.slice(0, rest.lastIndexOf("."));
+  return { kind: option, name: `${baseName()}_${option}.${ext}` };
+}
+
 async function compute() {
   clearResults();
-  const files = await recordFiles();
-  const paths = files.map((f) => f.path);
+  // Said at once, before the records are read, so that the page never shows the last run's status
+  // while this one starts.
+  $("#status").textContent = "Computing…";
   const progress = $("#progress");
   progress.value = 0;
-  $("#status").textContent = "Computing…";
+  const files = await recordFiles();
+  const paths = files.map((f) => f.path);
 
-  // Two runs side by side, one writing the CSV table and the plot, one the JSON table: the same
-  // program writes each exactly as `torvek spectrum -o FILE` does.
-  const common = ["spectrum", ...paths];
-  const jobs = ["-j", "1"];  // the worker is the program's only thread
-  const csvRun = runProgram([...common, ...optionArguments(true), ...jobs, "-o", "table.csv", "--plot", "plot.svg"],
-                            files, ["table.csv", "plot.svg"],
-                            (done, total) => {
-                              progress.max = Math.max(total, 1);
-                              progress.value = done;
-                              $("#status").textContent = `Computing: ${done} of ${total} spectra`;
-                            });
-  const jsonFiles = files.map((f) => ({ path: f.path, bytes: f.bytes.slice(0) }));
-  const jsonRun = runProgram([...common, ...optionArguments(false), ...jobs, "-o", "table.json"],
-                             jsonFiles, ["table.json"]);
-  running = { cancel: () => { csvRun.cancel(); jsonRun.cancel(); } };
+  // One run writes every output (the table as CSV and JSON, the plots, the summary) from the
+  // same result, exactly as `torvek COMMAND ... -o table.csv -o table.json --plot plot.svg` does.
+  const argv = commandArguments(paths);
+  const shell = (arg) => (/^[A-Za-z0-9_./:,=@+-]+$/.test(arg) ? arg : `'${arg.replace(/'/g, "'\\''")}'`);
+  $("#command-line").textContent = ["torvek", ...argv].map(shell).join(" ");
+  $("#command-line").dataset.argv = JSON.stringify(argv);
+  const run1 = runProgram(argv, files, ["out"],
+                          (done, total) => {
+                            progress.max = Math.max(total, 1);
+                            progress.value = done;
+                            $("#status").textContent = `Computing: ${done} of ${total}`;
+                          });
+  running = { cancel: () => run1.cancel() };
   updateButtons();
 
-  jsonRun.result.then((run) => {
-    if (run.outputs["table.json"]) {
-      offerDownload("json", run.outputs["table.json"], `${baseName()}.json`, "application/json");
-    }
-  }, () => {});
-
   try {
-    const run = await csvRun.result;
+    const run = await run1.result;
     showMessages(run.stderr);
-    const csv = run.outputs["table.csv"];
-    if (csv) {
+    const written = Object.keys(run.outputs).sort();
+    if (written.length) {
       const seconds = (run.milliseconds / 1000).toFixed(2);
-      offerDownload("csv", csv, `${baseName()}.csv`, "text/csv");
-      if (run.outputs["plot.svg"]) {
-        offerDownload("svg", run.outputs["plot.svg"], `${baseName()}.svg`, "image/svg+xml");
-        showPlot(new TextDecoder().decode(run.outputs["plot.svg"]));
+      for (const path of written) {
+        const { kind, name } = describeOutput(path);
+        offerDownload(kind, run.outputs[path], name, path);
+        if (path.endsWith(".svg")) showPlot(new TextDecoder().decode(run.outputs[path]), kind);
       }
-      showTable(new TextDecoder().decode(csv));
+      const table = run.outputs["out/table.csv"];
+      if (table) showTable(new TextDecoder().decode(table));
       $("#results").hidden = false;
       $("#status").textContent = run.status === 0
         ? `Done in ${seconds} s.`
-        : `Done in ${seconds} s; some records or spectra failed (see the messages), the table holds the rest.`;
+        : `Done in ${seconds} s; some records or results failed (see the messages), the files hold the rest.`;
       $("#status").dataset.milliseconds = String(run.milliseconds);
     } else {
       progress.value = 0;
@@ -355,6 +430,7 @@ async function compute() {
   } finally {
     running = null;
     updateButtons();
+    prepareWorker();
   }
 }
 
@@ -383,16 +459,26 @@ function wire() {
     if (!running) compute();
   });
   $("#cancel").addEventListener("click", () => { if (running) running.cancel(); });
-  $("#download-csv").addEventListener("click", () => download("csv"));
-  $("#download-json").addEventListener("click", () => download("json"));
-  $("#download-svg").addEventListener("click", () => download("svg"));
+  $("#command").addEventListener("change", (event) => {
+    command = event.target.value;
+    buildFields();
+    updateButtons();
+  });
 }
 
 async function start() {
   wire();
   try {
-    const described = await runProgram(["spectrum", "--help-json"], [], []).result;
-    buildFields(parseOptions(described.stdout.join("\n")));
+    // Each command's own description, read once from the program, side by side.
+    const runs = COMMANDS.map((name) => runProgram([name, "--help-json"], [], []).result);
+    const texts = await Promise.all(runs);
+    COMMANDS.forEach((name, i) => described.set(name, parseOptions(texts[i].stdout.join("\n"))));
+    readingOptions = new Set(described.get("process").map((o) => o.name));
+    const menu = $("#command");
+    for (const name of COMMANDS) menu.append(new Option(name, name));
+    menu.value = command;
+    buildFields();
+    prepareWorker();
     $("#status").textContent = "Ready: choose one or more records.";
   } catch (error) {
     $("#status").textContent = `The program could not be started: ${error.message}`;

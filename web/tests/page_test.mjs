@@ -1,8 +1,10 @@
-// The page in a real browser: Debian's chromium, headless, driven by playwright-core. It gives
-// the page the bundled El Centro record and a bad file, computes ductilities 1, 2, 4 and 8, and
-// checks that the downloads are byte for byte what the native `torvek spectrum` writes for the
-// same files and options, that the bad file's error names the file and the line, that nothing
-// left the page, and that cancelling ends the computation's workers.
+// The page in a real browser: Debian's chromium, headless, driven by playwright-core. It checks
+// that each command's form is the command's own --help-json; runs every command from the page (the
+// main job with a bad file beside El Centro, both searches, every spring model, elastic spectra
+// and a pair, ductility, a response history, intensity measures, processing, scaling, a summary)
+// and checks that every download is byte for byte what the native program writes for the command
+// line the page shows; that the bad file's error names the file and the line; that the table shows
+// 6 significant digits; that nothing left the page; and that cancelling ends the workers.
 //
 // node page_test.mjs PAGE_HTML NATIVE_CLI RECORDS_DIR [SCREENSHOT.png]
 import assert from "node:assert/strict";
@@ -11,7 +13,7 @@ import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 
-import { firstDifference, runNative } from "./program.mjs";
+import { firstDifference, runNative, runNativeInto } from "./program.mjs";
 
 let chromium;
 try {
@@ -49,10 +51,14 @@ if (!executablePath) {
 
 const elcentroName = "elcentro1940_ns_dt002.txt";
 const badName = "bad_record.txt";
+const pairNames = ["chinohills2008_rsn8883_090.txt", "chinohills2008_rsn8883_360.txt"];
 const files = {
   [elcentroName]: fs.readFileSync(path.join(recordsDir, elcentroName)),
   [badName]: Buffer.from("0.00 0.1\n0.02 0.2\n0.04 abc\n"),
 };
+for (const name of pairNames) files[name] = fs.readFileSync(path.join(recordsDir, name));
+const COMMANDS = ["spectrum", "elastic", "ductility", "response", "measures", "process", "scale"];
+const PAGE_OPTIONS = new Set(["jobs", "format", "quiet", "output"]);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "torvek-page-"));
 for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(work, name), bytes);
 
@@ -99,48 +105,57 @@ try {
     const unlabelled = await page.$$eval("input, select", (inputs) =>
       inputs.filter((i) => i.labels === null || i.labels.length === 0).map((i) => i.id || i.name));
     assert.deepEqual(unlabelled, []);
-    for (const id of ["#records", "#ductility", "#damping", "#nsub", "#compute", "#progress", "#download-csv", "#errors"]) {
+    for (const id of ["#records", "#command", "#opt-ductility", "#opt-damping", "#opt-nsub", "#compute", "#progress", "#errors"]) {
       assert.ok(await page.$(id), `${id} is on the page`);
     }
-    assert.equal(await page.inputValue("#damping"), "0.05", "the program's default damping");
-    assert.equal(await page.inputValue("#nsub"), "10", "the program's default nsub");
+    assert.equal(await page.inputValue("#opt-damping"), "0.05", "the program's default damping");
+    assert.equal(await page.inputValue("#opt-nsub"), "10", "the program's default nsub");
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
     assert.ok(overflow <= 0, `the page is ${overflow} px wider than the window`);
   });
 
-  await check("the form is built from the program's --help-json: its choices, defaults and flags", async () => {
-    const described = JSON.parse(runNative(nativeCli, ["spectrum", "--help-json"], {}, []).stdout.join("\n"));
-    const fields = await page.$$eval("#fields input, #fields select, #more-fields input, #more-fields select", (inputs) =>
-      inputs.map((i) => ({ id: i.id, tag: i.tagName, type: i.type, value: i.value,
-                           options: i.tagName === "SELECT" ? [...i.options].map((o) => o.value).filter((v) => v !== "") : null })));
-    assert.ok(fields.length >= 10, `the page offers ${fields.length} options`);
-    const byName = new Map(described.options.map((o) => [o.name, o]));
-    for (const field of fields) {
-      const option = byName.get(field.id);
-      assert.ok(option, `--${field.id} is an option of the program`);
-      if (option.kind === "flag") {
-        assert.equal(field.type, "checkbox", `--${field.id} is a flag`);
-      } else if (option.choices) {
-        assert.equal(field.tag, "SELECT", `--${field.id} takes a name from a list`);
-        assert.deepEqual(field.options, option.choices, `--${field.id}: the program's choices`);
-        assert.equal(field.value, option.default, `--${field.id}: the program's default`);
-      } else if (field.id !== "ductility") {
-        assert.equal(field.value, option.default, `--${field.id}: the program's default`);
+  await check("each command's form is built from its own --help-json: choices, defaults, flags, outputs", async () => {
+    for (const command of COMMANDS) {
+      await page.selectOption("#command", command);
+      const described = JSON.parse(runNative(nativeCli, [command, "--help-json"], {}, []).stdout.join("\n"));
+      const fields = await page.$$eval("#fields [data-option], #more-fields [data-option], #outputs [data-option]",
+        (inputs) => inputs.map((i) => ({ name: i.dataset.option, tag: i.tagName, type: i.type, value: i.value,
+                                         output: i.closest("#outputs") !== null,
+                                         options: i.tagName === "SELECT" ? [...i.options].map((o) => o.value).filter((v) => v !== "") : null })));
+      const offered = described.options.filter((o) => o.kind !== "positional" && !PAGE_OPTIONS.has(o.name));
+      assert.deepEqual(fields.map((f) => f.name).sort(), offered.map((o) => o.name).sort(),
+                       `${command}: a field for every option the program has, and no other`);
+      const byName = new Map(offered.map((o) => [o.name, o]));
+      for (const field of fields) {
+        const option = byName.get(field.name);
+        const what = `${command} --${field.name}`;
+        if (field.output) {
+          assert.ok(/^FILE\./.test(option.type), `${what} names a file the program writes`);
+          assert.equal(field.type, "checkbox", `${what}: written or not`);
+        } else if (option.kind === "flag") {
+          assert.equal(field.type, "checkbox", `${what} is a flag`);
+        } else if (option.choices) {
+          assert.equal(field.tag, "SELECT", `${what} takes a name from a list`);
+          assert.deepEqual(field.options, option.choices, `${what}: the program's choices`);
+          assert.equal(field.value, option.default, `${what}: the program's default`);
+        } else if (!(command === "spectrum" && field.name === "ductility")) {
+          assert.equal(field.value, option.default, `${what}: the program's default`);
+        }
       }
     }
+    await page.selectOption("#command", "spectrum");
   });
 
   await check("cancel ends the computation's workers and leaves no result", async () => {
     await page.setInputFiles("#records", [path.join(work, elcentroName)]);
-    await page.fill("#ductility", "1,1.5,2,3,4,5,6,8");
-    await page.fill("#nsub", "40");
-    const before = workers.length;
+    await page.fill("#opt-ductility", "1,1.5,2,3,4,5,6,8");
+    await page.fill("#opt-nsub", "40");
     await page.click("#compute");
     await page.waitForFunction(() => !document.querySelector("#cancel").disabled);
     await page.waitForTimeout(500);
-    const started = workers.slice(before);
+    // The page keeps no spare worker while it computes: the live ones are the computation's.
+    const started = workers.filter((w) => !w.closed);
     assert.ok(started.length >= 1, "the computation runs in a worker");
-    assert.ok(started.every((w) => !w.closed), "the workers are still computing before cancel");
     await page.click("#cancel");
     await page.waitForFunction(() => document.querySelector("#status").textContent === "Cancelled.");
     const deadline = Date.now() + 5000;
@@ -149,49 +164,112 @@ try {
     await page.waitForTimeout(1000);
     assert.equal(await page.$eval("#progress", (p) => p.value), 0, "no progress after cancel");
     assert.equal(await page.$eval("#results", (r) => r.hidden), true, "no result shown");
-    assert.equal(await page.$eval("#download-csv", (b) => b.disabled), true, "nothing to download");
+    assert.equal(await page.$$eval("#downloads button", (b) => b.length), 0, "nothing to download");
   });
 
-  const argsAfterFiles = ["--ductility", "1,2,4,8", "--damping", "0.05", "--nsub", "10", "-j", "1"];
-  const names = [elcentroName, badName];
-  const native = {};
-  for (const [format, extra] of [["csv", ["--plot", "plot.svg"]], ["json", []]]) {
-    native[format] = runNative(nativeCli, ["spectrum", ...names, ...argsAfterFiles, "-o", `table.${format}`, ...extra],
-                               files, [`table.${format}`, "plot.svg"]);
+  // Runs one job from the page: the command, its records, the fields to fill (a value, or true /
+  // false for a box), then Compute. Returns the command line the page ran, its downloads by path,
+  // and the native program's run of that command line.
+  async function runOnPage(command, records, fields) {
+    await page.selectOption("#command", command);
+    await page.setInputFiles("#records", records.map((n) => path.join(work, n)));
+    for (const [name, value] of Object.entries(fields)) {
+      const input = page.locator(`[id="opt-${name}"]`);
+      if (value === true) await input.check();
+      else if (value === false) await input.uncheck();
+      else if (await input.evaluate((i) => i.tagName === "SELECT")) await input.selectOption(value);
+      else await input.fill(value);
+    }
+    await page.click("#compute");
+    await page.waitForFunction(() => !document.querySelector("#compute").disabled &&
+                                     !document.querySelector("#status").textContent.startsWith("Computing"),
+                               null, { timeout: 300000 });
+    const argv = JSON.parse(await page.$eval("#command-line", (c) => c.dataset.argv));
+    const downloads = {};
+    for (const button of await page.$$("#downloads button")) {
+      const where = await button.getAttribute("data-path");
+      const [download] = await Promise.all([page.waitForEvent("download"), button.click()]);
+      downloads[where] = fs.readFileSync(await download.path());
+    }
+    const recordFiles = Object.fromEntries(records.map((n) => [n, files[n]]));
+    const native = runNativeInto(nativeCli, argv, recordFiles, "out");
+    return { argv, downloads, native, status: await page.textContent("#status") };
   }
 
-  await check("El Centro and a bad file, ductilities 1, 2, 4, 8: downloads equal the native program's", async () => {
-    await page.setInputFiles("#records", names.map((n) => path.join(work, n)));
-    await page.fill("#ductility", "1,2,4,8");
-    await page.fill("#damping", "0.05");
-    await page.fill("#nsub", "10");
-    await page.click("#compute");
-    await page.waitForFunction(() => !document.querySelector("#download-csv").disabled &&
-                                     !document.querySelector("#download-json").disabled, null, { timeout: 120000 });
-    for (const [kind, expected] of [["csv", native.csv.outputs["table.csv"]],
-                                    ["json", native.json.outputs["table.json"]],
-                                    ["svg", native.csv.outputs["plot.svg"]]]) {
-      const [download] = await Promise.all([page.waitForEvent("download"), page.click(`#download-${kind}`)]);
-      const bytes = fs.readFileSync(await download.path());
-      assert.ok(expected && expected.length > 0, `the native program wrote the ${kind}`);
-      assert.ok(bytes.equals(expected), `${kind} download differs from the native output at ${firstDifference(bytes, expected)}`);
+  // Files whose numbers go through exp, log, sin or cos (geometric means, rotations, Fourier
+  // amplitudes, filters): the C library's versions of those differ in the last bit between glibc
+  // and the WebAssembly build's musl, so these files are compared number by number to 1e-13
+  // (relative) and every other character exactly; a filtered record, whose recursion carries the
+  // coefficients' last bit through every sample, to 1e-9. Every other file must be the same bytes.
+  function nearlySame(page, native, tolerance) {
+    const split = (b) => b.toString("utf8").split(/([-+]?\d[\d.]*(?:e[-+]?\d+)?)/i);
+    const a = split(page);
+    const b = split(native);
+    if (a.length !== b.length) return "a different number of fields";
+    for (let i = 0; i < a.length; ++i) {
+      if (i % 2 === 0 ? a[i] !== b[i] : Math.abs(Number(a[i]) - Number(b[i])) > tolerance * Math.abs(Number(b[i]))) {
+        return `'${a[i]}' where the native program wrote '${b[i]}'`;
+      }
     }
+    return "";
+  }
+
+  function sameAsNative(job, expected, throughLibm = [], tolerance = 1e-13) {
+    assert.ok(job.status.startsWith("Done"), `the page says: ${job.status}`);
+    assert.deepEqual(Object.keys(job.downloads).sort(), [...expected].sort(), "the page offers every file it asked for");
+    assert.deepEqual(Object.keys(job.native.outputs).sort(), [...expected].sort(), "the native program wrote the same files");
+    for (const [where, bytes] of Object.entries(job.downloads)) {
+      const native = job.native.outputs[where];
+      assert.ok(native.length > 0, `${where} is not empty`);
+      if (throughLibm.includes(where)) {
+        const problem = nearlySame(bytes, native, tolerance);
+        assert.equal(problem, "", `${where}: ${problem}`);
+      } else {
+        assert.ok(bytes.equals(native), `${where} differs from the native output at ${firstDifference(bytes, native)}`);
+      }
+    }
+  }
+
+  const includes = (argv, ...pairs) => {
+    const line = argv.join(" ");
+    for (const pair of pairs) assert.ok(line.includes(pair), `the command line has ${pair}: ${line}`);
+  };
+
+  let mainJob;
+  await check("El Centro and a bad file, ductilities 1, 2, 4, 8, a summary: downloads equal the native program's", async () => {
+    mainJob = await runOnPage("spectrum", [elcentroName, badName],
+                              { ductility: "1,2,4,8", damping: "0.05", nsub: "10", summary: true });
+    includes(mainJob.argv, `spectrum ${elcentroName} ${badName}`, "--ductility 1,2,4,8", "-o out/table.csv -o out/table.json");
+    assert.ok(mainJob.status.includes("some records"), `the status says a record failed: ${mainJob.status}`);
+    assert.equal(mainJob.native.status, 2);
+    sameAsNative(mainJob, ["out/table.csv", "out/table.json", "out/plot.svg", "out/summary.csv"], ["out/summary.csv"]);
     const milliseconds = Number(await page.$eval("#status", (s) => s.dataset.milliseconds));
     console.log(`     main job with the bad file: ${(milliseconds / 1000).toFixed(2)} s in the browser, ` +
-                `${(native.csv.milliseconds / 1000).toFixed(2)} s native (one thread, whole process)`);
+                `${(mainJob.native.milliseconds / 1000).toFixed(2)} s native (one thread, whole process)`);
   });
 
   await check("the bad file's error names the file and the line, as the native program's does", async () => {
     const shown = await page.$$eval("#errors li", (items) => items.map((i) => i.textContent));
     assert.ok(shown.some((line) => line.startsWith(`${badName}:3:`)), `errors shown: ${JSON.stringify(shown)}`);
-    const nativeErrors = native.csv.stderr.map((l) => l.replace(/^torvek: /, "")).filter((l) => !l.startsWith("note: "));
+    const nativeErrors = mainJob.native.stderr.map((l) => l.replace(/^torvek: /, "")).filter((l) => !l.startsWith("note: "));
     assert.deepEqual(shown, nativeErrors);
   });
 
-  await check("the table shows every row and the plot names the record", async () => {
-    const rows = await page.$$eval("#table tbody tr", (r) => r.length);
-    const csvLines = native.csv.outputs["table.csv"].toString("utf8").trim().split("\n").length;
-    assert.equal(rows, csvLines - 1);
+  await check("the table shows every row at 6 significant digits, the plot names the record", async () => {
+    const csv = mainJob.native.outputs["out/table.csv"].toString("utf8").trim().split("\n").map((l) => l.split(","));
+    const shown = await page.$$eval("#table tbody tr", (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
+    assert.equal(shown.length, csv.length - 1);
+    let rounded = 0;
+    for (let r = 0; r < shown.length; ++r) {
+      for (let c = 0; c < shown[r].length; ++c) {
+        const full = csv[r + 1][c];
+        if (!/^-?[\d.]+(e[-+]?\d+)?$/i.test(full)) continue;
+        assert.equal(Number(shown[r][c]), Number(Number(full).toPrecision(6)), `row ${r + 1} column ${c + 1}`);
+        assert.ok(shown[r][c].replace(/^-?0*\.?0*|e.*$|\./g, "").length <= 6, `'${shown[r][c]}' has at most 6 digits`);
+        if (shown[r][c] !== full) ++rounded;
+      }
+    }
+    assert.ok(rounded > 0, "long numbers are shortened on the page");
     const legend = await page.$eval("#plot svg", (svg) => svg.textContent);
     assert.ok(legend.includes("elcentro1940_ns_dt002"), "the legend names the record");
   });
@@ -201,6 +279,45 @@ try {
     await page.screenshot({ path: screenshot, fullPage: true });
     console.log(`     screenshot: ${screenshot}`);
   }
+
+  // Every other command (and the spectrum's other search and spring laws), each a small job.
+  const short = { periods: "log:0.2:3:8" };
+  const models = JSON.parse(runNative(nativeCli, ["spectrum", "--help-json"], {}, []).stdout.join("\n"))
+    .options.find((o) => o.name === "model").choices;
+  const jobs = [
+    ["spectrum, the routine search", "spectrum", [elcentroName], { ductility: "2,4", search: "routine", nsub: "10", summary: false },
+     ["out/table.csv", "out/table.json", "out/plot.svg"]],
+    ...models.map((model) => [`spectrum, spring model ${model}`, "spectrum", [elcentroName],
+                              { search: "verified", ductility: "2", nsub: "5", model, alpha: model === models[0] ? "0" : "0.05", ...short },
+                              ["out/table.csv", "out/table.json", "out/plot.svg"]]),
+    ["elastic spectra at two dampings", "elastic", [elcentroName], { damping: "0.02,0.05" },
+     ["out/table.csv", "out/table.json", "out/plot.svg"], ["out/table.csv", "out/table.json", "out/plot.svg"]],
+    ["elastic --pair of two components", "elastic", pairNames, { pair: true },
+     ["out/table.csv", "out/table.json", "out/plot.svg"], ["out/table.csv", "out/table.json", "out/plot.svg"]],
+    ["ductility of given strengths", "ductility", [elcentroName], { R: "2,4", ...short },
+     ["out/table.csv", "out/table.json"]],
+    ["a response history with its plot", "response", [elcentroName], { period: "0.5", R: "4" },
+     ["out/table.csv", "out/plot.svg"]],
+    ["intensity measures with the Husid and Fourier plots", "measures", [elcentroName], { husid: true, fourier: true },
+     ["out/table.csv", "out/table.json", "out/husid.svg", "out/fourier.svg"],
+     ["out/table.csv", "out/table.json", "out/husid.svg", "out/fourier.svg"]],
+    ["processing records: a baseline and zeros at the ends", "process", [elcentroName], { baseline: "mean", pad: "2" },
+     ["out/records/elcentro1940_ns_dt002.txt"]],
+    ["processing records: a high-pass filter and a taper", "process", [elcentroName],
+     { baseline: "none", pad: "", highpass: "0.1", taper: "0.05" },
+     ["out/records/elcentro1940_ns_dt002.txt"], ["out/records/elcentro1940_ns_dt002.txt"], 1e-9],
+    ["scaling two records to a target", "scale", pairNames, { target: "asce7:1.0:0.6:8", range: "0.2:3", factors: true, ...short },
+     ["out/table.csv", "out/factors.csv", "out/plot.svg"]],
+  ];
+  for (const [what, command, records, fields, expected, throughLibm, tolerance] of jobs) {
+    await check(`${what}: downloads equal the native program's`, async () => {
+      const job = await runOnPage(command, records, fields);
+      assert.equal(job.native.status, 0, job.native.stderr.join("\n"));
+      assert.equal(job.argv[0], command);
+      sameAsNative(job, expected, throughLibm, tolerance);
+    });
+  }
+
 
   await check("no request left the page", async () => {
     const local = (url) => url === pageUrl || url.startsWith("blob:") || url.startsWith("data:");

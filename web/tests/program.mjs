@@ -74,3 +74,30 @@ export function firstDifference(a, b) {
   }
   return "same lines, different bytes (line endings?)";
 }
+
+// A native run that writes into a folder (`out/`, as the page's runs do): every file in it comes
+// back, by its path ("out/table.csv"), whatever the run chose to write there.
+export function runNativeInto(cli, argv, files, folder) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "torvek-web-"));
+  try {
+    for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), bytes);
+    fs.mkdirSync(path.join(dir, folder), { recursive: true });
+    const start = performance.now();
+    const run = spawnSync(path.resolve(cli), argv, { cwd: dir, encoding: "buffer" });
+    const milliseconds = performance.now() - start;
+    if (run.error) throw run.error;
+    const written = {};
+    const collect = (relative) => {
+      for (const entry of fs.readdirSync(path.join(dir, relative), { withFileTypes: true })) {
+        const name = `${relative}/${entry.name}`;
+        if (entry.isDirectory()) collect(name);
+        else written[name] = fs.readFileSync(path.join(dir, name));
+      }
+    };
+    collect(folder);
+    const lines = (buffer) => buffer.toString("utf8").split("\n").filter((l) => l !== "");
+    return { status: run.status, stdout: lines(run.stdout), stderr: lines(run.stderr), outputs: written, milliseconds };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
