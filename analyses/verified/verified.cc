@@ -63,7 +63,7 @@ VerifiedSpectrum compute_verified_spectrum(std::span<const double> time,
   const PreparedRecord record = prepare_caller_record(time, accel, nsub);
   const auto epp_batch = make_trial_batch(record, options.engine);
   const auto batch =
-      spring_law(options.spring.model).lane_kernels
+      spring_law(options.spring.model).lane_kernels && options.spring.pdelta == 0.0
           ? nullptr
           : make_hysteretic_trial_batch(record, options.spring, options.threads, *epp_batch);
   TrialBatch& trials = batch ? *batch : *epp_batch;
