@@ -204,8 +204,8 @@ std::string law_parameters_help() {
     out += std::string(law.name) + ": ";
     bool first = true;
     for (const LawParameter& p : law.parameters) {
-      out += (first ? "" : ", ") + std::string(p.name) + " (" + std::string(p.description) +
-             ") in " + range_text(p) + ", default " + decimal(p.default_value);
+      out += (first ? "" : ", ") + std::string(p.name) + " in " + range_text(p) + " = " +
+             decimal(p.default_value);
       first = false;
     }
   }

@@ -113,8 +113,8 @@ LawParameterValue parse_law_parameter(std::string_view text);
 // The values of the law's parameters in the order of SpringLaw::parameters, the given ones over the
 // defaults; throws as check_spring does.
 std::vector<double> law_parameter_values(const SpringParameters& spring);
-// Every law's parameters for a help text: "imk: cap_ductility (capping ...) in (1, inf],
-// default inf; ...".
+// Every law's parameters, ranges and defaults for a help text: "imk: cap_ductility in (1, inf] =
+// inf, ...; imk-pinching: ...".
 std::string law_parameters_help();
 // The problem with a P-Delta stability coefficient for a law, or "".
 std::string check_pdelta(double theta, const SpringLaw& law);
