@@ -35,7 +35,7 @@ from ._elastic import ElasticSpectrum, format_period, period_grid
 from ._elastic import elastic as _elastic
 from .summary import summarize
 from ._analyses import MODELS, DuctilitySpectrum, ResponseHistory, ductility, extras, response
-from ._analyses import _spring
+from ._analyses import _law, _spring
 from ._measures import MEASURE_COLUMNS, MEASURE_UNITS, IntensityMeasures, RotatedSpectrum
 from . import _measures
 
@@ -244,7 +244,7 @@ def _as_record(item, where="", units=None):
 
 def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_DAMPING,
              search="verified", periods=None, tolerance=_DEFAULT_TOLERANCE, engine="fast", kernel="automatic",
-             units=None, model="epp", alpha=0.0, jobs=0):
+             units=None, model="epp", alpha=0.0, jobs=0, pdelta=0.0, law_params=None):
     """The constant-ductility strength spectrum of one record.
 
     ``spectrum(time, accel, ductility=4)`` or ``spectrum(record, ductility=4)``.
@@ -268,6 +268,8 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
         "clough" (the scalar hysteretic integrator, slower), and its post-yield stiffness ratio
         (0 <= alpha < 1, bilinear and clough). Fe is the same for every law. The routine search has
         the epp spring only. extras(record, s, model=s.model, alpha=s.alpha) gives back `achieved`.
+    pdelta, law_params: P-Delta and the law's own parameters, as for response(); the verified
+        search only.
     jobs: threads the bilinear and clough searches integrate their trial strengths on; 0 (default)
         is default_jobs(). The result does not depend on it; epp runs on the calling thread.
 
@@ -297,7 +299,7 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
                          unit=unit, record=name)
     grid = _np.asarray(period_grid(periods))
     result = _core.verified_spectrum(t, a, nsub, damping, [ductility], grid.tolist(), tolerance, engine,
-                                     kernel, model, alpha, jobs)[0]
+                                     kernel, model, alpha, jobs, **_law(pdelta, law_params))[0]
     status = _np.array(result.pop("status"), dtype=object)
     return Spectrum(nsub=nsub, damping=damping, ductility=ductility, engine=engine, unit=unit,
                     record=name, search="verified", tolerance=tolerance, model=model, alpha=alpha, status=status,

@@ -42,6 +42,23 @@ def _spring(model, alpha):
     return model, _check.alpha(model, alpha)
 
 
+def _law(pdelta, law_params):
+    """pdelta and law_params as the core takes them (it checks their ranges against the law's
+    registry entry: spring_laws()[i]["parameters"])."""
+    pdelta = _check.number(pdelta, "pdelta")
+    if law_params is None:
+        return {"pdelta": pdelta, "law_params": {}}
+    if not hasattr(law_params, "items"):
+        raise TypeError("law_params must be a mapping of parameter names to numbers, e.g. "
+                        "{'cap_ductility': 4}")
+    params = {}
+    for name, value in law_params.items():
+        if not isinstance(name, str):
+            raise TypeError(f"law_params: the name {name!r} is not a string")
+        params[name] = _check.number(value, f"law_params[{name!r}]")
+    return {"pdelta": pdelta, "law_params": params}
+
+
 def _gravity(measure, unit):
     if measure != "cy":
         return 1.0
@@ -113,7 +130,7 @@ class DuctilitySpectrum:
 
 
 def response(record, accel=None, *, period, damping=_core.default_damping, strength=None, cy=None, R=None, ductility=None,
-             model="epp", alpha=0.0, nsub=_core.default_nsub, units=None):
+             model="epp", alpha=0.0, nsub=_core.default_nsub, units=None, pdelta=0.0, law_params=None):
     """The response history of one inelastic oscillator of unit mass.
 
     ``response(record, period=0.5, R=4)`` or ``response(time, accel, period=0.5, cy=0.2, units="g")``.
@@ -122,8 +139,11 @@ def response(record, accel=None, *, period, damping=_core.default_damping, stren
     The strength one way: strength= (Fy per unit mass, record's unit), cy= (Fy = Cy g; needs the
     record's unit), R= (Fy = Fe / R, Fe the strength that keeps the oscillator elastic) or
     ductility= (Fy from the verified strength search for that ductility, with the same model).
-    model: "epp" (default), "bilinear" or "clough"; alpha: post-yield stiffness ratio (bilinear,
-    clough). nsub: sub-steps per sample interval (default 10).
+    model: a name of MODELS, "epp" (default), "bilinear", "clough", "imk", "imk-pinching"; alpha:
+    post-yield stiffness ratio (every law but epp). nsub: sub-steps per sample interval (default
+    10). pdelta: P-Delta stability coefficient theta (0 <= theta < 1, not for epp): the spring
+    force loses theta k u. law_params: the law's own parameters by name, e.g.
+    {"cap_ductility": 4, "residual": 0.2} (their ranges and defaults: spring_laws()).
     """
     from . import _as_record, _unit  # the package's own record handling
     if accel is None:
@@ -137,12 +157,14 @@ def response(record, accel=None, *, period, damping=_core.default_damping, stren
     model, alpha = _spring(model, alpha)
     measure, value = _strength(strength, cy, R, plural=False, ductility=ductility)
     value = _positive(value, measure)
-    out = _core.response(t, a, period, damping, measure, value, _gravity(measure, unit), nsub, model, alpha)
+    out = _core.response(t, a, period, damping, measure, value, _gravity(measure, unit), nsub, model, alpha,
+                         **_law(pdelta, law_params))
     return ResponseHistory(model=model, alpha=alpha, damping=damping, unit=unit, record=name, **out)
 
 
 def ductility(record, accel=None, *, R=None, cy=None, strength=None, damping=_core.default_damping, periods=None,
-              model="epp", alpha=0.0, nsub=_core.default_nsub, jobs=0, units=None, threads=None):
+              model="epp", alpha=0.0, nsub=_core.default_nsub, jobs=0, units=None, threads=None, pdelta=0.0,
+              law_params=None):
     """Constant-strength spectrum: the ductility demand at each period for given strengths.
 
     ``ductility(record, R=[2, 4, 6])`` or ``ductility(record, cy=0.1, periods=[0.5, 1, 2])``.
@@ -171,7 +193,7 @@ def ductility(record, accel=None, *, R=None, cy=None, strength=None, damping=_co
         if any(b <= a for a, b in zip(grid, grid[1:])):
             raise ValueError("periods must be strictly increasing")
     out = _core.ductility(t, a, measure, values, _gravity(measure, unit), damping, nsub, model, alpha, grid,
-                          jobs)
+                          jobs, **_law(pdelta, law_params))
     n = len(values)
     shaped = {k: (v.reshape(-1, n) if isinstance(v, _np.ndarray) else v) for k, v in out.items()}
     period = shaped.pop("period")[:, 0].copy()
@@ -179,7 +201,7 @@ def ductility(record, accel=None, *, R=None, cy=None, strength=None, damping=_co
                              model=model, alpha=alpha, damping=damping, unit=unit, record=name, **shaped)
 
 
-def extras(record, spectrum, *, model="epp", alpha=0.0, jobs=0, threads=None):
+def extras(record, spectrum, *, model="epp", alpha=0.0, jobs=0, threads=None, pdelta=0.0, law_params=None):
     """Per-period extras of a strength spectrum: one integration at each period's strength.
 
     ``extras(record, torvek.spectrum(record, ductility=4))``: the record the spectrum was computed
@@ -199,7 +221,7 @@ def extras(record, spectrum, *, model="epp", alpha=0.0, jobs=0, threads=None):
     if periods.shape != strengths.shape or periods.ndim != 1:
         raise ValueError("spectrum must have one strength per period")
     out = _core.demands(t, a, periods.tolist(), strengths.tolist(), float(spectrum.damping), int(spectrum.nsub),
-                        model, alpha, jobs)
+                        model, alpha, jobs, **_law(pdelta, law_params))
     shaped = {k: (v.reshape(-1, 1) if isinstance(v, _np.ndarray) else v) for k, v in out.items()}
     period = shaped.pop("period")[:, 0].copy()
     return DuctilitySpectrum(period=period, values=_np.asarray([_np.nan]), measure="strength", model=model,
