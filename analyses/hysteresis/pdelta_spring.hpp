@@ -47,12 +47,13 @@ class PDeltaSpring {
       return 0.0 - g_;
     }
   }
+  // The law's own failure, or the gravity load overcoming the yielding spring: the force with
+  // P-Delta has turned against the law's own, so nothing holds the drift back.
   bool collapsed() const {
     if constexpr (requires { law_.collapsed(); }) {
-      return law_.collapsed();
-    } else {
-      return false;
+      if (law_.collapsed()) return true;
     }
+    return law_.yielding() && (law_.force() * force()) < 0.0;
   }
   const Law& law() const { return law_; }
 
