@@ -14,6 +14,7 @@
 
 #include "bindings.hpp"
 #include "numpy_arrays.hpp"
+#include "torvek/collapse.hpp"
 #include "torvek/ductility.hpp"
 #include "torvek/response.hpp"
 
@@ -168,9 +169,59 @@ py::dict demands(const py::array_t<double, py::array::c_style | py::array::force
   return columns_of(s);
 }
 
+py::dict collapse(const py::array_t<double, py::array::c_style | py::array::forcecast>& time,
+                  const py::array_t<double, py::array::c_style | py::array::forcecast>& accel,
+                  double damping, std::int32_t nsub, const std::string& model, double alpha,
+                  const std::vector<double>& periods, double highest_R, double resolution,
+                  unsigned jobs, double pdelta, const std::map<std::string, double>& law_params) {
+  const std::vector<double> t = vector_of(time), a = vector_of(accel);
+  CollapseParameters p;
+  p.nsub = nsub;
+  p.damping_ratio = damping;
+  p.spring = spring_of(model, alpha, pdelta, law_params);
+  p.periods = periods;
+  p.highest_R = highest_R;
+  p.resolution = resolution;
+  p.threads = jobs;
+  CollapseSpectrum s;
+  {
+    py::gil_scoped_release release;
+    s = collapse_spectrum(t, a, p);
+  }
+  std::vector<double> period, fe, r, strength, collapsing, mu;
+  std::vector<std::int32_t> integrations;
+  py::list status;
+  for (const CollapsePoint& c : s.points) {
+    period.push_back(c.period);
+    fe.push_back(c.elastic_strength);
+    r.push_back(c.R);
+    strength.push_back(c.strength);
+    collapsing.push_back(c.collapsing_R);
+    mu.push_back(c.ductility);
+    integrations.push_back(c.integrations);
+    status.append(std::string(collapse_status_name(c.status)));
+  }
+  py::dict d;
+  d["period"] = array_of(period);
+  d["elastic_strength"] = array_of(fe);
+  d["R"] = array_of(r);
+  d["strength"] = array_of(strength);
+  d["collapsing_R"] = array_of(collapsing);
+  d["ductility"] = array_of(mu);
+  d["integrations"] = py::array_t<std::int32_t>(static_cast<py::ssize_t>(integrations.size()),
+                                                integrations.data());
+  d["status"] = status;
+  return d;
+}
+
 }  // namespace
 
 void bind_analyses(py::module_& m) {
+  m.def("collapse", &collapse, py::arg("time"), py::arg("accel"), py::arg("damping"),
+        py::arg("nsub"), py::arg("model"), py::arg("alpha"), py::arg("periods"),
+        py::arg("highest_R"), py::arg("resolution"), py::arg("jobs"), py::arg("pdelta") = 0.0,
+        py::arg("law_params") = std::map<std::string, double>{},
+        "The collapse capacity per period through collapse_spectrum; a dict of numpy columns.");
   m.def(
       "spring_laws",
       [] {

@@ -64,3 +64,19 @@ def test_bad_parameters_are_refused_with_the_registrys_words(record, kwargs, err
     with pytest.raises(error) as caught:
         torvek.response(record, period=0.5, R=4, **kwargs)
     assert words in str(caught.value)
+
+
+def test_collapse_matches_the_command_line_and_brackets_the_capacity(record):
+    c = torvek.collapse(record, periods=[0.5, 1.0], model="imk", alpha=0.05, law_params={"cap_ductility": 4},
+                        pdelta=0.02, resolution=0.002)
+    assert list(c.status) == ["found", "found"]
+    assert np.all(c.collapsing_R > c.R) and np.all(c.collapsing_R / c.R - 1 <= 0.002 * (1 + 1e-12))
+    assert np.allclose(c.strength, c.elastic_strength / c.R, rtol=1e-15, atol=0)
+    for i, period in enumerate([0.5, 1.0]):
+        standing = torvek.ductility(record, strength=[c.strength[i]], periods=[period], model="imk", alpha=0.05,
+                                    law_params={"cap_ductility": 4}, pdelta=0.02)
+        assert standing.ductility[0, 0] == c.ductility[i]
+    stands = torvek.collapse(record, periods=[0.5], model="bilinear", alpha=0.05, highest_R=8)
+    assert stands.status[0] == "standing" and np.isnan(stands.collapsing_R[0])
+    with pytest.raises(ValueError, match="highest R"):
+        torvek.collapse(record, periods=[0.5], highest_R=1.0)

@@ -34,7 +34,7 @@ from ._table import to_excel, to_pandas, to_table
 from ._elastic import ElasticSpectrum, format_period, period_grid
 from ._elastic import elastic as _elastic
 from .summary import summarize
-from ._analyses import MODELS, DuctilitySpectrum, ResponseHistory, ductility, extras, response
+from ._analyses import MODELS, CollapseSpectrum, DuctilitySpectrum, ResponseHistory, collapse, ductility, extras, response
 from ._analyses import _law, _spring
 from ._measures import MEASURE_COLUMNS, MEASURE_UNITS, IntensityMeasures, RotatedSpectrum
 from . import _measures
@@ -46,6 +46,7 @@ __all__ = [
     "available_kernels",
     "elastic", "ElasticSpectrum", "period_grid", "format_period",
     "response", "ductility", "extras", "ResponseHistory", "DuctilitySpectrum", "MODELS", "default_jobs",
+    "collapse", "CollapseSpectrum",
     "measures", "IntensityMeasures", "MEASURE_COLUMNS", "MEASURE_UNITS", "rotd", "RotatedSpectrum",
 ]
 

@@ -226,3 +226,67 @@ def extras(record, spectrum, *, model="epp", alpha=0.0, jobs=0, threads=None, pd
     period = shaped.pop("period")[:, 0].copy()
     return DuctilitySpectrum(period=period, values=_np.asarray([_np.nan]), measure="strength", model=model,
                              alpha=alpha, damping=float(spectrum.damping), unit=unit, record=name, **shaped)
+
+
+@_dataclass(frozen=True, eq=False)
+class CollapseSpectrum:
+    """Collapse capacity per period (1-D numpy arrays): the highest standing R found, its
+    strength Fe / R, the lowest collapsing R found (NaN unless status is "found"), the ductility
+    demand at R, the status and the integrations the search spent."""
+
+    period: _np.ndarray
+    elastic_strength: _np.ndarray
+    R: _np.ndarray
+    strength: _np.ndarray
+    collapsing_R: _np.ndarray
+    ductility: _np.ndarray
+    integrations: _np.ndarray
+    status: _np.ndarray  # "found", "standing", "collapses_when_elastic", "no_motion"
+    model: str = "imk"
+    alpha: float = 0.0
+    pdelta: float = 0.0
+    law_params: dict = None
+    damping: float = 0.05
+    unit: str = None
+    record: str = ""
+
+
+def collapse(record, accel=None, *, periods=None, damping=_core.default_damping, model="imk", alpha=0.0,
+             pdelta=0.0, law_params=None, nsub=_core.default_nsub, highest_R=100.0, resolution=0.005, jobs=0,
+             units=None):
+    """Collapse-capacity spectrum: per period the highest R (lowest strength Fe / R) at which the
+    oscillator still does not collapse under the record.
+
+    ``collapse(record, model="imk", alpha=0.05, law_params={"cap_ductility": 4}, pdelta=0.02)``.
+
+    Collapse is the spring losing its resistance: for "imk" and "imk-pinching" the force reaching
+    zero on the post-capping branch (residual 0), the drift passing the ultimate displacement or an
+    energy capacity spent; under pdelta on any law, the gravity load overcoming the yielding spring.
+    Strengths Fe 0.9^j down to Fe / highest_R are scanned; the first collapse and the strength
+    before it are bisected (geometrically in R) until collapsing_R / R - 1 <= resolution.
+    periods: seconds, strictly increasing (default the routine's 400). Other arguments as for
+    response() and ductility().
+    """
+    from . import _as_record, _unit
+    if accel is None:
+        t, a, unit, name = _as_record(record, units=_unit(units))
+    else:
+        t, a = _check.record_arrays(record, accel)
+        unit, name = _unit(units), ""
+    damping = _check.damping(damping)
+    nsub = _check.nsub(nsub)
+    model, alpha = _spring(model, alpha)
+    law = _law(pdelta, law_params)
+    jobs = _check.jobs(jobs)
+    highest_R = _check.number(highest_R, "highest_R")
+    resolution = _check.number(resolution, "resolution")
+    if periods is None:
+        grid = []
+    else:
+        grid = _check.values(periods, lambda v: _positive(v, "periods"), "periods")
+        if any(b <= a for a, b in zip(grid, grid[1:])):
+            raise ValueError("periods must be strictly increasing")
+    out = _core.collapse(t, a, damping, nsub, model, alpha, grid, highest_R, resolution, jobs, **law)
+    status = _np.array(out.pop("status"), dtype=object)
+    return CollapseSpectrum(status=status, model=model, alpha=alpha, pdelta=law["pdelta"],
+                            law_params=dict(law["law_params"]), damping=damping, unit=unit, record=name, **out)
