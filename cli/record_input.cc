@@ -80,8 +80,8 @@ void add_spring_options(CLI::App& cmd, std::string& model, double& alpha, std::i
 
 void add_law_options(CLI::App& cmd, LawOptions& o) {
   cmd.add_option("--law-param", o.law_params,
-                 "A parameter of the spring law as name=value, e.g. cap_ductility=4 (repeat for "
-                 "more; the others take their defaults): " + law_parameters_help())
+                 "Parameters of the spring law as name=value, e.g. cap_ductility=4,residual=0.2 "
+                 "(comma-separated or repeated; the others take their defaults): " + law_parameters_help())
       ->type_name("PARAM")
       ->take_all();
   cmd.add_option("--pdelta", o.pdelta,
@@ -95,8 +95,17 @@ void add_law_options(CLI::App& cmd, LawOptions& o) {
 void apply_law_options(const LawOptions& o, SpringParameters& spring) {
   spring.pdelta = o.pdelta;
   spring.law_parameters.clear();
-  for (const std::string& text : o.law_params)
-    spring.law_parameters.push_back(parse_law_parameter(text));
+  // Each value may hold several, comma-separated: --law-param cap_ductility=4,residual=0.2.
+  for (const std::string& text : o.law_params) {
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t comma = text.find(',', start);
+      spring.law_parameters.push_back(parse_law_parameter(
+          std::string_view(text).substr(start, comma == std::string::npos ? comma : comma - start)));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+  }
 }
 
 std::string option_message(const std::string& message) {

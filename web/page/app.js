@@ -63,6 +63,10 @@ const FIELDS = [
   { name: "dt", label: "Sample interval of a one-column file (s)", more: true },
   { name: "column", label: "Acceleration column of a column file", more: true },
   { name: "engine", label: "Integration engine", more: true },
+  { name: "model", label: "Spring law of the verified search", more: true },
+  { name: "alpha", label: "Post-yield stiffness ratio α", more: true, hint: "every law but epp" },
+  { name: "law-param", label: "Spring law parameters", more: true, hint: "name=value, comma-separated, e.g. cap_ductility=4,residual=0.2" },
+  { name: "pdelta", label: "P-Delta stability coefficient θ", more: true, hint: "0 ≤ θ < 1, every law but epp" },
 ];
 
 // The program's description of its options (torvek spectrum --help-json): for each, its kind
