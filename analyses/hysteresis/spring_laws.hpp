@@ -12,6 +12,7 @@
 #include "analyses/hysteresis/bilinear_spring.hpp"
 #include "analyses/hysteresis/clough_spring.hpp"
 #include "analyses/hysteresis/deteriorating_spring.hpp"
+#include "analyses/hysteresis/flag_spring.hpp"
 #include "analyses/hysteresis/routine_epp_spring.hpp"
 #include "torvek/hysteresis.hpp"
 
@@ -21,7 +22,9 @@ namespace torvek::hysteresis {
 // force does so whatever it has been through. Under kinematic hardening the elastic range moves
 // with the plastic displacement and stays 2 Fy wide in force, so from the backbone a step is
 // elastic over a change of 2 Fy, which a hardened force beyond 2 Fy exceeds before it reaches zero.
-enum class ElasticUnloading { to_zero_force, over_two_fy };
+// A flag-shaped law unloads elastically from its backbone over the flag's height only
+// (Law::flag_height), then along its lower line.
+enum class ElasticUnloading { to_zero_force, over_two_fy, over_flag_height };
 
 struct EppLaw {
   static constexpr SpringLaw info{"epp",
@@ -152,10 +155,38 @@ struct ImkPinchingLaw : DeterioratingLaw<true> {
   }
 };
 
+inline constexpr LawParameter kFlagParameters[] = {
+    {"beta", "the flag's height over (1 - alpha) Fy: 0 nonlinear elastic, 1 closed at the origin",
+     0, 1, true, true, 0.8},
+};
+
+struct FlagLaw {
+  static constexpr SpringLaw info{
+      "flag",
+      "flag-shaped, self-centring: bilinear loading, unloading over the flag's height beta (1 - "
+      "alpha) Fy to a lower line that returns through the origin",
+      AlphaRule::post_yield_ratio,
+      "",
+      false,
+      kFlagParameters};
+  // The suite's elastic range from the backbone: the flag's height.
+  static constexpr ElasticUnloading unloading = ElasticUnloading::over_flag_height;
+  static double flag_height(double yield_strength, double alpha) {
+    return kFlagParameters[0].default_value * (1.0 - alpha) * yield_strength;
+  }
+  static FlagSpring make(double k, double yield_strength, const SpringParameters& s) {
+    return FlagSpring(k, yield_strength, s.alpha, law_parameter_values(s)[0]);
+  }
+  static FlagSpring make(double k, double yield_strength, double alpha) {
+    return make(k, yield_strength, SpringParameters{std::string(info.name), alpha});
+  }
+};
+
 template <class... Laws>
 struct SpringLawList {};
 
 // The registry, the default law first.
-using SpringLaws = SpringLawList<EppLaw, BilinearLaw, CloughLaw, ImkPeakLaw, ImkPinchingLaw>;
+using SpringLaws =
+    SpringLawList<EppLaw, BilinearLaw, CloughLaw, ImkPeakLaw, ImkPinchingLaw, FlagLaw>;
 
 }  // namespace torvek::hysteresis

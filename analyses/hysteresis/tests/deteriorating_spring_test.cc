@@ -1,4 +1,4 @@
-// The deteriorating laws (imk, imk-pinching) and P-Delta, each checked against what the law says
+// The deteriorating laws (imk, imk-pinching), the flag-shaped law and P-Delta, each checked against what the law says
 // independently of the code: displacement-controlled protocols whose forces are worked out by hand
 // from the piecewise-linear backbone, the energy bookkeeping of the deterioration, the limits that
 // must give the simpler law bit for bit, and the energy balance on records.
@@ -14,6 +14,7 @@
 
 #include "analyses/hysteresis/clough_spring.hpp"
 #include "analyses/hysteresis/deteriorating_spring.hpp"
+#include "analyses/hysteresis/flag_spring.hpp"
 #include "analyses/hysteresis/pdelta_spring.hpp"
 #include "analyses/hysteresis/bilinear_spring.hpp"
 #include "testing/record_io.hpp"
@@ -242,6 +243,30 @@ TEST(PDeltaSpring, SubtractsTheGeometricStiffness) {
   EXPECT_LT(t.softest_slope(), 0.0);
 }
 
+// Flag-shaped, alpha 0.05, beta 0.5: the upper line 10 + 5 (u - 0.1), the lower line
+// 5 + 5 (u - 0.05) meeting the elastic line at 0.05; the flag is 4.75 high.
+TEST(FlagSpring, FollowsTheHandWorkedFlag) {
+  const FlagSpring s(kK, kFy, 0.05, 0.5);
+  follow(s,
+         {{0.3, 11.0},     // the upper line
+          {0.28, 9.0},     // elastic unloading
+          {0.25, 6.0},     // reaches the lower line: 11 - 100 x = 6.25 - 5 x at x = 0.05
+          {0.2, 5.75},     // along the lower line
+          {0.22, 7.75},    // reloading at k
+          {0.25, 10.75},   // reaches the upper line
+          {0.05, 5.0},     // down the flag and the lower line to the elastic line
+          {0.02, 2.0},     // self-centring along k u
+          {-0.2, -10.5},   // the negative upper line
+          {-0.15, -5.5},   // unloaded over the flag's height
+          {-0.1, -5.25},   // the negative lower line
+          {0.0, 0.0}},     // back to the origin
+         "flag");
+  FlagSpring elastic(kK, kFy, 0.05, 0.0);
+  double work = 0;
+  for (const double u : {0.3, -0.3, 0.0}) work += walk_to(elastic, u, 50);
+  EXPECT_NEAR(work, 0.0, 1e-12) << "beta 0 is nonlinear elastic";
+}
+
 testing::TwoColumnRecord el_centro() {
   return testing::load_two_column(std::string(TORVEK_DATA_DIR) + "/elcentro1940_ns_dt002.txt");
 }
@@ -302,6 +327,7 @@ TEST(DeterioratingLaws, EnergyBalanceClosesOnRecords) {
   SpringParameters both = deteriorating("imk");
   both.pdelta = 0.02;
   laws.push_back(both);
+  laws.push_back(SpringParameters{"flag", 0.05});
   std::vector<std::string> records;
   for (const auto& e : std::filesystem::directory_iterator(TORVEK_DATA_DIR))
     if (e.path().extension() == ".txt") records.push_back(e.path().string());
