@@ -44,7 +44,7 @@ def _spring(model, alpha):
 
 def _law(pdelta, law_params):
     """pdelta and law_params as the core takes them (it checks their ranges against the law's
-    registry entry: spring_laws()[i]["parameters"])."""
+    registry entry: SPRING_LAWS[model]["parameters"])."""
     pdelta = _check.number(pdelta, "pdelta")
     if law_params is None:
         return {"pdelta": pdelta, "law_params": {}}
@@ -139,11 +139,12 @@ def response(record, accel=None, *, period, damping=_core.default_damping, stren
     The strength one way: strength= (Fy per unit mass, record's unit), cy= (Fy = Cy g; needs the
     record's unit), R= (Fy = Fe / R, Fe the strength that keeps the oscillator elastic) or
     ductility= (Fy from the verified strength search for that ductility, with the same model).
-    model: a name of MODELS, "epp" (default), "bilinear", "clough", "imk", "imk-pinching"; alpha:
-    post-yield stiffness ratio (every law but epp). nsub: sub-steps per sample interval (default
-    10). pdelta: P-Delta stability coefficient theta (0 <= theta < 1, not for epp): the spring
-    force loses theta k u. law_params: the law's own parameters by name, e.g.
-    {"cap_ductility": 4, "residual": 0.2} (their ranges and defaults: spring_laws()).
+    model: a name of MODELS, "epp" (default), "bilinear", "clough", "imk", "imk-pinching", "flag";
+    alpha: post-yield stiffness ratio (every law but epp). nsub: sub-steps per sample interval
+    (default 10). pdelta: P-Delta stability coefficient theta (0 <= theta < 1, not for epp): the
+    spring force loses theta k u. law_params: the law's own parameters by name, e.g.
+    {"cap_ductility": 4, "residual": 0.2} (ranges and defaults:
+    torvek._analyses.SPRING_LAWS[model]["parameters"]).
     """
     from . import _as_record, _unit  # the package's own record handling
     if accel is None:
