@@ -64,7 +64,9 @@ struct Plan {
 
 // The spring law of --model and --alpha (the names are already checked).
 SpringParameters spectrum_spring(const SpectrumOptions& o) {
-  return {std::string(spring_law(o.model).name), o.alpha};
+  SpringParameters spring{std::string(spring_law(o.model).name), o.alpha};
+  apply_law_options(o.law, spring);
+  return spring;
 }
 
 Plan make_plan(const SpectrumOptions& o) {
@@ -133,7 +135,7 @@ Plan make_plan(const SpectrumOptions& o) {
         !problem.empty()) {
       throw UsageError{fmt::format("--tolerance: {}", problem)};
     }
-    const bool epp = spring_law(spectrum_spring(o).model).lane_kernels;
+    const bool epp = spring_law(o.model).lane_kernels;
     if (const std::string problem =
             parameters::check_routine_spring(epp, o.alpha, laws_off_the_lane_kernels());
         !problem.empty()) {
@@ -143,7 +145,7 @@ Plan make_plan(const SpectrumOptions& o) {
   try {
     check_spring(spectrum_spring(o));
   } catch (const std::invalid_argument& e) {
-    throw UsageError{fmt::format("--{}", e.what())};  // "alpha: ..."
+    throw UsageError{option_message(e.what())};  // "--alpha: ...", "--law-param NAME: ..."
   }
   return plan;
 }
@@ -342,6 +344,7 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
          "Verified search: post-yield stiffness over elastic stiffness, " + laws_taking_alpha())
       ->type_name("ALPHA")
       ->capture_default_str();
+  add_law_options(cmd, o.law);
   cmd.add_flag(
       "--extras", o.extras,
       "Add residual displacement, hysteretic and input energy, yield excursions and C = mu dy / Sd "

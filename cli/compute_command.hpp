@@ -47,6 +47,7 @@ struct SpectrumOptions {
       parameters::kDefaultTolerance;  // verified search: half-width of the band, relative to mu
   std::string model = SpringParameters{}.model;  // verified search: a spring law's name
   double alpha = 0;  // verified search: post-yield stiffness ratio, bilinear and clough
+  LawOptions law;    // verified search: --law-param, --pdelta
 };
 
 // Adds `spectrum` to the program.

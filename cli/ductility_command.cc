@@ -151,6 +151,7 @@ void add_ductility_options(CLI::App& cmd, DuctilityOptions& o) {
       ->type_name("XI,...");
   add_periods_option(cmd, o.periods);
   add_spring_options(cmd, o.model, o.alpha, o.nsub);
+  add_law_options(cmd, o.law);
   cmd.add_option("-j,--jobs", o.jobs, "Worker threads (default: every core this process may use)")
       ->type_name("N");
   cmd.add_flag("--extras", o.extras,
@@ -228,9 +229,10 @@ int run_ductility(const DuctilityOptions& options) {
     }
     base.spring.model = spring_law(o.model).name;
     base.spring.alpha = o.alpha;
+    apply_law_options(o.law, base.spring);
     check_spring(base.spring);
   } catch (const std::invalid_argument& e) {
-    diagnose(fmt::format("--{}", e.what()));
+    diagnose(option_message(e.what()));
     return kExitUsage;
   }
   base.values = *values;

@@ -23,6 +23,7 @@ struct DuctilityOptions {
   std::vector<double> periods;  // filled by --periods (the routine's grid by default)
   std::string model = SpringParameters{}.model;  // the default spring law
   double alpha = 0;
+  LawOptions law;
   std::int32_t nsub = parameters::kDefaultNsub;
   unsigned jobs = 0;
   bool extras = false;

@@ -94,6 +94,42 @@ void add_spring_options(CLI::App& cmd, std::string& model, double& alpha, std::i
       ->default_str(std::to_string(nsub));
 }
 
+void add_law_options(CLI::App& cmd, LawOptions& o) {
+  cmd.add_option("--law-param", o.law_params,
+                 "Parameters of the spring law as name=value, e.g. cap_ductility=4,residual=0.2 "
+                 "(comma-separated or repeated; the others take their defaults): " + law_parameters_help())
+      ->type_name("PARAM")
+      ->take_all();
+  cmd.add_option("--pdelta", o.pdelta,
+                 "P-Delta stability coefficient theta, 0 <= theta < 1: the spring force loses "
+                 "theta k u, so the post-yield slope is (alpha - theta) k (every law but " +
+                     std::string(spring_laws().front().name) + ")")
+      ->type_name("THETA")
+      ->capture_default_str();
+}
+
+void apply_law_options(const LawOptions& o, SpringParameters& spring) {
+  spring.pdelta = o.pdelta;
+  spring.law_parameters.clear();
+  // Each value may hold several, comma-separated: --law-param cap_ductility=4,residual=0.2.
+  for (const std::string& text : o.law_params) {
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t comma = text.find(',', start);
+      spring.law_parameters.push_back(parse_law_parameter(
+          std::string_view(text).substr(start, comma == std::string::npos ? comma : comma - start)));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+  }
+}
+
+std::string option_message(const std::string& message) {
+  const std::string law = "law parameter ";
+  if (message.rfind(law, 0) == 0) return "--law-param " + message.substr(law.size());
+  return "--" + message;
+}
+
 records::Record read_input_record(const std::string& file, const RecordInputOptions& o,
                                   bool quiet) {
   records::ReadOptions read;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "processing_options.hpp"
+#include "torvek/hysteresis.hpp"
 #include "torvek/records.hpp"
 
 namespace CLI {
@@ -45,6 +46,18 @@ CLI::Option* add_units_option(CLI::App& command, std::string& units);
 
 // --model, --alpha and --nsub of the inelastic analyses.
 void add_spring_options(CLI::App& command, std::string& model, double& alpha, std::int32_t& nsub);
+
+// --law-param NAME=VALUE (repeatable) and --pdelta THETA of the inelastic analyses.
+struct LawOptions {
+  std::vector<std::string> law_params;  // as given: NAME=VALUE
+  double pdelta = 0;
+};
+void add_law_options(CLI::App& command, LawOptions& options);
+// Puts the options into the spring (after its model is set); throws std::invalid_argument as
+// check_spring words it. The message of a library error as the command line words it:
+// "--alpha: ...", "--law-param cap_ductility: ...".
+void apply_law_options(const LawOptions& options, SpringParameters& spring);
+std::string option_message(const std::string& library_message);
 
 // Reads one record with those options, then processes it when processing steps are given; a file
 // without a unit is read as g (with a note on stderr unless quiet). Throws records::ReadError

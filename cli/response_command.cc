@@ -120,6 +120,7 @@ void add_response_options(CLI::App& cmd, ResponseOptions& o) {
   cy->excludes(r)->excludes(mu);
   r->excludes(mu);
   add_spring_options(cmd, o.model, o.alpha, o.nsub);
+  add_law_options(cmd, o.law);
   cmd.add_option("-o,--output", o.output, "Write the history to OUT.csv (default: standard output)")
       ->type_name("OUT");
   cmd.add_option("--plot", o.plot,
@@ -166,9 +167,10 @@ int run_response(const ResponseOptions& o) {
   p.spring.model = spring_law(o.model).name;
   p.spring.alpha = o.alpha;
   try {
+    apply_law_options(o.law, p.spring);
     check_spring(p.spring);
   } catch (const std::invalid_argument& e) {
-    diagnose(fmt::format("--{}", e.what()));
+    diagnose(option_message(e.what()));
     return kExitUsage;
   }
   const bool to_stdout = to_standard_output(o.output);

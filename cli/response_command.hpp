@@ -22,6 +22,7 @@ struct ResponseOptions {
   double strength = 0, cy = 0, reduction = 0, ductility = 0;  // exactly one given
   std::string model = SpringParameters{}.model;  // the default spring law
   double alpha = 0;
+  LawOptions law;
   std::int32_t nsub = parameters::kDefaultNsub;
   std::string output;  // empty or "-": standard output
   std::string plot;    // .svg or .png

@@ -1,6 +1,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -118,6 +119,97 @@ void check_spring(const SpringParameters& spring) {
           ? parameters::check_alpha(spring.alpha, law.name, law.fixed_tangent)
           : parameters::check_alpha(spring.alpha);
   if (!problem.empty()) throw std::invalid_argument("alpha: " + problem);
+  if (const std::string p = check_pdelta(spring.pdelta, law); !p.empty()) {
+    throw std::invalid_argument("pdelta: " + p);
+  }
+  law_parameter_values(spring);
+}
+
+namespace {
+std::string range_text(const LawParameter& p) {
+  return std::string(p.lowest_included ? "[" : "(") + decimal(p.lowest) + ", " +
+         decimal(p.highest) + (p.highest_included ? "]" : ")");
+}
+
+bool in_range(const LawParameter& p, double v) {
+  if (std::isnan(v)) return false;
+  const bool above = p.lowest_included ? v >= p.lowest : v > p.lowest;
+  const bool below = p.highest_included ? v <= p.highest : v < p.highest;
+  return above && below;
+}
+}  // namespace
+
+std::string check_pdelta(double theta, const SpringLaw& law) {
+  if (!(std::isfinite(theta) && theta >= 0.0 && theta < 1.0)) {
+    return decimal(theta) + " is not a stability coefficient from 0 up to, not including, 1";
+  }
+  if (theta != 0.0 && law.alpha == AlphaRule::fixed) {
+    return "the " + std::string(law.name) +
+           " law is the routine's own spring and takes no P-Delta; bilinear with alpha 0 is the "
+           "same law";
+  }
+  return {};
+}
+
+LawParameterValue parse_law_parameter(std::string_view text) {
+  const std::size_t eq = text.find('=');
+  if (eq == std::string_view::npos || eq == 0) {
+    throw std::invalid_argument("law parameter \"" + std::string(text) +
+                                "\" is not NAME=VALUE");
+  }
+  const std::string value(text.substr(eq + 1));
+  char* end = nullptr;
+  const double v = std::strtod(value.c_str(), &end);
+  if (value.empty() || end != value.c_str() + value.size()) {
+    throw std::invalid_argument("law parameter \"" + std::string(text) + "\": \"" + value +
+                                "\" is not a number");
+  }
+  return {std::string(text.substr(0, eq)), v};
+}
+
+std::vector<double> law_parameter_values(const SpringParameters& spring) {
+  const SpringLaw& law = spring_law(spring.model);
+  std::vector<double> values;
+  for (const LawParameter& p : law.parameters) values.push_back(p.default_value);
+  std::vector<bool> given(values.size(), false);
+  for (const LawParameterValue& g : spring.law_parameters) {
+    std::size_t i = 0;
+    while (i < law.parameters.size() && law.parameters[i].name != g.name) ++i;
+    if (i == law.parameters.size()) {
+      std::string names;
+      for (const LawParameter& p : law.parameters) names += (names.empty() ? "" : ", ") + std::string(p.name);
+      throw std::invalid_argument("law parameter " + g.name + ": the " + std::string(law.name) +
+                                  " law has no such parameter" +
+                                  (names.empty() ? std::string(" (it takes none)")
+                                                 : " (it takes " + names + ")"));
+    }
+    if (given[i]) {
+      throw std::invalid_argument("law parameter " + g.name + " is given twice");
+    }
+    if (!in_range(law.parameters[i], g.value)) {
+      throw std::invalid_argument("law parameter " + g.name + ": " + decimal(g.value) +
+                                  " is outside " + range_text(law.parameters[i]));
+    }
+    given[i] = true;
+    values[i] = g.value;
+  }
+  return values;
+}
+
+std::string law_parameters_help() {
+  std::string out;
+  for (const SpringLaw& law : kSpringLaws) {
+    if (law.parameters.empty()) continue;
+    if (!out.empty()) out += "; ";
+    out += std::string(law.name) + ": ";
+    bool first = true;
+    for (const LawParameter& p : law.parameters) {
+      out += (first ? "" : ", ") + std::string(p.name) + " in " + range_text(p) + " = " +
+             decimal(p.default_value);
+      first = false;
+    }
+  }
+  return out;
 }
 
 }  // namespace torvek

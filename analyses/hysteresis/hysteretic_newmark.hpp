@@ -52,6 +52,16 @@ inline StepIncrement advance_spring(RoutineEppSpring& spring, double dp, double 
   return {du, (0.5 * (f0 + spring.force())) * du};
 }
 
+// The most negative slope a law can meet over a step: 0 unless it softens (post-capping, P-Delta).
+template <class Law>
+double softest_slope_of(const Law& spring) {
+  if constexpr (requires { spring.softest_slope(); }) {
+    return spring.softest_slope() < 0.0 ? spring.softest_slope() : 0.0;
+  } else {
+    return 0.0;
+  }
+}
+
 // Equilibrium iteration for a law with trial()/commit().
 template <class Law>
 StepIncrement advance_spring(Law& spring, double dp, double mass_term, double damping_term) {
@@ -61,8 +71,15 @@ StepIncrement advance_spring(Law& spring, double dp, double mass_term, double da
   if ((trial.kinks != 0 || trial.tangent != kt) && std::isfinite(du)) {
     const double kd = mass_term + damping_term;
     const double f0 = spring.force();
-    double lo = dp < 0.0 ? dp / kd : 0.0;
-    double hi = dp < 0.0 ? 0.0 : dp / kd;
+    // The left side grows at least as fast as kd plus the softest slope the spring can meet (0 for
+    // a hardening law, so the bracket is dp / kd exactly); a softening slope widens the bracket.
+    const double reach = kd + softest_slope_of(spring);
+    if (!(reach > 0.0)) {
+      throw std::runtime_error(
+          "a hysteretic step is too long for the spring's negative slope: give more sub-steps");
+    }
+    double lo = dp < 0.0 ? dp / reach : 0.0;
+    double hi = dp < 0.0 ? 0.0 : dp / reach;
     int iterations = 0;
     for (;;) {
       const double residual = ((kd * du) + (trial.force - f0)) - dp;

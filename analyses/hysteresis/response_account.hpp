@@ -29,7 +29,11 @@ class ResponseAccount {
     kinetic_ = 0.5 * (s.velocity * s.velocity);
     const double k = spring.stiffness();
     force_ = spring.force();
-    strain_ = (force_ * force_) / (2.0 * k);
+    if constexpr (requires { spring.stored_energy(); }) {
+      strain_ = spring.stored_energy();  // P-Delta: less the gravity load's potential
+    } else {
+      strain_ = (force_ * force_) / (2.0 * k);
+    }
     plastic_ = spring.plastic_displacement();
     peak_ = std::max(peak_, std::fabs(s.displacement));
     peak_force_ = std::max(peak_force_, std::fabs(force_));

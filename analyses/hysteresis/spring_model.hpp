@@ -1,10 +1,11 @@
 // Runs a function with the spring law a SpringParameters names, built for one oscillator. The
 // integration loop is instantiated once per law of the registry (spring_laws.hpp), so the spring is
-// never reached through a virtual call.
+// never reached through a virtual call. A P-Delta coefficient wraps the law in PDeltaSpring.
 #pragma once
 
 #include <cstddef>
 
+#include "analyses/hysteresis/pdelta_spring.hpp"
 #include "analyses/hysteresis/spring_laws.hpp"
 #include "torvek/hysteresis.hpp"
 
@@ -20,7 +21,19 @@ decltype(auto) with_law(std::size_t index, const SpringParameters& spring, doubl
       return with_law(index - 1, spring, k, yield_strength, f, SpringLawList<Rest...>{});
     }
   }
-  auto s = Law::make(k, yield_strength, spring.alpha);
+  auto s = [&] {
+    if constexpr (requires { Law::make(k, yield_strength, spring); }) {
+      return Law::make(k, yield_strength, spring);  // a law with parameters of its own
+    } else {
+      return Law::make(k, yield_strength, spring.alpha);
+    }
+  }();
+  if constexpr (requires { s.trial(0.0); }) {
+    if (spring.pdelta != 0.0) {
+      PDeltaSpring<decltype(s)> with_pdelta(s, spring.pdelta * k);
+      return f(with_pdelta);
+    }
+  }
   return f(s);
 }
 }  // namespace detail

@@ -48,7 +48,7 @@ void expect_same_bits(const VerifiedSpectrum& a, const VerifiedSpectrum& b,
 TEST(HystereticThreads, VerifiedSearchSameBitsOnAnyThreadCount) {
   const auto r = el_centro();
   const std::vector<double> mus{2.0, 6.0};
-  for (const SpringParameters spring : {SpringParameters{"bilinear", 0.05},
+  for (const SpringParameters& spring : {SpringParameters{"bilinear", 0.05},
                                         SpringParameters{"clough", 0.05}}) {
     const std::string law(spring.model);
     VerifiedOptions options;
@@ -78,7 +78,7 @@ TEST(HystereticThreads, VerifiedSearchSameBitsOnAnyThreadCount) {
 
 TEST(HystereticThreads, ConstantStrengthSpectraSameBitsOnAnyThreadCount) {
   const auto r = el_centro();
-  for (const SpringParameters spring :
+  for (const SpringParameters& spring :
        {SpringParameters{"epp", 0.0}, SpringParameters{"clough", 0.1}}) {
     const std::string law(spring.model);
     DuctilityParameters p;

@@ -56,7 +56,9 @@ std::vector<VerifiedSpectrum> search_in_period_chunks(
   // The threads a chunk's own trial integrations may use (bilinear, clough): those the chunks
   // beside it leave over.
   const unsigned inner = std::max(1u, threads / side_by_side);
-  const bool on_lanes = spring_law(options.spring.model).lane_kernels;
+  // P-Delta is a wrapper the lane kernels do not integrate.
+  const bool on_lanes =
+      spring_law(options.spring.model).lane_kernels && options.spring.pdelta == 0.0;
   const RecordCoefficients steps(record.time(), record.accel(), record.rec_npts);
 
   std::vector<VerifiedSpectrum> parts(pieces.size());

@@ -305,7 +305,7 @@ TEST(CliInfo, HelpJsonDescribesEveryOptionAsHelpShowsIt) {
   TempDir dir;
   // "  -z,--damping XI,...=0.05 ...": the value's name one space after the option's, the help two.
   const std::regex line(R"(^\s+(?:-\w,)?--([\w-]+)(?:,-\w)?(?: ([^\s=]+)(?:=(\S+))?)?)");
-  for (const std::string command : {"spectrum", "elastic", "response", "ductility"}) {
+  for (const std::string command : {"spectrum", "elastic", "response", "ductility", "collapse"}) {
     const Outcome help = run(dir, {command, "--help"});
     const Outcome described = run(dir, {command, "--help-json"});
     ASSERT_EQ(described.status, 0) << command << "\n" << described.err;
@@ -2145,6 +2145,43 @@ TEST(CliSpectrumExtras, ExtrasAtTheSearchStrengths) {
           .status,
       0);
   EXPECT_EQ(read_table(slurp(dir / "n.csv")).header.back(), "integrations");
+}
+
+
+// torvek collapse writes one row per period with the library's collapse capacity and refuses
+// arguments out of range with exit 1, naming the option.
+TEST(CliCollapse, WritesTheCapacityAndRefusesBadArguments) {
+  TempDir dir;
+  const Outcome ok = run(dir, {"collapse", kElCentro.string(), "--units", "g", "--periods", "0.5,1",
+                               "--alpha", "0.05", "--law-param", "cap_ductility=4", "--pdelta",
+                               "0.02", "-q", "-o", (dir / "c.csv").string()});
+  ASSERT_EQ(ok.status, 0) << ok.err;
+  std::istringstream table(slurp(dir / "c.csv"));
+  std::string header, row;
+  std::getline(table, header);
+  EXPECT_EQ(header,
+            "record,damping,model,alpha,pdelta,period,elastic_strength,unit,R,strength,cy,"
+            "collapsing_R,ductility,status,integrations");
+  int rows = 0;
+  while (std::getline(table, row)) {
+    ++rows;
+    EXPECT_NE(row.find(",imk,0.05,0.02,"), std::string::npos) << row;
+    EXPECT_NE(row.find(",found,"), std::string::npos) << row;
+  }
+  EXPECT_EQ(rows, 2);
+  const std::vector<std::pair<std::vector<std::string>, std::string>> bad{
+      {{"--highest-R", "1"}, "--highest-R"},
+      {{"--resolution", "0"}, "--resolution"},
+      {{"--pdelta", "1"}, "--pdelta"},
+      {{"--law-param", "cap=4"}, "--law-param cap"},
+      {{"--law-param", "cap_ductility"}, "NAME=VALUE"}};
+  for (const auto& [extra, words] : bad) {
+    std::vector<std::string> args{"collapse", kElCentro.string(), "--periods", "0.5", "-q"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const Outcome refused = run(dir, args);
+    EXPECT_EQ(refused.status, 1) << words;
+    EXPECT_NE(refused.err.find(words), std::string::npos) << refused.err;
+  }
 }
 
 }  // namespace

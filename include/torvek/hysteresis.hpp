@@ -7,16 +7,48 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace torvek {
+
+// One named parameter a spring law takes beyond alpha ("cap_ductility=4"), as given.
+struct LawParameterValue {
+  std::string name;
+  double value = 0;
+};
 
 // Which spring law an analysis integrates, by its name in spring_laws() ("epp", "bilinear",
 // "clough", ...; case-insensitive). A name rather than an enumeration, so that a new law is one
 // registry entry and callers speak the names the command line and Python speak.
 struct SpringParameters {
+  // {model, alpha} as callers write it; pdelta and law_parameters are set by name.
+  SpringParameters(std::string model_name = "epp", double alpha_ratio = 0)
+      : model(std::move(model_name)), alpha(alpha_ratio) {}
+
   std::string model = "epp";  // the default law, the strength search's own spring (first entry)
   double alpha =
       0;  // post-yield stiffness over elastic stiffness, 0 <= alpha < 1; laws taking alpha
+  // P-Delta: the stability coefficient theta, 0 <= theta < 1. The spring force loses theta k u (the
+  // gravity load's geometric stiffness), so every slope of the law drops by theta k: the post-yield
+  // slope is (alpha - theta) k. 0 leaves the law as it is, bit for bit. Not for epp (the routine's
+  // own spring): bilinear with alpha 0 is the same law.
+  double pdelta = 0;
+  // The law's own parameters (SpringLaw::parameters) given by name; the others take their
+  // defaults.
+  std::vector<LawParameterValue> law_parameters;
+};
+
+// A parameter of a spring law: its name, what it is, its range and its default (which may be
+// infinite: "none").
+struct LawParameter {
+  std::string_view name;
+  std::string_view description;
+  double lowest;
+  double highest;
+  bool lowest_included;
+  bool highest_included;
+  double default_value;
 };
 
 // How a spring law takes alpha.
@@ -35,6 +67,7 @@ struct SpringLaw {
   std::string_view
       fixed_tangent;  // AlphaRule::fixed: the post-yield tangent the law keeps, as messages name it
   bool lane_kernels;
+  std::span<const LawParameter> parameters = {};  // beyond alpha; empty for most laws
 };
 
 // Every spring law, the default (epp) first.
@@ -70,7 +103,20 @@ double resolve_strength(StrengthMeasure measure, double value, double elastic_st
                         double gravity);
 
 // Throws std::invalid_argument when the model names no law, when alpha is not in [0, 1), or is not 0
-// for a law whose post-yield tangent is fixed (epp).
+// for a law whose post-yield tangent is fixed (epp), when pdelta is not in [0, 1) or is given to epp,
+// or when a law parameter is not the law's or is out of its range.
 void check_spring(const SpringParameters& spring);
+
+// "name=value" as the front ends take a law parameter; throws std::invalid_argument naming the
+// problem. The value is a decimal number or inf.
+LawParameterValue parse_law_parameter(std::string_view text);
+// The values of the law's parameters in the order of SpringLaw::parameters, the given ones over the
+// defaults; throws as check_spring does.
+std::vector<double> law_parameter_values(const SpringParameters& spring);
+// Every law's parameters, ranges and defaults for a help text: "imk: cap_ductility in (1, inf] =
+// inf, ...; imk-pinching: ...".
+std::string law_parameters_help();
+// The problem with a P-Delta stability coefficient for a law, or "".
+std::string check_pdelta(double theta, const SpringLaw& law);
 
 }  // namespace torvek

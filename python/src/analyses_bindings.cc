@@ -6,6 +6,7 @@
 #include <pybind11/stl.h>
 
 #include <cstdint>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "bindings.hpp"
 #include "interruptible.hpp"
 #include "numpy_arrays.hpp"
+#include "torvek/collapse.hpp"
 #include "torvek/ductility.hpp"
 #include "torvek/response.hpp"
 
@@ -29,6 +31,15 @@ SpringParameters spring_of(const std::string& model, double alpha) {
     refuse_choice("model", model, names);
   }
   return {std::string(*m), alpha};
+}
+
+SpringParameters spring_of(const std::string& model, double alpha, double pdelta,
+                           const std::map<std::string, double>& law_params) {
+  SpringParameters s = spring_of(model, alpha);
+  s.pdelta = pdelta;
+  for (const auto& [name, value] : law_params) s.law_parameters.push_back({name, value});
+  check_spring(s);
+  return s;
 }
 
 namespace {
@@ -71,7 +82,8 @@ py::dict columns_of(const DuctilitySpectrum& s) {
 py::dict response(const py::array_t<double, py::array::c_style | py::array::forcecast>& time,
                   const py::array_t<double, py::array::c_style | py::array::forcecast>& accel,
                   double period, double damping, const std::string& measure, double value,
-                  double gravity, std::int32_t nsub, const std::string& model, double alpha) {
+                  double gravity, std::int32_t nsub, const std::string& model, double alpha,
+                  double pdelta, const std::map<std::string, double>& law_params) {
   std::vector<double> t = vector_of(time), a = vector_of(accel);
   ResponseParameters p;
   p.period = period;
@@ -80,7 +92,7 @@ py::dict response(const py::array_t<double, py::array::c_style | py::array::forc
   p.value = value;
   p.gravity = gravity;
   p.nsub = nsub;
-  p.spring = spring_of(model, alpha);
+  p.spring = spring_of(model, alpha, pdelta, law_params);
   const ResponseHistory h = run_interruptibly(
       [t = std::move(t), a = std::move(a), p] { return response_history(t, a, p); });
   py::dict d;
@@ -115,12 +127,13 @@ py::dict ductility(const py::array_t<double, py::array::c_style | py::array::for
                    const py::array_t<double, py::array::c_style | py::array::forcecast>& accel,
                    const std::string& measure, const std::vector<double>& values, double gravity,
                    double damping, std::int32_t nsub, const std::string& model, double alpha,
-                   const std::vector<double>& periods, unsigned jobs) {
+                   const std::vector<double>& periods, unsigned jobs, double pdelta,
+                   const std::map<std::string, double>& law_params) {
   std::vector<double> t = vector_of(time), a = vector_of(accel);
   DuctilityParameters p;
   p.nsub = nsub;
   p.damping_ratio = damping;
-  p.spring = spring_of(model, alpha);
+  p.spring = spring_of(model, alpha, pdelta, law_params);
   p.measure = measure_of(measure);
   p.values = values;
   p.gravity = gravity;
@@ -135,12 +148,12 @@ py::dict demands(const py::array_t<double, py::array::c_style | py::array::force
                  const py::array_t<double, py::array::c_style | py::array::forcecast>& accel,
                  const std::vector<double>& periods, const std::vector<double>& strengths,
                  double damping, std::int32_t nsub, const std::string& model, double alpha,
-                 unsigned jobs) {
+                 unsigned jobs, double pdelta, const std::map<std::string, double>& law_params) {
   std::vector<double> t = vector_of(time), a = vector_of(accel);
   DuctilityParameters p;
   p.nsub = nsub;
   p.damping_ratio = damping;
-  p.spring = spring_of(model, alpha);
+  p.spring = spring_of(model, alpha, pdelta, law_params);
   p.periods = periods;
   p.threads = jobs;
   const DuctilitySpectrum s = run_interruptibly([t = std::move(t), a = std::move(a), p, strengths] {
@@ -149,9 +162,59 @@ py::dict demands(const py::array_t<double, py::array::c_style | py::array::force
   return columns_of(s);
 }
 
+py::dict collapse(const py::array_t<double, py::array::c_style | py::array::forcecast>& time,
+                  const py::array_t<double, py::array::c_style | py::array::forcecast>& accel,
+                  double damping, std::int32_t nsub, const std::string& model, double alpha,
+                  const std::vector<double>& periods, double highest_R, double resolution,
+                  unsigned jobs, double pdelta, const std::map<std::string, double>& law_params) {
+  const std::vector<double> t = vector_of(time), a = vector_of(accel);
+  CollapseParameters p;
+  p.nsub = nsub;
+  p.damping_ratio = damping;
+  p.spring = spring_of(model, alpha, pdelta, law_params);
+  p.periods = periods;
+  p.highest_R = highest_R;
+  p.resolution = resolution;
+  p.threads = jobs;
+  CollapseSpectrum s;
+  {
+    py::gil_scoped_release release;
+    s = collapse_spectrum(t, a, p);
+  }
+  std::vector<double> period, fe, r, strength, collapsing, mu;
+  std::vector<std::int32_t> integrations;
+  py::list status;
+  for (const CollapsePoint& c : s.points) {
+    period.push_back(c.period);
+    fe.push_back(c.elastic_strength);
+    r.push_back(c.R);
+    strength.push_back(c.strength);
+    collapsing.push_back(c.collapsing_R);
+    mu.push_back(c.ductility);
+    integrations.push_back(c.integrations);
+    status.append(std::string(collapse_status_name(c.status)));
+  }
+  py::dict d;
+  d["period"] = array_of(period);
+  d["elastic_strength"] = array_of(fe);
+  d["R"] = array_of(r);
+  d["strength"] = array_of(strength);
+  d["collapsing_R"] = array_of(collapsing);
+  d["ductility"] = array_of(mu);
+  d["integrations"] = py::array_t<std::int32_t>(static_cast<py::ssize_t>(integrations.size()),
+                                                integrations.data());
+  d["status"] = status;
+  return d;
+}
+
 }  // namespace
 
 void bind_analyses(py::module_& m) {
+  m.def("collapse", &collapse, py::arg("time"), py::arg("accel"), py::arg("damping"),
+        py::arg("nsub"), py::arg("model"), py::arg("alpha"), py::arg("periods"),
+        py::arg("highest_R"), py::arg("resolution"), py::arg("jobs"), py::arg("pdelta") = 0.0,
+        py::arg("law_params") = std::map<std::string, double>{},
+        "The collapse capacity per period through collapse_spectrum; a dict of numpy columns.");
   m.def(
       "spring_laws",
       [] {
@@ -163,23 +226,40 @@ void bind_analyses(py::module_& m) {
           d["alpha_fixed"] = law.alpha == AlphaRule::fixed;
           d["fixed_tangent"] = std::string(law.fixed_tangent);
           d["lane_kernels"] = law.lane_kernels;
+          py::list parameters;
+          for (const LawParameter& p : law.parameters) {
+            py::dict q;
+            q["name"] = std::string(p.name);
+            q["description"] = std::string(p.description);
+            q["lowest"] = p.lowest;
+            q["highest"] = p.highest;
+            q["lowest_included"] = p.lowest_included;
+            q["highest_included"] = p.highest_included;
+            q["default"] = p.default_value;
+            parameters.append(q);
+          }
+          d["parameters"] = parameters;
           out.append(d);
         }
         return out;
       },
-      "Every spring law (name, description, alpha_fixed, fixed_tangent, lane_kernels), the default "
-      "first.");
+      "Every spring law (name, description, alpha_fixed, fixed_tangent, lane_kernels, parameters: "
+      "name, description, lowest, highest, lowest_included, highest_included, default), the "
+      "default first.");
   m.def("response", &response, py::arg("time"), py::arg("accel"), py::arg("period"),
         py::arg("damping"), py::arg("measure"), py::arg("value"), py::arg("gravity"),
-        py::arg("nsub"), py::arg("model"), py::arg("alpha"),
+        py::arg("nsub"), py::arg("model"), py::arg("alpha"), py::arg("pdelta") = 0.0,
+        py::arg("law_params") = std::map<std::string, double>{},
         "One response history through response_history; a dict of numpy columns and scalars.");
   m.def("ductility", &ductility, py::arg("time"), py::arg("accel"), py::arg("measure"),
         py::arg("values"), py::arg("gravity"), py::arg("damping"), py::arg("nsub"),
         py::arg("model"), py::arg("alpha"), py::arg("periods"), py::arg("jobs"),
+        py::arg("pdelta") = 0.0, py::arg("law_params") = std::map<std::string, double>{},
         "A constant-strength spectrum through ductility_spectrum; a dict of flat numpy columns.");
   m.def("demands", &demands, py::arg("time"), py::arg("accel"), py::arg("periods"),
         py::arg("strengths"), py::arg("damping"), py::arg("nsub"), py::arg("model"),
-        py::arg("alpha"), py::arg("jobs"),
+        py::arg("alpha"), py::arg("jobs"), py::arg("pdelta") = 0.0,
+        py::arg("law_params") = std::map<std::string, double>{},
         "Demands and extras at one strength per period through demands_at_strengths; flat numpy "
         "columns.");
 }

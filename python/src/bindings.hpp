@@ -4,6 +4,7 @@
 #include <pybind11/pybind11.h>
 
 #include <span>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,5 +46,8 @@ EngineOptions engine_options(const std::string& engine, const std::string& kerne
 
 // The spring law a model name and alpha give; ValueError naming every law for an unknown name.
 SpringParameters spring_of(const std::string& model, double alpha);
+// With P-Delta and the law's own parameters (name -> value), checked by check_spring.
+SpringParameters spring_of(const std::string& model, double alpha, double pdelta,
+                           const std::map<std::string, double>& law_params);
 
 }  // namespace torvek::python

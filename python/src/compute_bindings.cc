@@ -9,6 +9,7 @@
 #include <pybind11/stl.h>
 
 #include <cstdint>
+#include <map>
 #include <limits>
 #include <string>
 #include <utility>
@@ -190,11 +191,12 @@ py::list verified_spectrum(const py::object& time, const py::object& accel, std:
                            double damping_ratio, const std::vector<double>& ductilities,
                            const std::vector<double>& periods, double tolerance,
                            const std::string& engine, const std::string& kernel,
-                           const std::string& model, double alpha, unsigned jobs) {
+                           const std::string& model, double alpha, unsigned jobs, double pdelta,
+                           const std::map<std::string, double>& law_params) {
   VerifiedOptions options;
   options.tolerance = tolerance;
   options.engine = engine_options(engine, kernel);
-  options.spring = spring_of(model, alpha);
+  options.spring = spring_of(model, alpha, pdelta, law_params);
   options.threads = jobs;
   const VerifiedSpectrum v =
       run_interruptibly([t = series(time, "time"), a = series(accel, "accel"), nsub, damping_ratio,
@@ -283,6 +285,7 @@ void bind_spectrum(py::module_& m) {
         py::arg("damping_ratio"), py::arg("target_ductilities"), py::arg("periods"),
         py::arg("tolerance"), py::arg("engine") = "fast", py::arg("kernel") = "automatic",
         py::arg("model") = "epp", py::arg("alpha") = 0.0, py::arg("jobs") = 0,
+        py::arg("pdelta") = 0.0, py::arg("law_params") = std::map<std::string, double>{},
         "The verified search through compute_verified_spectrum; one dict of numpy columns per "
         "ductility.");
   m.def(

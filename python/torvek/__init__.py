@@ -35,8 +35,8 @@ from ._table import to_excel, to_pandas, to_table
 from ._elastic import ElasticSpectrum, format_period, period_grid
 from ._elastic import elastic as _elastic
 from .summary import summarize
-from ._analyses import MODELS, DuctilitySpectrum, ResponseHistory, ductility, extras, response
-from ._analyses import _spring
+from ._analyses import MODELS, CollapseSpectrum, DuctilitySpectrum, ResponseHistory, collapse, ductility, extras, response
+from ._analyses import _law, _spring
 from ._measures import MEASURE_COLUMNS, MEASURE_UNITS, IntensityMeasures, RotatedSpectrum
 from . import _measures
 from ._process import BASELINES
@@ -51,6 +51,7 @@ __all__ = [
     "available_kernels",
     "elastic", "ElasticSpectrum", "period_grid", "format_period",
     "response", "ductility", "extras", "ResponseHistory", "DuctilitySpectrum", "MODELS", "default_jobs",
+    "collapse", "CollapseSpectrum",
     "measures", "IntensityMeasures", "MEASURE_COLUMNS", "MEASURE_UNITS", "rotd", "RotatedSpectrum",
     "process", "BASELINES", "scale", "ScaleResult",
     "read_suite", "PlausibilityWarning", "elastic_spectra",
@@ -278,7 +279,8 @@ def _as_record(item, where="", units=None):
 
 def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_DAMPING,
              search=_DEFAULT_SEARCH, periods=None, tolerance=_DEFAULT_TOLERANCE, engine=_DEFAULT_ENGINE,
-             kernel=_DEFAULT_KERNEL, units=None, model=_DEFAULT_MODEL, alpha=0.0, jobs=0):
+             kernel=_DEFAULT_KERNEL, units=None, model=_DEFAULT_MODEL, alpha=0.0, jobs=0,
+             pdelta=0.0, law_params=None):
     """The constant-ductility strength spectrum of one record.
 
     ``spectrum(time, accel, ductility=4)`` or ``spectrum(record, ductility=4)``.
@@ -303,6 +305,8 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
         "clough" (the scalar hysteretic integrator, slower), and its post-yield stiffness ratio
         (0 <= alpha < 1, bilinear and clough). Fe is the same for every law. The routine search has
         the epp spring only. extras(record, s, model=s.model, alpha=s.alpha) gives back `achieved`.
+    pdelta, law_params: P-Delta and the law's own parameters, as for response(); the verified
+        search only.
     jobs: threads the verified search runs on (its periods in chunks side by side; with bilinear
         and clough the trial integrations share them too); 0 (default) is default_jobs(). The
         result, stats included, does not depend on it.
@@ -335,7 +339,7 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
                          unit=unit, record=name)
     grid = _np.asarray(period_grid(periods))
     result = _core.verified_spectrum(t, a, nsub, damping, [ductility], grid.tolist(), tolerance, engine,
-                                     kernel, model, alpha, jobs)[0]
+                                     kernel, model, alpha, jobs, **_law(pdelta, law_params))[0]
     return _verified(result, nsub=nsub, damping=damping, ductility=ductility, engine=engine, unit=unit,
                      record=name, tolerance=tolerance, model=model, alpha=alpha)
 

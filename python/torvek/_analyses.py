@@ -42,6 +42,23 @@ def _spring(model, alpha):
     return model, _check.alpha(model, alpha)
 
 
+def _law(pdelta, law_params):
+    """pdelta and law_params as the core takes them (it checks their ranges against the law's
+    registry entry: SPRING_LAWS[model]["parameters"])."""
+    pdelta = _check.number(pdelta, "pdelta")
+    if law_params is None:
+        return {"pdelta": pdelta, "law_params": {}}
+    if not hasattr(law_params, "items"):
+        raise TypeError("law_params must be a mapping of parameter names to numbers, e.g. "
+                        "{'cap_ductility': 4}")
+    params = {}
+    for name, value in law_params.items():
+        if not isinstance(name, str):
+            raise TypeError(f"law_params: the name {name!r} is not a string")
+        params[name] = _check.number(value, f"law_params[{name!r}]")
+    return {"pdelta": pdelta, "law_params": params}
+
+
 def _gravity(measure, unit):
     if measure != "cy":
         return 1.0
@@ -113,7 +130,7 @@ class DuctilitySpectrum:
 
 
 def response(record, accel=None, *, period, damping=_core.default_damping, strength=None, cy=None, R=None, ductility=None,
-             model=_core.default_model, alpha=0.0, nsub=_core.default_nsub, units=None):
+             model=_core.default_model, alpha=0.0, nsub=_core.default_nsub, units=None, pdelta=0.0, law_params=None):
     """The response history of one inelastic oscillator of unit mass.
 
     ``response(record, period=0.5, R=4)`` or ``response(time, accel, period=0.5, cy=0.2, units="g")``.
@@ -122,8 +139,12 @@ def response(record, accel=None, *, period, damping=_core.default_damping, stren
     The strength one way: strength= (Fy per unit mass, record's unit), cy= (Fy = Cy g; needs the
     record's unit), R= (Fy = Fe / R, Fe the strength that keeps the oscillator elastic) or
     ductility= (Fy from the verified strength search for that ductility, with the same model).
-    model: "epp" (default), "bilinear" or "clough"; alpha: post-yield stiffness ratio (bilinear,
-    clough). nsub: sub-steps per sample interval (default 10).
+    model: a name of MODELS, "epp" (default), "bilinear", "clough", "imk", "imk-pinching", "flag";
+    alpha: post-yield stiffness ratio (every law but epp). nsub: sub-steps per sample interval
+    (default 10). pdelta: P-Delta stability coefficient theta (0 <= theta < 1, not for epp): the
+    spring force loses theta k u. law_params: the law's own parameters by name, e.g.
+    {"cap_ductility": 4, "residual": 0.2} (ranges and defaults:
+    torvek._analyses.SPRING_LAWS[model]["parameters"]).
     """
     from . import _as_record, _unit  # the package's own record handling
     if accel is None:
@@ -137,12 +158,14 @@ def response(record, accel=None, *, period, damping=_core.default_damping, stren
     model, alpha = _spring(model, alpha)
     measure, value = _strength(strength, cy, R, plural=False, ductility=ductility)
     value = _positive(value, measure)
-    out = _core.response(t, a, period, damping, measure, value, _gravity(measure, unit), nsub, model, alpha)
+    out = _core.response(t, a, period, damping, measure, value, _gravity(measure, unit), nsub, model, alpha,
+                         **_law(pdelta, law_params))
     return ResponseHistory(model=model, alpha=alpha, damping=damping, unit=unit, record=name, **out)
 
 
 def ductility(record, accel=None, *, R=None, cy=None, strength=None, damping=_core.default_damping, periods=None,
-              model=_core.default_model, alpha=0.0, nsub=_core.default_nsub, jobs=0, units=None, threads=None):
+              model=_core.default_model, alpha=0.0, nsub=_core.default_nsub, jobs=0, units=None, threads=None, pdelta=0.0,
+              law_params=None):
     """Constant-strength spectrum: the ductility demand at each period for given strengths.
 
     ``ductility(record, R=[2, 4, 6])`` or ``ductility(record, cy=0.1, periods=[0.5, 1, 2])``.
@@ -171,7 +194,7 @@ def ductility(record, accel=None, *, R=None, cy=None, strength=None, damping=_co
         if any(b <= a for a, b in zip(grid, grid[1:])):
             raise ValueError("periods must be strictly increasing")
     out = _core.ductility(t, a, measure, values, _gravity(measure, unit), damping, nsub, model, alpha, grid,
-                          jobs)
+                          jobs, **_law(pdelta, law_params))
     n = len(values)
     shaped = {k: (v.reshape(-1, n) if isinstance(v, _np.ndarray) else v) for k, v in out.items()}
     period = shaped.pop("period")[:, 0].copy()
@@ -179,7 +202,7 @@ def ductility(record, accel=None, *, R=None, cy=None, strength=None, damping=_co
                              model=model, alpha=alpha, damping=damping, unit=unit, record=name, **shaped)
 
 
-def extras(record, spectrum, *, model=_core.default_model, alpha=0.0, jobs=0, threads=None):
+def extras(record, spectrum, *, model=_core.default_model, alpha=0.0, jobs=0, threads=None, pdelta=0.0, law_params=None):
     """Per-period extras of a strength spectrum: one integration at each period's strength.
 
     ``extras(record, torvek.spectrum(record, ductility=4))``: the record the spectrum was computed
@@ -202,8 +225,72 @@ def extras(record, spectrum, *, model=_core.default_model, alpha=0.0, jobs=0, th
     if periods.shape != strengths.shape or periods.ndim != 1:
         raise ValueError("spectrum must have one strength per period")
     out = _core.demands(t, a, periods.tolist(), strengths.tolist(), float(spectrum.damping), int(spectrum.nsub),
-                        model, alpha, jobs)
+                        model, alpha, jobs, **_law(pdelta, law_params))
     shaped = {k: (v.reshape(-1, 1) if isinstance(v, _np.ndarray) else v) for k, v in out.items()}
     period = shaped.pop("period")[:, 0].copy()
     return DuctilitySpectrum(period=period, values=_np.asarray([_np.nan]), measure="strength", model=model,
                              alpha=alpha, damping=float(spectrum.damping), unit=unit, record=name, **shaped)
+
+
+@_dataclass(frozen=True, eq=False)
+class CollapseSpectrum:
+    """Collapse capacity per period (1-D numpy arrays): the highest standing R found, its
+    strength Fe / R, the lowest collapsing R found (NaN unless status is "found"), the ductility
+    demand at R, the status and the integrations the search spent."""
+
+    period: _np.ndarray
+    elastic_strength: _np.ndarray
+    R: _np.ndarray
+    strength: _np.ndarray
+    collapsing_R: _np.ndarray
+    ductility: _np.ndarray
+    integrations: _np.ndarray
+    status: _np.ndarray  # "found", "standing", "collapses_when_elastic", "no_motion"
+    model: str = "imk"
+    alpha: float = 0.0
+    pdelta: float = 0.0
+    law_params: dict = None
+    damping: float = 0.05
+    unit: str = None
+    record: str = ""
+
+
+def collapse(record, accel=None, *, periods=None, damping=_core.default_damping, model="imk", alpha=0.0,
+             pdelta=0.0, law_params=None, nsub=_core.default_nsub, highest_R=100.0, resolution=0.005, jobs=0,
+             units=None):
+    """Collapse-capacity spectrum: per period the highest R (lowest strength Fe / R) at which the
+    oscillator still does not collapse under the record.
+
+    ``collapse(record, model="imk", alpha=0.05, law_params={"cap_ductility": 4}, pdelta=0.02)``.
+
+    Collapse is the spring losing its resistance: for "imk" and "imk-pinching" the force reaching
+    zero on the post-capping branch (residual 0), the drift passing the ultimate displacement or an
+    energy capacity spent; under pdelta on any law, the gravity load overcoming the yielding spring.
+    Strengths Fe 0.9^j down to Fe / highest_R are scanned; the first collapse and the strength
+    before it are bisected (geometrically in R) until collapsing_R / R - 1 <= resolution.
+    periods: seconds, strictly increasing (default the routine's 400). Other arguments as for
+    response() and ductility().
+    """
+    from . import _as_record, _unit
+    if accel is None:
+        t, a, unit, name = _as_record(record, units=_unit(units))
+    else:
+        t, a = _check.record_arrays(record, accel)
+        unit, name = _unit(units), ""
+    damping = _check.damping(damping)
+    nsub = _check.nsub(nsub)
+    model, alpha = _spring(model, alpha)
+    law = _law(pdelta, law_params)
+    jobs = _check.jobs(jobs)
+    highest_R = _check.number(highest_R, "highest_R")
+    resolution = _check.number(resolution, "resolution")
+    if periods is None:
+        grid = []
+    else:
+        grid = _check.values(periods, lambda v: _positive(v, "periods"), "periods")
+        if any(b <= a for a, b in zip(grid, grid[1:])):
+            raise ValueError("periods must be strictly increasing")
+    out = _core.collapse(t, a, damping, nsub, model, alpha, grid, highest_R, resolution, jobs, **law)
+    status = _np.array(out.pop("status"), dtype=object)
+    return CollapseSpectrum(status=status, model=model, alpha=alpha, pdelta=law["pdelta"],
+                            law_params=dict(law["law_params"]), damping=damping, unit=unit, record=name, **out)

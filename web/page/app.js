@@ -65,7 +65,8 @@ function runProgram(argv, files, outputs, onProgress) {
 //     the options the record reading and processing share (those `torvek process` has too) go
 //     under "More options".
 
-const COMMANDS = ["spectrum", "elastic", "ductility", "response", "measures", "process", "scale"];
+const COMMANDS = ["spectrum", "elastic", "ductility", "response", "measures", "process", "scale",
+                  "collapse"];
 const PAGE_OPTIONS = new Set(["jobs", "format", "quiet"]);
 const INITIAL = { spectrum: { ductility: "1,2,4,8" } };  // a first job that runs as it stands
 

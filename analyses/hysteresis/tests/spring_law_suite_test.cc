@@ -174,7 +174,11 @@ TYPED_TEST(SpringLawSuite, StepsAgainstTheForceAreElasticUntilZeroForce) {
       before = u;
       if (std::fabs(f) < 1e-6 || (!to_zero && !on_backbone)) continue;
       ++checked;
-      const double range = to_zero ? std::fabs(f) : std::min(std::fabs(f), 2 * kFy);
+      double span = 2 * kFy;
+      if constexpr (TypeParam::unloading == ElasticUnloading::over_flag_height) {
+        span = TypeParam::flag_height(kFy, alpha);
+      }
+      const double range = to_zero ? std::fabs(f) : std::min(std::fabs(f), span);
       const double sign = f > 0 ? 1.0 : -1.0;
       // Fractions of the elastic range, each in one step.
       for (const double fraction : {0.25, 0.5, 0.9, 0.99}) {
