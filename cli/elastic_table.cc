@@ -6,37 +6,11 @@
 #include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
+#include "table_text.hpp"
 #include "table_writers.hpp"
 #include "torvek/periods.hpp"
 
 namespace torvek::cli {
-namespace {
-
-bool put(std::FILE* out, std::string_view text) {
-  return std::fwrite(text.data(), 1, text.size(), out) == text.size();
-}
-
-// A record name as one CSV field, quoted only where it has to be (RFC 4180).
-std::string csv_field(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + '"';
-}
-
-// The period as the double nearest its printed decimal, so that JSON shows 0.01 for the routine's
-// first period, as the CSV does (the exact period is the float nearest it; see periods.hpp).
-double printed_period(double period) {
-  const std::string text = format_period(period);
-  double value = period;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
-
-}  // namespace
 
 std::string velocity_unit_name(records::Unit unit) {
   return std::string(displacement_unit_name(unit)) + "/s";

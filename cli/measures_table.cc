@@ -7,24 +7,11 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "table_text.hpp"
 #include "table_writers.hpp"
 
 namespace torvek::cli {
 namespace {
-
-bool put(std::FILE* out, std::string_view text) {
-  return std::fwrite(text.data(), 1, text.size(), out) == text.size();
-}
-
-std::string csv_field(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + '"';
-}
 
 // Curves of one quantity per record, in the plots' colours, with axes fitted to them.
 PlotModel curves(const MeasuresTable& table, std::string title, bool log_axes,

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "table_text.hpp"
 #include "torvek/periods.hpp"
 #include "torvek/strength_table.hpp"
 
@@ -120,10 +121,6 @@ std::vector<const SpectrumColumn*> table_entries(const SpectrumTable& table) {
     if (in_command_line_table(c, table.has_extras)) entries.push_back(&c);
   }
   return entries;
-}
-
-bool put(std::FILE* out, std::string_view text) {
-  return std::fwrite(text.data(), 1, text.size(), out) == text.size();
 }
 
 }  // namespace
