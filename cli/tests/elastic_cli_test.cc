@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "testing/program_run.hpp"
 #include <nlohmann/json.hpp>
 
 #include "torvek/elastic.hpp"
@@ -25,63 +27,15 @@ const fs::path kPulse = fs::path(TORVEK_CLI_TEST_DATA) / "pulse_g.txt";
 const fs::path kElCentro = fs::path(TORVEK_RECORDS_DIR) / "elcentro1940_ns_dt002.txt";
 constexpr double kGravity = 9.80665;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using torvek::testing::slurp;
+using Outcome = torvek::testing::ProgramOutcome;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-// A scratch directory per test; the program runs in it through the shell, output captured in files.
-class ElasticCommand : public testing::Test {
+class ElasticCommand : public torvek::testing::ProgramTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "torvek-elastic-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+  Outcome run(std::vector<std::string> args) {
+    args.insert(args.begin(), "elastic");
+    return run_program(kProgram, args);
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  static std::string quote(const std::string& s) {
-    std::string q(1, '\'');
-    for (char c : s) {
-      if (c == '\'') {
-        q.append("'\\''");
-      } else {
-        q.push_back(c);
-      }
-    }
-    q.push_back('\'');
-    return q;
-  }
-  Outcome run(const std::vector<std::string>& args) {
-    std::string command =
-        "cd " + quote(dir_.string()) + " && : >.stdin && " + quote(kProgram.string()) + " elastic";
-    for (const auto& a : args) {
-      command.push_back(' ');
-      command.append(quote(a));
-    }
-    command += " <.stdin >.stdout 2>.stderr";
-    const int raw = std::system(command.c_str());
-    Outcome r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(dir_ / ".stdout");
-    r.err = slurp(dir_ / ".stderr");
-    return r;
-  }
-  fs::path path(const std::string& name) const { return dir_ / name; }
-  fs::path write(const std::string& name, const std::string& text) const {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-    return dir_ / name;
-  }
-  fs::path dir_;
 };
 
 std::vector<std::vector<std::string>> csv(const std::string& text) {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "testing/program_run.hpp"
 #include <nlohmann/json.hpp>
 
 #include "testing/record_io.hpp"
@@ -24,45 +26,15 @@ namespace {
 const fs::path kProgram = TORVEK_CLI;
 const fs::path kRecords = TORVEK_RECORDS_DIR;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using torvek::testing::slurp;
+using Outcome = torvek::testing::ProgramOutcome;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-class MeasuresCommand : public testing::Test {
+class MeasuresCommand : public torvek::testing::ProgramTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "torvek-measures-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+  Outcome run(std::vector<std::string> args, const std::string& name = "measures") {
+    args.insert(args.begin(), name);
+    return run_program(kProgram, args);
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  static std::string quote(const std::string& s) {
-    std::string q(1, '\'');
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + '\'';
-  }
-  Outcome run(const std::vector<std::string>& args, const std::string& name = "measures") {
-    std::string command =
-        "cd " + quote(dir_.string()) + " && : >.stdin && " + quote(kProgram.string()) + " " + name;
-    for (const auto& a : args) command += ' ' + quote(a);
-    command += " <.stdin >.stdout 2>.stderr";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir_ / ".stdout"),
-            slurp(dir_ / ".stderr")};
-  }
-  fs::path path(const std::string& name) const { return dir_ / name; }
-  fs::path dir_;
 };
 
 TEST_F(MeasuresCommand, RecordsInAnyUnitGiveTheSameMeasuresInTheStatedUnits) {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/program_run.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -21,63 +23,12 @@ namespace {
 const fs::path kProgram = TORVEK_CLI;
 const fs::path kElCentro = fs::path(TORVEK_RECORDS_DIR) / "elcentro1940_ns_dt002.txt";
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using torvek::testing::slurp;
+using Outcome = torvek::testing::ProgramOutcome;
 
-std::string quote(const std::string& s) {
-  std::string q(1, '\'');
-  for (char c : s) {
-    if (c == '\'') {
-      q.append("'\\''");
-    } else {
-      q.push_back(c);
-    }
-  }
-  q.push_back('\'');
-  return q;
-}
-
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-class ProcessCommand : public testing::Test {
+class ProcessCommand : public torvek::testing::ProgramTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "torvek-process-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  Outcome run(const std::vector<std::string>& args) {
-    std::string command =
-        "cd " + quote(dir_.string()) + " && : >.stdin && " + quote(kProgram.string());
-    for (const auto& a : args) {
-      command.push_back(' ');
-      command.append(quote(a));
-    }
-    command += " <.stdin >.stdout 2>.stderr";
-    const int raw = std::system(command.c_str());
-    Outcome r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(dir_ / ".stdout");
-    r.err = slurp(dir_ / ".stderr");
-    return r;
-  }
-  fs::path write(const std::string& name, const std::string& text) const {
-    fs::create_directories((dir_ / name).parent_path());
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-    return dir_ / name;
-  }
-  fs::path dir_;
+  Outcome run(const std::vector<std::string>& args) { return run_program(kProgram, args); }
 };
 
 TEST_F(ProcessCommand, RefusalsSayWhyAndWriteNothing) {
