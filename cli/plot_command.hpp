@@ -16,6 +16,11 @@ struct PlotCommandOptions {
   std::string plot_y = "cy";
   bool log_x = false, log_y = false;
   std::string title;  // replaces the figure's own title when given
+  // A report figure: these quantities in rows of panels, one column per damping ratio.
+  std::vector<std::string> panels;
+  std::string size;      // "WxH" in inches, or "WxHcm"
+  double font_size = 7;  // points, report figures
+  double dpi = 200;      // a report figure's PNG
   bool quiet = false;
 };
 
