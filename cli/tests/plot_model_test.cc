@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "elastic_plot.hpp"
 #include "plot.hpp"
 #include "report_figure.hpp"
 #include "result_table.hpp"
@@ -223,6 +224,31 @@ TEST(ReportFigure, PanelsByQuantityAndDampingShareOneLegend) {
   EXPECT_DOUBLE_EQ(sized.width, 18 / 2.54 * kReportUnitsPerInch);
   EXPECT_DOUBLE_EQ(sized.height, 12 / 2.54 * kReportUnitsPerInch);
   EXPECT_DOUBLE_EQ(sized.panels[0].font_size, 9 * 2.0);  // half points
+}
+
+// The elastic plot of many records: every curve a colour and dash of its own, past the palette.
+TEST(ElasticPlot, ColoursDoNotRepeatPastThePalette) {
+  ElasticTable t;
+  t.damping = {0.02, 0.05, 0.1};
+  for (std::size_t r = 0; r < 6; ++r) {
+    t.records.push_back({"rec" + std::to_string(r)});
+    for (double xi : t.damping) {
+      for (double T : {0.5, 1.0}) {
+        ElasticRow row;
+        row.record = r;
+        row.damping = xi;
+        row.period = T;
+        row.psa = 9.80665 * static_cast<double>(r + 1) * (1 - xi);
+        t.rows.push_back(row);
+      }
+    }
+  }
+  const PlotModel plot = make_elastic_plot(t);
+  ASSERT_EQ(plot.series.size(), 18u);
+  std::set<std::tuple<double, double, double>> colours;
+  for (const Series& s : plot.series)
+    colours.insert({s.stroke.colour.r, s.stroke.colour.g, s.stroke.colour.b});
+  EXPECT_EQ(colours.size(), plot.series.size());
 }
 
 }  // namespace
