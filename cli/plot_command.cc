@@ -48,12 +48,14 @@ Command add_plot_command(CLI::App& program) {
   cmd->add_option("--size", o->size,
                   "A report figure's size: WxH in inches (7x8), or in centimetres with cm (18x20cm)")
       ->type_name("WxH[cm]");
-  cmd->add_option("--font-size", o->font_size, "A report figure's text size in points")
+  cmd->add_option("--font-size", o->font_size,
+                  "A report figure's text size in points, 4 to 24 (default 7)")
       ->check(CLI::Range(4.0, 24.0))
-      ->capture_default_str();
-  cmd->add_option("--dpi", o->dpi, "A report figure's PNG resolution in dots per inch")
+      ->type_name("PT");
+  cmd->add_option("--dpi", o->dpi,
+                  "A report figure's PNG resolution in dots per inch, 50 to 1200 (default 200)")
       ->check(CLI::Range(50.0, 1200.0))
-      ->capture_default_str();
+      ->type_name("N");
   cmd->add_flag("-q,--quiet", o->quiet, "No notes on stderr (errors still shown)");
   cmd->footer(R"(
 The figure is the one torvek spectrum --plot draws from the same table: the same curves, medians,
@@ -85,14 +87,14 @@ int run_report(const PlotCommandOptions& o, PlotKind kind, const SpectrumTable& 
   for (const std::string& q : o.panels) ro.panels.push_back(*parse_plot_quantity(q));
   ro.log_x = o.log_x;
   ro.log_y = o.log_y;
-  ro.font_pt = o.font_size;
+  ro.font_pt = o.font_size.value_or(7);
   ro.title = o.title;
   if (!o.size.empty()) std::tie(ro.width_in, ro.height_in) = parse_size(o.size);
   const ReportFigure fig = make_report(table, ro);
   const Drawing draw = [&](Canvas& canvas) { draw_report(fig, canvas); };
   return outputs.write({[&](std::FILE* out) {
                          if (kind == PlotKind::png)
-                           return write_png(fig.width, fig.height, o.dpi / kReportUnitsPerInch,
+                           return write_png(fig.width, fig.height, o.dpi.value_or(200) / kReportUnitsPerInch,
                                             draw, out);
                          if (kind == PlotKind::pdf)
                            return write_pdf(fig.width, fig.height, 72 / kReportUnitsPerInch, draw,
@@ -110,8 +112,8 @@ int run_plot(const PlotCommandOptions& o) {
   SpectrumTable table;
   try {
     if (!o.size.empty()) parse_size(o.size);
-    if (o.panels.empty() && (!o.size.empty()))
-      throw UsageError{"--size is for a report figure: give --panels too"};
+    if (o.panels.empty() && (!o.size.empty() || o.font_size || o.dpi))
+      throw UsageError{"--size, --font-size and --dpi are for a report figure: give --panels too"};
     kind = plot_kind_of(o.plot);
     check_outputs_spare_inputs(o.tables, "", o.plot, "");
     for (const std::string& file : o.tables) read_spectrum_table(file, table);

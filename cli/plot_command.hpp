@@ -1,6 +1,7 @@
 // `torvek plot`: figures from tables torvek spectrum saved, without computing anything again.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,8 @@ struct PlotCommandOptions {
   // A report figure: these quantities in rows of panels, one column per damping ratio.
   std::vector<std::string> panels;
   std::string size;      // "WxH" in inches, or "WxHcm"
-  double font_size = 7;  // points, report figures
-  double dpi = 200;      // a report figure's PNG
+  std::optional<double> font_size;  // points, report figures (default 7)
+  std::optional<double> dpi;        // a report figure's PNG (default 200)
   bool quiet = false;
 };
 

@@ -191,6 +191,7 @@ TEST_F(PlotCommand, ReportFigureAndItsOptionErrors) {
                        Bad{{"--panels", "cy", "--size", "7"}, "--size 7"},
                        Bad{{"--panels", "cy", "--size", "100x3"}, "2 to 40 inches"},
                        Bad{{"--size", "7x8"}, "give --panels too"},
+                       Bad{{"--dpi", "300"}, "give --panels too"},
                        Bad{{"--panels", "cy", "--font-size", "1"}, "--font-size"},
                        Bad{{"--panels", "cy", "--dpi", "0"}, "--dpi"}}) {
     std::vector<std::string> args = {"plot", "t.csv", "--plot", "bad.svg"};
