@@ -20,6 +20,10 @@ PlotModel make_elastic_plot(const ElasticTable& table, bool log_x, bool log_y) {
 
   double x_low = std::numeric_limits<double>::infinity(), x_top = 0;
   double y_low = std::numeric_limits<double>::infinity(), y_top = 0;
+  // One colour per record and damping, none twice however many curves (the palette while it
+  // lasts, then evenly spaced hues).
+  const std::vector<Colour> colours =
+      distinct_colours(std::max<std::size_t>(table.records.size() * table.damping.size(), 1));
   for (std::size_t i = 0; i < table.rows.size();) {
     const ElasticRow& first = table.rows[i];
     const RecordInfo& rec = table.records[first.record];
@@ -31,7 +35,7 @@ PlotModel make_elastic_plot(const ElasticTable& table, bool log_x, bool log_y) {
         std::find(table.damping.begin(), table.damping.end(), first.damping) -
         table.damping.begin());
     // Records by colour, damping ratios by colour and dash, as in the strength-spectrum plot.
-    s.stroke.colour = series_colour(first.record * table.damping.size() + d);
+    s.stroke.colour = colours.at(first.record * table.damping.size() + d);
     s.stroke.width = 1.8;
     s.stroke.dash = series_dash(d);
     s.label = fmt::format("ξ = {:.4g} %", first.damping * 100.0);

@@ -200,6 +200,7 @@ std::optional<PlotQuantity> parse_plot_quantity(std::string_view name) {
   if (name == "R") return PlotQuantity::reduction;
   if (name == "dy") return PlotQuantity::yield_displacement;
   if (name == "psa") return PlotQuantity::pseudo_acceleration;
+  if (name == "C") return PlotQuantity::inelastic_ratio;
   return std::nullopt;
 }
 
@@ -218,6 +219,8 @@ std::optional<double> value_of(const SpectrumRow& row, PlotQuantity q) {
     // omega^2 du = ductility Fy: the pseudo-acceleration of the peak displacement, in g.
     case PlotQuantity::pseudo_acceleration:
       return row.cy ? std::optional<double>(row.ductility * *row.cy) : std::nullopt;
+    case PlotQuantity::inelastic_ratio:
+      return row.extras ? std::optional<double>(row.extras->inelastic_ratio) : std::nullopt;
   }
   return std::nullopt;
 }
@@ -234,6 +237,8 @@ std::string y_label(PlotQuantity q, const SpectrumTable&) {
       return fmt::format("Yield displacement dy = Fy / ω²  ({})", kDisplacementUnit);
     case PlotQuantity::pseudo_acceleration:
       return "Pseudo-acceleration ω²·du = μ·Fy / m  (g)";
+    case PlotQuantity::inelastic_ratio:
+      return "Inelastic displacement ratio C = du / Sd  (–)";
   }
   return {};
 }
@@ -246,6 +251,8 @@ std::string title_of(PlotQuantity q) {
       return "Yield displacements";
     case PlotQuantity::pseudo_acceleration:
       return "Constant-ductility pseudo-accelerations";
+    case PlotQuantity::inelastic_ratio:
+      return "Inelastic displacement ratios";
     default:
       return "Constant-ductility strength spectra";
   }
@@ -332,6 +339,7 @@ PlotModel make_plot(const SpectrumTable& table, const PlotOptions& options) {
   }
 
   auto label_of = [&](std::size_t d, std::size_t m) {
+    if (!options.label_damping) return fmt::format("μ = {:g}", table.ductility[m]);
     return fmt::format("ξ = {} %, μ = {:g}", percent(table.damping[d]), table.ductility[m]);
   };
 
@@ -463,21 +471,16 @@ PlotModel make_plot(const SpectrumTable& table, const PlotOptions& options) {
 }
 
 void draw_plot(const PlotModel& plot, Canvas& canvas) {
-  constexpr double kFont = 13;
-  constexpr double kLegendRow = 20;
-  constexpr double kSample = 34;
+  // Every length below was laid out for 13-unit text and grows in proportion with it.
+  const double f = plot.font_size / 13;
+  const double kFont = plot.font_size;
 
-  double legend_text = 0;
-  for (const LegendRow& row : plot.legend) {
-    legend_text = std::max(legend_text, row.kind == LegendRow::Kind::title
-                                            ? text_width(row.text, kFont, true)
-                                            : kSample + 8 + text_width(row.text, kFont));
-  }
-  const double legend_w = std::min(std::max(legend_text + 24, 150.0), plot.width * 0.32);
-  const double legend_room = legend_w - 20;  // for text, inside the box
+  const double legend_w =
+      plot.draw_legend ? legend_width(plot.legend, kFont, plot.width * 0.32) : 0;
 
-  const double x0 = 78, y0 = 48;
-  const double x1 = plot.width - legend_w - 36, y1 = plot.height - 78;
+  const double x0 = 78 * f, y0 = (plot.title.empty() ? 16 : 48) * f;
+  const double x1 = plot.width - legend_w - (plot.draw_legend ? 36 : 16) * f,
+               y1 = plot.height - (plot.x_label.empty() ? 28 : 78) * f;
   auto scale = [](double v, double lo, double hi, bool log) {
     return log ? (std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo))
                : (v - lo) / (hi - lo);
@@ -486,7 +489,8 @@ void draw_plot(const PlotModel& plot, Canvas& canvas) {
   auto py = [&](double y) { return y1 - scale(y, plot.y_min, plot.y_max, plot.log_y) * (y1 - y0); };
 
   canvas.rect(0, 0, plot.width, plot.height, &kWhite, nullptr);
-  canvas.text({plot.width / 2, 28}, plot.title, 16, Anchor::middle, false, true, "title");
+  if (!plot.title.empty())
+    canvas.text({plot.width / 2, 28 * f}, plot.title, 16 * f, Anchor::middle, false, true, "title");
 
   // Grid, frame, ticks and axis labels.
   canvas.begin_group("axes");
@@ -494,18 +498,18 @@ void draw_plot(const PlotModel& plot, Canvas& canvas) {
   const Stroke frame{kBlack, 1.2, {}};
   for (double t : plot.x_ticks) {
     canvas.line({px(t), y0}, {px(t), y1}, grid);
-    canvas.line({px(t), y1}, {px(t), y1 + 5}, frame);
-    canvas.text({px(t), y1 + 19}, tick_label(t), kFont - 1, Anchor::middle, false, false, "x-tick");
+    canvas.line({px(t), y1}, {px(t), y1 + 5 * f}, frame);
+    canvas.text({px(t), y1 + 19 * f}, tick_label(t), kFont - 1, Anchor::middle, false, false, "x-tick");
   }
   for (double t : plot.y_ticks) {
     canvas.line({x0, py(t)}, {x1, py(t)}, grid);
-    canvas.line({x0 - 5, py(t)}, {x0, py(t)}, frame);
-    canvas.text({x0 - 8, py(t) + 4}, tick_label(t), kFont - 1, Anchor::end, false, false, "y-tick");
+    canvas.line({x0 - 5 * f, py(t)}, {x0, py(t)}, frame);
+    canvas.text({x0 - 8 * f, py(t) + 4 * f}, tick_label(t), kFont - 1, Anchor::end, false, false, "y-tick");
   }
   canvas.rect(x0, y0, x1 - x0, y1 - y0, nullptr, &frame);
-  canvas.text({(x0 + x1) / 2, y1 + 42}, plot.x_label, kFont + 1, Anchor::middle, false, false,
+  canvas.text({(x0 + x1) / 2, y1 + 42 * f}, plot.x_label, kFont + 1, Anchor::middle, false, false,
               "x-label");
-  canvas.text({x0 - 52, (y0 + y1) / 2}, plot.y_label, kFont + 1, Anchor::middle, true, false,
+  canvas.text({x0 - 52 * f, (y0 + y1) / 2}, plot.y_label, kFont + 1, Anchor::middle, true, false,
               "y-label");
   canvas.end_group();
 
@@ -519,7 +523,14 @@ void draw_plot(const PlotModel& plot, Canvas& canvas) {
       for (const auto& polygon : b.polygons) {
         std::vector<Point> shape;
         for (const Point& p : polygon) shape.push_back({px(p.x), py(p.y)});
-        canvas.polygon(shape, b.fill, 0.22);
+        canvas.polygon(shape, b.fill, b.outlined ? 0.10 : 0.22);
+        if (b.outlined) {
+          // The polygon is the upper edge left to right, then the lower edge back.
+          const auto half = static_cast<std::ptrdiff_t>(shape.size() / 2);
+          const std::vector<Point> upper(shape.begin(), shape.begin() + half);
+          const std::vector<Point> lower(shape.begin() + half, shape.end());
+          canvas.polylines({upper, lower}, Stroke{b.fill, 0.9 * f, {3 * f, 2 * f}});
+        }
       }
       canvas.end_group();
     }
@@ -553,44 +564,68 @@ void draw_plot(const PlotModel& plot, Canvas& canvas) {
   canvas.end_group();
 
   // The legend sits outside the plot area, right of it, so it never hides a curve.
-  canvas.begin_group("legend");
-  const double lx = x1 + 18;
-  // make_plot made the picture tall enough for every row.
-  const std::size_t shown = plot.legend.size();
-  const double legend_h = 14 + kLegendRow * static_cast<double>(shown);
-  const Stroke box{kGrey, 0.8, {}};
-  canvas.rect(lx, y0, legend_w, legend_h, &kWhite, &box);
-  for (std::size_t i = 0; i < shown; ++i) {
-    const LegendRow& row = plot.legend[i];
-    const double y = y0 + 22 + kLegendRow * static_cast<double>(i);
-    if (row.kind == LegendRow::Kind::title) {
-      canvas.text({lx + 10, y}, fit_text(row.text, kFont, true, legend_room), kFont, Anchor::start,
-                  false, true, "legend-title");
-      continue;
-    }
-    canvas.begin_group("legend-entry");
-    if (row.kind == LegendRow::Kind::swatch) {
-      canvas.polygon({{lx + 10, y - 10},
-                      {lx + 10 + kSample, y - 10},
-                      {lx + 10 + kSample, y + 2},
-                      {lx + 10, y + 2}},
-                     row.stroke.colour, 0.3);
-    } else {
-      canvas.line({lx + 10, y - 4}, {lx + 10 + kSample, y - 4}, row.stroke);
-    }
-    canvas.text({lx + 18 + kSample, y}, fit_text(row.text, kFont, false, legend_room - kSample - 8),
-                kFont, Anchor::start, false, false, "legend-label");
-    canvas.end_group();
-  }
-  canvas.end_group();
+  if (plot.draw_legend) draw_legend(plot.legend, {x1 + 18 * f, y0}, legend_w, kFont, canvas);
 
   if (plot.abandoned > 0) {
-    canvas.text({x0, plot.height - 12},
+    canvas.text({x0, plot.height - 12 * f},
                 fmt::format("Gaps: {} period{} with no strength whose demand is inside the band "
                             "(the table's status says why).",
                             plot.abandoned, plot.abandoned == 1 ? "" : "s"),
                 kFont - 2, Anchor::start, false, false, "note");
   }
+}
+
+double legend_width(const std::vector<LegendRow>& rows, double font, double most) {
+  const double f = font / 13;
+  double legend_text = 0;
+  for (const LegendRow& row : rows) {
+    legend_text = std::max(legend_text, row.kind == LegendRow::Kind::title
+                                            ? text_width(row.text, font, true)
+                                            : 34 * f + 8 * f + text_width(row.text, font));
+  }
+  return std::min(std::max(legend_text + 24 * f, 150.0 * f), most);
+}
+
+void draw_legend(const std::vector<LegendRow>& rows, Point at, double width, double font,
+                 Canvas& canvas) {
+  const double f = font / 13;
+  const double kLegendRow = 20 * f, kSample = 34 * f;
+  const double legend_room = width - 20 * f;  // for text, inside the box
+  const double lx = at.x, y0 = at.y;
+  canvas.begin_group("legend");
+  // The picture was made tall enough for every row.
+  const std::size_t shown = rows.size();
+  const double legend_h = 14 * f + kLegendRow * static_cast<double>(shown);
+  const Stroke box{kGrey, 0.8 * f, {}};
+  canvas.rect(lx, y0, width, legend_h, &kWhite, &box);
+  for (std::size_t i = 0; i < shown; ++i) {
+    const LegendRow& row = rows[i];
+    const double y = y0 + 22 * f + kLegendRow * static_cast<double>(i);
+    if (row.kind == LegendRow::Kind::title) {
+      canvas.text({lx + 10 * f, y}, fit_text(row.text, font, true, legend_room), font,
+                  Anchor::start, false, true, "legend-title");
+      continue;
+    }
+    canvas.begin_group("legend-entry");
+    if (row.kind == LegendRow::Kind::swatch) {
+      canvas.polygon({{lx + 10 * f, y - 10 * f},
+                      {lx + 10 * f + kSample, y - 10 * f},
+                      {lx + 10 * f + kSample, y + 2 * f},
+                      {lx + 10 * f, y + 2 * f}},
+                     row.stroke.colour, row.stroke.dash.empty() ? 0.3 : 0.10);
+      if (!row.stroke.dash.empty()) {  // an outlined band: its two edges
+        canvas.line({lx + 10 * f, y - 10 * f}, {lx + 10 * f + kSample, y - 10 * f}, row.stroke);
+        canvas.line({lx + 10 * f, y + 2 * f}, {lx + 10 * f + kSample, y + 2 * f}, row.stroke);
+      }
+    } else {
+      canvas.line({lx + 10 * f, y - 4 * f}, {lx + 10 * f + kSample, y - 4 * f}, row.stroke);
+    }
+    canvas.text({lx + 18 * f + kSample, y},
+                fit_text(row.text, font, false, legend_room - kSample - 8 * f), font,
+                Anchor::start, false, false, "legend-label");
+    canvas.end_group();
+  }
+  canvas.end_group();
 }
 
 }  // namespace torvek::cli

@@ -78,6 +78,9 @@ struct Band {
   double ductility = 0;
   Colour fill;
   std::vector<std::vector<Point>> polygons;
+  // Outlined: the band's edges drawn as thin lines of its colour over a lighter fill, so that
+  // the bands of several ductilities stay told apart where they overlap instead of mixing.
+  bool outlined = false;
 };
 
 // One line of the legend: a heading (a record's name), a line sample or a band swatch.
@@ -89,15 +92,24 @@ struct LegendRow {
 };
 
 // What the plot shows on its y axis.
-enum class PlotQuantity { cy, strength, reduction, yield_displacement, pseudo_acceleration };
+enum class PlotQuantity {
+  cy,
+  strength,
+  reduction,
+  yield_displacement,
+  pseudo_acceleration,
+  inelastic_ratio,  // C = du / Sd, from a table written with --extras
+};
 
 struct PlotOptions {
   PlotQuantity y = PlotQuantity::cy;
   bool log_x = false;
   bool log_y = false;
+  // Whether a curve's label names its damping ratio (a report's panel holds one damping only).
+  bool label_damping = true;
 };
 
-// "cy", "strength", "R", "dy", "psa".
+// "cy", "strength", "R", "dy", "psa", "C".
 std::optional<PlotQuantity> parse_plot_quantity(std::string_view name);
 
 struct PlotModel {
@@ -112,10 +124,19 @@ struct PlotModel {
   std::vector<Series> series;  // drawn in order: a suite's grey records first
   std::vector<Band> bands;     // drawn over the grey records, under the medians
   std::size_t abandoned = 0;   // periods abandoned over all curves, said in a note under the plot
+  // Text size in drawing units; margins grow with it. A report's panel draws no legend of its own.
+  double font_size = 13;
+  bool draw_legend = true;
 };
 
 PlotModel make_plot(const SpectrumTable& table, const PlotOptions& options = {});
 void draw_plot(const PlotModel& plot, Canvas& canvas);
+
+// The legend box: its width for `rows` at text size `font` (at most `most`), and the box drawn
+// with its top-left corner at `at`, 20 units a row at size 13 and in proportion otherwise.
+double legend_width(const std::vector<LegendRow>& rows, double font, double most);
+void draw_legend(const std::vector<LegendRow>& rows, Point at, double width, double font,
+                 Canvas& canvas);
 
 std::string render_svg(const PlotModel& plot);
 // Why this program cannot draw PNGs (its drawing library cannot be loaded, say), or empty when it
@@ -131,7 +152,13 @@ bool write_pdf(const PlotModel& plot, std::FILE* out);
 using Drawing = std::function<void(Canvas&)>;
 std::string render_svg(double width, double height, std::string_view title, const Drawing& draw);
 bool write_png(double width, double height, const Drawing& draw, std::FILE* out);
+// The same at `pixels_per_unit` pixels per drawing unit (a PNG at a given dpi).
+bool write_png(double width, double height, double pixels_per_unit, const Drawing& draw,
+               std::FILE* out);
 bool write_pdf(double width, double height, const Drawing& draw, std::FILE* out);
+// The drawing as one page of width x height points times `points_per_unit`.
+bool write_pdf(double width, double height, double points_per_unit, const Drawing& draw,
+               std::FILE* out);
 
 // Record names come from file names and headers, which are often Latin-1. SVG and cairo both need
 // well-formed UTF-8: every byte that is not part of it becomes U+FFFD.

@@ -1,6 +1,7 @@
 // `torvek plot`: figures from tables torvek spectrum saved, without computing anything again.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ struct PlotCommandOptions {
   std::string plot_y = "cy";
   bool log_x = false, log_y = false;
   std::string title;  // replaces the figure's own title when given
+  // A report figure: these quantities in rows of panels, one column per damping ratio.
+  std::vector<std::string> panels;
+  std::string size;      // "WxH" in inches, or "WxHcm"
+  std::optional<double> font_size;  // points, report figures (default 7)
+  std::optional<double> dpi;        // a report figure's PNG (default 200)
   bool quiet = false;
 };
 

@@ -130,6 +130,12 @@ std::string png_unavailable() {
 }
 
 bool write_png(double width, double height, const Drawing& draw, std::FILE* out) {
+  return write_png(width, height, kScale, draw, out);
+}
+
+bool write_png(double width, double height, double pixels_per_unit, const Drawing& draw,
+               std::FILE* out) {
+  const double kScale = pixels_per_unit;
   const CairoLibrary* cairo = cairo_library();
   if (cairo == nullptr) {
     errno = ENOTSUP;
@@ -154,12 +160,17 @@ bool write_png(double width, double height, const Drawing& draw, std::FILE* out)
 // drawing's units in points (the 1000-unit plot is 500 pt, about 17.6 cm, wide: a report page's
 // width). The creation date is left out so that the same figure gives the same file.
 bool write_pdf(double width, double height, const Drawing& draw, std::FILE* out) {
+  return write_pdf(width, height, 0.5, draw, out);
+}
+
+bool write_pdf(double width, double height, double points_per_unit, const Drawing& draw,
+               std::FILE* out) {
   const CairoLibrary* cairo = cairo_library();
   if (cairo == nullptr) {
     errno = ENOTSUP;
     return false;
   }
-  constexpr double kPoints = 0.5;
+  const double kPoints = points_per_unit;
   std::unique_ptr<cairo_surface_t, decltype(cairo->surface_destroy)> surface(
       cairo->pdf_surface_create_for_stream(write_chunk, out, width * kPoints, height * kPoints),
       cairo->surface_destroy);

@@ -58,6 +58,7 @@ struct Cells {
   std::string record, status;
   double damping = 0, ductility = 0, period = 0;
   std::optional<double> strength, cy, dy, du, reduction, achieved;
+  std::optional<double> inelastic_ratio;  // C, in tables written with --extras
 };
 
 std::size_t index_in(std::vector<double>& list, double v) {
@@ -91,6 +92,11 @@ void add_row(SpectrumTable& table, std::map<std::string, std::size_t>& records, 
   row.du = c.du;
   row.reduction = c.reduction;
   row.achieved = c.achieved;
+  // Only C of the extras is read back: it is the one a figure draws.
+  if (c.inelastic_ratio) {
+    row.extras = SpectrumExtras{};
+    row.extras->inelastic_ratio = *c.inelastic_ratio;
+  }
   table.rows.push_back(row);
 }
 
@@ -145,6 +151,7 @@ void read_csv(const std::string& path, std::istream& in, SpectrumTable& table,
     c.du = num("du");
     c.reduction = num("R");
     c.achieved = num("achieved");
+    if (at.count("C")) c.inelastic_ratio = num("C");
     add_row(table, records, c, where);
   }
 }
@@ -190,6 +197,7 @@ std::optional<bool> read_json(const std::string& path, std::istream& in, Spectru
     c.du = num("du");
     c.reduction = num("R");
     c.achieved = num("achieved");
+    if (r.contains("C")) c.inelastic_ratio = num("C");
     add_row(table, records, c, where);
   }
   if (doc.contains("periods_are") && doc["periods_are"].is_string())

@@ -125,6 +125,54 @@ TEST_F(PlotCommand, PdfIsOneReproduciblePage) {
   EXPECT_EQ(pdf, slurp(path("b.pdf")));
 }
 
+// A report figure in each format, and its options refused with exit status 1 before anything
+// is written.
+TEST_F(PlotCommand, ReportFigureAndItsOptionErrors) {
+  ASSERT_EQ(run({"spectrum", record("elcentro1940_ns_dt002.txt"), "-m", "1,4", "-z", "0.02,0.05",
+                 "--nsub", "2", "--extras", "-q", "-o", "t.csv"})
+                .status,
+            0);
+  for (const char* out : {"r.svg", "r.png", "r.pdf"}) {
+    ASSERT_EQ(run({"plot", "t.csv", "--panels", "cy,R,C", "--size", "18x20cm", "--font-size", "9",
+                   "--dpi", "100", "--plot", out})
+                  .status,
+              0)
+        << out;
+  }
+  const std::string svg = slurp(path("r.svg"));
+  std::size_t panels = 0;
+  for (auto at = svg.find("class=\"panel\""); at != std::string::npos;
+       at = svg.find("class=\"panel\"", at + 1))
+    ++panels;
+  EXPECT_EQ(panels, 6u);  // three quantities by two damping ratios
+  const std::string png = slurp(path("r.png"));
+  ASSERT_GT(png.size(), 24u);
+  const auto be32 = [&](std::size_t at) {
+    return (static_cast<unsigned char>(png[at]) << 24) |
+           (static_cast<unsigned char>(png[at + 1]) << 16) |
+           (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+  };
+  EXPECT_EQ(be32(16), 709u);  // 18 cm at 100 dpi
+  struct Bad {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  for (const Bad& b : {Bad{{"--panels", "cy,X"}, "--panels"},
+                       Bad{{"--panels", "cy", "--size", "7"}, "--size 7"},
+                       Bad{{"--panels", "cy", "--size", "100x3"}, "2 to 40 inches"},
+                       Bad{{"--size", "7x8"}, "give --panels too"},
+                       Bad{{"--dpi", "300"}, "give --panels too"},
+                       Bad{{"--panels", "cy", "--font-size", "1"}, "--font-size"},
+                       Bad{{"--panels", "cy", "--dpi", "0"}, "--dpi"}}) {
+    std::vector<std::string> args = {"plot", "t.csv", "--plot", "bad.svg"};
+    args.insert(args.end(), b.args.begin(), b.args.end());
+    const Outcome r = run(args);
+    EXPECT_EQ(r.status, 1) << b.message;
+    EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(path("bad.svg")));
+  }
+}
+
 struct RefusalCase {
   const char* name;
   const char* content;  // of table.csv

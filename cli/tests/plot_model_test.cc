@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "elastic_plot.hpp"
 #include "plot.hpp"
+#include "report_figure.hpp"
 #include "result_table.hpp"
 
 namespace torvek::cli {
@@ -175,6 +177,78 @@ TEST(PlotModel, ColoursNeverRepeat) {
       }
     }
   }
+}
+
+// A report figure of a suite: one row of panels per quantity, one column per damping ratio, each
+// panel that damping's plot without a legend, the key said once for all, bands outlined.
+TEST(ReportFigure, PanelsByQuantityAndDampingShareOneLegend) {
+  SpectrumTable t = table_of(5, {1, 2}, spread, {0.02, 0.05});
+  for (SpectrumRow& row : t.rows) {
+    if (!row.found) continue;
+    row.extras = SpectrumExtras{};
+    row.extras->inelastic_ratio = row.ductility * (1 + row.damping);
+  }
+  ReportOptions o;
+  o.panels = {PlotQuantity::cy, PlotQuantity::reduction, PlotQuantity::inelastic_ratio};
+  const ReportFigure fig = make_report(t, o);
+  ASSERT_EQ(fig.rows, 3u);
+  ASSERT_EQ(fig.columns, 2u);
+  ASSERT_EQ(fig.panels.size(), 6u);
+  EXPECT_DOUBLE_EQ(fig.width, 7 * kReportUnitsPerInch);
+  for (std::size_t row = 0; row < 3; ++row) {
+    for (std::size_t col = 0; col < 2; ++col) {
+      const PlotModel& p = fig.panels[row * 2 + col];
+      EXPECT_FALSE(p.draw_legend);
+      EXPECT_EQ(p.y_max, fig.panels[row * 2].y_max) << "a row shares its y axis";
+      EXPECT_EQ(p.title.empty(), row > 0) << "the damping heads its column";
+      for (const Series& s : p.series) EXPECT_EQ(s.damping, t.damping[col]);
+      ASSERT_FALSE(p.bands.empty());
+      for (const Band& b : p.bands) EXPECT_TRUE(b.outlined);
+      EXPECT_LE(p.width * 2, fig.width);
+    }
+  }
+  // C comes from the extras: the median of the ductility-2 curve at 5 % is 2 * 1.05.
+  const PlotModel& c = fig.panels[5];
+  EXPECT_DOUBLE_EQ(c.series.back().runs.at(0).at(0).y, 2 * 1.05);
+  std::vector<std::string> legend;
+  for (const LegendRow& row : fig.legend) legend.push_back(row.text);
+  EXPECT_EQ(legend, (std::vector<std::string>{"5 records, one curve each", "16–84 % of the records",
+                                              "Median over the records", "μ = 1", "μ = 2"}));
+  // The band's key shows the outline the panels draw.
+  EXPECT_FALSE(fig.legend[1].stroke.dash.empty());
+
+  o.width_in = 18 / 2.54;
+  o.height_in = 12 / 2.54;
+  o.font_pt = 9;
+  const ReportFigure sized = make_report(t, o);
+  EXPECT_DOUBLE_EQ(sized.width, 18 / 2.54 * kReportUnitsPerInch);
+  EXPECT_DOUBLE_EQ(sized.height, 12 / 2.54 * kReportUnitsPerInch);
+  EXPECT_DOUBLE_EQ(sized.panels[0].font_size, 9 * 2.0);  // half points
+}
+
+// The elastic plot of many records: every curve a colour and dash of its own, past the palette.
+TEST(ElasticPlot, ColoursDoNotRepeatPastThePalette) {
+  ElasticTable t;
+  t.damping = {0.02, 0.05, 0.1};
+  for (std::size_t r = 0; r < 6; ++r) {
+    t.records.push_back({"rec" + std::to_string(r)});
+    for (double xi : t.damping) {
+      for (double T : {0.5, 1.0}) {
+        ElasticRow row;
+        row.record = r;
+        row.damping = xi;
+        row.period = T;
+        row.psa = 9.80665 * static_cast<double>(r + 1) * (1 - xi);
+        t.rows.push_back(row);
+      }
+    }
+  }
+  const PlotModel plot = make_elastic_plot(t);
+  ASSERT_EQ(plot.series.size(), 18u);
+  std::set<std::tuple<double, double, double>> colours;
+  for (const Series& s : plot.series)
+    colours.insert({s.stroke.colour.r, s.stroke.colour.g, s.stroke.colour.b});
+  EXPECT_EQ(colours.size(), plot.series.size());
 }
 
 }  // namespace

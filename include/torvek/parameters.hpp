@@ -123,6 +123,10 @@ inline constexpr std::array<std::string_view, 2> kTableFormats{"csv", "json"};
 // yield displacement, the pseudo-acceleration.
 inline constexpr std::array<std::string_view, 5> kPlotQuantities{"cy", "strength", "R", "dy",
                                                                  "psa"};
+// The quantities a report figure's panels can show: the plot's, and C = du / Sd (tables with
+// --extras).
+inline constexpr std::array<std::string_view, 6> kPanelQuantities{"cy", "strength", "R",
+                                                                  "dy", "psa",      "C"};
 // What a batch does when some of its records fail: raise once every job is done, or keep the
 // failures in the results returned, in their places.
 inline constexpr std::array<std::string_view, 2> kBatchErrorPolicies{"raise", "keep"};
