@@ -30,7 +30,6 @@
 #include "record_input.hpp"
 #include "result_table.hpp"
 #include "search_extras.hpp"
-#include "search_runs.hpp"
 #include "suite_summary.hpp"
 #include "table_writers.hpp"
 #include "torvek/batch.hpp"
@@ -38,6 +37,8 @@
 #include "torvek/parameters.hpp"
 #include "torvek/periods.hpp"
 #include "torvek/records.hpp"
+#include "torvek/spectrum_runs.hpp"
+#include "torvek/units_policy.hpp"
 
 namespace torvek::cli {
 namespace {
@@ -188,7 +189,8 @@ bit for bit on its 400 periods, each strength integrated again: outside the 1 % 
 off_target, never found. Both receive the records in g, whatever the file's unit.
 
 Table columns (CSV header, or the keys of JSON "rows"): record, damping, ductility, period (s, the
-shortest decimal), strength (Fy per unit mass, in g), unit (g), cy (Fy/g), dy (Fy/omega^2, omega =
+shortest decimal), strength (Fy per unit mass, in m/s2), unit (m/s2), input_unit (the unit the record
+was read in), cy (Fy/g), dy (Fy/omega^2, omega =
 2 pi/period, in m), du (ductility * dy), disp_unit (m), R (Fe/Fy, Fe the elastic strength), achieved
 (the demand integrated at the strength), status (found | off_target | abandoned | not_reachable |
 unresolved | above_fe | invalid_record), solutions (verified), integrations (routine); with --extras
@@ -346,7 +348,7 @@ int run_spectrum(const SpectrumOptions& given) {
   // from any format gives the same spectrum (the routine's scan steps are in the record's unit).
   std::vector<std::vector<double>> accel_g;
   accel_g.reserve(recs.size());
-  for (const auto& r : recs) accel_g.push_back(accelerations_in_g(r.accel, r.unit));
+  for (const auto& r : recs) accel_g.push_back(records::accelerations_in_g(r.accel, r.unit));
   std::vector<BatchRecord> batch_records;
   batch_records.reserve(recs.size());
   for (std::size_t i = 0; i < recs.size(); ++i)

@@ -34,26 +34,6 @@ std::vector<RecordInfo> describe_records(const std::vector<records::Record>& rec
   return out;
 }
 
-records::Unit displacement_base(records::Unit unit) {
-  return unit == records::Unit::g || unit == records::Unit::unknown ? records::Unit::m_s2 : unit;
-}
-
-std::string_view displacement_unit_name(records::Unit unit) {
-  switch (displacement_base(unit)) {
-    case records::Unit::cm_s2:
-      return "cm";
-    case records::Unit::in_s2:
-      return "in";
-    default:
-      return "m";
-  }
-}
-
-double displacement_factor(records::Unit unit) {
-  if (unit == records::Unit::g) return records::standard_gravity(records::Unit::m_s2);
-  return 1.0;
-}
-
 std::string_view row_status_name(RowStatus status) {
   switch (status) {
     case RowStatus::found:
@@ -75,11 +55,11 @@ std::string_view row_status_name(RowStatus status) {
 }
 
 void set_strength_columns(SpectrumRow& row, double fy, double fe) {
-  // Strengths are in g, so Cy is the strength itself and Fy/omega^2 goes into metres through the
-  // standard gravity.
-  const YieldColumns yield = yield_columns(fy, row.period, row.ductility, 1.0,
-                                           records::standard_gravity(records::Unit::m_s2));
-  row.strength = fy;
+  // Strengths are searched in g, so Cy is the strength itself; the strength column is in m/s2 and
+  // Fy/omega^2 goes into metres, both through the standard gravity.
+  const YieldColumns yield =
+      yield_columns(fy, row.period, row.ductility, 1.0, records::metres_per_g_s2());
+  row.strength = records::strength_in_table_unit(fy);
   row.cy = yield.cy;
   row.dy = yield.dy;
   row.du = yield.du;

@@ -13,6 +13,8 @@
 #include "torvek/batch.hpp"
 #include "torvek/parameters.hpp"
 #include "torvek/records.hpp"
+#include "torvek/spectrum_runs.hpp"
+#include "torvek/units_policy.hpp"
 #include "torvek/verified.hpp"
 
 namespace torvek::cli {
@@ -35,17 +37,14 @@ struct RecordInfo {
 // given where two files share a stem.
 std::vector<RecordInfo> describe_records(const std::vector<records::Record>& records);
 
-// The length unit that goes with an acceleration unit: displacements Fy/omega^2 of a record in
-// m/s2 come out in m, in cm/s2 in cm, in in/s2 in in. A record in g gives metres, through the
-// standard gravity, because "g s^2" is no length anyone works in.
-records::Unit displacement_base(records::Unit unit);
-std::string_view displacement_unit_name(records::Unit unit);
-double displacement_factor(records::Unit unit);  // multiplies Fy/omega^2 into that length unit
-
-// Records are handed to both searches in g, whatever their file's unit, so strengths (and Cy) are
-// in g and the displacements Fy / omega^2, through the standard gravity, in metres.
-inline constexpr std::string_view kStrengthUnit = "g";
-inline constexpr std::string_view kDisplacementUnit = "m";
+// The tables follow the one units policy (torvek/units_policy.hpp): records are handed to both
+// searches in g, so Cy is the strength searched; the strength column is in m/s2 and the
+// displacements Fy / omega^2, through the standard gravity, in metres.
+inline constexpr std::string_view kStrengthUnit = records::kTableStrengthUnitName;
+inline constexpr std::string_view kDisplacementUnit = records::kTableDisplacementUnitName;
+// Histories, elastic and constant-strength tables keep their record's unit for lengths.
+using records::displacement_factor;
+using records::displacement_unit_name;
 
 // What a row's strength is. `found` only where the demand integrated at the strength (achieved)
 // lies inside the band; the routine's strengths outside it are `off_target`, never found.
@@ -84,9 +83,8 @@ struct SpectrumRow {
   RowStatus status = RowStatus::abandoned;
   std::optional<std::int32_t> integrations;  // routine search: trial integrations it asked for
   // Empty where there is no strength; the table never writes a made-up number there.
-  std::optional<double>
-      strength;              // Fy per unit mass, in g (records are handed to the searches in g)
-  std::optional<double> cy;  // Fy / g
+  std::optional<double> strength;  // Fy per unit mass, in m/s2 (kStrengthUnit)
+  std::optional<double> cy;        // Fy / g: the strength the search found on the record in g
   std::optional<double> dy;  // yield displacement Fy / omega^2, omega = 2 pi / period
   std::optional<double> du;  // inelastic (peak) displacement ductility * dy
   std::optional<double> reduction;  // R = Fe / Fy, Fe the elastic strength at the same period
@@ -127,33 +125,19 @@ struct SpectrumTable {
   std::vector<UnreadFile> unread;
 };
 
-// What the routine's strengths achieve: per job (in the order of cross_jobs) and period, the demand
-// integrated at the strength (empty for abandoned periods); per record and damping, Fe at the
-// routine's oscillators.
-struct RoutineChecks {
-  std::vector<std::vector<std::optional<double>>> achieved;  // [job][period]
-  std::vector<std::vector<double>> elastic;                  // [record * damping count + d][period]
-};
-
 // Builds the routine search's table from the jobs made by cross_jobs(records.size(), nsub, damping,
 // ductility), the results compute_batch returned for them, in that order, and their checks.
 SpectrumTable make_table(std::vector<RecordInfo> records, std::span<const double> damping,
                          std::span<const double> ductility, std::int32_t nsub,
                          std::span<const BatchResult> results, const RoutineChecks& checks);
 
-// One verified job: a record at one damping, every ductility; no spectrum when it failed.
-struct VerifiedJobResult {
-  std::optional<VerifiedSpectrum> spectrum;
-  std::string error;
-};
-
 // Builds the verified search's table from one result per record and damping (record-major).
 SpectrumTable make_verified_table(std::vector<RecordInfo> records, std::span<const double> damping,
                                   std::span<const double> ductility, std::int32_t nsub,
                                   double tolerance, std::span<const VerifiedJobResult> results);
 
-// The strength, displacement and reduction columns of a row with a strength fy (in g) at the
-// row's period, with Fe the elastic strength there.
+// The strength, displacement and reduction columns of a row with a strength fy (in g, as searched)
+// at the row's period, with Fe the elastic strength there.
 void set_strength_columns(SpectrumRow& row, double fy, double fe);
 
 }  // namespace torvek::cli

@@ -10,7 +10,7 @@ namespace torvek::cli {
 
 void add_spectrum_extras(SpectrumTable& table, std::span<const BatchRecord> records,
                          std::int32_t nsub, unsigned threads) {
-  // The strengths are in g and the records too, so lengths come out in g s^2 and energies in
+  // The strengths searched (Cy, in g) and the records are in g, so lengths come out in g s^2 and energies in
   // (g s)^2: the standard gravity turns them into m and (m/s)^2, the unit of the table's dy and du.
   const double g = records::standard_gravity(records::Unit::m_s2);
   table.has_extras = true;
@@ -29,7 +29,7 @@ void add_spectrum_extras(SpectrumTable& table, std::span<const BatchRecord> reco
     std::vector<double> strengths;
     for (std::size_t i = first; i < end; ++i) {
       p.periods.push_back(table.rows[i].period);
-      const auto& fy = table.rows[i].strength;
+      const auto& fy = table.rows[i].cy;
       strengths.push_back(fy && *fy > 0.0 ? *fy : std::numeric_limits<double>::quiet_NaN());
     }
     const BatchRecord& r = records[head.record];

@@ -72,6 +72,8 @@ Cell row_cell(const SpectrumTable& table, const SpectrumRow& row, ColumnValue va
       return number_cell(row.strength);
     case ColumnValue::strength_unit:
       return text_cell(kStrengthUnit);
+    case ColumnValue::input_unit:
+      return text_cell(records::unit_name(table.records[row.record].unit));
     case ColumnValue::cy:
       return number_cell(row.cy);
     case ColumnValue::dy:

@@ -427,8 +427,9 @@ TEST(CliTable, RoutineRowsAreTheEngineResultsCheckedWithDerivedColumns) {
   EXPECT_TRUE(r.err.empty()) << r.err;
   const Table t = read_table(slurp(dir / "t.csv"));
   const std::vector<std::string> header = {
-      "record", "damping",   "ductility", "period",   "strength", "unit",      "cy",          "dy",
-      "du",     "disp_unit", "R",         "achieved", "status",   "solutions", "integrations"};
+      "record", "damping", "ductility", "period",   "strength", "unit",      "input_unit",
+      "cy",     "dy",      "du",        "disp_unit", "R",       "achieved", "status",
+      "solutions", "integrations"};
   EXPECT_EQ(t.header, header);
   ASSERT_EQ(t.rows.size(), damping.size() * ductility.size() * torvek::kPeriodCount);
 
@@ -454,7 +455,8 @@ TEST(CliTable, RoutineRowsAreTheEngineResultsCheckedWithDerivedColumns) {
         // The shortest decimal of the single-precision period, which gives it back exactly.
         EXPECT_EQ(row.at("period"), torvek::format_period(want.period));
         EXPECT_EQ(torvek::recover_period(row.at("period"), true), want.period);
-        EXPECT_EQ(row.at("unit"), "g");
+        EXPECT_EQ(row.at("unit"), "m/s2");
+        EXPECT_EQ(row.at("input_unit"), "g");
         EXPECT_EQ(row.at("disp_unit"), "m");
         EXPECT_EQ(row.at("integrations"), std::to_string(want.integrations));
         EXPECT_EQ(row.at("solutions"), "");
@@ -466,8 +468,10 @@ TEST(CliTable, RoutineRowsAreTheEngineResultsCheckedWithDerivedColumns) {
           EXPECT_EQ(row.at("achieved"), "");
           continue;
         }
-        const double fy = number(row.at("strength"));
+        // A record in g: Cy is the strength searched, the strength column that in m/s2.
+        const double fy = number(row.at("cy"));
         EXPECT_EQ(fy, want.strength);  // shortest round-trip text reads back to the same bits
+        EXPECT_EQ(number(row.at("strength")), fy * kGravity);
         const double demand =
             torvek::ductility_demands(time, accel, 1, std::vector{oscillators[p]}, std::vector{fy},
                                       {torvek::Engine::reference})[0];
@@ -475,7 +479,6 @@ TEST(CliTable, RoutineRowsAreTheEngineResultsCheckedWithDerivedColumns) {
         const bool inside = demand >= mu * 0.99 && demand <= mu * 1.01;
         EXPECT_EQ(row.at("status"), inside ? "found" : "off_target");
         ++(inside ? found : off_target);
-        EXPECT_EQ(number(row.at("cy")), fy);  // a record in g: Cy is Fy in g
         const double omega = 2 * std::numbers::pi / want.period;
         EXPECT_DOUBLE_EQ(number(row.at("dy")), fy * kGravity / (omega * omega));
         EXPECT_DOUBLE_EQ(number(row.at("du")), mu * number(row.at("dy")));
@@ -512,7 +515,7 @@ TEST(CliTable, VerifiedRowsReintegrateInsideTheBand) {
       continue;
     }
     ++found;
-    const double mu = number(row.at("ductility")), fy = number(row.at("strength"));
+    const double mu = number(row.at("ductility")), fy = number(row.at("cy"));  // searched in g
     // The default grid is the routine's: single-precision periods, each the float nearest its
     // decimal.
     const auto oscillator =
@@ -552,7 +555,7 @@ TEST(CliTable, JsonHeaderDescribesTheSearch) {
   const auto a = nlohmann::json::parse(v.out);
   EXPECT_EQ(a["search"], "verified");
   EXPECT_EQ(a["tolerance"], 0.02);
-  EXPECT_EQ(a["strength_unit"], "g");
+  EXPECT_EQ(a["strength_unit"], "m/s2");
   EXPECT_EQ(a["periods_are"], "single precision");
   EXPECT_EQ(a["records"][0]["unit"], "cm/s2");
   EXPECT_EQ(a["rows"][0]["period"], 0.01);
@@ -796,12 +799,15 @@ TEST(CliTable, UnitsGivenForAPlainFileAreConvertedToG) {
   ASSERT_EQ(tg.rows.size(), tc.rows.size());
   for (std::size_t i = 0; i < tg.rows.size(); ++i) {
     const auto &a = tg.rows[i], &b = tc.rows[i];
-    EXPECT_EQ(b.at("unit"), "g");
+    EXPECT_EQ(b.at("unit"), "m/s2");
+    EXPECT_EQ(b.at("input_unit"), "cm/s2");
+    EXPECT_EQ(a.at("input_unit"), "g");
     EXPECT_EQ(b.at("disp_unit"), "m");
     EXPECT_EQ(a.at("status"), b.at("status"));
     if (b.at("status") != "found" || a.at("status") != "found") continue;
-    const double fy = number(b.at("strength"));
-    EXPECT_NEAR(fy * 980.665 / number(a.at("strength")), 1.0, 0.01);
+    const double fy = number(b.at("cy"));
+    EXPECT_EQ(number(b.at("strength")), fy * kGravity);
+    EXPECT_NEAR(fy * 980.665 / number(a.at("cy")), 1.0, 0.01);
     const double omega = 2 * std::numbers::pi / torvek::recover_period(b.at("period"), true);
     EXPECT_EQ(number(b.at("cy")), fy);
     EXPECT_DOUBLE_EQ(number(b.at("dy")), fy * kGravity / (omega * omega));
@@ -1717,7 +1723,7 @@ TEST(CliSpectrumExtras, ExtrasAtTheSearchStrengths) {
     EXPECT_NEAR(number(row.at("C")), number(row.at("achieved")) / number(row.at("R")), 1e-12);
     EXPECT_EQ(row.at("yield_excursions").find('.'), std::string::npos);
     EXPECT_GT(number(row.at("hysteretic_energy")), 0.0);
-    const Outcome d = run(dir, {"ductility", kElCentro.string(), "--strength", row.at("strength"),
+    const Outcome d = run(dir, {"ductility", kElCentro.string(), "--strength", row.at("cy"),
                                 "--periods", row.at("period"), "--extras", "-q", "-o", "d.csv"});
     ASSERT_EQ(d.status, 0) << d.err;
     const auto dr = read_table(slurp(dir / "d.csv")).rows.at(0);

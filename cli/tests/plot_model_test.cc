@@ -36,7 +36,7 @@ SpectrumTable table_of(std::size_t records, std::vector<double> ductility,
           row.found = std::isfinite(cy);
           if (row.found) {
             row.cy = cy;
-            row.strength = cy;
+            row.strength = cy * 9.80665;  // the table's strengths are in m/s2
             row.reduction = value(r, 1.0, k) / cy;
             const double omega = 2 * 3.141592653589793 / row.period;
             row.dy = cy * 9.80665 / (omega * omega);
@@ -124,7 +124,7 @@ TEST(PlotModel, QuantitiesAndLogarithmicAxes) {
     const char* label;
   };
   for (const Case& c :
-       {Case{PlotQuantity::cy, 0.25, "Cy"}, Case{PlotQuantity::strength, 0.25, "(g)"},
+       {Case{PlotQuantity::cy, 0.25, "Cy"}, Case{PlotQuantity::strength, 0.25 * 9.80665, "(m/s2)"},
         Case{PlotQuantity::reduction, 4.0, "R ="},
         Case{PlotQuantity::pseudo_acceleration, 1.0, "ω²·du"},
         Case{PlotQuantity::yield_displacement,

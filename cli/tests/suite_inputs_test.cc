@@ -223,7 +223,7 @@ TEST_F(SuiteInputs, SummaryFollowsItsExtension) {
   ASSERT_EQ(r.status, 0) << r.err;
   const auto doc = nlohmann::json::parse(read_text(dir_ / "s.json"));
   EXPECT_EQ(doc["records"], (nlohmann::json{"a", "e"}));
-  EXPECT_EQ(doc["unit"], "g");
+  EXPECT_EQ(doc["unit"], "m/s2");
   ASSERT_EQ(doc["rows"].size(), 2u * 400u);
   const auto& first = doc["rows"][0];
   EXPECT_EQ(first["damping"], 0.05);

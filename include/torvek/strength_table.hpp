@@ -22,6 +22,7 @@ enum class ColumnValue {
   nominal_period,         // the shortest decimal that names the period
   strength,               // Fy per unit mass
   strength_unit,          // the unit of `strength`
+  input_unit,             // the unit the record was read in
   cy,                     // Fy / (m g), yield_columns
   dy,                     // Fy / omega^2, yield_columns
   du,                     // ductility * dy, yield_columns

@@ -6,8 +6,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "torvek/hysteresis.hpp"
+#include "torvek/torvek.hpp"
+#include "torvek/verified.hpp"
 
 namespace torvek::python {
 
@@ -17,6 +20,20 @@ void bind_elastic(pybind11::module_& m);
 void bind_parameters(pybind11::module_& m);
 void bind_analyses(pybind11::module_& m);
 void bind_table(pybind11::module_& m);
+void bind_batches(pybind11::module_& m);
+void bind_units(pybind11::module_& m);
+
+// A 1-D float64 numpy array copied into a vector (TypeError/ValueError naming `name` otherwise).
+std::vector<double> series(const pybind11::handle& obj, const char* name);
+
+// A routine spectrum's columns and scalars, and the work its engine did, as plain dicts.
+pybind11::dict to_dict(const Spectrum& s);
+pybind11::dict stats_dict(const EngineStats& e);
+// A verified spectrum as one dict of numpy columns and scalars per ductility.
+pybind11::list verified_dicts(const VerifiedSpectrum& v);
+
+// The engine and lane kernel of their names; ValueError naming every choice for another name.
+EngineOptions engine_options(const std::string& engine, const std::string& kernel);
 
 // Raises ValueError("ARGUMENT: ...") with the sentence every front end gives for a name that is
 // not one of `choices` (torvek::parameters::check_choice).

@@ -28,7 +28,6 @@
 namespace py = pybind11;
 
 namespace torvek::python {
-namespace {
 
 std::vector<double> series(const py::handle& obj, const char* name) {
   if (!py::isinstance<py::array>(obj)) {
@@ -68,6 +67,7 @@ EngineOptions engine_options(const std::string& engine, const std::string& kerne
   return EngineOptions{parse_engine(engine), parse_kernel(kernel)};
 }
 
+namespace {
 template <typename T, typename Field>
 py::array_t<T> column(const Spectrum& s, Field field) {
   py::array_t<T> out(kPeriodCount);
@@ -75,6 +75,8 @@ py::array_t<T> column(const Spectrum& s, Field field) {
   for (int k = 0; k < kPeriodCount; ++k) view(k) = static_cast<T>(s.periods[k].*field);
   return out;
 }
+
+}  // namespace
 
 py::dict stats_dict(const EngineStats& e) {
   py::dict stats;
@@ -103,6 +105,8 @@ py::dict to_dict(const Spectrum& s) {
   d["stats"] = stats_dict(s.stats);
   return d;
 }
+
+namespace {
 
 // What the routine's strengths achieve: Fe at the routine's oscillators and the demand integrated
 // at every accepted strength (NaN where the period was abandoned), in one call that records each
@@ -151,26 +155,11 @@ py::dict spectrum(const py::object& time, const py::object& accel, std::int32_t 
   return d;
 }
 
-// The verified search for every ductility at once (they share its scan). One dict per ductility.
-py::list verified_spectrum(const py::object& time, const py::object& accel, std::int32_t nsub,
-                           double damping_ratio, const std::vector<double>& ductilities,
-                           const std::vector<double>& periods, double tolerance,
-                           const std::string& engine, const std::string& kernel,
-                           const std::string& model, double alpha, unsigned jobs) {
-  const std::vector<double> t = series(time, "time");
-  const std::vector<double> a = series(accel, "accel");
-  VerifiedOptions options;
-  options.tolerance = tolerance;
-  options.engine = engine_options(engine, kernel);
-  options.spring = spring_of(model, alpha);
-  options.threads = jobs;
-  VerifiedSpectrum v;
-  {
-    py::gil_scoped_release release;
-    v = compute_verified_spectrum(t, a, nsub, damping_ratio, ductilities, periods, options);
-  }
+}  // namespace
+
+py::list verified_dicts(const VerifiedSpectrum& v) {
   py::list out;
-  for (std::size_t d = 0; d < ductilities.size(); ++d) {
+  for (std::size_t d = 0; d < v.points.size(); ++d) {
     std::vector<double> strength, ratio, achieved;
     std::vector<std::int32_t> solutions;
     std::vector<std::string> status;
@@ -194,6 +183,29 @@ py::list verified_spectrum(const py::object& time, const py::object& accel, std:
     out.append(r);
   }
   return out;
+}
+
+namespace {
+
+// The verified search for every ductility at once (they share its scan). One dict per ductility.
+py::list verified_spectrum(const py::object& time, const py::object& accel, std::int32_t nsub,
+                           double damping_ratio, const std::vector<double>& ductilities,
+                           const std::vector<double>& periods, double tolerance,
+                           const std::string& engine, const std::string& kernel,
+                           const std::string& model, double alpha, unsigned jobs) {
+  const std::vector<double> t = series(time, "time");
+  const std::vector<double> a = series(accel, "accel");
+  VerifiedOptions options;
+  options.tolerance = tolerance;
+  options.engine = engine_options(engine, kernel);
+  options.spring = spring_of(model, alpha);
+  options.threads = jobs;
+  VerifiedSpectrum v;
+  {
+    py::gil_scoped_release release;
+    v = compute_verified_spectrum(t, a, nsub, damping_ratio, ductilities, periods, options);
+  }
+  return verified_dicts(v);
 }
 
 // Every record with every damping and ductility, in cross_jobs order (record, then damping, then

@@ -14,4 +14,6 @@ PYBIND11_MODULE(_core, m) {
   torvek::python::bind_parameters(m);
   torvek::python::bind_analyses(m);
   torvek::python::bind_table(m);
+  torvek::python::bind_batches(m);
+  torvek::python::bind_units(m);
 }

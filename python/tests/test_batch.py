@@ -20,9 +20,14 @@ def three_records(elcentro):
     ]
 
 
-def test_results_come_in_record_damping_ductility_order(three_records):
+@pytest.mark.parametrize("search,fields", [
+    ("routine", ("period", "strength", "centre_demand", "achieved", "elastic_strength")),
+    ("verified", ("period", "strength", "achieved", "elastic_strength", "strength_ratio")),
+])
+def test_results_come_in_record_damping_ductility_order(three_records, search, fields):
     dampings, ductilities = [0.02, 0.05], [1.0, 3.0, 6.0]
-    results = torvek.spectra(three_records, damping=dampings, ductility=ductilities, nsub=1, threads=4)
+    results = torvek.spectra(three_records, damping=dampings, ductility=ductilities, nsub=1, threads=4,
+                             search=search)
     assert len(results) == 3 * 2 * 3
     for r, record in enumerate(three_records):
         single_record = record if isinstance(record, torvek.Record) else tuple(record)
@@ -30,16 +35,19 @@ def test_results_come_in_record_damping_ductility_order(three_records):
             for u, mu in enumerate(ductilities):
                 got = results[(r * len(dampings) + d) * len(ductilities) + u]
                 assert (got.record_index, got.damping, got.ductility, got.nsub) == (r, xi, mu, 1)
+                assert got.search == search
                 if isinstance(record, torvek.Record):
-                    expected = torvek.spectrum(record, nsub=1, damping=xi, ductility=mu, search="routine")
+                    expected = torvek.spectrum(record, nsub=1, damping=xi, ductility=mu, search=search)
                 else:
-                    expected = torvek.spectrum(*single_record, nsub=1, damping=xi, ductility=mu, search="routine")
-                for name in ("period", "strength", "centre_demand"):
-                    assert np.array_equal(bits(getattr(got, name)), bits(getattr(expected, name)))
-                np.testing.assert_array_equal(got.integrations, expected.integrations)
-    # A Record passes its name and unit on; bare pairs have neither.
-    assert (results[0].record, results[0].unit) == ("start", "g")
-    assert (results[6].record, results[6].unit) == ("", None)
+                    expected = torvek.spectrum(*single_record, nsub=1, damping=xi, ductility=mu, search=search)
+                for name in fields:
+                    assert np.array_equal(bits(getattr(got, name)), bits(getattr(expected, name))), name
+                assert list(got.status) == list(expected.status)
+                if search == "routine":
+                    np.testing.assert_array_equal(got.integrations, expected.integrations)
+    # A Record passes its name and unit on (its strengths are in g); bare pairs have neither.
+    assert (results[0].record, results[0].unit, results[0].input_unit) == ("start", "g", "g")
+    assert (results[6].record, results[6].unit, results[6].input_unit) == ("", None, None)
 
 
 def test_thread_count_does_not_change_the_bits(three_records):
@@ -116,7 +124,7 @@ def test_to_table_is_long_and_ordered(three_records):
     results = torvek.spectra(three_records[:2], ductility=[2, 4], nsub=1)
     table = torvek.to_table(results)
     assert set(table) == {"record_index", "record", "damping", "ductility", "nsub", "period",
-                          "nominal_period", "strength", "unit", "cy", "dy", "du", "disp_unit", "R",
+                          "nominal_period", "strength", "unit", "input_unit", "cy", "dy", "du", "disp_unit", "R",
                           "achieved", "status", "found", "solutions", "integrations", "centre_demand"}
     assert all(column.shape == (4 * 400,) for column in table.values())
     np.testing.assert_array_equal(table["record_index"][::400], [0, 0, 1, 1])
@@ -124,10 +132,10 @@ def test_to_table_is_long_and_ordered(three_records):
     assert list(table["record"][::400]) == ["start", "start", "", ""]
     for i, s in enumerate(results):
         rows = slice(400 * i, 400 * (i + 1))
-        assert np.array_equal(bits(table["strength"][rows]), bits(s.strength))
+        assert np.array_equal(bits(table["cy" if s.unit else "strength"][rows]), bits(s.strength))
         np.testing.assert_array_equal(table["period"][rows], s.period)
-    # Cy where the unit is known (the Record is in g), NaN where it is not.
-    assert np.array_equal(bits(table["cy"][:800]), bits(table["strength"][:800]))
+    # Cy (and the strength in m/s2) where the unit is known (the Record is in g), NaN where it is not.
+    assert np.array_equal(bits(table["strength"][:800]), bits(table["cy"][:800] * 9.80665))
     assert np.isnan(table["cy"][800:]).all()
     assert all(len(column) == 0 for column in torvek.to_table([]).values())
     with pytest.raises(TypeError, match="Spectrum"):

@@ -43,8 +43,9 @@ def assert_same_table(got, expected):
             np.testing.assert_array_equal(got[name], column, err_msg=name)
 
 
-def test_cluster_results_equal_the_local_run(client, records):
-    options = {"ductility": [1.5, 4.0], "damping": [0.02, 0.05], "nsub": 2}
+@pytest.mark.parametrize("search", torvek.SEARCHES)
+def test_cluster_results_equal_the_local_run(client, records, search):
+    options = {"ductility": [1.5, 4.0], "damping": [0.02, 0.05], "nsub": 2, "search": search}
     got = torvek.dask.spectra(client, records, **options)
     expected = torvek.to_table(torvek.spectra(records, **options))
     assert got["period"].size == 2 * 2 * 2 * 400

@@ -33,11 +33,12 @@ def _records_held(dask_worker):
     return sum(isinstance(value, torvek.Record) for value in list(dask_worker.data.values()))
 
 
-def test_a_killed_worker_does_not_fail_the_run(client, elcentro):
+@pytest.mark.parametrize("search", torvek.SEARCHES)
+def test_a_killed_worker_does_not_fail_the_run(client, elcentro, search):
     time_, accel = elcentro
     records = [torvek.Record(time_, accel, unit="g", name="elcentro"),
                torvek.Record(time_[:1000], -accel[:1000], unit="g", name="reversed part")]
-    options = dict(ductility=[1.5, 2, 4, 6, 8], damping=[0.02, 0.05], nsub=10)
+    options = dict(ductility=[1.5, 2, 4, 6, 8], damping=[0.02, 0.05], nsub=10, search=search)
     expected = torvek.to_table(torvek.spectra(records, **options))
 
     outcome = {}

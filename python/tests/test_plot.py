@@ -62,7 +62,7 @@ def test_several_records_are_named_in_the_legend(elcentro):
     b = torvek.Record(elcentro[0][:300], elcentro[1][:300], unit="g", name="first 6 s")
     ax = torvek.plot.plot_spectra(torvek.spectra([a, b], ductility=2, nsub=1), quantity="strength")
     assert [t.get_text() for t in ax.get_legend().get_texts()] == ["first 3 s", "first 6 s"]
-    assert "(g)" in ax.get_ylabel()
+    assert "(m/s2)" in ax.get_ylabel()
 
 
 def test_bad_requests(elcentro_spectra, short_record):
@@ -150,9 +150,12 @@ def test_many_curves_never_share_a_colour(elcentro):
 
 
 def test_quantities_that_cannot_be_drawn(suite, short_record):
+    # Records of any known unit share the table's strength axis; one of unknown unit does not.
     cm = torvek.spectrum(*short_record, ductility=2, nsub=1, units="cm/s2")
+    assert len(torvek.plot.plot_spectra([suite[0], cm], quantity="strength").get_lines()) == 2
+    unknown = torvek.spectrum(*short_record, ductility=2, nsub=1)
     with pytest.raises(ValueError, match="different units"):
-        torvek.plot.plot_spectra([suite[0], cm], quantity="strength")
+        torvek.plot.plot_spectra([suite[0], unknown], quantity="strength")
     with pytest.raises(ValueError, match="nothing to draw"):
         torvek.plot.plot_spectra([s for s in suite if s.ductility == 1], quantity="R")
     # R = Fe / Fy needs no elastic spectrum in the list.

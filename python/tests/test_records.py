@@ -44,7 +44,10 @@ def test_read_options_reach_the_reader():
     np.testing.assert_array_equal(one_column.accel, [0.1, 0.2, -0.3])
     assert (one_column.unit, one_column.unit_from_file) == ("m/s2", False)
     s = torvek.spectrum(one_column, ductility=1, nsub=1)
-    np.testing.assert_array_equal(s.cy, s.strength / 9.80665)
+    # Searched in g: the strengths are those of the same numbers divided by standard gravity.
+    assert (s.unit, s.input_unit) == ("g", "m/s2")
+    in_g = torvek.spectrum(one_column.time, one_column.accel / 9.80665, ductility=1, nsub=1, units="g")
+    np.testing.assert_array_equal(s.cy, in_g.strength)
 
     table = "0.0 1 10\n0.5 2 20\n1.0 3 30\n"
     second = torvek.parse_record(table, "b.txt", column=2, units="cm/s2")
@@ -99,10 +102,15 @@ def test_bad_read_arguments(elcentro_path, arguments, error, text):
     ("in/s2", "in/s2", 9.80665 / 0.0254),
 ])
 def test_units_are_named_as_the_readers_name_them_and_give_cy(short_record, spelling, unit, gravity):
-    s = torvek.spectrum(*short_record, ductility=2, nsub=1, units=spelling)
-    assert s.unit == unit
-    assert torvek.standard_gravity(spelling) == gravity
-    assert np.array_equal(bits(s.cy), bits(s.strength / gravity))
+    # Every unit is searched in g: the record written in g gives the same bits, both searches.
+    time, accel = short_record
+    for search in torvek.SEARCHES:
+        s = torvek.spectrum(time, accel, ductility=2, nsub=1, units=spelling, search=search)
+        assert (s.unit, s.input_unit) == ("g", unit)
+        assert torvek.standard_gravity(spelling) == gravity
+        in_g = torvek.spectrum(time, accel / gravity, ductility=2, nsub=1, units="g", search=search)
+        assert np.array_equal(bits(s.strength), bits(in_g.strength))
+        assert np.array_equal(bits(s.cy), bits(s.strength))
 
 
 @pytest.mark.parametrize("time,accel,error,text", [

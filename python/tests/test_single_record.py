@@ -118,10 +118,13 @@ def test_result_layout(elcentro):
     assert (s.nsub, s.damping, s.ductility, s.engine, s.unit) == (1, 0.05, 4.0, "fast", "g")
     assert s.prepared_points == elcentro[0].size
     assert s.stats["integrations_requested"] == int(s.integrations.sum())
-    # A record in g gives Cy = strength; in m/s2, Cy divides by standard gravity.
+    # Strengths are searched in g, so Cy is the strength; a record in m/s2 is searched divided by
+    # standard gravity.
     np.testing.assert_array_equal(s.cy, s.strength)
     in_ms2 = torvek.spectrum(elcentro[0], elcentro[1], nsub=1, ductility=4, units="m/s2", search="routine")
-    np.testing.assert_array_equal(in_ms2.cy, s.strength / 9.80665)
+    in_g = torvek.spectrum(elcentro[0], elcentro[1] / 9.80665, nsub=1, ductility=4, units="g", search="routine")
+    assert (in_ms2.unit, in_ms2.input_unit) == ("g", "m/s2")
+    np.testing.assert_array_equal(in_ms2.cy, in_g.strength)
 
 
 def test_defaults_are_nsub_10_and_five_percent_damping(short_record):

@@ -73,20 +73,21 @@ def test_command_line_summary_matches_pandas_over_its_long_table(cli_run):
     # The elastic reduction factor Fe / Fy is 1 within the band wherever the elastic strength is found.
     elastic = summary[summary.ductility == 1]
     assert (abs(elastic["R_mean"].dropna() - 1) <= 0.0101).all()
-    assert (summary["records"] == len(SUITE)).all() and (summary["unit"] == "g").all()
+    assert (summary["records"] == len(SUITE)).all() and (summary["unit"] == "m/s2").all()
 
 
 def test_python_summary_matches_the_command_line(cli_run):
     _, cli = cli_run
     records = [torvek.read_record(DATA_DIR / f, units="g") for f in SUITE]
-    table = torvek.to_table(torvek.spectra(records, ductility=[1, 2, 4], damping=[0.02, 0.05], nsub=1))
+    table = torvek.to_table(torvek.spectra(records, ductility=[1, 2, 4], damping=[0.02, 0.05], nsub=1,
+                                           search="routine"))
     for data in (table, torvek.to_pandas(table)):
         ours = torvek.summarize(data)
         assert list(ours) == list(cli.columns)
         np.testing.assert_array_equal(ours["period"], cli["period"])
         for name in cli.columns:
             if name == "unit":
-                assert set(ours[name]) == {"g"}
+                assert set(ours[name]) == {"m/s2"}
                 continue
             np.testing.assert_allclose(ours[name].astype(float), cli[name].to_numpy(dtype=float), rtol=1e-12,
                                        atol=0, equal_nan=True, err_msg=name)
@@ -112,8 +113,8 @@ def test_statistics_by_hand(values, count, mean, median, gmean, logstd, p16, p84
 
 
 def test_records_in_different_units_are_summarized_in_g(torvek_cli, tmp_path):
-    # The command line hands every record to the search in g, so strengths of records in different
-    # units are comparable; the package does the same when given the records in g.
+    # Every front end hands every record to the search in g and reports strengths in m/s2, so
+    # strengths of records in different units are comparable.
     csmip = DATA_DIR / "original" / "ce36456p_CE36456.V2"
     elcentro = DATA_DIR / "elcentro1940_ns_dt002.txt"
     out = tmp_path / "summary.json"
@@ -122,17 +123,18 @@ def test_records_in_different_units_are_summarized_in_g(torvek_cli, tmp_path):
                          capture_output=True, text=True)
     assert run.returncode == 0, run.stderr
     doc = json.loads(out.read_text())
-    assert doc["unit"] == "g" and "strength_mean" in doc["columns"] and "cy_median" in doc["columns"]
+    assert doc["unit"] == "m/s2" and "strength_mean" in doc["columns"] and "cy_median" in doc["columns"]
     assert all(row["records"] == 2 for row in doc["rows"]) and len(doc["rows"]) == 400
 
     cm = torvek.read_record(csmip)
     assert cm.unit == "cm/s2"
-    in_g = torvek.Record(cm.time, cm.accel / torvek.standard_gravity(cm.unit), unit="g", name=cm.name)
-    records = [torvek.read_record(elcentro, units="g"), in_g]
-    ours = torvek.summarize(torvek.spectra(records, ductility=2, nsub=1))
-    cli_median = np.array([np.nan if row["cy_median"] is None else row["cy_median"] for row in doc["rows"]])
-    assert np.isfinite(cli_median).sum() > 250
-    np.testing.assert_allclose(ours["cy_median"], cli_median, rtol=1e-12, equal_nan=True)
+    records = [torvek.read_record(elcentro, units="g"), cm]
+    ours = torvek.summarize(torvek.spectra(records, ductility=2, nsub=1, search="routine"))
+    assert set(ours["unit"]) == {"m/s2"}
+    for name in ("cy_median", "strength_mean"):
+        cli = np.array([np.nan if row[name] is None else row[name] for row in doc["rows"]])
+        assert np.isfinite(cli).sum() > 250
+        np.testing.assert_allclose(ours[name], cli, rtol=1e-12, equal_nan=True, err_msg=name)
 
 
 def test_summarize_refuses_other_tables():

@@ -26,22 +26,76 @@ def elcentro_g(elcentro_path):
     return torvek.read_record(elcentro_path, units="g")
 
 
-def test_table_agrees_with_the_command_line(torvek_cli, elcentro_path, elcentro_g, tmp_path):
-    out = tmp_path / "cli.csv"
-    subprocess.run([torvek_cli, "spectrum", str(elcentro_path), "--ductility", "1,4", "--damping",
-                    "0.02,0.05", "--nsub", "1", "--search", "routine", "-q", "-o", str(out)], check=True)
-    rows, cli = read_csv(out)
-    table = torvek.to_table(torvek.spectra([elcentro_g], ductility=[1, 4], damping=[0.02, 0.05], nsub=1))
-    assert len(rows) == table["period"].size == 4 * 400
-    np.testing.assert_array_equal(cli("damping"), table["damping"])
-    np.testing.assert_array_equal(cli("ductility"), table["ductility"])
-    # The command line may print either the period used or its nominal value; both name the same
-    # single-precision period.
-    assert np.array_equal(cli("period").astype(np.float32), table["period"].astype(np.float32))
-    for name in ("strength", "cy", "dy", "du", "R", "achieved"):
-        assert np.array_equal(bits(cli(name)), bits(table[name])), name
-    assert {r["disp_unit"] for r in rows} == set(table["disp_unit"]) == {"m"}
-    assert [r["status"] == "found" for r in rows] == list(table["found"])
+@pytest.mark.parametrize("search", torvek.SEARCHES)
+def test_batch_table_is_the_command_lines_bit_for_bit(torvek_cli, search, tmp_path):
+    # Every bundled record, read as the command line reads it, through torvek.spectra: the same rows
+    # bit for bit, both searches (the verified search shares one scan between the ductilities).
+    from conftest import DATA_DIR
+
+    out = tmp_path / "cli.json"
+    subprocess.run([torvek_cli, "spectrum", str(DATA_DIR), "--ductility", "1,4", "--damping", "0.02,0.05",
+                    "--nsub", "2", "--search", search, "-q", "-o", str(out)], check=True)
+    with open(out) as f:
+        cli = json.load(f)
+    with pytest.warns(torvek.UnitWarning):  # the plain files that state no unit are read as g
+        records = [torvek.read_record(r["path"]) for r in cli["records"]]
+    assert len(records) >= 13
+    table = torvek.to_table(torvek.spectra(records, ductility=[1, 4], damping=[0.02, 0.05], nsub=2, search=search))
+    rows = cli["rows"]
+    assert len(rows) == table["period"].size == len(records) * 4 * 400
+    for name in ("damping", "ductility", "strength", "cy", "dy", "du", "R", "achieved"):
+        column = np.array([np.nan if r[name] is None else r[name] for r in rows], dtype=np.float64)
+        assert np.array_equal(bits(column), bits(table[name])), name
+    for name in ("unit", "input_unit", "disp_unit", "status"):
+        assert [r[name] for r in rows] == list(table[name]), name
+    assert set(table["unit"]) == {"m/s2"} and set(table["disp_unit"]) == {"m"}
+    # The command line writes a period's shortest decimal; both name the same single-precision period.
+    periods = np.array([r["period"] for r in rows])
+    assert np.array_equal(periods.astype(np.float32), table["period"].astype(np.float32))
+
+
+GRAVITY = {"g": 1.0, "m/s2": 9.80665, "cm/s2": 980.665}
+
+
+def exact_in_every_unit(accel):
+    """The motion nudged, sample by sample, to the nearest doubles that every unit's conversion
+    (times its standard gravity, then divided back) returns exactly: one motion in three units."""
+    accel = accel.copy()
+    for i, a in enumerate(accel):
+        while any((a * g) / g != a for g in GRAVITY.values()):
+            a = np.nextafter(a, np.inf)
+        accel[i] = a
+    return accel
+
+
+@pytest.mark.parametrize("search", torvek.SEARCHES)
+def test_one_record_in_three_units_gives_identical_rows(torvek_cli, elcentro_path, search, tmp_path):
+    # The same motion written in g, m/s2 and cm/s2: the searches take each in g, so every numeric
+    # column of the command line's and Python's tables is the same bits; only input_unit differs.
+    record = torvek.read_record(elcentro_path, units="g")
+    accel = exact_in_every_unit(record.accel[:1500])
+    time = record.time[:1500]
+    tables = {}
+    for unit, gravity in GRAVITY.items():
+        name = unit.replace("/", "")
+        path = tmp_path / f"rec_{name}.txt"
+        np.savetxt(path, np.column_stack([time, accel * gravity]), fmt="%.17g")
+        subprocess.run([torvek_cli, "spectrum", str(path), "-m", "2,4", "--nsub", "1", "--units", unit,
+                        "--search", search, "-q", "-o", str(tmp_path / f"{name}.json")], check=True)
+        with open(tmp_path / f"{name}.json") as f:
+            cli = json.load(f)["rows"]
+        python = torvek.to_table(torvek.spectra([torvek.read_record(path, units=unit)], ductility=[2, 4],
+                                                nsub=1, search=search))
+        tables[unit] = (cli, python)
+    _, python_g = tables["g"]
+    assert np.isfinite(python_g["strength"]).sum() > 400
+    for unit, (cli, python) in tables.items():
+        assert set(python["input_unit"]) == {unit} and {r["input_unit"] for r in cli} == {unit}
+        assert [r["status"] for r in cli] == list(python["status"]) == list(python_g["status"]), unit
+        for name in ("strength", "cy", "dy", "du", "R", "achieved"):
+            column = np.array([np.nan if r[name] is None else r[name] for r in cli], dtype=np.float64)
+            assert np.array_equal(bits(column), bits(python[name])), (unit, name)
+            assert np.array_equal(bits(python[name]), bits(python_g[name])), (unit, name)
 
 
 def test_nominal_period_is_the_decimal_a_user_types(elcentro_g):
@@ -67,35 +121,38 @@ def test_nominal_periods(period, nominal):
     assert nominal_periods([period])[0] == nominal
 
 
-UNITS = [("g", "m", 9.80665), ("m/s2", "m", 1.0), ("cm/s2", "cm", 1.0), ("in/s2", "in", 1.0)]
+UNITS = ["g", "m/s2", "cm/s2", "in/s2"]
 
 
-@pytest.mark.parametrize("unit,length,to_length", UNITS)
-def test_displacements_and_their_unit(short_record, unit, length, to_length):
+@pytest.mark.parametrize("unit", UNITS)
+def test_displacements_and_their_unit(short_record, unit):
+    # One units policy: whatever unit the record is in, strengths in m/s2 and displacements in m.
     time, accel = short_record
     s = torvek.spectrum(time, accel * 3.0, ductility=3, nsub=1, units=unit)
     table = torvek.to_table([s])
-    assert set(table["disp_unit"]) == {length} and set(table["unit"]) == {unit}
+    assert set(table["disp_unit"]) == {"m"} and set(table["unit"]) == {"m/s2"}
+    assert set(table["input_unit"]) == {unit}
     found = table["found"]
     # Fy = k dy for a unit mass, k = (2 pi / T)^2; du = mu dy.
     k = (2 * np.pi / table["period"][found]) ** 2
-    np.testing.assert_allclose(k * table["dy"][found] / to_length, table["strength"][found], rtol=1e-13)
+    np.testing.assert_allclose(k * table["dy"][found], table["strength"][found], rtol=1e-13)
     np.testing.assert_allclose(table["du"][found], 3 * table["dy"][found], rtol=1e-15)
     assert np.isnan(table["dy"][~found]).all() and np.isnan(table["du"][~found]).all()
 
 
-@pytest.mark.parametrize("unit,length,to_length", UNITS)
-def test_derived_columns_are_the_numpy_formula_bit_for_bit(elcentro_path, unit, length, to_length):
-    # cy, dy and du are formed in C++, by the command line's arithmetic; IEEE operations in the
-    # same order in numpy must give the same bits, NaN where there is no strength included.
+@pytest.mark.parametrize("unit", UNITS)
+def test_derived_columns_are_the_numpy_formula_bit_for_bit(elcentro_path, unit):
+    # strength, dy and du are formed in C++ from Cy (the strength searched in g), by the command
+    # line's arithmetic; IEEE operations in the same order in numpy must give the same bits, NaN
+    # where there is no strength included.
     record = torvek.read_record(elcentro_path, units=unit)
     spectra = [torvek.spectrum(record, ductility=mu, nsub=1, search="routine") for mu in (1, 3.7)]
     spectra.append(torvek.spectrum(record, ductility=2, periods="log:0.05:4:20"))
     table = torvek.to_table(spectra)
-    strength, ductility = table["strength"], table["ductility"]
+    cy, ductility = table["cy"], table["ductility"]
     omega = 2.0 * np.pi / table["period"]
-    dy = strength / (omega * omega) * to_length
-    assert np.array_equal(bits(table["cy"]), bits(strength / torvek.standard_gravity(unit)))
+    dy = cy / (omega * omega) * 9.80665
+    assert np.array_equal(bits(table["strength"]), bits(cy * 9.80665))
     assert np.array_equal(bits(table["dy"]), bits(dy))
     assert np.array_equal(bits(table["du"]), bits(ductility * dy))
     assert np.isnan(table["dy"]).any() and np.isfinite(table["dy"]).any()
@@ -161,7 +218,7 @@ def test_to_pandas_has_typed_columns(elcentro_g, short_record):
     assert frame["record"].dtype == "string" and frame["unit"].dtype == "string"
     assert frame["found"].dtype == bool and frame["integrations"].dtype == np.int32
     assert frame["record_index"].dtype == np.int64 and frame["period"].dtype == np.float64
-    assert frame["unit"].iloc[0] == "g" and frame["unit"].iloc[400:].isna().all()
+    assert frame["unit"].iloc[0] == "m/s2" and frame["unit"].iloc[400:].isna().all()
     assert frame["disp_unit"].iloc[0] == "m" and frame["disp_unit"].iloc[400:].isna().all()
     for name, column in table.items():
         if column.dtype != object:
@@ -196,7 +253,7 @@ def test_to_excel_writes_a_real_workbook(elcentro_g, short_record, tmp_path):
         np.testing.assert_array_equal(np.isnan(got), np.isnan(table[name]), err_msg=name)  # NaN: empty
         np.testing.assert_allclose(got, table[name], rtol=1e-15, atol=0, equal_nan=True, err_msg=name)
     unit = list(table).index("unit")
-    assert rows[1][unit] == "g" and rows[-1][unit] is None
+    assert rows[1][unit] == "m/s2" and rows[-1][unit] is None
     summary = list(book["summary"].values)
     assert list(summary[0]) == list(torvek.summarize(table))
     with pytest.raises(ValueError, match=".xlsx"):

@@ -5,8 +5,9 @@ elastic-perfectly-plastic oscillator, shaken by the ground acceleration record, 
 ductility demand (peak relative displacement over yield displacement) within a tolerance. The
 verified search (the default) reports the highest such strength, integrated and checked, at any
 periods; the routine search is TORVEK's own result on its 400 periods (0.01 s to 4.00 s), each
-strength checked. Strengths come out in the unit of the record's accelerations; for a record in g
-they are the strength coefficients Cy = Fy / (m g).
+strength checked. Every record is searched in g, whatever unit it was read in, so a Spectrum's
+strengths are the strength coefficients Cy = Fy / (m g); the long table (to_table) reports them as
+cy and in m/s2, displacements in metres, with the record's own unit as input_unit.
 
     >>> import torvek
     >>> rec = torvek.read_record("elcentro1940_ns_dt002.txt", units="g")
@@ -136,7 +137,8 @@ class Spectrum:
     """
 
     period: _np.ndarray          # seconds (the routine's grid: single-precision periods widened)
-    strength: _np.ndarray        # yield strength per unit mass, unit of the record; NaN where none
+    strength: _np.ndarray        # yield strength per unit mass in `unit` (g: the record is searched
+                                 # in g whatever unit it was read in); NaN where none
     found: _np.ndarray           # bool: status == "found"
     nsub: int
     damping: float
@@ -157,17 +159,21 @@ class Spectrum:
     centre_moves: _np.ndarray = None     # routine: int32, bisection moves of the centre
     widening_steps: _np.ndarray = None   # routine: int32, bracket-widening steps
     stats: dict = _field(default_factory=dict)  # work the engine did (integrations run, reused, ...)
-    unit: str = None            # unit of the record, when known
+    unit: str = None            # unit of strength and elastic_strength: "g", or None when the
+                                # record's unit is not known (its numbers searched as they are)
     record: str = ""            # record name, when known
     record_index: int = None    # position of the record in the batch (spectra only)
     model: str = "epp"          # spring law of the search: "epp", or "bilinear"/"clough" (verified only)
     alpha: float = 0.0          # post-yield stiffness ratio of bilinear and clough
+    input_unit: str = None      # the unit the record was read in, when known
 
     @property
     def reduction(self):
-        """Strength reduction factor R = Fe / Fy (NaN where there is no strength)."""
+        """Strength reduction factor R = Fe / Fy (NaN where there is no strength, or Fe is not a
+        positive number), as the command line's table forms it."""
+        fe = self.elastic_strength
         with _np.errstate(divide="ignore", invalid="ignore"):
-            return _np.where(self.strength > 0, self.elastic_strength / self.strength, _np.nan)
+            return _np.where((self.strength > 0) & (fe > 0) & _np.isfinite(fe), fe / self.strength, _np.nan)
 
     @property
     def cy(self):
@@ -211,14 +217,29 @@ class FailedJob:
         return False
 
 
+def _searched_unit(unit):
+    """The unit of a spectrum's strengths: the searches take every record of known unit in g."""
+    return _core.assumed_unit if unit else None
+
+
 def _spectrum(result, *, nsub, damping, ductility, engine, unit, record, record_index=None):
-    """A routine search's Spectrum, its strengths checked against the band."""
+    """A routine search's Spectrum, its strengths checked against the band; `unit` is the record's."""
     accepted = result.pop("found")
     # found / off_target / abandoned, as the core decides them from the achieved demands.
     status = _np.array(result.pop("status"), dtype=object)
-    return Spectrum(nsub=nsub, damping=damping, ductility=ductility, engine=engine, unit=unit,
-                    record=record, record_index=record_index, found=status == "found", accepted=accepted,
-                    status=status, search="routine", **result)
+    return Spectrum(nsub=nsub, damping=damping, ductility=ductility, engine=engine, unit=_searched_unit(unit),
+                    input_unit=unit, record=record, record_index=record_index, found=status == "found",
+                    accepted=accepted, status=status, search="routine", **result)
+
+
+def _verified(result, *, nsub, damping, ductility, engine, unit, record, tolerance, model, alpha,
+              record_index=None):
+    """A verified search's Spectrum; `unit` is the record's."""
+    status = _np.array(result.pop("status"), dtype=object)
+    return Spectrum(nsub=nsub, damping=damping, ductility=ductility, engine=engine, unit=_searched_unit(unit),
+                    input_unit=unit, record=record, record_index=record_index, search="verified",
+                    tolerance=tolerance, model=model, alpha=alpha, status=status, found=status == "found",
+                    **result)
 
 
 def _as_record(item, where="", units=None):
@@ -247,7 +268,8 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
     ``spectrum(time, accel, ductility=4)`` or ``spectrum(record, ductility=4)``.
 
     time, accel: sample times (s) and ground accelerations, 1-D array-likes of real numbers of
-        equal length (at least two samples); any unit for accel, strengths come out in it.
+        equal length (at least two samples); any unit for accel (see units): the searches take it
+        in g, and the strengths come out in g.
     ductility: target ductility demand (required, > 0; 1 gives the elastic strength).
     nsub: sub-steps per sample interval (default 10; 1 integrates at the record's own step).
     damping: viscous damping ratio, fraction of critical (default 0.05).
@@ -288,6 +310,8 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
         _check.routine_search(period_grid(periods).tolist(), tolerance, model, _check.number(alpha, "alpha"))
     model, alpha = _spring(model, alpha)
     jobs = _check.jobs(jobs)
+    # The one units policy: both searches take the record in g (torvek/units_policy.hpp).
+    a = _core.accelerations_in_g(a, unit or "")
     if search == "routine":
         result = _core.spectrum(t, a, nsub, damping, ductility, engine, kernel)
         return _spectrum(result, nsub=nsub, damping=damping, ductility=ductility, engine=engine,
@@ -295,20 +319,22 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
     grid = _np.asarray(period_grid(periods))
     result = _core.verified_spectrum(t, a, nsub, damping, [ductility], grid.tolist(), tolerance, engine,
                                      kernel, model, alpha, jobs)[0]
-    status = _np.array(result.pop("status"), dtype=object)
-    return Spectrum(nsub=nsub, damping=damping, ductility=ductility, engine=engine, unit=unit,
-                    record=name, search="verified", tolerance=tolerance, model=model, alpha=alpha, status=status,
-                    found=status == "found", **result)
+    return _verified(result, nsub=nsub, damping=damping, ductility=ductility, engine=engine, unit=unit,
+                     record=name, tolerance=tolerance, model=model, alpha=alpha)
 
 
-def spectra(records, *, ductility, damping=DEFAULT_DAMPING, nsub=DEFAULT_NSUB, jobs=0,
+def spectra(records, *, ductility, damping=DEFAULT_DAMPING, nsub=DEFAULT_NSUB, search="verified",
+            periods=None, tolerance=_DEFAULT_TOLERANCE, model="epp", alpha=0.0, jobs=0,
             engine="fast", kernel="automatic", errors="raise", threads=None):
-    """Spectra of many records for every damping and ductility, on a pool of worker threads, by
-    the routine search (TORVEK's result, each strength checked as in spectrum(search="routine");
-    for the verified search call spectrum() per record).
+    """Spectra of many records for every damping and ductility, on the one pool of worker threads,
+    run as `torvek spectrum` runs them: the same table (to_table) bit for bit.
 
-    records: a sequence of Records and/or (time, accel) pairs.
+    records: a sequence of Records and/or (time, accel) pairs; each is searched in g, whatever
+        unit it was read in (a pair of unknown unit as it is).
     ductility, damping: a number or a sequence of numbers.
+    search, periods, tolerance, model, alpha: as for spectrum(). The verified search (the default)
+        runs one job per record and damping for all ductilities, which share its scan; the routine
+        search one job per record, damping and ductility, each strength checked.
     jobs: worker threads; 0 (default) is default_jobs(), the cores this process may use. The
         results do not depend on it. threads= is the older name of the same keyword and still
         works; jobs= is preferred.
@@ -336,22 +362,46 @@ def spectra(records, *, ductility, damping=DEFAULT_DAMPING, nsub=DEFAULT_NSUB, j
     jobs = _check.jobs(jobs, threads)
     engine = _check.choice(engine, "engine", ENGINES)
     kernel = _check.choice(kernel, "kernel", KERNELS)
+    search = _check.choice(search, "search", SEARCHES)
+    tolerance = _check.tolerance(tolerance)
     errors = _check.choice(errors, "errors", _core.batch_error_policies)
+    if search == "routine":
+        model = _check.choice(model, "model", MODELS)
+        _check.routine_search(period_grid(periods).tolist(), tolerance, model, _check.number(alpha, "alpha"))
+    model, alpha = _spring(model, alpha)
+    triples = [(t, a, unit or "") for t, a, unit, _ in prepared]
 
-    raw = _core.spectra([(t, a) for t, a, _, _ in prepared], nsub, dampings, ductilities, engine,
-                        kernel, jobs)
     results, failures = [], []
-    order = ((r, xi, mu) for r in range(len(prepared)) for xi in dampings for mu in ductilities)
-    for (r, xi, mu), (result, error) in zip(order, raw):
-        _, _, unit, name = prepared[r]
-        if result is None:
-            failed = FailedJob(record_index=r, record=name, damping=xi, ductility=mu, nsub=nsub,
-                               error=error)
-            failures.append(failed)
-            results.append(failed)
-        else:
-            results.append(_spectrum(result, nsub=nsub, damping=xi, ductility=mu, engine=engine,
-                                     unit=unit, record=name, record_index=r))
+
+    def failed(r, xi, mu, error):
+        job = FailedJob(record_index=r, record=prepared[r][3], damping=xi, ductility=mu, nsub=nsub, error=error)
+        failures.append(job)
+        results.append(job)
+
+    if search == "routine":
+        raw = _core.routine_batch(triples, nsub, dampings, ductilities, engine, kernel, jobs)
+        order = ((r, xi, mu) for r in range(len(prepared)) for xi in dampings for mu in ductilities)
+        for (r, xi, mu), (result, error) in zip(order, raw):
+            _, _, unit, name = prepared[r]
+            if result is None:
+                failed(r, xi, mu, error)
+            else:
+                results.append(_spectrum(result, nsub=nsub, damping=xi, ductility=mu, engine=engine,
+                                         unit=unit, record=name, record_index=r))
+    else:
+        grid = _np.asarray(period_grid(periods)).tolist()
+        raw = _core.verified_batch(triples, nsub, dampings, ductilities, grid, tolerance, engine, kernel,
+                                   model, alpha, jobs)
+        order = ((r, xi) for r in range(len(prepared)) for xi in dampings)
+        for (r, xi), (per_ductility, error) in zip(order, raw):
+            _, _, unit, name = prepared[r]
+            for u, mu in enumerate(ductilities):
+                if per_ductility is None:
+                    failed(r, xi, mu, error)
+                else:
+                    results.append(_verified(per_ductility[u], nsub=nsub, damping=xi, ductility=mu,
+                                             engine=engine, unit=unit, record=name, tolerance=tolerance,
+                                             model=model, alpha=alpha, record_index=r))
     if failures and errors == "raise":
         raise BatchError(failures, results)
     return results

@@ -6,10 +6,10 @@ import numpy as np
 
 from . import _core
 
-# The length unit of yield displacements for each acceleration unit, and the factor that takes
-# Fy / omega^2 into it: a record in g gives metres through the standard gravity, because "g s^2" is
-# no length anyone works in. The command line's table uses the same convention.
-_DISPLACEMENT = {"g": ("m", 9.80665), "m/s2": ("m", 1.0), "cm/s2": ("cm", 1.0), "in/s2": ("in", 1.0)}
+# The one units policy (torvek/units_policy.hpp), as the command line's table applies it: strengths
+# in m/s2 and as Cy, displacements in metres, whatever unit the record was read in.
+STRENGTH_UNIT = _core.table_strength_unit  # "m/s2"
+DISPLACEMENT_UNIT = _core.table_displacement_unit  # "m"
 
 # The table's columns and their order are the C++ column registry's (torvek/strength_table.hpp), which
 # the command line's table reads too.
@@ -41,11 +41,13 @@ def to_table(spectra_list):
       record_index (int64, -1 when not known), record (str), damping, ductility, nsub (int32);
       period: the period the oscillator used (s, a single-precision value widened);
       nominal_period: its shortest decimal (0.2, not 0.19999999552965164): filter on this one;
-      strength: Fy per unit mass in the record's unit (NaN where abandoned); unit (str, "" when
-        not known);
+      strength: Fy per unit mass in m/s2 (NaN where abandoned); unit (str): "m/s2" in every row
+        of a record of known unit ("" and the strength as searched for a record of unknown unit);
+      input_unit (str): the unit the record was read in ("" when not known); the searches take
+        every record in g, so the same motion in any unit gives the same rows;
       cy: Fy / (m g); dy: yield displacement Fy / omega^2 (omega = 2 pi / period) and du: peak
-        displacement ductility * dy, both in disp_unit (m for records in g or m/s2, cm for cm/s2,
-        in for in/s2); all three NaN where the unit is not known;
+        displacement ductility * dy, both in disp_unit, "m" in every row; cy, dy and du are NaN
+        where the record's unit is not known;
       R: strength reduction factor Fe / Fy, Fe the elastic strength at the period (NaN where there
         is no strength);
       achieved: the ductility demand integrated at the strength; status (str): "found" only where
@@ -74,21 +76,24 @@ def to_table(spectra_list):
     def or_fill(values, n, fill, dtype):
         return np.full(n, fill, dtype) if values is None else np.asarray(values, dtype)
 
-    cy, dy, du = [], [], []
+    strength, cy, dy, du = [], [], [], []
     for s in items:
         n = len(s.period)
         if s.unit:
-            # Formed in C++ by the arithmetic the command line's table uses, so the two agree bit for bit.
-            to_length = _DISPLACEMENT[s.unit][1]
-            columns = _core.yield_columns(s.strength, s.period, float(s.ductility), standard_gravity(s.unit),
-                                          to_length)
+            # Formed in C++ by the arithmetic the command line's table uses, so the two agree bit for
+            # bit. A spectrum's strengths are in g, as the searches found them.
+            in_g = s.strength if s.unit == "g" else _core.accelerations_in_g(
+                np.asarray(s.strength, np.float64), s.unit)
+            columns = _core.yield_columns(in_g, s.period, float(s.ductility), 1.0, _core.metres_per_g_s2)
+            strength.append(_core.strength_in_table_unit(in_g))
             cy.append(columns[0])
             dy.append(columns[1])
             du.append(columns[2])
         else:
-            cy.append(np.full(n, np.nan))
-            dy.append(np.full(n, np.nan))
-            du.append(np.full(n, np.nan))
+            # A record of unknown unit: its strengths as searched, in that unknown unit; no Cy.
+            strength.append(np.asarray(s.strength, np.float64))
+            for column in (cy, dy, du):
+                column.append(np.full(n, np.nan))
 
     period = stack([s.period for s in items], np.float64)
     values = {
@@ -99,12 +104,14 @@ def to_table(spectra_list):
         "nsub": per_row([s.nsub for s in items], np.int32),
         "period": period,
         "nominal_period": nominal_periods(period),
-        "strength": stack([s.strength for s in items], np.float64),
-        "unit": per_row([s.unit or "" for s in items], object),
+        "strength": stack(strength, np.float64),
+        "unit": per_row([STRENGTH_UNIT if s.unit else "" for s in items], object),
+        "input_unit": per_row([(s.input_unit if s.input_unit is not None else s.unit) or "" for s in items],
+                              object),
         "cy": stack(cy, np.float64),
         "dy": stack(dy, np.float64),
         "du": stack(du, np.float64),
-        "disp_unit": per_row([_DISPLACEMENT[s.unit][0] if s.unit else "" for s in items], object),
+        "disp_unit": per_row([DISPLACEMENT_UNIT if s.unit else "" for s in items], object),
         "R": stack([s.reduction for s in items], np.float64),
         "achieved": stack([s.achieved for s in items], np.float64),
         "status": stack([np.asarray(s.status, dtype=object) for s in items], object),
@@ -140,7 +147,7 @@ def to_pandas(data):
         values = np.asarray(values)
         if values.dtype == object:
             text = pd.array(values.tolist(), dtype="string")
-            if name in ("unit", "disp_unit"):
+            if name in ("unit", "input_unit", "disp_unit"):
                 text[text == ""] = pd.NA
             columns[name] = text
         else:

@@ -1,7 +1,8 @@
 """Spectra of many record files on a Dask cluster.
 
-The records are read here, on the client, and sent to the workers; the workers compute one
-spectrum per (record, damping, ductility) task and send it back. Reading on the client means:
+The records are read here, on the client, and sent to the workers; the workers compute the spectra
+of one record and damping per task, every ductility (which share the verified search's scan), and
+send them back. Reading on the client means:
 
 - the workers need no access to the files (a real cluster rarely shares the client's disk);
 - a file that cannot be read fails at once, with torvek.ReadError naming the file and line,
@@ -13,7 +14,7 @@ spectrum per (record, damping, ductility) task and send it back. Reading on the 
 A lost worker does not fail the run. Each record enters the cluster as a small task that returns
 it, so the scheduler holds the record in the task's definition and can recompute it on another
 worker when the one holding it dies (data scattered with client.scatter live on that worker only,
-and losing them cancelled every task that needed them). A spectrum task that was running on the
+and losing them cancelled every task that needed them). A task that was running on the
 lost worker is simply run again elsewhere by the scheduler; spectra are deterministic, so the
 table has the same bits as a local run.
 
@@ -31,26 +32,29 @@ def _hold(record):
     return record
 
 
-def _spectrum_task(record, ductility, damping, nsub, engine, kernel):
-    # One spectrum per task: the cost of a spectrum varies a lot with the ductility, so small tasks
-    # let the scheduler balance the workers.
-    return torvek.spectrum(record, ductility=ductility, damping=damping, nsub=nsub, engine=engine,
-                           kernel=kernel, search="routine")
+def _spectra_task(record, ductilities, damping, options):
+    # One task per record and damping: the verified search's ductilities share its scan, as in a
+    # local run; the routine search's jobs of one record share its elastic checks. jobs=1: the
+    # cluster's workers are the parallelism, one thread per task.
+    return torvek.spectra([record], ductility=ductilities, damping=damping, jobs=1, **options)
 
 
 def spectra(client, files, *, ductility, damping=torvek.DEFAULT_DAMPING, nsub=torvek.DEFAULT_NSUB,
-            engine="fast", kernel="automatic", **read_options):
+            search="verified", periods=None, tolerance=torvek._core.default_tolerance, model="epp", alpha=0.0, engine="fast",
+            kernel="automatic", **read_options):
     """Spectra of record files on the workers of a distributed.Client; returns a table.
 
     files: paths of record files (read with torvek.read_record(path, **read_options)), or
         torvek.Record objects already in memory.
     ductility, damping: a number or a sequence of numbers.
+    search, periods, tolerance, model, alpha, nsub, engine, kernel: as for torvek.spectra (the
+        verified search by default).
     read_options: format=, units=, dt=, column= as for torvek.read_record.
 
     Returns the same table, in the same row order, as
-    ``torvek.to_table(torvek.spectra(records, ductility=..., damping=..., nsub=...))``: a dict of
-    numpy columns, one row per (record, damping, ductility, period). A failed task raises its
-    error here.
+    ``torvek.to_table(torvek.spectra(records, ductility=..., damping=..., ...))``: a dict of numpy
+    columns, one row per (record, damping, ductility, period), bit for bit. A failed task raises
+    its error here.
     """
     from . import _validate as check
 
@@ -60,9 +64,10 @@ def spectra(client, files, *, ductility, damping=torvek.DEFAULT_DAMPING, nsub=to
                for item in files]
     dampings = check.values(damping, check.damping, "damping")
     ductilities = check.values(ductility, check.ductility, "ductility")
-    nsub = check.nsub(nsub)
-    engine = check.choice(engine, "engine", torvek.ENGINES)
-    kernel = check.choice(kernel, "kernel", torvek.KERNELS)
+    options = {"nsub": nsub, "search": search, "periods": periods, "tolerance": tolerance, "model": model,
+               "alpha": alpha, "engine": engine, "kernel": kernel}
+    # Every argument checked here, on the client, before anything is sent (no records: no work).
+    torvek.spectra([], ductility=ductilities, damping=dampings, **options)
     if not records:
         return torvek.to_table([])
 
@@ -73,10 +78,10 @@ def spectra(client, files, *, ductility, damping=torvek.DEFAULT_DAMPING, nsub=to
     futures, positions = [], []
     for r, record in enumerate(remote):
         for xi in dampings:
-            for mu in ductilities:
-                futures.append(client.submit(_spectrum_task, record, mu, xi, nsub, engine, kernel))
-                positions.append(r)
-    results = client.gather(futures)
-    # The workers' spectra know their record's name but not its place in this call.
-    results = [dataclasses.replace(s, record_index=r) for s, r in zip(results, positions)]
+            futures.append(client.submit(_spectra_task, record, ductilities, xi, options, pure=False))
+            positions.append(r)
+    results = []
+    for batch, r in zip(client.gather(futures), positions):
+        # The workers' spectra know their record's name but not its place in this call.
+        results.extend(dataclasses.replace(s, record_index=r) for s in batch)
     return torvek.to_table(results)

@@ -73,8 +73,8 @@ def plot_spectra(spectra, quantity="auto", ax=None, title=None, labels=None, log
     """Draws strength spectra against period.
 
     spectra: a Spectrum or a sequence of them (e.g. the list torvek.spectra returns).
-    quantity: "cy" (Fy / (m g), needs the records' units), "strength" (Fy per unit mass in the
-        records' unit), "R" (reduction factor Fe / Fy), "dy" (yield displacement Fy / omega^2), "psa" (omega^2 du = mu Fy / m, in g), or
+    quantity: "cy" (Fy / (m g), needs the records' units), "strength" (Fy per unit mass in m/s2,
+        as the table gives it), "R" (reduction factor Fe / Fy), "dy" (yield displacement Fy / omega^2), "psa" (omega^2 du = mu Fy / m, in g), or
         "auto" (Cy when every unit is known, else the strength).
     ax: the matplotlib Axes to draw in; a new figure is made when None.
     labels: legend labels, one per spectrum (not for a suite plot); by default the parameters
@@ -173,8 +173,9 @@ def plot_spectra(spectra, quantity="auto", ax=None, title=None, labels=None, log
 
     ax.set_xlabel("Period T (s)")
     unit = next(iter(units)) if len(units) == 1 else None
-    if quantity == "dy" and unit:
-        unit = "cm" if unit == "cm/s2" else "in" if unit == "in/s2" else "m"
+    if quantity in ("strength", "dy") and unit:
+        # The table's units (torvek/units_policy.hpp): strengths in m/s2, displacements in m.
+        unit = table["unit" if quantity == "strength" else "disp_unit"][0]
     ax.set_ylabel(_Y_LABELS[quantity].format(unit=unit or "unit of the record"))
     if log_x:
         from matplotlib.ticker import FuncFormatter

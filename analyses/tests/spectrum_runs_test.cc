@@ -1,4 +1,4 @@
-// The verified runs of `torvek spectrum` share the command's -j between the jobs and each job's
+// The verified runs every front end makes (torvek spectrum, torvek.spectra) share the command's -j between the jobs and each job's
 // own trial integrations (bilinear, clough): -j 1 starts no thread anywhere, a single job given
 // more threads uses them, and the results are the same bits on any count.
 #include <gtest/gtest.h>
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "search_runs.hpp"
+#include "torvek/spectrum_runs.hpp"
 #include "torvek/thread_pool.hpp"
 
-namespace torvek::cli {
+namespace torvek {
 namespace {
 
 std::uint64_t bits(double x) {
@@ -97,4 +97,4 @@ TEST(SearchRuns, VerifiedRunsKeepToTheJobCount) {
 }
 
 }  // namespace
-}  // namespace torvek::cli
+}  // namespace torvek

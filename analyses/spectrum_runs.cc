@@ -1,4 +1,4 @@
-#include "search_runs.hpp"
+#include "torvek/spectrum_runs.hpp"
 
 #include <algorithm>
 #include <exception>
@@ -7,16 +7,7 @@
 #include "torvek/elastic_strength.hpp"
 #include "torvek/thread_pool.hpp"
 
-namespace torvek::cli {
-
-std::vector<double> accelerations_in_g(std::span<const double> accel, records::Unit unit) {
-  const double gravity =
-      records::standard_gravity(unit == records::Unit::unknown ? records::Unit::g : unit);
-  std::vector<double> out(accel.begin(), accel.end());
-  if (gravity != 1.0)
-    for (double& a : out) a = a / gravity;
-  return out;
-}
+namespace torvek {
 
 std::vector<VerifiedJobResult> run_verified(std::span<const BatchRecord> records,
                                             std::span<const double> damping,
@@ -116,4 +107,4 @@ RoutineChecks check_routine(std::span<const BatchRecord> records, std::span<cons
   return checks;
 }
 
-}  // namespace torvek::cli
+}  // namespace torvek

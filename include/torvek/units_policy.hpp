@@ -1,0 +1,46 @@
+// The one units policy of every front end (command line, Python, Dask, web page). A record is read
+// with its unit (stated by the file, by the suite list or by --units / units=; a file that states
+// none is taken to be in g). Both strength searches take the record in g, so that the same motion
+// gives the same spectrum whatever unit it was written in (the routine's scan steps are absolute,
+// in the unit of the accelerations it is handed). The tables then report every strength twice, as
+// the strength coefficient Cy (in g) and in SI (m/s2, one unit for the whole table), and every
+// displacement in metres, with the unit the record was read in kept beside them.
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "torvek/records.hpp"
+
+namespace torvek::records {
+
+// The unit a record is taken to be in when nothing states one.
+inline constexpr Unit kAssumedUnit = Unit::g;
+
+// The unit a record is searched in: its own, or kAssumedUnit where it is unknown.
+Unit known_unit(Unit unit);
+
+// The record's accelerations in g: each divided by the standard gravity in its unit. A record in g
+// (or of unknown unit) is left exactly as it is, so the routine search on it gives TORVEK's bits.
+std::vector<double> accelerations_in_g(std::span<const double> accel, Unit unit);
+
+// The units of the spectrum tables' strength and displacement columns.
+inline constexpr Unit kTableStrengthUnit = Unit::m_s2;
+inline constexpr std::string_view kTableStrengthUnitName = "m/s2";
+inline constexpr std::string_view kTableDisplacementUnitName = "m";
+
+// A strength per unit mass searched in g, in the table's unit (m/s2): fy times the standard
+// gravity, the one multiplication every front end makes.
+double strength_in_table_unit(double fy_in_g);
+
+// Multiplies Fy/omega^2 of a strength in g into metres: the standard gravity in m/s2.
+double metres_per_g_s2();
+
+// The length unit of a history or an elastic spectrum kept in its record's unit: m for records in g
+// (through the standard gravity: "g s^2" is no length anyone works in) and in m/s2, cm for cm/s2,
+// in for in/s2; and the factor that takes a displacement in the record's unit times s^2 into it.
+std::string_view displacement_unit_name(Unit unit);
+double displacement_factor(Unit unit);
+
+}  // namespace torvek::records
