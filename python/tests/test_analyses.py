@@ -95,7 +95,10 @@ def test_default_grid_is_the_routine_grid(record):
     np.testing.assert_array_equal(s.strength[:, 0], 0.2)
 
 
-def test_extras_of_a_verified_spectrum_give_back_its_achieved_demands(record):
+@pytest.mark.parametrize("unit,gravity", [("g", 1.0), ("m/s2", 9.80665), ("cm/s2", 980.665)])
+def test_extras_of_a_verified_spectrum_give_back_its_achieved_demands(record, unit, gravity):
+    # The spectrum is searched on the record in g whatever its unit; its extras are integrated so too.
+    record = torvek.Record(record.time, record.accel * gravity, unit=unit, name=record.name)
     periods = [0.3, 0.5, 1.0, 2.0]
     s = torvek.spectrum(record, ductility=4, periods=periods)
     e = torvek.extras(record, s)

@@ -75,3 +75,42 @@ def test_files_are_read_on_the_client(client, elcentro_path, tmp_path):
     with pytest.raises(torvek.ReadError) as caught:
         torvek.dask.spectra(client, [elcentro_path, bad], format="columns", units="g", **options)
     assert caught.value.file.endswith("bad.txt")
+
+
+def assert_same_result(got, expected):
+    # Every field of two result objects (ElasticSpectrum, DuctilitySpectrum, Spectrum): arrays bit
+    # for bit, the rest equal.
+    import dataclasses
+    for field in dataclasses.fields(expected):
+        a, b = getattr(got, field.name), getattr(expected, field.name)
+        if isinstance(b, np.ndarray) and b.dtype == np.float64:
+            assert np.array_equal(bits(a), bits(b)), field.name
+        elif isinstance(b, np.ndarray):
+            np.testing.assert_array_equal(a, b, err_msg=field.name)
+        else:
+            assert a == b, field.name
+
+
+ANALYSES = [
+    ("elastic", {"damping": 0.02, "periods": "log:0.05:5:30", "points_per_interval": 4}),
+    ("ductility", {"R": [2, 4], "periods": [0.2, 0.5, 1.0], "model": "clough", "alpha": 0.05, "nsub": 2}),
+]
+
+
+@pytest.mark.parametrize("name,options", ANALYSES)
+def test_every_analysis_on_the_cluster_equals_the_local_run(client, records, name, options):
+    got = getattr(torvek.dask, name)(client, records, **options)
+    expected = [getattr(torvek, name)(record, **options) for record in records]
+    assert len(got) == len(expected) == 2
+    for g, e in zip(got, expected):
+        assert_same_result(g, e)
+
+
+def test_extras_on_the_cluster_equal_the_local_run(client, records):
+    options = {"ductility": [2, 4], "damping": [0.02, 0.05], "nsub": 2, "periods": [0.3, 1.0]}
+    got = torvek.dask.extras(client, records, **options)
+    local = torvek.spectra(records, **options)
+    assert len(got) == len(local) == 2 * 2 * 2
+    for (s, e), expected in zip(got, local):
+        assert_same_result(s, expected)
+        assert_same_result(e, torvek.extras(records[expected.record_index], expected))

@@ -1,6 +1,7 @@
 """torvek.dask.spectra on a two-worker LocalCluster loses a worker mid-run (killed by its pid,
 the worker that holds the records) and still returns the local run's table, bit for bit."""
 
+import dataclasses
 import os
 import pathlib
 import signal
@@ -33,19 +34,54 @@ def _records_held(dask_worker):
     return sum(isinstance(value, torvek.Record) for value in list(dask_worker.data.values()))
 
 
-@pytest.mark.parametrize("search", torvek.SEARCHES)
-def test_a_killed_worker_does_not_fail_the_run(client, elcentro, search):
+SPECTRA = dict(ductility=[1.5, 2, 4, 6, 8], damping=[0.02, 0.05], nsub=10)
+ELASTIC = dict(periods="log:0.02:10:3000", points_per_interval=20)
+DUCTILITY = dict(R=[2, 4, 6], periods=torvek.period_grid("log:0.05:4:200").tolist(), model="clough", alpha=0.05)
+# Every analysis kind on the cluster, and the local run it must equal: (name, records' copies,
+# cluster call, local call).
+KINDS = [
+    ("verified", 1, lambda c, r: torvek.dask.spectra(c, r, search="verified", **SPECTRA),
+     lambda r: torvek.to_table(torvek.spectra(r, search="verified", **SPECTRA))),
+    ("routine", 1, lambda c, r: torvek.dask.spectra(c, r, search="routine", **SPECTRA),
+     lambda r: torvek.to_table(torvek.spectra(r, search="routine", **SPECTRA))),
+    ("elastic", 12, lambda c, r: torvek.dask.elastic(c, r, **ELASTIC),
+     lambda r: [torvek.elastic(x, **ELASTIC) for x in r]),
+    ("ductility", 2, lambda c, r: torvek.dask.ductility(c, r, **DUCTILITY),
+     lambda r: [torvek.ductility(x, **DUCTILITY) for x in r]),
+    ("extras", 1, lambda c, r: [e for _, e in torvek.dask.extras(c, r, **SPECTRA)],
+     lambda r: [torvek.extras(r[s.record_index], s) for s in torvek.spectra(r, **SPECTRA)]),
+]
+
+
+def assert_same(got, expected):
+    if isinstance(expected, dict):
+        assert got.keys() == expected.keys()
+        pairs = [(got[name], column, name) for name, column in expected.items()]
+    else:
+        assert len(got) == len(expected)
+        pairs = [(getattr(g, f.name), getattr(e, f.name), f.name)
+                 for g, e in zip(got, expected) for f in dataclasses.fields(e)]
+    for a, b, name in pairs:
+        if isinstance(b, np.ndarray) and b.dtype == np.float64:
+            assert np.array_equal(bits(a), bits(b)), name
+        elif isinstance(b, np.ndarray):
+            np.testing.assert_array_equal(a, b, err_msg=name)
+        else:
+            assert a == b, name
+
+
+@pytest.mark.parametrize("kind,copies,on_cluster,locally", KINDS, ids=[k[0] for k in KINDS])
+def test_a_killed_worker_does_not_fail_the_run(client, elcentro, kind, copies, on_cluster, locally):
     time_, accel = elcentro
     records = [torvek.Record(time_, accel, unit="g", name="elcentro"),
-               torvek.Record(time_[:1000], -accel[:1000], unit="g", name="reversed part")]
-    options = dict(ductility=[1.5, 2, 4, 6, 8], damping=[0.02, 0.05], nsub=10, search=search)
-    expected = torvek.to_table(torvek.spectra(records, **options))
+               torvek.Record(time_[:1000], -accel[:1000], unit="g", name="reversed part")] * copies
+    expected = locally(records)
 
     outcome = {}
 
     def run():
         try:
-            outcome["table"] = torvek.dask.spectra(client, records, **options)
+            outcome["result"] = on_cluster(client, records)
         except BaseException as error:  # reported by the assertion below
             outcome["error"] = error
 
@@ -68,13 +104,7 @@ def test_a_killed_worker_does_not_fail_the_run(client, elcentro, search):
 
     assert not runner.is_alive()
     assert "error" not in outcome, repr(outcome.get("error"))
-    got = outcome["table"]
-    assert got.keys() == expected.keys()
-    for name, column in expected.items():
-        if column.dtype == np.float64:
-            assert np.array_equal(bits(got[name]), bits(column)), name
-        else:
-            np.testing.assert_array_equal(got[name], column, err_msg=name)
+    assert_same(outcome["result"], expected)
 
 
 def test_a_record_without_motion_is_refused_before_any_work(client, tmp_path):

@@ -183,8 +183,8 @@ def extras(record, spectrum, *, model="epp", alpha=0.0, jobs=0, threads=None):
     """Per-period extras of a strength spectrum: one integration at each period's strength.
 
     ``extras(record, torvek.spectrum(record, ductility=4))``: the record the spectrum was computed
-    from (a Record or a (time, accel) pair, in the unit of the spectrum's strengths) and the
-    spectrum. Returns a DuctilitySpectrum whose arrays are shaped (periods, 1): the demand at each
+    from (a Record, taken in g as the searches took it, or a (time, accel) pair in the unit of the
+    spectrum's strengths) and the spectrum. Returns a DuctilitySpectrum whose arrays are shaped (periods, 1): the demand at each
     strength (for the verified search's strengths on the epp model, exactly its `achieved`), the
     residual displacement, the hysteretic and input energy, the yield excursions and C = mu dy / Sd.
     Periods without a strength have NaN there (and 0 excursions). jobs: worker threads (0, the
@@ -192,6 +192,9 @@ def extras(record, spectrum, *, model="epp", alpha=0.0, jobs=0, threads=None):
     """
     from . import _as_record
     t, a, unit, name = _as_record(record)
+    if unit and spectrum.unit == _core.assumed_unit:
+        # The spectrum was searched on the record in g (the units policy): so are its extras.
+        a, unit = _core.accelerations_in_g(a, unit), spectrum.unit
     model, alpha = _spring(model, alpha)
     jobs = _check.jobs(jobs, threads)
     periods = _np.asarray(spectrum.period, dtype=_np.float64)

@@ -1,4 +1,5 @@
-"""Spectra of many record files on a Dask cluster.
+"""Spectra of many record files on a Dask cluster: strength spectra (spectra, both searches),
+their extras (extras), elastic spectra (elastic) and constant-strength spectra (ductility).
 
 The records are read here, on the client, and sent to the workers; the workers compute the spectra
 of one record and damping per task, every ductility (which share the verified search's scan), and
@@ -85,3 +86,75 @@ def spectra(client, files, *, ductility, damping=torvek.DEFAULT_DAMPING, nsub=to
         # The workers' spectra know their record's name but not its place in this call.
         results.extend(dataclasses.replace(s, record_index=r) for s in batch)
     return torvek.to_table(results)
+
+
+# The read options of torvek.read_record, taken apart from an analysis' own options.
+_READ_OPTIONS = ("format", "units", "dt", "column", "max_input_size", "input_wait")
+
+
+def _records(files, read_options):
+    if isinstance(files, (str, bytes, torvek.Record)) or not hasattr(files, "__iter__"):
+        raise TypeError("files must be a sequence of paths or Records")
+    return [item if isinstance(item, torvek.Record) else torvek.read_record(item, **read_options)
+            for item in files]
+
+
+def _analysis_task(name, record, options):
+    return getattr(torvek, name)(record, **options)
+
+
+def _extras_task(record, ductilities, damping, options, model, alpha):
+    spectra = _spectra_task(record, ductilities, damping, options)
+    return [(s, torvek.extras(record, s, model=model, alpha=alpha, jobs=1)) for s in spectra]
+
+
+def _per_record(client, name, files, options):
+    read_options = {k: options.pop(k) for k in _READ_OPTIONS if k in options}
+    records = _records(files, read_options)
+    remote = [client.submit(_hold, record, pure=False, key=f"torvek-record-{uuid.uuid4().hex}")
+              for record in records]
+    futures = [client.submit(_analysis_task, name, record, dict(options), pure=False) for record in remote]
+    return client.gather(futures)
+
+
+def elastic(client, files, **options):
+    """Elastic response spectra of record files on the workers, one task per record: the list
+    ``[torvek.elastic(record, **options) for record in records]``, bit for bit. options: those of
+    torvek.elastic and the read options of torvek.read_record (format=, units=, dt=, column=)."""
+    return _per_record(client, "elastic", files, options)
+
+
+def ductility(client, files, **options):
+    """Constant-strength spectra of record files on the workers, one task per record: the list
+    ``[torvek.ductility(record, **options) for record in records]``, bit for bit (jobs=1 unless
+    given: the workers are the parallelism). options: those of torvek.ductility and the read
+    options of torvek.read_record."""
+    options.setdefault("jobs", 1)
+    return _per_record(client, "ductility", files, options)
+
+
+def extras(client, files, *, ductility, damping=torvek.DEFAULT_DAMPING, nsub=torvek.DEFAULT_NSUB,
+           search="verified", periods=None, tolerance=torvek._core.default_tolerance, model="epp", alpha=0.0,
+           engine="fast", kernel="automatic", **read_options):
+    """Strength spectra and their extras on the workers, one task per record and damping: a list of
+    (Spectrum, extras) pairs in the order of torvek.spectra, each the local
+    ``(s, torvek.extras(record, s, model=model, alpha=alpha))`` bit for bit."""
+    from . import _validate as check
+
+    records = _records(files, read_options)
+    dampings = check.values(damping, check.damping, "damping")
+    ductilities = check.values(ductility, check.ductility, "ductility")
+    options = {"nsub": nsub, "search": search, "periods": periods, "tolerance": tolerance, "model": model,
+               "alpha": alpha, "engine": engine, "kernel": kernel}
+    torvek.spectra([], ductility=ductilities, damping=dampings, **options)
+    remote = [client.submit(_hold, record, pure=False, key=f"torvek-record-{uuid.uuid4().hex}")
+              for record in records]
+    futures, positions = [], []
+    for r, record in enumerate(remote):
+        for xi in dampings:
+            futures.append(client.submit(_extras_task, record, ductilities, xi, options, model, alpha, pure=False))
+            positions.append(r)
+    out = []
+    for pairs, r in zip(client.gather(futures), positions):
+        out.extend((dataclasses.replace(s, record_index=r), e) for s, e in pairs)
+    return out
