@@ -227,8 +227,12 @@ Command add_spectrum_command(CLI::App& program) {
 void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
   cmd.add_option("files", o.files,
                  "Ground-acceleration records (any number; each is computed on its own)")
-      ->required()
       ->type_name("FILE");
+  cmd.add_option("--suite", o.suite,
+                 "A suite list (CSV with a heading): one row per record with file and optionally "
+                 "unit, dt, column, channel, scale, component, station; relative files are taken "
+                 "against the list's folder")
+      ->type_name("LIST.csv");
   add_decimal_list_option(
       cmd, "--ductility,-m", o.ductility,
       "Target ductilities, comma-separated, e.g. 1,2,4,8 (1 gives the elastic strength and "
@@ -322,7 +326,11 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
 int run_spectrum(const SpectrumOptions& given) {
   // Directories and quoted patterns become the files they stand for (cli/input_files.hpp).
   SpectrumOptions o = given;
-  if (!expand_record_arguments(o.files, o.quiet)) return kExitUsage;
+  if (o.files.empty() && o.suite.empty()) {
+    say("give the records: files, directories or patterns, or --suite LIST.csv");
+    return kExitUsage;
+  }
+  if (!o.files.empty() && !expand_record_arguments(o.files, o.quiet)) return kExitUsage;
   Plan plan;
   try {
     plan = make_plan(o);
@@ -337,7 +345,18 @@ int run_spectrum(const SpectrumOptions& given) {
     return kExitOutput;
 
   std::vector<UnreadFile> unread;
-  const std::vector<records::Record> recs = read_records(o.files, o.input, o.quiet, unread);
+  std::vector<records::Record> recs = read_records(o.files, o.input, o.quiet, unread);
+  if (!o.suite.empty()) {
+    std::vector<std::string> paths, messages;
+    try {
+      for (records::Record& r : read_suite_records(o.suite, o.input, o.quiet, paths, messages))
+        recs.push_back(std::move(r));
+    } catch (const records::ReadError& e) {
+      say("{}", read_error_message(o.suite, e));
+      return kExitUsage;
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) unread.push_back({paths[i], messages[i]});
+  }
   bool any_failed = !unread.empty();
   if (recs.empty()) {
     say("no record could be read; nothing written");

@@ -21,6 +21,7 @@ inline constexpr std::int32_t kDefaultNsub = parameters::kDefaultNsub;
 
 struct SpectrumOptions {
   std::vector<std::string> files;
+  std::string suite;  // a suite list (torvek/suite_list.hpp): records with their own read options
   std::vector<double> ductility;
   std::vector<double> damping{parameters::kDefaultDamping};
   std::int32_t nsub = kDefaultNsub;

@@ -13,6 +13,7 @@
 #include "strict_options.hpp"
 #include "torvek/hysteresis.hpp"
 #include "torvek/parameters.hpp"
+#include "torvek/suite_list.hpp"
 
 namespace torvek::cli {
 
@@ -48,6 +49,15 @@ void add_record_input_options(CLI::App& cmd, RecordInputOptions& o, const Record
       cmd, "--column", o.column, parameters::check_column,
       "Which acceleration column of a plain column file, counting from 1 = the first after "
       "the time column")
+      ->type_name("N")
+      ->default_str("1");
+  add_whole_option(
+      cmd, "--channel", o.channel,
+      [](std::int64_t channel) {
+        return channel >= 1 ? std::string()
+                            : std::to_string(channel) + " is not a channel: channels count from 1";
+      },
+      "Which channel of a file holding several (COSMOS, CSMIP), counting from 1")
       ->type_name("N")
       ->default_str("1");
   if (!offer.limits) return;
@@ -93,6 +103,7 @@ records::Record read_input_record(const std::string& file, const RecordInputOpti
   }
   if (o.dt > 0) read.dt = o.dt;
   read.column = parameters::column_index(o.column);
+  read.channel = parameters::column_index(o.channel);
   read.max_bytes = o.max_input_mib > (UINT64_MAX >> 20) ? UINT64_MAX : o.max_input_mib << 20;
   read.wait_seconds = o.input_wait;
   records::Record rec = records::read_record(file, read);
@@ -111,6 +122,36 @@ records::Record read_input_record(const std::string& file, const RecordInputOpti
     }
   }
   return rec;
+}
+
+std::vector<records::Record> read_suite_records(const std::string& list,
+                                                const RecordInputOptions& options, bool quiet,
+                                                std::vector<std::string>& unread_paths,
+                                                std::vector<std::string>& unread_messages) {
+  std::vector<records::Record> out;
+  for (const records::SuiteEntry& entry : records::read_suite_list(list)) {
+    RecordInputOptions row = options;
+    if (entry.unit) row.units = std::string(records::unit_name(*entry.unit));
+    if (entry.dt) row.dt = *entry.dt;
+    if (entry.column) row.column = *entry.column + 1;
+    if (entry.channel) row.channel = *entry.channel + 1;
+    try {
+      records::Record rec = read_input_record(entry.file, row, quiet);
+      records::apply_suite_entry(entry, rec);
+      if (const std::string problem = parameters::check_record(rec.time, rec.accel);
+          !problem.empty()) {
+        throw std::invalid_argument(problem);
+      }
+      out.push_back(std::move(rec));
+    } catch (const std::exception& e) {
+      const std::string message =
+          fmt::format("{}:{}: {}", list, entry.line, read_error_message(entry.file, e));
+      diagnose(message);
+      unread_paths.push_back(entry.file);
+      unread_messages.push_back(message);
+    }
+  }
+  return out;
 }
 
 std::string read_error_message(const std::string& file, const std::exception& error) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "torvek/records.hpp"
 
@@ -20,6 +21,7 @@ struct RecordInputOptions {
   std::string input_format = "auto";
   double dt = 0;           // 0: not given
   std::size_t column = 1;  // 1-based acceleration column of a plain column file
+  std::size_t channel = 1;  // 1-based channel of a file holding several (COSMOS, CSMIP)
   std::size_t max_input_mib =
       records::kDefaultMaxInputBytes >> 20;  // larger record files are refused
   double input_wait =
@@ -45,6 +47,15 @@ void add_spring_options(CLI::App& command, std::string& model, double& alpha, st
 // for a bad option value.
 records::Record read_input_record(const std::string& file, const RecordInputOptions& options,
                                   bool quiet);
+
+// Reads the records a suite list names (torvek/suite_list.hpp): each row's unit, dt, column and
+// channel over `options`, its scale factor and component name applied. A record that cannot be
+// read is reported ("FILE:LINE: problem", with the list's line) and listed in `unread`. Throws
+// records::ReadError for a list that cannot be read.
+std::vector<records::Record> read_suite_records(const std::string& list,
+                                                const RecordInputOptions& options, bool quiet,
+                                                std::vector<std::string>& unread_paths,
+                                                std::vector<std::string>& unread_messages);
 
 // The message for a read failure: "FILE:LINE: MESSAGE", or "FILE: MESSAGE" about the whole file.
 std::string read_error_message(const std::string& file, const std::exception& error);

@@ -93,8 +93,9 @@ void bind_records(py::module_& m) {
       "read_record",
       [](const std::string& path, const std::optional<std::string>& format,
          const std::optional<std::string>& units, std::optional<double> dt, std::size_t column,
-         std::uint64_t max_bytes, double wait_seconds) {
+         std::uint64_t max_bytes, double wait_seconds, std::size_t channel) {
         records::ReadOptions options = read_options(format, units, dt, column);
+        options.channel = channel;
         options.max_bytes = max_bytes;
         options.wait_seconds = wait_seconds;
         return read_with([&] { return records::read_record(path, options); });
@@ -102,18 +103,20 @@ void bind_records(py::module_& m) {
       py::arg("path"), py::arg("format") = py::none(), py::arg("units") = py::none(),
       py::arg("dt") = py::none(), py::arg("column") = 0,
       py::arg("max_bytes") = records::kDefaultMaxInputBytes,
-      py::arg("wait_seconds") = records::kDefaultInputWaitSeconds);
+      py::arg("wait_seconds") = records::kDefaultInputWaitSeconds, py::arg("channel") = 0);
   m.def(
       "parse_record",
       [](const py::bytes& content, const std::string& name,
          const std::optional<std::string>& format, const std::optional<std::string>& units,
-         std::optional<double> dt, std::size_t column) {
-        const records::ReadOptions options = read_options(format, units, dt, column);
+         std::optional<double> dt, std::size_t column, std::size_t channel) {
+        records::ReadOptions options = read_options(format, units, dt, column);
+        options.channel = channel;
         const std::string text = content;
         return read_with([&] { return records::parse_record(text, name, options); });
       },
       py::arg("content"), py::arg("name"), py::arg("format") = py::none(),
-      py::arg("units") = py::none(), py::arg("dt") = py::none(), py::arg("column") = 0);
+      py::arg("units") = py::none(), py::arg("dt") = py::none(), py::arg("column") = 0,
+      py::arg("channel") = 0);
   // Units are spelled many ways ("gal", "cm/s/s", "m/s^2"); the package keeps the readers' one
   // canonical name, so spectra of records and of bare arrays compare and tabulate alike.
   m.def("unit_name", [](const std::string& unit) {

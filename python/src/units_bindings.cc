@@ -12,6 +12,7 @@
 #include "bindings.hpp"
 #include "numpy_arrays.hpp"
 #include "torvek/records.hpp"
+#include "torvek/suite_list.hpp"
 #include "torvek/units_policy.hpp"
 
 namespace py = pybind11;
@@ -30,6 +31,43 @@ records::Unit unit_of(const std::string& name) {
 }  // namespace
 
 void bind_units(py::module_& m) {
+  m.attr("suite_columns") = [] {
+    py::list out;
+    for (const std::string_view c : records::kSuiteColumns) out.append(std::string(c));
+    return out;
+  }();
+  m.def(
+      "read_suite",
+      [](const std::string& path) {
+        std::vector<records::SuiteEntry> entries;
+        try {
+          entries = records::read_suite_list(path);
+        } catch (const records::ReadError& e) {
+          // As a record's read error: torvek.ReadError with the list and its line.
+          const py::object cls = py::module_::import("torvek._errors").attr("ReadError");
+          const py::object exc = cls(py::str(e.message()), py::str(e.file()), e.line());
+          PyErr_SetObject(cls.ptr(), exc.ptr());
+          throw py::error_already_set();
+        }
+        py::list out;
+        for (const records::SuiteEntry& e : entries) {
+          py::dict row;
+          row["file"] = e.file;
+          row["line"] = e.line;
+          row["unit"] = e.unit ? py::object(py::str(std::string(records::unit_name(*e.unit)))) : py::none();
+          row["dt"] = e.dt ? py::object(py::float_(*e.dt)) : py::none();
+          row["column"] = e.column ? py::object(py::int_(*e.column)) : py::none();
+          row["channel"] = e.channel ? py::object(py::int_(*e.channel)) : py::none();
+          row["scale"] = e.scale;
+          row["component"] = e.component;
+          row["station"] = e.station;
+          out.append(row);
+        }
+        return out;
+      },
+      py::arg("path"),
+      "The rows of a suite list (torvek/suite_list.hpp): file resolved against the list's folder, "
+      "0-based column and channel, None where a cell is empty");
   m.attr("assumed_unit") = std::string(records::unit_name(records::kAssumedUnit));
   m.attr("table_strength_unit") = std::string(records::kTableStrengthUnitName);
   m.attr("table_displacement_unit") = std::string(records::kTableDisplacementUnitName);

@@ -45,6 +45,7 @@ __all__ = [
     "available_kernels",
     "elastic", "ElasticSpectrum", "period_grid", "format_period",
     "response", "ductility", "extras", "ResponseHistory", "DuctilitySpectrum", "MODELS", "default_jobs",
+    "read_suite",
 ]
 
 __version__ = _core.version
@@ -102,6 +103,7 @@ class Record:
     format: str = "columns"     # reader that produced it
     unit_from_file: bool = False
     description: str = ""
+    station: str = ""           # a station or pair id, from a suite list
 
     def __post_init__(self):
         time, accel = _check.record_arrays(self.time, self.accel)
@@ -429,7 +431,8 @@ def _record_from(result, units):
     return record
 
 
-def read_record(path, format=None, units=None, dt=None, column=1, max_input_size=256, input_wait=30.0):
+def read_record(path, format=None, units=None, dt=None, column=1, max_input_size=256, input_wait=30.0,
+                channel=1):
     """Reads a ground-motion record file.
 
     format: None or "auto" to detect it from the content, or one of "peer" (PEER NGA .AT2),
@@ -445,6 +448,8 @@ def read_record(path, format=None, units=None, dt=None, column=1, max_input_size
     max_input_size: the largest file read, in MiB (as --max-input-size); a larger one is refused.
     input_wait: seconds a FIFO or a device may give no data before the read is given up (as
         --input-wait).
+    channel: for a file holding several channels (COSMOS, CSMIP), which one, counting from 1 (as
+        --channel).
 
     Returns a Record, its accelerations in the unit of the file (not converted). Raises
     FileNotFoundError for a missing file, IsADirectoryError for a directory and torvek.ReadError
@@ -462,17 +467,56 @@ def read_record(path, format=None, units=None, dt=None, column=1, max_input_size
     if not _os.path.exists(path):
         raise FileNotFoundError(2, "no such record file", path)
     return _record_from(_core.read_record(path, *_read_options(format, units, dt, column),
-                                          min(max_input_size, 2**44) << 20, input_wait), units)
+                                          min(max_input_size, 2**44) << 20, input_wait,
+                                          _check.column(channel, "channel")), units)
 
 
-def parse_record(content, name="<memory>", format=None, units=None, dt=None, column=1):
+def parse_record(content, name="<memory>", format=None, units=None, dt=None, column=1, channel=1):
     """Like read_record, for the content of a file held in memory (str or bytes)."""
     if isinstance(content, str):
         content = content.encode("utf-8")
     if not isinstance(content, (bytes, bytearray, memoryview)):
         raise TypeError(f"content must be str or bytes, not {type(content).__name__}")
     return _record_from(_core.parse_record(bytes(content), str(name),
-                                           *_read_options(format, units, dt, column)), units)
+                                           *_read_options(format, units, dt, column),
+                                           _check.column(channel, "channel")), units)
+
+
+def read_suite(path, **read_options):
+    """Reads the records of a suite list: a CSV file with a heading row naming its columns, one
+    row per record, as ``torvek spectrum --suite`` reads it:
+
+        file,unit,dt,column,channel,scale,component,station
+        elcentro.txt,g,,,,,elc_ns,ELC
+        ce36456.V2,,,,2,,ce_ch2,CE
+
+    file (required; relative to the list's folder), unit (where the file states none), dt, column
+    and channel (from 1), scale (every acceleration multiplied by it), component (the record's
+    name in tables) and station (kept as Record.station). Empty cells take the defaults; blank
+    lines and lines starting with # are skipped. read_options (format=, units=, dt=, column=,
+    max_input_size=, input_wait=, channel=) apply to every row, under what the row states.
+
+    Returns a list of Records. A bad list raises torvek.ReadError naming the list and its line; a
+    record that cannot be read raises torvek.ReadError naming the list's line and the file's.
+    """
+    path = _os.fsdecode(_os.fspath(path))
+    if not _os.path.exists(path):
+        raise FileNotFoundError(2, "no such suite list", path)
+    records = []
+    for row in _core.read_suite(path):
+        options = dict(read_options)
+        for key in ("unit", "dt", "column", "channel"):
+            if row[key] is not None:
+                options["units" if key == "unit" else key] = row[key] + 1 if key in ("column", "channel") else row[key]
+        try:
+            record = read_record(row["file"], **options)
+        except (ReadError, OSError) as error:
+            raise ReadError(f"{row['file']}: {error}", path, row["line"]) from error
+        accel = record.accel * row["scale"] if row["scale"] != 1.0 else record.accel
+        records.append(Record(record.time, accel, unit=record.unit, name=row["component"] or record.name,
+                              path=record.path, format=record.format, unit_from_file=record.unit_from_file,
+                              description=record.description, station=row["station"]))
+    return records
 
 
 def _read_options(format, units, dt, column):

@@ -124,12 +124,17 @@ def routine_search(grid, tolerance, model, alpha):
     _policy(_core.check_routine_spring(model, alpha), "model" if model != "epp" else "alpha")
 
 
-def column(value):
+def column(value, name="column"):
     """The readers' 0-based index of a column number that counts from 1 (1 = the first
-    acceleration column after the time column), as on the command line."""
+    acceleration column after the time column), as on the command line; or of a channel number
+    (name="channel"), which counts from 1 too."""
     if isinstance(value, bool) or not isinstance(value, numbers.Integral):
-        raise TypeError(f"column must be an integer, not {type(value).__name__}")
+        raise TypeError(f"{name} must be an integer, not {type(value).__name__}")
     value = int(value)
+    if name == "channel":
+        if value < 1:
+            raise ValueError(f"channel: {value} is not a channel: channels count from 1")
+        return value - 1
     _policy(_core.check_column(max(min(value, 2**63 - 1), -2**63)), "column")
     return value - 1
 
