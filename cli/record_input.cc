@@ -14,6 +14,7 @@
 #include "torvek/hysteresis.hpp"
 #include "torvek/parameters.hpp"
 #include "torvek/suite_list.hpp"
+#include "torvek/units_policy.hpp"
 
 namespace torvek::cli {
 
@@ -60,6 +61,9 @@ void add_record_input_options(CLI::App& cmd, RecordInputOptions& o, const Record
       "Which channel of a file holding several (COSMOS, CSMIP), counting from 1")
       ->type_name("N")
       ->default_str("1");
+  cmd.add_flag("--strict", o.strict,
+               "Refuse a record whose peak acceleration or sample interval looks read in the wrong "
+               "unit (by default a warning)");
   if (!offer.limits) return;
   add_whole_option(
       cmd, "--max-input-size", o.max_input_mib, parameters::check_max_input_size,
@@ -111,6 +115,11 @@ records::Record read_input_record(const std::string& file, const RecordInputOpti
   // The same record checks as every front end: samples, spacing and some motion.
   if (const std::string problem = parameters::check_record(rec.time, rec.accel); !problem.empty()) {
     throw std::invalid_argument(problem);
+  }
+  // What real motions reach (torvek/units_policy.hpp): outside it, most likely a unit slip.
+  if (const std::string problem = records::plausibility_problem(rec, rec.unit); !problem.empty()) {
+    if (o.strict) throw records::ReadError(file, 0, problem + " (refused by --strict)");
+    diagnose(fmt::format("warning: {}: {}", file, problem));
   }
   if (!quiet) {
     if (!rec.unit_from_file && !units_given) {

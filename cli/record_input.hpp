@@ -22,6 +22,7 @@ struct RecordInputOptions {
   double dt = 0;           // 0: not given
   std::size_t column = 1;  // 1-based acceleration column of a plain column file
   std::size_t channel = 1;  // 1-based channel of a file holding several (COSMOS, CSMIP)
+  bool strict = false;      // a record that looks read in the wrong unit is refused, not warned of
   std::size_t max_input_mib =
       records::kDefaultMaxInputBytes >> 20;  // larger record files are refused
   double input_wait =

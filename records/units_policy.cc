@@ -1,5 +1,11 @@
 #include "torvek/units_policy.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "torvek/parameters.hpp"
+
 namespace torvek::records {
 
 Unit known_unit(Unit unit) { return unit == Unit::unknown ? kAssumedUnit : unit; }
@@ -31,6 +37,57 @@ std::string_view displacement_unit_name(Unit unit) {
 
 double displacement_factor(Unit unit) {
   return unit == Unit::g ? standard_gravity(Unit::m_s2) : 1.0;
+}
+
+namespace {
+
+// The unit the peak most likely is in: of those that put it inside what real motions reach, the one
+// nearest (on a log scale) a strong motion of 0.3 g.
+std::string likely_unit(double peak) {
+  std::string best;
+  double distance = HUGE_VAL;
+  for (const Unit u : {Unit::g, Unit::m_s2, Unit::cm_s2, Unit::in_s2}) {
+    const double pga = peak / standard_gravity(u);
+    if (pga < kLowestPga || pga > kHighestPga) continue;
+    const double d = std::abs(std::log10(pga / 0.3));
+    if (d < distance) {
+      distance = d;
+      best = std::string(unit_name(u));
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+std::string plausibility_problem(const Record& record, Unit unit) {
+  double peak = 0;
+  for (const double a : record.accel) peak = std::max(peak, std::abs(a));
+  const Unit u = known_unit(unit);
+  const double pga = peak / standard_gravity(u);
+  if (peak > 0 && (pga > kHighestPga || pga < kLowestPga)) {
+    const std::string likely = likely_unit(peak);
+    return "the peak ground acceleration read in " + std::string(unit_name(u)) + " is " +
+           parameters::number_text(pga) + " g, " +
+           (pga > kHighestPga ? "above what real motions reach (" +
+                                    parameters::number_text(kHighestPga) + " g)"
+                              : "below what a recorded motion reaches (" +
+                                    parameters::number_text(kLowestPga) + " g)") +
+           (likely.empty() || likely == unit_name(u) ? std::string()
+                                                     : "; its numbers look like " + likely) +
+           " (give the unit with --units or units=)";
+  }
+  if (record.time.size() >= 2) {
+    const double dt = record.time[1] - record.time[0];
+    if (dt > kLongestDt || dt < kShortestDt) {
+      return "the sample interval is " + parameters::number_text(dt) +
+             " s, outside the " + parameters::number_text(kShortestDt) + " s .. " +
+             parameters::number_text(kLongestDt) + " s of recorded motions: " +
+             (dt > kLongestDt ? "are the time and --dt (dt=) in seconds?"
+                              : "is the time in seconds, not minutes or hours?");
+    }
+  }
+  return {};
 }
 
 }  // namespace torvek::records

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,5 +43,19 @@ double metres_per_g_s2();
 // in for in/s2; and the factor that takes a displacement in the record's unit times s^2 into it.
 std::string_view displacement_unit_name(Unit unit);
 double displacement_factor(Unit unit);
+
+// What real ground motions reach: a peak ground acceleration from kLowestPga to kHighestPga (in g)
+// and a sample interval from kShortestDt to kLongestDt (s). A record outside is most likely read
+// in the wrong unit (a file in cm/s2 read as g has a PGA of hundreds of g) or with its time in
+// another unit than seconds.
+inline constexpr double kHighestPga = 5.0;
+inline constexpr double kLowestPga = 1e-4;
+inline constexpr double kShortestDt = 1e-4;
+inline constexpr double kLongestDt = 0.1;
+
+// Why the record looks implausible in the unit it is read in, naming the likely unit ("" when it
+// looks like a ground motion). `unit` is the unit its accelerations are taken in. Front ends warn
+// with it after the file's name, or refuse the record when asked to be strict (--strict).
+std::string plausibility_problem(const Record& record, Unit unit);
 
 }  // namespace torvek::records

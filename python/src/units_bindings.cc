@@ -31,6 +31,16 @@ records::Unit unit_of(const std::string& name) {
 }  // namespace
 
 void bind_units(py::module_& m) {
+  m.def(
+      "plausibility_problem",
+      [](const py::handle& time, const py::handle& accel, const std::string& unit) {
+        records::Record r;
+        r.time = series(time, "time");
+        r.accel = series(accel, "accel");
+        return records::plausibility_problem(r, unit_of(unit));
+      },
+      py::arg("time"), py::arg("accel"), py::arg("unit"),
+      "Why a record looks read in the wrong unit (its PGA or sample interval), or ''");
   m.attr("suite_columns") = [] {
     py::list out;
     for (const std::string_view c : records::kSuiteColumns) out.append(std::string(c));

@@ -30,7 +30,7 @@ import numpy as _np
 
 from . import _core
 from . import _validate as _check
-from ._errors import BatchError, ReadError, UnitWarning
+from ._errors import BatchError, PlausibilityWarning, ReadError, UnitWarning
 from ._table import to_excel, to_pandas, to_table
 from ._elastic import ElasticSpectrum, format_period, period_grid
 from ._elastic import elastic as _elastic
@@ -45,7 +45,7 @@ __all__ = [
     "available_kernels",
     "elastic", "ElasticSpectrum", "period_grid", "format_period",
     "response", "ductility", "extras", "ResponseHistory", "DuctilitySpectrum", "MODELS", "default_jobs",
-    "read_suite",
+    "read_suite", "PlausibilityWarning",
 ]
 
 __version__ = _core.version
@@ -419,8 +419,14 @@ def elastic(time, accel=None, *, damping=DEFAULT_DAMPING, periods=None, points_p
 elastic.__doc__ = _elastic.__doc__
 
 
-def _record_from(result, units):
+def _record_from(result, units, strict=False):
     record = Record(**result)
+    # What real motions reach (torvek/units_policy.hpp): outside it, most likely a unit slip.
+    problem = _core.plausibility_problem(record.time, record.accel, record.unit or "")
+    if problem and strict:
+        raise ReadError(problem + " (refused by strict=True)", record.path or record.name, 0)
+    if problem:
+        _warnings.warn(f"{record.path or record.name}: {problem}", PlausibilityWarning, stacklevel=3)
     if not record.unit_from_file and units is None:
         # As the command line notes it: a file without a stated unit is read as g (plain columns),
         # which is right for most exchanged column files but silently wrong for the rest.
@@ -432,7 +438,7 @@ def _record_from(result, units):
 
 
 def read_record(path, format=None, units=None, dt=None, column=1, max_input_size=256, input_wait=30.0,
-                channel=1):
+                channel=1, strict=False):
     """Reads a ground-motion record file.
 
     format: None or "auto" to detect it from the content, or one of "peer" (PEER NGA .AT2),
@@ -450,6 +456,9 @@ def read_record(path, format=None, units=None, dt=None, column=1, max_input_size
         --input-wait).
     channel: for a file holding several channels (COSMOS, CSMIP), which one, counting from 1 (as
         --channel).
+    strict: a record whose peak acceleration (above 5 g or below 1e-4 g in the unit read) or sample
+        interval (outside 1e-4 .. 0.1 s) looks like a unit slip raises torvek.ReadError instead of
+        the torvek.PlausibilityWarning it gets otherwise (as --strict).
 
     Returns a Record, its accelerations in the unit of the file (not converted). Raises
     FileNotFoundError for a missing file, IsADirectoryError for a directory and torvek.ReadError
@@ -468,10 +477,11 @@ def read_record(path, format=None, units=None, dt=None, column=1, max_input_size
         raise FileNotFoundError(2, "no such record file", path)
     return _record_from(_core.read_record(path, *_read_options(format, units, dt, column),
                                           min(max_input_size, 2**44) << 20, input_wait,
-                                          _check.column(channel, "channel")), units)
+                                          _check.column(channel, "channel")), units, strict)
 
 
-def parse_record(content, name="<memory>", format=None, units=None, dt=None, column=1, channel=1):
+def parse_record(content, name="<memory>", format=None, units=None, dt=None, column=1, channel=1,
+                 strict=False):
     """Like read_record, for the content of a file held in memory (str or bytes)."""
     if isinstance(content, str):
         content = content.encode("utf-8")
@@ -479,7 +489,7 @@ def parse_record(content, name="<memory>", format=None, units=None, dt=None, col
         raise TypeError(f"content must be str or bytes, not {type(content).__name__}")
     return _record_from(_core.parse_record(bytes(content), str(name),
                                            *_read_options(format, units, dt, column),
-                                           _check.column(channel, "channel")), units)
+                                           _check.column(channel, "channel")), units, strict)
 
 
 def read_suite(path, **read_options):

@@ -43,3 +43,9 @@ class BatchError(RuntimeError):
 class UnitWarning(UserWarning):
     """A record file does not state the unit of its accelerations, and none was passed: it is read
     as g. Pass ``units=`` to :func:`torvek.read_record` to say which unit it is (and silence this)."""
+
+
+class PlausibilityWarning(UnitWarning):
+    """A record's peak acceleration or sample interval is outside what real motions reach in the
+    unit it was read in: most likely a unit slip (a file in m/s2 read as g). The message names the
+    file and the likely unit. ``read_record(..., strict=True)`` refuses such a record instead."""
