@@ -36,8 +36,8 @@ struct SpectrumOptions {
       input;  // --units, --input-format, --dt, --column, --max-input-size, --input-wait
   bool quiet = false;
   bool extras = false;  // per-period extras at each row's strength (cli/search_extras.hpp)
-  std::string engine = "fast";
-  std::string search = "verified";  // or "routine": TORVEK's strengths, checked
+  std::string engine{parameters::kDefaultEngine};
+  std::string search{parameters::kDefaultSearch};  // or "routine": TORVEK's strengths, checked
   std::vector<double> periods;      // the grid of --periods (the routine's 400 unless given)
   double tolerance =
       parameters::kDefaultTolerance;  // verified search: half-width of the band, relative to mu

@@ -114,6 +114,10 @@ inline constexpr std::array<std::string_view, 5> kPlotQuantities{"cy", "strength
 // What a batch does when some of its records fail: raise once every job is done, or keep the
 // failures in the results returned, in their places.
 inline constexpr std::array<std::string_view, 2> kBatchErrorPolicies{"raise", "keep"};
+// The defaults of every front end: the first name of each list.
+inline constexpr std::string_view kDefaultEngine = kEngineNames[0];
+inline constexpr std::string_view kDefaultSearch = kSearchNames[0];
+inline constexpr std::string_view kDefaultBatchErrorPolicy = kBatchErrorPolicies[0];
 
 // Shortest text that reads back as the same double ("0.05", "1e+300", "nan"), for messages.
 std::string number_text(double value);

@@ -12,6 +12,7 @@
 
 #include "bindings.hpp"
 #include "torvek/hysteresis.hpp"
+#include "torvek/kernels.hpp"
 #include "torvek/parameters.hpp"
 #include "torvek/periods.hpp"
 #include "torvek/records.hpp"
@@ -94,6 +95,11 @@ void bind_parameters(py::module_& m) {
   m.attr("default_nsub") = parameters::kDefaultNsub;
   m.attr("default_damping") = parameters::kDefaultDamping;
   m.attr("default_tolerance") = parameters::kDefaultTolerance;
+  m.attr("default_engine") = std::string(parameters::kDefaultEngine);
+  m.attr("default_search") = std::string(parameters::kDefaultSearch);
+  m.attr("default_error_policy") = std::string(parameters::kDefaultBatchErrorPolicy);
+  m.attr("default_model") = std::string(spring_laws().front().name);
+  m.attr("default_kernel") = std::string(kernel_names().front());
   m.attr("min_nsub") = parameters::kMinNsub;
   m.attr("max_nsub") = parameters::kMaxNsub;
 }

@@ -57,6 +57,12 @@ PERIOD_COUNT = _core.period_count  # 400 periods, 0.01 s .. 4.00 s
 DEFAULT_NSUB = _core.default_nsub
 DEFAULT_DAMPING = _core.default_damping  # 5 % of critical, the usual design value
 _DEFAULT_TOLERANCE = _core.default_tolerance  # the verified search's band: 1 %, the routine's own
+# Every default the command line has too, from the same C++ constants (torvek/parameters.hpp).
+_DEFAULT_SEARCH = _core.default_search  # "verified"
+_DEFAULT_ENGINE = _core.default_engine  # "fast"
+_DEFAULT_KERNEL = _core.default_kernel  # "automatic"
+_DEFAULT_MODEL = _core.default_model  # "epp"
+_DEFAULT_ERRORS = _core.default_error_policy  # "raise"
 
 ENGINES = _core.engine_names  # "fast", "reference"
 SEARCHES = _core.search_names  # "verified", "routine"
@@ -151,7 +157,7 @@ class Spectrum:
     achieved: _np.ndarray = None         # ductility demand integrated at the strength (NaN where none)
     elastic_strength: _np.ndarray = None  # Fe = omega^2 x the peak elastic displacement; R = Fe / Fy
     search: str = "routine"              # "verified" or "routine"
-    tolerance: float = 0.01              # half-width of the band, relative to the ductility
+    tolerance: float = _DEFAULT_TOLERANCE  # half-width of the band, relative to the ductility
     solutions: _np.ndarray = None        # verified: strength ranges reaching the band seen by its scan
     strength_ratio: _np.ndarray = None   # verified: eta = Fy / Fe
     accepted: _np.ndarray = None         # routine: bool, a strength was accepted (found or off target)
@@ -165,7 +171,7 @@ class Spectrum:
                                 # record's unit is not known (its numbers searched as they are)
     record: str = ""            # record name, when known
     record_index: int = None    # position of the record in the batch (spectra only)
-    model: str = "epp"          # spring law of the search: "epp", or "bilinear"/"clough" (verified only)
+    model: str = _DEFAULT_MODEL  # spring law of the search: "epp", or "bilinear"/"clough" (verified only)
     alpha: float = 0.0          # post-yield stiffness ratio of bilinear and clough
     input_unit: str = None      # the unit the record was read in, when known
 
@@ -263,8 +269,8 @@ def _as_record(item, where="", units=None):
 
 
 def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_DAMPING,
-             search="verified", periods=None, tolerance=_DEFAULT_TOLERANCE, engine="fast", kernel="automatic",
-             units=None, model="epp", alpha=0.0, jobs=0):
+             search=_DEFAULT_SEARCH, periods=None, tolerance=_DEFAULT_TOLERANCE, engine=_DEFAULT_ENGINE,
+             kernel=_DEFAULT_KERNEL, units=None, model=_DEFAULT_MODEL, alpha=0.0, jobs=0):
     """The constant-ductility strength spectrum of one record.
 
     ``spectrum(time, accel, ductility=4)`` or ``spectrum(record, ductility=4)``.
@@ -325,9 +331,9 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
                      record=name, tolerance=tolerance, model=model, alpha=alpha)
 
 
-def spectra(records, *, ductility, damping=DEFAULT_DAMPING, nsub=DEFAULT_NSUB, search="verified",
-            periods=None, tolerance=_DEFAULT_TOLERANCE, model="epp", alpha=0.0, jobs=0,
-            engine="fast", kernel="automatic", errors="raise", threads=None):
+def spectra(records, *, ductility, damping=DEFAULT_DAMPING, nsub=DEFAULT_NSUB, search=_DEFAULT_SEARCH,
+            periods=None, tolerance=_DEFAULT_TOLERANCE, model=_DEFAULT_MODEL, alpha=0.0, jobs=0,
+            engine=_DEFAULT_ENGINE, kernel=_DEFAULT_KERNEL, errors=_DEFAULT_ERRORS, threads=None):
     """Spectra of many records for every damping and ductility, on the one pool of worker threads,
     run as `torvek spectrum` runs them: the same table (to_table) bit for bit.
 

@@ -113,7 +113,7 @@ class DuctilitySpectrum:
 
 
 def response(record, accel=None, *, period, damping=_core.default_damping, strength=None, cy=None, R=None, ductility=None,
-             model="epp", alpha=0.0, nsub=_core.default_nsub, units=None):
+             model=_core.default_model, alpha=0.0, nsub=_core.default_nsub, units=None):
     """The response history of one inelastic oscillator of unit mass.
 
     ``response(record, period=0.5, R=4)`` or ``response(time, accel, period=0.5, cy=0.2, units="g")``.
@@ -142,7 +142,7 @@ def response(record, accel=None, *, period, damping=_core.default_damping, stren
 
 
 def ductility(record, accel=None, *, R=None, cy=None, strength=None, damping=_core.default_damping, periods=None,
-              model="epp", alpha=0.0, nsub=_core.default_nsub, jobs=0, units=None, threads=None):
+              model=_core.default_model, alpha=0.0, nsub=_core.default_nsub, jobs=0, units=None, threads=None):
     """Constant-strength spectrum: the ductility demand at each period for given strengths.
 
     ``ductility(record, R=[2, 4, 6])`` or ``ductility(record, cy=0.1, periods=[0.5, 1, 2])``.
@@ -179,7 +179,7 @@ def ductility(record, accel=None, *, R=None, cy=None, strength=None, damping=_co
                              model=model, alpha=alpha, damping=damping, unit=unit, record=name, **shaped)
 
 
-def extras(record, spectrum, *, model="epp", alpha=0.0, jobs=0, threads=None):
+def extras(record, spectrum, *, model=_core.default_model, alpha=0.0, jobs=0, threads=None):
     """Per-period extras of a strength spectrum: one integration at each period's strength.
 
     ``extras(record, torvek.spectrum(record, ductility=4))``: the record the spectrum was computed

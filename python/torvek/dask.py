@@ -41,8 +41,9 @@ def _spectra_task(record, ductilities, damping, options):
 
 
 def spectra(client, files, *, ductility, damping=torvek.DEFAULT_DAMPING, nsub=torvek.DEFAULT_NSUB,
-            search="verified", periods=None, tolerance=torvek._core.default_tolerance, model="epp", alpha=0.0, engine="fast",
-            kernel="automatic", **read_options):
+            search=torvek._DEFAULT_SEARCH, periods=None, tolerance=torvek._DEFAULT_TOLERANCE,
+            model=torvek._DEFAULT_MODEL, alpha=0.0, engine=torvek._DEFAULT_ENGINE, kernel=torvek._DEFAULT_KERNEL,
+            **read_options):
     """Spectra of record files on the workers of a distributed.Client; returns a table.
 
     files: paths of record files (read with torvek.read_record(path, **read_options)), or
@@ -134,8 +135,9 @@ def ductility(client, files, **options):
 
 
 def extras(client, files, *, ductility, damping=torvek.DEFAULT_DAMPING, nsub=torvek.DEFAULT_NSUB,
-           search="verified", periods=None, tolerance=torvek._core.default_tolerance, model="epp", alpha=0.0,
-           engine="fast", kernel="automatic", **read_options):
+           search=torvek._DEFAULT_SEARCH, periods=None, tolerance=torvek._DEFAULT_TOLERANCE,
+           model=torvek._DEFAULT_MODEL, alpha=0.0, engine=torvek._DEFAULT_ENGINE, kernel=torvek._DEFAULT_KERNEL,
+           **read_options):
     """Strength spectra and their extras on the workers, one task per record and damping: a list of
     (Spectrum, extras) pairs in the order of torvek.spectra, each the local
     ``(s, torvek.extras(record, s, model=model, alpha=alpha))`` bit for bit."""
