@@ -8,6 +8,7 @@
 #include <pybind11/stl.h>
 
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <string>
 #include <utility>
@@ -16,9 +17,11 @@
 #include "bindings.hpp"
 #include "numpy_arrays.hpp"
 #include "torvek/batch.hpp"
+#include "torvek/elastic.hpp"
 #include "torvek/records.hpp"
 #include "torvek/routine_status.hpp"
 #include "torvek/spectrum_runs.hpp"
+#include "torvek/thread_pool.hpp"
 #include "torvek/units_policy.hpp"
 #include "torvek/verified.hpp"
 
@@ -139,9 +142,58 @@ py::list routine_batch(const py::sequence& records, std::int32_t nsub,
   return out;
 }
 
+// Elastic spectra of many records on the pool, one record per job, in the records' own units.
+// One (dict or None, error) per record.
+py::list elastic_batch(const py::sequence& records, double damping,
+                       const std::vector<double>& periods, int points_per_interval, unsigned jobs) {
+  std::vector<std::vector<double>> time, accel;
+  for (const py::handle item : records) {
+    if (!py::isinstance<py::sequence>(item) || py::len(item) != 2) {
+      throw py::type_error("each record must be a (time, accel) pair");
+    }
+    const auto pair = py::reinterpret_borrow<py::sequence>(item);
+    time.push_back(series(pair[0], "time"));
+    accel.push_back(series(pair[1], "accel"));
+  }
+  std::vector<ElasticSpectrum> results(time.size());
+  std::vector<std::string> errors(time.size());
+  {
+    py::gil_scoped_release release;
+    parallel_for(time.size(), jobs, [&](std::size_t r) {
+      try {
+        results[r] = compute_elastic_spectrum(time[r], accel[r], damping, periods,
+                                              ElasticOptions{points_per_interval});
+      } catch (const std::exception& e) {
+        errors[r] = e.what();
+      }
+    });
+  }
+  py::list out;
+  for (std::size_t r = 0; r < results.size(); ++r) {
+    if (!errors[r].empty()) {
+      out.append(py::make_tuple(py::none(), py::str(errors[r])));
+      continue;
+    }
+    const ElasticSpectrum& e = results[r];
+    py::dict d;
+    d["period"] = array_of(e.period);
+    d["sd"] = array_of(e.sd);
+    d["psv"] = array_of(e.psv);
+    d["psa"] = array_of(e.psa);
+    d["sa"] = array_of(e.sa);
+    d["sv"] = array_of(e.sv);
+    out.append(py::make_tuple(d, py::str("")));
+  }
+  return out;
+}
+
 }  // namespace
 
 void bind_batches(py::module_& m) {
+  m.def("elastic_batch", &elastic_batch, py::arg("records"), py::arg("damping"), py::arg("periods"),
+        py::arg("points_per_interval") = 1, py::arg("jobs") = 0,
+        "(time, accel) records through compute_elastic_spectrum on the pool; one (dict or None, "
+        "error) per record");
   m.def("verified_batch", &verified_batch, py::arg("records"), py::arg("nsub"),
         py::arg("damping_ratios"), py::arg("target_ductilities"), py::arg("periods"),
         py::arg("tolerance"), py::arg("engine") = "fast", py::arg("kernel") = "automatic",

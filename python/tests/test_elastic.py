@@ -107,3 +107,18 @@ def test_peaks_between_samples(elcentro):
     inside = torvek.elastic(*elcentro, periods="0.02:0.2:0.02", points_per_interval=8)
     assert np.all(inside.sd >= at.sd * (1 - 1e-12))
     assert inside.sd[0] > at.sd[0] * 1.01  # one sample interval per cycle at 0.02 s
+
+
+def test_elastic_spectra_are_the_single_calls_on_any_thread_count(elcentro_path):
+    record = torvek.read_record(elcentro_path, units="g")
+    records = [record, (record.time[:700], -record.accel[:700]), torvek.Record(record.time, record.accel * 9.80665,
+                                                                               unit="m/s2", name="si")]
+    options = {"damping": 0.02, "periods": "log:0.05:5:40", "points_per_interval": 3}
+    expected = [torvek.elastic(r, **options) if isinstance(r, torvek.Record) else torvek.elastic(*r, **options)
+                for r in records]
+    for jobs in (1, 3):
+        got = torvek.elastic_spectra(records, jobs=jobs, **options)
+        assert [(s.record, s.unit) for s in got] == [("elcentro1940_ns_dt002", "g"), ("", None), ("si", "m/s2")]
+        for g, e in zip(got, expected):
+            for name in ("period", "sd", "psv", "psa", "sa", "sv"):
+                assert np.array_equal(getattr(g, name).view(np.uint64), getattr(e, name).view(np.uint64)), name

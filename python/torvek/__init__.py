@@ -45,7 +45,7 @@ __all__ = [
     "available_kernels",
     "elastic", "ElasticSpectrum", "period_grid", "format_period",
     "response", "ductility", "extras", "ResponseHistory", "DuctilitySpectrum", "MODELS", "default_jobs",
-    "read_suite", "PlausibilityWarning",
+    "read_suite", "PlausibilityWarning", "elastic_spectra",
 ]
 
 __version__ = _core.version
@@ -423,6 +423,38 @@ def elastic(time, accel=None, *, damping=DEFAULT_DAMPING, periods=None, points_p
 
 
 elastic.__doc__ = _elastic.__doc__
+
+
+def elastic_spectra(records, *, damping=DEFAULT_DAMPING, periods=None, points_per_interval=1, jobs=0):
+    """Elastic response spectra of many records on the pool, one record per job: the list
+    ``[torvek.elastic(record, damping=..., periods=..., points_per_interval=...) for record in records]``,
+    bit for bit, whatever `jobs` (0: default_jobs()). records: Records and/or (time, accel)
+    pairs. A record that fails raises torvek.BatchError once all are done (its results keep the
+    others, with a FailedJob in the failed one's place). The GIL is released while they run."""
+    if isinstance(records, (Record, str, bytes, _os.PathLike)) or not hasattr(records, "__iter__"):
+        raise TypeError("records must be a sequence of Records and/or (time, accel) pairs")
+    prepared = [_as_record(item, f"record {i}: ") for i, item in enumerate(records)]
+    damping = _check.damping(damping)
+    if isinstance(points_per_interval, bool) or not isinstance(points_per_interval, int):
+        raise TypeError(f"points_per_interval must be an integer, not {type(points_per_interval).__name__}")
+    if not 1 <= points_per_interval <= 1000:
+        raise ValueError(f"points_per_interval must be from 1 to 1000, not {points_per_interval}")
+    grid = period_grid(periods)
+    raw = _core.elastic_batch([(t, a) for t, a, _, _ in prepared], damping, _np.asarray(grid).tolist(),
+                              points_per_interval, _check.jobs(jobs))
+    results, failures = [], []
+    for r, ((_, _, unit, name), (result, error)) in enumerate(zip(prepared, raw)):
+        if result is None:
+            failed = FailedJob(record_index=r, record=name, damping=damping, ductility=float("nan"), nsub=0,
+                               error=error)
+            failures.append(failed)
+            results.append(failed)
+        else:
+            results.append(ElasticSpectrum(damping=damping, points_per_interval=points_per_interval, unit=unit,
+                                           record=name, **result))
+    if failures:
+        raise BatchError(failures, results)
+    return results
 
 
 def _record_from(result, units, strict=False):
