@@ -13,44 +13,16 @@
 #include <nlohmann/json.hpp>
 
 #include "command.hpp"
+#include "table_text.hpp"
 
 namespace torvek::cli {
 namespace {
 
 std::optional<RowStatus> parse_status(std::string_view name) {
-  for (RowStatus s :
-       {RowStatus::found, RowStatus::off_target, RowStatus::abandoned, RowStatus::not_reachable,
-        RowStatus::unresolved, RowStatus::above_fe, RowStatus::invalid_record}) {
+  for (const RowStatus s : kRowStatuses) {
     if (row_status_name(s) == name) return s;
   }
   return std::nullopt;
-}
-
-// A CSV line of the table: cells separated by commas, a cell in double quotes may hold commas and
-// doubled quotes (record names are quoted so when they need it).
-std::vector<std::string> split_csv(const std::string& line) {
-  std::vector<std::string> cells(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-        cells.back() += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        cells.back() += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      cells.emplace_back();
-    } else if (c != '\r') {
-      cells.back() += c;
-    }
-  }
-  return cells;
 }
 
 // The columns a figure needs; the others are read past.
@@ -117,7 +89,7 @@ void read_csv(const std::string& path, std::istream& in, SpectrumTable& table,
               std::map<std::string, std::size_t>& records) {
   std::string line;
   if (!std::getline(in, line)) throw UsageError{fmt::format("{}: an empty file", path)};
-  const std::vector<std::string> header = split_csv(line);
+  const std::vector<std::string> header = csv_cells(line);
   std::map<std::string, std::size_t> at;
   for (std::size_t i = 0; i < header.size(); ++i) at[header[i]] = i;
   for (const char* name : kNeeded) {
@@ -130,7 +102,7 @@ void read_csv(const std::string& path, std::istream& in, SpectrumTable& table,
     ++number;
     if (line.empty() || line == "\r") continue;
     const std::string where = fmt::format("{}:{}", path, number);
-    const std::vector<std::string> cells = split_csv(line);
+    const std::vector<std::string> cells = csv_cells(line);
     if (cells.size() != header.size())
       throw UsageError{
           fmt::format("{}: {} cells where the header has {}", where, cells.size(), header.size())};

@@ -13,35 +13,10 @@
 #include <iterator>
 #include <string_view>
 
+#include "table_text.hpp"
+
 namespace torvek::cli {
 namespace {
-
-// The cells of one CSV line as the command line writes it: a cell in double quotes may hold commas
-// and doubled quotes.
-std::vector<std::string> cells_of(std::string_view line) {
-  std::vector<std::string> cells(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-        cells.back() += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        cells.back() += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      cells.emplace_back();
-    } else {
-      cells.back() += c;
-    }
-  }
-  return cells;
-}
 
 bool write_sheet(lxw_workbook* book, const WorkbookSheet& sheet, lxw_format* bold) {
   lxw_worksheet* ws = workbook_add_worksheet(book, sheet.name.c_str());
@@ -52,7 +27,7 @@ bool write_sheet(lxw_workbook* book, const WorkbookSheet& sheet, lxw_format* bol
     const std::size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    const std::vector<std::string> cells = cells_of(line);
+    const std::vector<std::string> cells = csv_cells(line);
     for (lxw_col_t col = 0; col < cells.size(); ++col) {
       const std::string& cell = cells[col];
       if (cell.empty()) continue;
