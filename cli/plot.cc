@@ -1,4 +1,5 @@
 #include "plot.hpp"
+#include "torvek/portable_math.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -58,9 +59,9 @@ std::string fit_text(const std::string& text, double size, bool bold, double roo
 
 // Plain decimals, except far from 1 on a logarithmic axis: 10⁻⁵ rather than 1e-05.
 std::string tick_label(double value) {
-  const double exponent = value > 0 ? std::round(std::log10(value)) : 0;
+  const double exponent = value > 0 ? std::round(torvek::math::log10(value)) : 0;
   if (value > 0 && (value < 1e-3 || value >= 1e5) &&
-      std::abs(value / std::pow(10.0, exponent) - 1) < 1e-9) {
+      std::abs(value / torvek::math::pow(10.0, exponent) - 1) < 1e-9) {
     static constexpr const char* kSuperscript[] = {"⁰", "¹", "²", "³", "⁴",
                                                    "⁵", "⁶", "⁷", "⁸", "⁹"};
     std::string out = "10";
@@ -120,7 +121,7 @@ std::string valid_utf8(std::string_view text) {
 std::vector<double> nice_ticks(double max, int target) {
   if (!(max > 0) || !std::isfinite(max)) max = 1;
   const double raw = max / target;
-  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  const double magnitude = torvek::math::pow(10.0, std::floor(torvek::math::log10(raw)));
   double step = magnitude;
   for (double m : {1.0, 2.0, 2.5, 5.0, 10.0}) {
     step = m * magnitude;
@@ -143,12 +144,12 @@ std::vector<double> log_ticks(double low, double high) {
   constexpr double kSlack = 1e-6;
   low *= 1 + kSlack;
   high *= 1 - kSlack;
-  const int first = static_cast<int>(std::floor(std::log10(low)));
-  const int last = static_cast<int>(std::ceil(std::log10(high)));
+  const int first = static_cast<int>(std::floor(torvek::math::log10(low)));
+  const int last = static_cast<int>(std::ceil(torvek::math::log10(high)));
   const bool fine = last - first <= 4;
   std::vector<double> all;
   for (int k = first; k <= last; ++k) {
-    const double decade = std::pow(10.0, k);
+    const double decade = torvek::math::pow(10.0, k);
     for (double m : fine ? std::vector<double>{1, 2, 5} : std::vector<double>{1})
       all.push_back(m * decade);
   }
@@ -482,7 +483,7 @@ void draw_plot(const PlotModel& plot, Canvas& canvas) {
   const double x1 = plot.width - legend_w - (plot.draw_legend ? 36 : 16) * f,
                y1 = plot.height - (plot.x_label.empty() ? 28 : 78) * f;
   auto scale = [](double v, double lo, double hi, bool log) {
-    return log ? (std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo))
+    return log ? (torvek::math::log10(v) - torvek::math::log10(lo)) / (torvek::math::log10(hi) - torvek::math::log10(lo))
                : (v - lo) / (hi - lo);
   };
   auto px = [&](double x) { return x0 + scale(x, plot.x_min, plot.x_max, plot.log_x) * (x1 - x0); };

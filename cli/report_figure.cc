@@ -1,4 +1,5 @@
 #include "report_figure.hpp"
+#include "torvek/portable_math.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -110,7 +111,7 @@ ReportFigure make_report(const SpectrumTable& table, const ReportOptions& option
       // A third of a page has room for the powers of ten and the fives on a logarithmic axis.
       if (panel.log_x && panel.x_ticks.size() > 7) {
         std::erase_if(panel.x_ticks, [](double t) {
-          const double m = t / std::pow(10.0, std::floor(std::log10(t) + 1e-9));
+          const double m = t / torvek::math::pow(10.0, std::floor(torvek::math::log10(t) + 1e-9));
           return std::abs(m - 1) > 1e-6 && std::abs(m - 5) > 1e-6;
         });
       }

@@ -1,4 +1,5 @@
 #include "torvek/suite_statistics.hpp"
+#include "torvek/portable_math.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -65,12 +66,12 @@ Statistics describe_values(std::vector<double> values) {
   s.p84 = quantile(values, 0.84);
   if (values.front() > 0) {
     double log_sum = 0;
-    for (double v : values) log_sum += std::log(v);
+    for (double v : values) log_sum += torvek::math::log(v);
     const double log_mean = log_sum / n;
-    s.geometric_mean = std::exp(log_mean);
+    s.geometric_mean = torvek::math::exp(log_mean);
     if (values.size() > 1) {
       double squares = 0;
-      for (double v : values) squares += (std::log(v) - log_mean) * (std::log(v) - log_mean);
+      for (double v : values) squares += (torvek::math::log(v) - log_mean) * (torvek::math::log(v) - log_mean);
       s.log_std = std::sqrt(squares / (n - 1));
     }
   }

@@ -1,4 +1,5 @@
 #include "elastic/step_matrix.hpp"
+#include "torvek/portable_math.hpp"
 
 #include <cmath>
 
@@ -9,9 +10,9 @@ namespace {
 // omega_d and its derivative. No cancellation here: every term is of the order of the result.
 void free_vibration(double omega, double xi, double h, StepMatrix& m) {
   const double omega_d = omega * std::sqrt(1.0 - xi * xi);
-  const double decay = std::exp(-xi * omega * h);
-  const double s = std::sin(omega_d * h) / omega_d;  // sin(omega_d h) / omega_d, finite as xi -> 1
-  const double c = std::cos(omega_d * h);
+  const double decay = torvek::math::exp(-xi * omega * h);
+  const double s = torvek::math::sin(omega_d * h) / omega_d;  // sin(omega_d h) / omega_d, finite as xi -> 1
+  const double c = torvek::math::cos(omega_d * h);
   const double g = decay * s;
   m.uu = decay * (c + xi * omega * s);
   m.uv = g;

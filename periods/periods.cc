@@ -7,6 +7,7 @@
 #include "driver/period_grid.hpp"
 #include "periods/period_grid_checks.hpp"
 #include "torvek/periods.hpp"
+#include "torvek/portable_math.hpp"
 
 namespace torvek {
 namespace {
@@ -77,7 +78,7 @@ std::vector<double> period_range(double first, double last, double step) {
     // Exact decimal arithmetic: with a and b the integers first * 10^d and step * 10^d, every
     // point (a + i b) / 10^d is one correctly rounded division of exact numbers, so each period is
     // the double nearest its decimal and nothing accumulates.
-    const double scale = std::pow(10.0, first_digits > step_digits ? first_digits : step_digits);
+    const double scale = torvek::math::pow(10.0, first_digits > step_digits ? first_digits : step_digits);
     const double a = std::round(first * scale);
     const double b = std::round(step * scale);
     if (a + static_cast<double>(n) * b < 0x1p53) {
@@ -110,10 +111,10 @@ std::vector<double> log_period_range(double first, double last, int count) {
   // neighbours would round to one number), up to the 17 that hold any double exactly.
   const auto n = static_cast<std::size_t>(count);
   std::vector<double> exact(n);
-  const double log_first = std::log(first);
-  const double log_step = (std::log(last) - log_first) / (count - 1);
+  const double log_first = torvek::math::log(first);
+  const double log_step = (torvek::math::log(last) - log_first) / (count - 1);
   for (int i = 1; i + 1 < count; ++i)
-    exact[static_cast<std::size_t>(i)] = std::exp(log_first + i * log_step);
+    exact[static_cast<std::size_t>(i)] = torvek::math::exp(log_first + i * log_step);
 
   std::vector<double> out(n);
   out.front() = first;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "torvek/parameters.hpp"
+#include "torvek/portable_math.hpp"
 
 namespace torvek::records {
 
@@ -49,7 +50,7 @@ std::string likely_unit(double peak) {
   for (const Unit u : {Unit::g, Unit::m_s2, Unit::cm_s2, Unit::in_s2}) {
     const double pga = peak / standard_gravity(u);
     if (pga < kLowestPga || pga > kHighestPga) continue;
-    const double d = std::abs(std::log10(pga / 0.3));
+    const double d = std::abs(torvek::math::log10(pga / 0.3));
     if (d < distance) {
       distance = d;
       best = std::string(unit_name(u));

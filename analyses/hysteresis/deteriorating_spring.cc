@@ -1,4 +1,5 @@
 #include "analyses/hysteresis/deteriorating_spring.hpp"
+#include "torvek/portable_math.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -270,7 +271,7 @@ void DeterioratingSpring::deteriorate(double dissipated) {
     if (!(lambda < kInf) || !(excursion > 0.0)) return 0.0;
     const double left = (lambda * reference) - dissipated;
     if (!(left > 0.0)) return 1.0;
-    return std::min(1.0, std::pow(excursion / left, p_.exponent));
+    return std::min(1.0, torvek::math::pow(excursion / left, p_.exponent));
   };
   betas_ = {beta(p_.lambda_strength), beta(p_.lambda_cap), beta(p_.lambda_unloading)};
   const auto [bs, bc, bk] = betas_;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "torvek/elastic.hpp"
+#include "torvek/portable_math.hpp"
 
 namespace torvek {
 namespace {
@@ -81,7 +82,7 @@ void fft(std::vector<std::complex<double>>& x) {
     const double step = -2.0 * std::numbers::pi / static_cast<double>(len);
     for (std::size_t k = 0; k < len / 2; ++k) {
       const double angle = step * static_cast<double>(k);
-      const std::complex<double> w(std::cos(angle), std::sin(angle));
+      const std::complex<double> w(torvek::math::cos(angle), torvek::math::sin(angle));
       for (std::size_t i = k; i < n; i += len) {
         const std::complex<double> u = x[i], v = x[i + len / 2] * w;
         x[i] = u + v;
@@ -144,7 +145,7 @@ FourierSpectrum fourier_amplitude_spectrum(std::span<const double> accel_g, doub
   out.amplitude.resize(n / 2 + 1);
   for (std::size_t k = 0; k <= n / 2; ++k) {
     out.frequency[k] = static_cast<double>(k) / (static_cast<double>(n) * dt);
-    out.amplitude[k] = dt * std::abs(x[k]);
+    out.amplitude[k] = dt * torvek::math::abs(x[k]);
   }
   return out;
 }
@@ -160,10 +161,10 @@ std::vector<double> konno_ohmachi_smooth(std::span<const double> frequency,
     double weighted = 0, weights = 0;
     for (std::size_t k = 0; k < frequency.size(); ++k) {
       if (!(frequency[k] > 0)) continue;
-      const double x = b * std::log10(frequency[k] / fc);
+      const double x = b * torvek::math::log10(frequency[k] / fc);
       double w = 1;
       if (x != 0) {
-        const double s = std::sin(x) / x;
+        const double s = torvek::math::sin(x) / x;
         w = s * s * s * s;
       }
       weighted += w * amplitude[k];
@@ -263,11 +264,11 @@ IntensityMeasures compute_intensity_measures(std::span<const double> time,
   const double nyquist = m.fourier.frequency.back();
   const double low =
       std::max(o.smooth_low, m.fourier.frequency.size() > 1 ? m.fourier.frequency[1] : nyquist);
-  const double decades = std::log10(nyquist / low);
+  const double decades = torvek::math::log10(nyquist / low);
   const auto count = static_cast<std::size_t>(std::floor(decades * o.smooth_per_decade + 1e-9)) + 1;
   for (std::size_t k = 0; k < count; ++k) {
     m.smooth_frequency.push_back(low *
-                                 std::pow(10.0, static_cast<double>(k) / o.smooth_per_decade));
+                                 torvek::math::pow(10.0, static_cast<double>(k) / o.smooth_per_decade));
   }
   m.smooth_amplitude = konno_ohmachi_smooth(m.fourier.frequency, m.fourier.amplitude,
                                             m.smooth_frequency, o.konno_ohmachi_b);

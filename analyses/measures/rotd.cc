@@ -10,6 +10,7 @@
 #include "elastic/elastic_response.hpp"
 #include "torvek/elastic.hpp"
 #include "torvek/periods.hpp"
+#include "torvek/portable_math.hpp"
 
 namespace torvek {
 
@@ -48,7 +49,7 @@ std::vector<double> rotated_peaks(std::span<const double> u1, std::span<const do
   std::vector<double> peaks(angles.size(), 0.0);
   for (std::size_t k = 0; k < angles.size(); ++k) {
     const double theta = angles[k] * std::numbers::pi / 180.0;
-    const double c = std::cos(theta), s = std::sin(theta);
+    const double c = torvek::math::cos(theta), s = torvek::math::sin(theta);
     double peak = 0;
     for (std::size_t i = 0; i < u1.size(); ++i)
       peak = std::max(peak, std::abs(c * u1[i] + s * u2[i]));

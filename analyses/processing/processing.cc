@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "torvek/parameters.hpp"
+#include "torvek/portable_math.hpp"
 
 namespace torvek {
 namespace {
@@ -87,9 +88,9 @@ void interpolate(std::vector<double>& time, std::vector<double>& accel, double d
 }
 
 // Pre-warped angular frequency of the bilinear transform.
-double warp(double hz, double dt) { return 2.0 / dt * std::tan(kPi * hz * dt); }
+double warp(double hz, double dt) { return 2.0 / dt * torvek::math::tan(kPi * hz * dt); }
 
-Complex bilinear(Complex s, double dt) { return (2.0 / dt + s) / (2.0 / dt - s); }
+Complex bilinear(Complex s, double dt) { return torvek::math::divide(2.0 / dt + s, 2.0 / dt - s); }
 
 // A section of the digital poles p (and conj p) or of two real poles.
 FilterSection pole_pair(Complex p, Complex q, bool conjugate_pair) {
@@ -105,8 +106,8 @@ FilterSection pole_pair(Complex p, Complex q, bool conjugate_pair) {
 }
 
 Complex section_response(const FilterSection& f, Complex z) {
-  const Complex zi = 1.0 / z;
-  return (f.b0 + zi * (f.b1 + zi * f.b2)) / (1.0 + zi * (f.a1 + zi * f.a2));
+  const Complex zi = torvek::math::divide(1.0, z);
+  return torvek::math::divide(f.b0 + zi * (f.b1 + zi * f.b2), 1.0 + zi * (f.a1 + zi * f.a2));
 }
 
 // Solves G c = r in place (Gaussian elimination with partial pivoting; G is small and, in the
@@ -260,7 +261,7 @@ std::vector<FilterSection> butterworth_sections(int order, double highpass_hz, d
   // stands for itself and its conjugate.
   std::vector<Complex> prototype;
   for (int k = 0; 2 * k < order; ++k) {
-    prototype.push_back(std::polar(1.0, kPi * (2 * k + order + 1) / (2.0 * order)));
+    prototype.push_back(torvek::math::polar(1.0, kPi * (2 * k + order + 1) / (2.0 * order)));
   }
   struct Section {
     FilterSection f;
@@ -280,10 +281,10 @@ std::vector<FilterSection> butterworth_sections(int order, double highpass_hz, d
   if (high && low) {
     const double w1 = warp(highpass_hz, dt), w2 = warp(lowpass_hz, dt);
     const double w0 = std::sqrt(w1 * w2), bw = w2 - w1;
-    ref = 2.0 * std::atan(w0 * dt / 2.0);
+    ref = 2.0 * torvek::math::atan(w0 * dt / 2.0);
     for (const Complex p : prototype) {
       const Complex q = p * (bw / 2.0);
-      const Complex root = std::sqrt(q * q - w0 * w0);
+      const Complex root = torvek::math::sqrt(q * q - w0 * w0);
       if (std::abs(p.imag()) > 1e-12) {
         add_poles(q + root, {}, true, bp);
         add_poles(q - root, {}, true, bp);
@@ -301,7 +302,7 @@ std::vector<FilterSection> butterworth_sections(int order, double highpass_hz, d
     const double wc = warp(high ? highpass_hz : lowpass_hz, dt);
     ref = high ? kPi : 0.0;
     for (const Complex p : prototype) {
-      const Complex s = high ? wc / p : wc * p;
+      const Complex s = high ? torvek::math::divide(wc, p) : wc * p;
       const bool real = std::abs(p.imag()) <= 1e-12;
       if (real) {
         const double z = bilinear(s.real(), dt).real();
@@ -317,14 +318,14 @@ std::vector<FilterSection> butterworth_sections(int order, double highpass_hz, d
   }
   // Each section scaled to unit gain at the reference frequency: the product is the filter's gain
   // there, 1, and no section's numbers grow with the order.
-  const Complex zref = std::polar(1.0, ref);
+  const Complex zref = torvek::math::polar(1.0, ref);
   std::vector<FilterSection> sections;
   Complex total = 1;
   for (Section& s : out) {
     s.f.b0 = s.b[0];
     s.f.b1 = s.b[1];
     s.f.b2 = s.b[2];
-    const double g = 1.0 / std::abs(section_response(s.f, zref));
+    const double g = 1.0 / torvek::math::abs(section_response(s.f, zref));
     s.f.b0 *= g;
     s.f.b1 *= g;
     s.f.b2 *= g;
@@ -372,7 +373,7 @@ std::vector<double> tukey_window(std::span<const double> time, double fraction) 
   const double length = fraction * (time.back() - time.front());
   for (std::size_t i = 0; i < time.size(); ++i) {
     const double s = std::min(time[i] - time.front(), time.back() - time[i]);
-    if (s < length) w[i] = 0.5 * (1.0 - std::cos(kPi * s / length));
+    if (s < length) w[i] = 0.5 * (1.0 - torvek::math::cos(kPi * s / length));
   }
   return w;
 }

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "torvek/parameters.hpp"
+#include "torvek/portable_math.hpp"
 
 namespace torvek {
 namespace {
@@ -216,8 +217,8 @@ double target_value(const TargetSpectrum& t, double T) {
   const auto k = static_cast<std::size_t>(hi - t.period.begin());
   if (*hi == T) return t.sa[k];
   // Log-log between the neighbours: design spectra are close to power laws between corners.
-  const double x = std::log(T / t.period[k - 1]) / std::log(t.period[k] / t.period[k - 1]);
-  return t.sa[k - 1] * std::pow(t.sa[k] / t.sa[k - 1], x);
+  const double x = torvek::math::log(T / t.period[k - 1]) / torvek::math::log(t.period[k] / t.period[k - 1]);
+  return t.sa[k - 1] * torvek::math::pow(t.sa[k] / t.sa[k - 1], x);
 }
 
 SuiteScale scale_to_target(std::span<const double> periods,
@@ -278,8 +279,8 @@ SuiteScale scale_to_target(std::span<const double> periods,
     } else {
       // min over ln f of sum (ln f + ln sa - ln target)^2: ln f is the mean log residual.
       double sum = 0;
-      for (std::size_t k : range) sum += std::log(out.target[k] / sa[r][k]);
-      rs.individual = std::exp(sum / static_cast<double>(range.size()));
+      for (std::size_t k : range) sum += torvek::math::log(out.target[k] / sa[r][k]);
+      rs.individual = torvek::math::exp(sum / static_cast<double>(range.size()));
     }
     out.records.push_back(rs);
   }
@@ -307,7 +308,7 @@ SuiteScale scale_to_target(std::span<const double> periods,
     rs.max_ratio = 0;
     for (std::size_t k : range) {
       const double ratio = rs.scale * sa[r][k] / out.target[k];
-      const double e = std::log(ratio);
+      const double e = torvek::math::log(ratio);
       sum += e;
       sum2 += e * e;
       rs.min_ratio = std::min(rs.min_ratio, ratio);
@@ -315,7 +316,7 @@ SuiteScale scale_to_target(std::span<const double> periods,
     }
     const auto n = static_cast<double>(range.size());
     rs.misfit = std::sqrt(sum2 / n);
-    rs.mean_ratio = std::exp(sum / n);
+    rs.mean_ratio = torvek::math::exp(sum / n);
   }
   return out;
 }

@@ -6,6 +6,7 @@
 
 #include "analyses/elastic_on_record.hpp"
 #include "torvek/parameters.hpp"
+#include "torvek/portable_math.hpp"
 
 namespace torvek {
 namespace {
@@ -96,10 +97,10 @@ int entries_of(const Search& s, const Band& b) {
 // positive double, so that the slope is steep and finite).
 double log_slope(const Search& s, std::size_t i) {
   const auto log_demand = [](const Known& k) {
-    return std::log(std::max(k.demand, std::numeric_limits<double>::denorm_min()));
+    return torvek::math::log(std::max(k.demand, std::numeric_limits<double>::denorm_min()));
   };
   const Sample &hi = s.samples[i], &lo = s.samples[i + 1];
-  return (log_demand(hi.known) - log_demand(lo.known)) / std::log(hi.eta / lo.eta);
+  return (log_demand(hi.known) - log_demand(lo.known)) / torvek::math::log(hi.eta / lo.eta);
 }
 
 // Whether the demand may enter the band between samples i and i + 1, whose demands are both below
@@ -111,10 +112,10 @@ bool may_enter(const Search& s, std::size_t i, const Band& b) {
   if (i > 0) rate = std::max(rate, std::fabs(log_slope(s, i - 1)));
   if (i + 2 < s.samples.size()) rate = std::max(rate, std::fabs(log_slope(s, i + 1)));
   const Sample &hi = s.samples[i], &lo = s.samples[i + 1];
-  const double width = std::log(hi.eta / lo.eta);
-  const double highest = 0.5 * (std::log(hi.known.demand) + std::log(lo.known.demand)) +
+  const double width = torvek::math::log(hi.eta / lo.eta);
+  const double highest = 0.5 * (torvek::math::log(hi.known.demand) + torvek::math::log(lo.known.demand)) +
                          0.5 * (kSlopeSafety * rate) * width;
-  return highest >= std::log(b.lower);
+  return highest >= torvek::math::log(b.lower);
 }
 
 // Whether the interval between samples i and i + 1 (eta hi above lo) is refined: it lies at or

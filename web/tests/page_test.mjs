@@ -196,37 +196,17 @@ try {
     return { argv, downloads, native, status: await page.textContent("#status") };
   }
 
-  // Files whose numbers go through exp, log, sin or cos (geometric means, rotations, Fourier
-  // amplitudes, filters): the C library's versions of those differ in the last bit between glibc
-  // and the WebAssembly build's musl, so these files are compared number by number to 1e-13
-  // (relative) and every other character exactly; a filtered record, whose recursion carries the
-  // coefficients' last bit through every sample, to 1e-9. Every other file must be the same bytes.
-  function nearlySame(page, native, tolerance) {
-    const split = (b) => b.toString("utf8").split(/([-+]?\d[\d.]*(?:e[-+]?\d+)?)/i);
-    const a = split(page);
-    const b = split(native);
-    if (a.length !== b.length) return "a different number of fields";
-    for (let i = 0; i < a.length; ++i) {
-      if (i % 2 === 0 ? a[i] !== b[i] : Math.abs(Number(a[i]) - Number(b[i])) > tolerance * Math.abs(Number(b[i]))) {
-        return `'${a[i]}' where the native program wrote '${b[i]}'`;
-      }
-    }
-    return "";
-  }
-
-  function sameAsNative(job, expected, throughLibm = [], tolerance = 1e-13) {
+  // Every file the page offers is the same bytes as the native program's: the numbers that go
+  // through exp, log, sin or cos as well (elastic spectra, rotations, Fourier amplitudes, filters),
+  // since both builds take those functions from the same library (torvek/portable_math.hpp).
+  function sameAsNative(job, expected) {
     assert.ok(job.status.startsWith("Done"), `the page says: ${job.status}`);
     assert.deepEqual(Object.keys(job.downloads).sort(), [...expected].sort(), "the page offers every file it asked for");
     assert.deepEqual(Object.keys(job.native.outputs).sort(), [...expected].sort(), "the native program wrote the same files");
     for (const [where, bytes] of Object.entries(job.downloads)) {
       const native = job.native.outputs[where];
       assert.ok(native.length > 0, `${where} is not empty`);
-      if (throughLibm.includes(where)) {
-        const problem = nearlySame(bytes, native, tolerance);
-        assert.equal(problem, "", `${where}: ${problem}`);
-      } else {
-        assert.ok(bytes.equals(native), `${where} differs from the native output at ${firstDifference(bytes, native)}`);
-      }
+      assert.ok(bytes.equals(native), `${where} differs from the native output at ${firstDifference(bytes, native)}`);
     }
   }
 
@@ -242,7 +222,7 @@ try {
     includes(mainJob.argv, `spectrum ${elcentroName} ${badName}`, "--ductility 1,2,4,8", "-o out/table.csv -o out/table.json");
     assert.ok(mainJob.status.includes("some records"), `the status says a record failed: ${mainJob.status}`);
     assert.equal(mainJob.native.status, 2);
-    sameAsNative(mainJob, ["out/table.csv", "out/table.json", "out/plot.svg", "out/summary.csv"], ["out/summary.csv"]);
+    sameAsNative(mainJob, ["out/table.csv", "out/table.json", "out/plot.svg", "out/summary.csv"]);
     const milliseconds = Number(await page.$eval("#status", (s) => s.dataset.milliseconds));
     console.log(`     main job with the bad file: ${(milliseconds / 1000).toFixed(2)} s in the browser, ` +
                 `${(mainJob.native.milliseconds / 1000).toFixed(2)} s native (one thread, whole process)`);
@@ -291,30 +271,29 @@ try {
                               { search: "verified", ductility: "2", nsub: "5", model, alpha: model === models[0] ? "0" : "0.05", ...short },
                               ["out/table.csv", "out/table.json", "out/plot.svg"]]),
     ["elastic spectra at two dampings", "elastic", [elcentroName], { damping: "0.02,0.05" },
-     ["out/table.csv", "out/table.json", "out/plot.svg"], ["out/table.csv", "out/table.json", "out/plot.svg"]],
+     ["out/table.csv", "out/table.json", "out/plot.svg"]],
     ["elastic --pair of two components", "elastic", pairNames, { pair: true },
-     ["out/table.csv", "out/table.json", "out/plot.svg"], ["out/table.csv", "out/table.json", "out/plot.svg"]],
+     ["out/table.csv", "out/table.json", "out/plot.svg"]],
     ["ductility of given strengths", "ductility", [elcentroName], { R: "2,4", ...short },
      ["out/table.csv", "out/table.json"]],
     ["a response history with its plot", "response", [elcentroName], { period: "0.5", R: "4" },
      ["out/table.csv", "out/plot.svg"]],
     ["intensity measures with the Husid and Fourier plots", "measures", [elcentroName], { husid: true, fourier: true },
-     ["out/table.csv", "out/table.json", "out/husid.svg", "out/fourier.svg"],
      ["out/table.csv", "out/table.json", "out/husid.svg", "out/fourier.svg"]],
     ["processing records: a baseline and zeros at the ends", "process", [elcentroName], { baseline: "mean", pad: "2" },
      ["out/records/elcentro1940_ns_dt002.txt"]],
     ["processing records: a high-pass filter and a taper", "process", [elcentroName],
      { baseline: "none", pad: "", highpass: "0.1", taper: "0.05" },
-     ["out/records/elcentro1940_ns_dt002.txt"], ["out/records/elcentro1940_ns_dt002.txt"], 1e-9],
+     ["out/records/elcentro1940_ns_dt002.txt"]],
     ["scaling two records to a target", "scale", pairNames, { target: "asce7:1.0:0.6:8", range: "0.2:3", factors: true, ...short },
      ["out/table.csv", "out/factors.csv", "out/plot.svg"]],
   ];
-  for (const [what, command, records, fields, expected, throughLibm, tolerance] of jobs) {
+  for (const [what, command, records, fields, expected] of jobs) {
     await check(`${what}: downloads equal the native program's`, async () => {
       const job = await runOnPage(command, records, fields);
       assert.equal(job.native.status, 0, job.native.stderr.join("\n"));
       assert.equal(job.argv[0], command);
-      sameAsNative(job, expected, throughLibm, tolerance);
+      sameAsNative(job, expected);
     });
   }
 
