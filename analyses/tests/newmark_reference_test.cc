@@ -112,7 +112,9 @@ TEST(NewmarkReference, DuctilityDemandsAgreeWithAnIndependentIntegration) {
           ASSERT_NEAR(pt.elastic_strength / fe[period], 1.0, kFeTolerance) << what;
           const double demand = reference_demand(rec, law, pt.period, pt.strength);
           EXPECT_NEAR(pt.ductility, demand, kDemandTolerance) << what;
-          EXPECT_GT(demand, 0.5) << what;  // a yielding oscillator, not a vacuous comparison
+          // R >= 2 must yield (unyielding, it would follow the elastic history up to Fe > Fy), so
+          // every case compares inelastic histories.
+          EXPECT_GT(demand, 1.0) << what;
           worst = std::max(worst, std::fabs(pt.ductility - demand));
           ++compared;
         }
