@@ -1029,6 +1029,14 @@ TEST(CliTable, SameRecordInGAndMetresPerSecondSquared) {
     ASSERT_EQ(a.rows[i].at("status"), b.rows[i].at("status"));
     if (a.rows[i].at("status") != "found") continue;
     EXPECT_NEAR(number(b.rows[i].at("strength")) / number(a.rows[i].at("strength")), 1.0, 0.01);
+    // mu = 1 is Fe in either unit: the same row but for the last bits of the unit's round trip.
+    if (number(a.rows[i].at("ductility")) == 1.0) {
+      EXPECT_EQ(a.rows[i].at("R"), "1");
+      EXPECT_EQ(b.rows[i].at("R"), "1");
+      EXPECT_EQ(a.rows[i].at("solutions"), b.rows[i].at("solutions"));
+      EXPECT_NEAR(number(b.rows[i].at("strength")) / number(a.rows[i].at("strength")), 1.0, 1e-12);
+      EXPECT_NEAR(number(b.rows[i].at("achieved")), number(a.rows[i].at("achieved")), 1e-15);
+    }
   }
 }
 

@@ -113,11 +113,15 @@ TEST(VerifiedRecords, GAndMetresPerSecondSquaredAgree) {
 TEST(VerifiedRecords, MuOneIsFeInEveryUnit) {
   const double mus[] = {1};
   const std::vector<double> periods = routine_periods();
-  const RecordCase cases[] = {{"michoacan1985_sct_ew", 1},
-                              {"michoacan1985_sct_ew", 10},
-                              {"coalinga1983_parkfieldfz14_090", 1},
-                              {"northridge1994_castaic_090", 1},
-                              {"elcentro1940_ns_dt002", 1}};
+#ifdef TORVEK_ALL_RECORDS
+  const std::vector<RecordCase> cases = record_cases();  // every bundled record, nsub 1 and 10
+#else
+  const std::vector<RecordCase> cases = {{"michoacan1985_sct_ew", 1},
+                                         {"michoacan1985_sct_ew", 10},
+                                         {"coalinga1983_parkfieldfz14_090", 1},
+                                         {"northridge1994_castaic_090", 1},
+                                         {"elcentro1940_ns_dt002", 1}};
+#endif
   for (const RecordCase& c : cases) {
     const auto r = load(c.name);
     std::vector<double> si;
