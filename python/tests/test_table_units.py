@@ -1,6 +1,6 @@
 """The one units policy in the Python package: the same motion in g, m/s2 and cm/s2 gives the same
-numbers from every analysis (both searches, elastic spectra, constant-strength spectra, response
-histories), the same numbers as the command line's tables, and a mixed-unit suite gives a one-unit
+numbers from every analysis (both searches, elastic spectra, constant-strength spectra, a spectrum's
+extras, response histories), the same numbers as the command line's tables, and a mixed-unit suite gives a one-unit
 long table."""
 
 import csv
@@ -59,6 +59,7 @@ ANALYSES = [
     ("ductility cy", lambda r: torvek.ductility(r, cy=[0.1, 0.3], periods=[0.2, 0.5, 1.0])),
     ("ductility strength", lambda r: torvek.ductility(r, strength=[1.0, 3.0], periods=[0.2, 0.5, 1.0])),
     ("ductility R", lambda r: torvek.ductility(r, R=[2, 4], periods=[0.2, 0.5], model="clough", alpha=0.05)),
+    ("extras", lambda r: torvek.extras(r, torvek.spectrum(r, ductility=4, nsub=2, periods=[0.2, 0.5, 1.0]))),
     ("response strength", lambda r: torvek.response(r, period=0.5, strength=2.0)),
     ("response cy", lambda r: torvek.response(r, period=0.3, cy=0.2, model="bilinear", alpha=0.05)),
 ]

@@ -10,8 +10,8 @@ and ductility() analyse the record in g and report strengths, accelerations and 
 mass in m/s2 (strength= is given in m/s2 too), Cy in g, displacements in m, velocities in m/s and
 energies per unit mass in m2/s2, whatever unit the record was read in (`input_unit`), so the same
 motion in any unit gives the same numbers. A record whose unit is not known is analysed as its
-numbers are, and its results keep them (unit None). extras() keeps the unit of the spectrum it is
-given (its strengths in g).
+numbers are, and its results keep them (unit None). extras() gives the same units for a spectrum
+searched in g.
 """
 
 import math as _math
@@ -135,11 +135,11 @@ class DuctilitySpectrum:
     model: str = "epp"
     alpha: float = 0.0
     damping: float = 0.05
-    unit: str = None              # of strength and elastic_strength: "m/s2" from ductility(), "g"
-                                  # from extras() (None: the record's unit is not known)
+    unit: str = None              # of strength and elastic_strength: "m/s2" (None: the record's
+                                  # unit is not known)
     record: str = ""
     input_unit: str = None        # the unit the record was read in, when known
-    cy: _np.ndarray = None        # Fy / g, ductility() on a record of known unit
+    cy: _np.ndarray = None        # Fy / g, where the record's unit is known
 
 
 def response(record, accel=None, *, period, damping=_core.default_damping, strength=None, cy=None, R=None, ductility=None,
@@ -225,7 +225,9 @@ def extras(record, spectrum, *, model=_core.default_model, alpha=0.0, jobs=0, th
 
     ``extras(record, torvek.spectrum(record, ductility=4))``: the record the spectrum was computed
     from (a Record, taken in g as the searches took it, or a (time, accel) pair in the unit of the
-    spectrum's strengths) and the spectrum. Returns a DuctilitySpectrum whose arrays are shaped (periods, 1): the demand at each
+    spectrum's strengths) and the spectrum. Returns a DuctilitySpectrum whose arrays are shaped (periods, 1), in
+    the tables' units for a spectrum searched in g (strengths in m/s2 with cy, lengths in m, energies
+    in m2/s2, as `torvek spectrum --extras`): the demand at each
     strength (for the verified search's strengths on the epp model, exactly its `achieved`), the
     residual displacement, the hysteretic and input energy, the yield excursions and C = mu dy / Sd.
     Periods without a strength have NaN there (and 0 excursions). jobs: worker threads (0, the
@@ -233,9 +235,10 @@ def extras(record, spectrum, *, model=_core.default_model, alpha=0.0, jobs=0, th
     """
     from . import _as_record
     t, a, unit, name = _as_record(record)
-    if unit and spectrum.unit == _core.assumed_unit:
+    searched_in_g = spectrum.unit == _units.ANALYSED_UNIT
+    if unit and searched_in_g:
         # The spectrum was searched on the record in g (the units policy): so are its extras.
-        a, unit = _core.accelerations_in_g(a, unit), spectrum.unit
+        a = _core.accelerations_in_g(a, unit)
     model, alpha = _spring(model, alpha)
     jobs = _check.jobs(jobs, threads)
     periods = _np.asarray(spectrum.period, dtype=_np.float64)
@@ -244,10 +247,17 @@ def extras(record, spectrum, *, model=_core.default_model, alpha=0.0, jobs=0, th
         raise ValueError("spectrum must have one strength per period")
     out = _core.demands(t, a, periods.tolist(), strengths.tolist(), float(spectrum.damping), int(spectrum.nsub),
                         model, alpha, jobs, **_law(pdelta, law_params))
+    if searched_in_g:
+        # In the tables' units, as `torvek spectrum --extras` writes them.
+        out = _units.table_units(out, spectrum.unit)
+        unit, input_unit, cy = _units.STRENGTH_UNIT, unit or spectrum.input_unit, strengths.reshape(-1, 1).copy()
+    else:
+        input_unit, cy = unit, None
     shaped = {k: (v.reshape(-1, 1) if isinstance(v, _np.ndarray) else v) for k, v in out.items()}
     period = shaped.pop("period")[:, 0].copy()
     return DuctilitySpectrum(period=period, values=_np.asarray([_np.nan]), measure="strength", model=model,
-                             alpha=alpha, damping=float(spectrum.damping), unit=unit, record=name, **shaped)
+                             alpha=alpha, damping=float(spectrum.damping), unit=unit, record=name,
+                             input_unit=input_unit, cy=cy, **shaped)
 
 
 @_dataclass(frozen=True, eq=False)
