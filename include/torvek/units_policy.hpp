@@ -64,9 +64,10 @@ double in_table_unit(Quantity quantity, double value);
 // unit (period, ductility, counts, ratios).
 std::optional<Quantity> quantity_of_field(std::string_view field);
 
-// The length unit of a history or an elastic spectrum kept in its record's unit: m for records in g
-// (through the standard gravity: "g s^2" is no length anyone works in) and in m/s2, cm for cm/s2,
-// in for in/s2; and the factor that takes a displacement in the record's unit times s^2 into it.
+// For a result kept in its record's own unit (no table keeps one: they all report in the units of
+// Quantity below): the length unit, m for records in g (through the standard gravity: "g s^2" is no
+// length anyone works in) and in m/s2, cm for cm/s2, in for in/s2; and the factor that takes a
+// displacement in the record's unit times s^2 into it.
 std::string_view displacement_unit_name(Unit unit);
 double displacement_factor(Unit unit);
 

@@ -131,3 +131,18 @@ def test_mixed_unit_suite_gives_a_one_unit_long_table(motion):
     summary = torvek.summarize(table)
     assert list(summary["count"]) == [3, 3, 3]
     np.testing.assert_array_equal(summary["strength_p16"], summary["strength_p84"])
+
+
+def test_every_field_with_a_unit_is_converted(motion):
+    """Each field the core's analyses return is either converted by the units policy or has no unit:
+    a new field with a unit that the policy does not name would stay in g (caught here)."""
+    unitless = {"period", "time", "ductility", "yield_excursions", "inelastic_ratio", "prepared_points",
+                "omega_squared", "damping_coefficient", "energy_balance_error", "values", "cy", "measure",
+                "model", "alpha", "damping", "points_per_interval", "unit", "input_unit", "record"}
+    r = motion["m/s2"]
+    for result in (torvek.elastic(r, periods=[0.5]), torvek.ductility(r, cy=[0.2], periods=[0.5]),
+                   torvek.response(r, period=0.5, cy=0.2)):
+        for field in vars(result):
+            unit = torvek._core.table_unit_of_field(field)
+            assert (unit is None) == (field in unitless), field
+            assert unit is None or unit in {"g", "m/s2", "m", "m/s", "m2/s2"}, field
