@@ -29,9 +29,9 @@ namespace torvek::cli {
 namespace {
 
 struct Computed {
-  records::Record record;
+  records::Record record;  // in g; `unit` is the unit it was read in
   double damping = 0;
-  DuctilitySpectrum spectrum;
+  DuctilitySpectrum spectrum;  // computed on the record in g
 };
 
 // A period prints as its shortest decimal in CSV and is a number in JSON.
@@ -48,10 +48,13 @@ struct Row {
   std::vector<std::pair<std::string, Cell>> cells;
 };
 
-Row make_row(const Computed& c, const DuctilityPoint& d, const DuctilityOptions& o,
+// `asked` is the value given for the row's strength (for --strength in m/s2, not the record's g).
+Row make_row(const Computed& c, const DuctilityPoint& d, double asked, const DuctilityOptions& o,
              std::string_view measure) {
-  const double f = displacement_factor(c.record.unit);
-  const double g = records::standard_gravity(c.record.unit);
+  using records::in_table_unit;
+  using records::Quantity;
+  const auto length = [](double v) { return in_table_unit(Quantity::length, v); };
+  const auto energy = [](double v) { return in_table_unit(Quantity::energy, v); };
   const bool undefined = !std::isfinite(d.ductility);
   Row r;
   auto add = [&](const std::string& k, Cell v) { r.cells.emplace_back(k, std::move(v)); };
@@ -60,20 +63,23 @@ Row make_row(const Computed& c, const DuctilityPoint& d, const DuctilityOptions&
   add("model", o.model);
   add("alpha", number(o.alpha));
   add("period", PeriodCell{d.period});
-  // The measure's own column holds the value asked for; the other two follow from the strength.
-  const bool by_cy = measure == "cy", by_r = measure == "R";
-  add("strength", number(d.strength));
-  add("unit", std::string(records::unit_name(c.record.unit)));
-  add("cy", number(by_cy ? d.value : d.strength / g));
+  // The measure's own column holds the value asked for; the other two follow from the strength,
+  // which the analysis found on the record in g.
+  const bool by_cy = measure == "cy", by_r = measure == "R", by_fy = measure == "strength";
+  add("strength", number(by_fy ? asked : in_table_unit(Quantity::strength, d.strength)));
+  add("unit", std::string(records::table_unit_name(Quantity::strength)));
+  add("input_unit", std::string(records::unit_name(c.record.unit)));
+  add("cy", number(by_cy ? d.value : d.strength));
   add("R", number(by_r ? d.value : d.elastic_strength / d.strength));
-  add("dy", number(d.yield_displacement * f));
+  add("dy", number(length(d.yield_displacement)));
   add("ductility", number(d.ductility));
-  add("peak_displacement", undefined ? std::nullopt : number(d.peak_displacement * f));
-  add("disp_unit", std::string(displacement_unit_name(c.record.unit)));
+  add("peak_displacement", undefined ? std::nullopt : number(length(d.peak_displacement)));
+  add("disp_unit", std::string(records::table_unit_name(Quantity::length)));
   if (o.extras) {
-    add("residual_displacement", undefined ? std::nullopt : number(d.residual_displacement * f));
-    add("hysteretic_energy", undefined ? std::nullopt : number(d.hysteretic_energy * f * f));
-    add("input_energy", undefined ? std::nullopt : number(d.input_energy * f * f));
+    add("residual_displacement",
+        undefined ? std::nullopt : number(length(d.residual_displacement)));
+    add("hysteretic_energy", undefined ? std::nullopt : number(energy(d.hysteretic_energy)));
+    add("input_energy", undefined ? std::nullopt : number(energy(d.input_energy)));
     if (undefined) {
       add("yield_excursions", std::optional<double>());
     } else {
@@ -102,19 +108,22 @@ std::string csv_cell(const Cell& v) {
 
 const char* const kDuctilityFooter = R"(
 Give the strengths one way, as comma-separated lists: --R (Fy = Fe / R at each period, Fe the strength
-that keeps the oscillator elastic), --cy (Fy = Cy g) or --strength (Fy per unit mass, record's unit).
+that keeps the oscillator elastic), --cy (Fy = Cy g) or --strength (Fy per unit mass, in m/s2).
 The demand is the peak |u| over dy = Fy / omega^2, from one integration per period and strength.
 
 Models (--model) as for 'torvek response': epp (default, the strength search's spring), bilinear
 (--alpha, kinematic hardening), clough (peak-oriented stiffness-degrading).
 
-Table columns (CSV header, or the keys of JSON "rows"): record, damping, model, alpha, period (s), R,
-cy or strength (the value asked for), strength (Fy, record's unit), unit, cy (Fy / g), R (Fe / Fy), dy,
-ductility, peak_displacement, disp_unit; with --extras also residual_displacement (plastic
-displacement at the end of the record), hysteretic_energy and input_energy (per unit mass, at the end
-of the record, disp_unit^2/s^2), yield_excursions (times the spring started to yield) and C (peak
-inelastic over peak elastic displacement, mu dy / Sd). A record that does not move the oscillator
-(Fe = 0) leaves the demand empty (null in JSON).
+Table columns (CSV header, or the keys of JSON "rows"): record, damping, model, alpha, period (s),
+strength (Fy per unit mass, m/s2), unit (of strength: m/s2), input_unit (the unit the record was
+read in), cy (Fy / g), R (Fe / Fy), dy (m), ductility, peak_displacement (m), disp_unit (m); the
+value asked for is in its own column (R, cy or strength) exactly as given. With --extras also
+residual_displacement (plastic displacement at the end of the record, m), hysteretic_energy and
+input_energy (per unit mass, at the end of the record, m2/s2 = J/kg), yield_excursions (times the
+spring started to yield) and C (peak inelastic over peak elastic displacement, mu dy / Sd). A record
+that does not move the oscillator (Fe = 0) leaves the demand empty (null in JSON). Every record is
+divided by the standard gravity in its unit first and analysed in g, so the table has one set of
+units and the same motion in any unit gives the same rows.
 
 Exit status: 0 all done; 1 bad command line; 2 some records failed, the others were written;
 3 no record could be computed, nothing written; 4 a file could not be written, nothing left behind.
@@ -142,7 +151,7 @@ void add_ductility_options(CLI::App& cmd, DuctilityOptions& o) {
                                      "Yield strength coefficients Cy (Fy = Cy g), comma-separated")
                  ->type_name("CY,...");
   auto* fy = add_decimal_list_option(cmd, "--strength", o.strength,
-                                     "Yield strengths Fy per unit mass, record's unit")
+                                     "Yield strengths Fy per unit mass, m/s2, comma-separated")
                  ->type_name("FY,...");
   r->excludes(cy)->excludes(fy);
   cy->excludes(fy);
@@ -252,10 +261,15 @@ int run_ductility(const DuctilityOptions& options) {
       ++failures;
       continue;
     }
+    // The one units policy: the analysis runs on the record in g (torvek/units_policy.hpp), with
+    // strengths given in m/s2 taken into g.
+    rec.accel = records::accelerations_in_g(rec.accel, rec.unit);
     for (double xi : o.damping) {
       DuctilityParameters p = base;
       p.damping_ratio = xi;
-      p.gravity = records::standard_gravity(rec.unit);
+      p.gravity = 1.0;
+      if (base.measure == StrengthMeasure::yield_strength)
+        for (double& v : p.values) v = records::strength_in_g(v);
       try {
         Computed c{rec, xi, ductility_spectrum(rec.time, rec.accel, p)};
         done.push_back(std::move(c));
@@ -270,6 +284,8 @@ int run_ductility(const DuctilityOptions& options) {
     return kExitNoRecord;
   }
 
+  // The points are period-major, one per value given.
+  const auto asked = [&](std::size_t k) { return (*values)[k % values->size()]; };
   const auto render = [&](bool json) {
     std::string text;
     if (json) {
@@ -282,9 +298,10 @@ int run_ductility(const DuctilityOptions& options) {
       doc["measure"] = measure;
       nlohmann::ordered_json rows = nlohmann::ordered_json::array();
       for (const Computed& c : done) {
-        for (const DuctilityPoint& d : c.spectrum.points) {
+        for (std::size_t k = 0; k < c.spectrum.points.size(); ++k) {
           nlohmann::ordered_json row;
-          for (const auto& [key, cell] : make_row(c, d, o, measure).cells) {
+          for (const auto& [key, cell] :
+               make_row(c, c.spectrum.points[k], asked(k), o, measure).cells) {
             if (const auto* s = std::get_if<std::string>(&cell)) {
               row[key] = *s;
             } else if (const auto* i = std::get_if<long long>(&cell)) {
@@ -305,8 +322,8 @@ int run_ductility(const DuctilityOptions& options) {
     } else {
       bool header = true;
       for (const Computed& c : done) {
-        for (const DuctilityPoint& d : c.spectrum.points) {
-          const Row row = make_row(c, d, o, measure);
+        for (std::size_t k = 0; k < c.spectrum.points.size(); ++k) {
+          const Row row = make_row(c, c.spectrum.points[k], asked(k), o, measure);
           if (header) {
             for (std::size_t i = 0; i < row.cells.size(); ++i)
               text += (i ? "," : "") + row.cells[i].first;
@@ -345,7 +362,7 @@ int run_ductility(const DuctilityOptions& options) {
   if (!o.summary.empty()) {
     DuctilitySummaryRequest request;
     for (const Computed& c : done)
-      request.spectra.push_back({c.record.name, c.record.unit, c.damping, &c.spectrum});
+      request.spectra.push_back({c.record.name, c.damping, &c.spectrum});
     request.damping = o.damping;
     request.values = *values;
     request.measure = measure;

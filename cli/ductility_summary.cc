@@ -11,10 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "elastic_summary.hpp"
 #include "result_table.hpp"
 #include "torvek/periods.hpp"
 #include "torvek/suite_statistics.hpp"
+#include "torvek/units_policy.hpp"
 
 namespace torvek::cli {
 namespace {
@@ -34,9 +34,6 @@ std::vector<Row> summarize(const DuctilitySummaryRequest& q) {
   for (const DuctilitySummaryInput& in : q.spectra) {
     const auto d = static_cast<std::size_t>(
         std::find(q.damping.begin(), q.damping.end(), in.damping) - q.damping.begin());
-    const double g = records::standard_gravity(in.unit);
-    // dy and du as the table has them (the record's displacement unit), then in metres.
-    const double to_m = metres_per_length_unit(in.unit);
     for (std::size_t k = 0; k < in.spectrum->points.size(); ++k) {
       const DuctilityPoint& p = in.spectrum->points[k];
       const std::tuple<std::size_t, std::size_t, double> key{d, k % per_period, p.period};
@@ -44,12 +41,13 @@ std::vector<Row> summarize(const DuctilitySummaryRequest& q) {
       if (v.empty()) v.resize(kinds);
       ++records[key];
       if (!std::isfinite(p.ductility)) continue;  // no motion: no demand to describe
-      const double f = displacement_factor(in.unit);
+      using records::in_table_unit;
+      using records::Quantity;
       const double values[] = {p.ductility,
-                               by_cy ? p.value : p.strength / g,
+                               by_cy ? p.value : p.strength,
                                by_r ? p.value : p.elastic_strength / p.strength,
-                               p.yield_displacement * f * to_m,
-                               p.peak_displacement * f * to_m,
+                               in_table_unit(Quantity::length, p.yield_displacement),
+                               in_table_unit(Quantity::length, p.peak_displacement),
                                p.inelastic_ratio};
       for (std::size_t i = 0; i < kinds; ++i) v[i].push_back(values[i]);
     }

@@ -1,6 +1,7 @@
 // Statistics of a suite's constant-strength spectra (torvek ductility --summary): per damping,
 // strength value and period, how the records' ductility demands, Cy, R, dy, du and C are spread,
-// with the statistics of torvek/suite_statistics.hpp; lengths in m whatever the records' units.
+// with the statistics of torvek/suite_statistics.hpp; the spectra are computed on the records in g,
+// so the lengths are in m whatever units the records were read in.
 #pragma once
 
 #include <cstdio>
@@ -15,9 +16,9 @@ namespace torvek::cli {
 
 struct DuctilitySummaryInput {
   std::string record;  // name
-  records::Unit unit = records::Unit::g;
   double damping = 0;
-  const DuctilitySpectrum* spectrum = nullptr;  // points: period-major, one per value
+  // Computed on the record in g (torvek/units_policy.hpp); points: period-major, one per value.
+  const DuctilitySpectrum* spectrum = nullptr;
 };
 
 struct DuctilitySummaryRequest {

@@ -102,9 +102,11 @@ std::vector<ElasticSpectrum> compute_all(const std::vector<records::Record>& rec
 
 const char* const kElasticFooter = R"(
 Table columns (CSV header, or the keys of JSON "rows"): record, damping, period (s), sd (peak relative
-displacement), psv (omega * sd), psa (omega^2 * sd), sa (peak absolute acceleration), sv (peak
-relative velocity), unit (of psa and sa: the record's), disp_unit (of sd: m for records in g or
-m/s2, cm for cm/s2, in for in/s2), vel_unit (of psv and sv).
+displacement, m), psv (omega * sd, m/s), psa (omega^2 * sd, g), sa (peak absolute acceleration, g),
+sv (peak relative velocity, m/s), unit (of psa and sa: g), disp_unit (of sd: m), vel_unit (of psv
+and sv: m/s), input_unit (the unit the record was read in). Every record is divided by the standard
+gravity in its unit first, so the table has one set of units and the same motion in any unit gives
+the same rows.
 
 The oscillator is stepped from sample to sample by the exact solution for a ground acceleration
 that varies linearly between samples: no --nsub, no integration error, uneven sample intervals
@@ -202,13 +204,16 @@ int run_elastic(const ElasticOptions& given) {
   if (!outputs.open(output_paths(plan.tables, {o.plot, o.summary}))) return kExitOutput;
 
   ElasticTable table;
-  const std::vector<records::Record> recs = read_records(o.files, o.input, o.quiet, table.unread);
+  std::vector<records::Record> recs = read_records(o.files, o.input, o.quiet, table.unread);
   bool any_failed = !table.unread.empty();
   if (recs.empty()) {
     say("no record could be read; nothing written");
     return kExitNoRecord;
   }
   table.records = describe_records(recs);
+  // The one units policy: the spectra are computed on the records in g, so the same motion in any
+  // unit gives the same rows (torvek/units_policy.hpp).
+  for (records::Record& r : recs) r.accel = records::accelerations_in_g(r.accel, r.unit);
   table.damping = o.damping;
   table.periods = o.periods;
   table.routine_grid = is_routine_grid(o.periods);

@@ -44,12 +44,11 @@ PlotModel make_elastic_plot(const ElasticTable& table, bool log_x, bool log_y) {
     }
     plot.legend.push_back({s.label, LegendRow::Kind::line, s.stroke});
 
-    const double g = records::standard_gravity(rec.unit);
     std::vector<Point> run;
     for (; i < table.rows.size() && table.rows[i].record == first.record &&
            table.rows[i].damping == first.damping;
          ++i) {
-      const double psa_g = table.rows[i].psa / g;
+      const double psa_g = table.rows[i].psa;  // the table's PSA is in g whatever the record's unit
       // A zero PSA has no place on a logarithmic axis; it ends the run there.
       if (log_y && !(psa_g > 0)) {
         if (!run.empty()) s.runs.push_back(std::move(run));

@@ -27,21 +27,17 @@ struct Row {
   std::vector<Statistics> quantities;  // in the order of elastic_summary_quantities()
 };
 
-// The table's rows are in the records' units (sd in m for records in g or m/s2, cm for cm/s2, in
-// for in/s2; psa and sa in the record's unit): the summary takes them to m, m/s and g.
+// The table's rows are in its one set of units (m, m/s and g, torvek/units_policy.hpp), whatever
+// units the records were read in, so a suite's statistics are taken on them as they are.
 std::vector<Row> summarize(const ElasticTable& table) {
   std::map<std::pair<std::size_t, double>, std::vector<std::vector<double>>> groups;
   const std::size_t kinds = elastic_summary_quantities().size();
   for (const ElasticRow& row : table.rows) {
-    const records::Unit unit = table.records[row.record].unit;
-    const double to_g = records::standard_gravity(unit);
-    const double to_m = metres_per_length_unit(unit);
     const auto d = static_cast<std::size_t>(
         std::find(table.damping.begin(), table.damping.end(), row.damping) - table.damping.begin());
     auto& v = groups[{d, row.period}];
     if (v.empty()) v.resize(kinds);
-    const double values[] = {row.sd * to_m, row.psv * to_m, row.psa / to_g, row.sa / to_g,
-                             row.sv * to_m};
+    const double values[] = {row.sd, row.psv, row.psa, row.sa, row.sv};
     for (std::size_t k = 0; k < kinds; ++k) v[k].push_back(values[k]);
   }
   std::vector<Row> out;
@@ -65,12 +61,6 @@ std::vector<std::string> columns() {
 }
 
 }  // namespace
-
-double metres_per_length_unit(records::Unit unit) {
-  return unit == records::Unit::g
-             ? 1.0
-             : records::standard_gravity(records::Unit::m_s2) / records::standard_gravity(unit);
-}
 
 bool write_elastic_summary_csv(const ElasticTable& table, std::FILE* out) {
   fmt::memory_buffer buf;

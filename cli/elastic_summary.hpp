@@ -11,10 +11,6 @@
 
 namespace torvek::cli {
 
-// The factor that takes a table's length in `unit`'s displacement unit (m for records in g or m/s2,
-// cm for cm/s2, in for in/s2) to metres.
-double metres_per_length_unit(records::Unit unit);
-
 // They return false when a write failed (the caller reports errno).
 bool write_elastic_summary_csv(const ElasticTable& table, std::FILE* out);
 bool write_elastic_summary_json(const ElasticTable& table, std::string_view version,

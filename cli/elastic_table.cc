@@ -12,42 +12,42 @@
 
 namespace torvek::cli {
 
-std::string velocity_unit_name(records::Unit unit) {
-  return std::string(displacement_unit_name(unit)) + "/s";
-}
-
 void add_rows(ElasticTable& table, std::size_t record, const ElasticSpectrum& s) {
-  const double to_length = displacement_factor(table.records[record].unit);
+  using records::in_table_unit;
+  using records::Quantity;
   for (std::size_t i = 0; i < s.period.size(); ++i) {
     ElasticRow row;
     row.record = record;
     row.damping = s.damping_ratio;
     row.period = s.period[i];
-    row.sd = s.sd[i] * to_length;
-    row.psv = s.psv[i] * to_length;
-    row.psa = s.psa[i];
-    row.sa = s.sa[i];
-    row.sv = s.sv[i] * to_length;
+    row.sd = in_table_unit(Quantity::length, s.sd[i]);
+    row.psv = in_table_unit(Quantity::velocity, s.psv[i]);
+    row.psa = in_table_unit(Quantity::spectral_acceleration, s.psa[i]);
+    row.sa = in_table_unit(Quantity::spectral_acceleration, s.sa[i]);
+    row.sv = in_table_unit(Quantity::velocity, s.sv[i]);
     table.rows.push_back(row);
   }
 }
 
 std::vector<std::string_view> elastic_columns() {
-  return {"record", "damping", "period", "sd",        "psv",     "psa",
-          "sa",     "sv",      "unit",   "disp_unit", "vel_unit"};
+  return {"record", "damping", "period",    "sd",       "psv",       "psa",
+          "sa",     "sv",      "unit",      "disp_unit", "vel_unit", "input_unit"};
 }
 
 bool write_elastic_csv(const ElasticTable& table, std::FILE* out) {
   fmt::memory_buffer buf;
   fmt::format_to(std::back_inserter(buf), "{}\n", fmt::join(elastic_columns(), ","));
+  const std::string_view acceleration = records::table_unit_name(records::Quantity::spectral_acceleration);
+  const std::string_view length = records::table_unit_name(records::Quantity::length);
+  const std::string_view velocity = records::table_unit_name(records::Quantity::velocity);
   for (const ElasticRow& row : table.rows) {
     const RecordInfo& rec = table.records[row.record];
     // Numbers in the shortest form that reads back to the same double; periods as their shortest
     // decimal.
-    fmt::format_to(std::back_inserter(buf), "{},{},{},{},{},{},{},{},{},{},{}\n",
+    fmt::format_to(std::back_inserter(buf), "{},{},{},{},{},{},{},{},{},{},{},{}\n",
                    csv_field(rec.name), row.damping, format_period(row.period), row.sd, row.psv,
-                   row.psa, row.sa, row.sv, records::unit_name(rec.unit),
-                   displacement_unit_name(rec.unit), velocity_unit_name(rec.unit));
+                   row.psa, row.sa, row.sv, acceleration, length, velocity,
+                   records::unit_name(rec.unit));
     if (buf.size() > (1u << 16)) {
       if (!put(out, {buf.data(), buf.size()})) return false;
       buf.clear();
@@ -91,9 +91,10 @@ bool write_elastic_json(const ElasticTable& table, std::string_view version, std
                     {"psa", row.psa},
                     {"sa", row.sa},
                     {"sv", row.sv},
-                    {"unit", records::unit_name(rec.unit)},
-                    {"disp_unit", displacement_unit_name(rec.unit)},
-                    {"vel_unit", velocity_unit_name(rec.unit)}});
+                    {"unit", records::table_unit_name(records::Quantity::spectral_acceleration)},
+                    {"disp_unit", records::table_unit_name(records::Quantity::length)},
+                    {"vel_unit", records::table_unit_name(records::Quantity::velocity)},
+                    {"input_unit", records::unit_name(rec.unit)}});
   }
   doc["rows"] = std::move(rows);
   // Headers of record files are often Latin-1; JSON must be UTF-8, so bad bytes become U+FFFD.

@@ -17,8 +17,8 @@ struct ElasticRow {
   std::size_t record = 0;  // index into ElasticTable::records
   double damping = 0;
   double period = 0;  // s, as computed
-  // In the units of the row's record: sd in its displacement unit (m for records in g or m/s2),
-  // psv and sv in that unit per second, psa and sa in the record's acceleration unit.
+  // In the tables' units (torvek/units_policy.hpp), whatever the record's: sd in m, psv and sv in
+  // m/s, psa and sa in g.
   double sd = 0, psv = 0, psa = 0, sa = 0, sv = 0;
 };
 
@@ -39,10 +39,8 @@ struct ElasticTable {
   std::vector<UnreadFile> unread;
 };
 
-// Appends one spectrum's rows, converted to the table's units.
+// Appends one spectrum, computed on the record in g, as rows in the table's units.
 void add_rows(ElasticTable& table, std::size_t record, const ElasticSpectrum& spectrum);
-
-std::string velocity_unit_name(records::Unit unit);  // "m/s", "cm/s", "in/s"
 
 std::vector<std::string_view> elastic_columns();
 

@@ -25,33 +25,38 @@ void append(std::string& buf, double v) {
   if (std::isfinite(v)) fmt::format_to(std::back_inserter(buf), "{}", v);
 }
 
-// Displacements in the length unit that goes with the record's (m for g), velocities in that per
-// second, energies per unit mass in its square per second squared; accelerations and the spring
-// force stay in the record's unit, like the strengths of the spectra.
-bool write_history(const ResponseHistory& h, double f, std::FILE* out) {
+// The history of the oscillator on the record in g, in the tables' units (torvek/units_policy.hpp):
+// accelerations and the spring force (per unit mass) in m/s2, displacements in m, velocities in m/s,
+// energies per unit mass in m2/s2; the units and the record's own unit close every row.
+bool write_history(const ResponseHistory& h, records::Unit input_unit, std::FILE* out) {
+  using records::in_table_unit;
+  using records::Quantity;
+  const std::string units = fmt::format(",{},{},{}\n", records::table_unit_name(Quantity::strength),
+                                        records::table_unit_name(Quantity::length),
+                                        records::unit_name(input_unit));
   std::string buf =
       "time,ground_acceleration,displacement,velocity,absolute_acceleration,spring_force,plastic_"
       "displacement,"
-      "input_energy,kinetic_energy,damping_energy,hysteretic_energy,strain_energy\n";
-  const double f2 = f * f;
+      "input_energy,kinetic_energy,damping_energy,hysteretic_energy,strain_energy,unit,disp_unit,"
+      "input_unit\n";
   for (std::size_t i = 0; i < h.time.size(); ++i) {
     const double row[] = {h.time[i],
-                          h.ground_acceleration[i],
-                          h.displacement[i] * f,
-                          h.velocity[i] * f,
-                          h.absolute_acceleration[i],
-                          h.spring_force[i],
-                          h.plastic_displacement[i] * f,
-                          h.input_energy[i] * f2,
-                          h.kinetic_energy[i] * f2,
-                          h.damping_energy[i] * f2,
-                          h.hysteretic_energy[i] * f2,
-                          h.strain_energy[i] * f2};
+                          in_table_unit(Quantity::strength, h.ground_acceleration[i]),
+                          in_table_unit(Quantity::length, h.displacement[i]),
+                          in_table_unit(Quantity::velocity, h.velocity[i]),
+                          in_table_unit(Quantity::strength, h.absolute_acceleration[i]),
+                          in_table_unit(Quantity::strength, h.spring_force[i]),
+                          in_table_unit(Quantity::length, h.plastic_displacement[i]),
+                          in_table_unit(Quantity::energy, h.input_energy[i]),
+                          in_table_unit(Quantity::energy, h.kinetic_energy[i]),
+                          in_table_unit(Quantity::energy, h.damping_energy[i]),
+                          in_table_unit(Quantity::energy, h.hysteretic_energy[i]),
+                          in_table_unit(Quantity::energy, h.strain_energy[i])};
     for (std::size_t j = 0; j < std::size(row); ++j) {
       if (j) buf.push_back(',');
       append(buf, row[j]);
     }
-    buf.push_back('\n');
+    buf += units;
     if (buf.size() > (1u << 16)) {
       if (std::fwrite(buf.data(), 1, buf.size(), out) != buf.size()) return false;
       buf.clear();
@@ -63,7 +68,7 @@ bool write_history(const ResponseHistory& h, double f, std::FILE* out) {
 }  // namespace
 
 const char* const kResponseFooter = R"(
-Give the strength one way: --strength Fy (per unit mass, in the record's unit), --cy Cy (Fy = Cy g),
+Give the strength one way: --strength Fy (per unit mass, in m/s2), --cy Cy (Fy = Cy g),
 --R R (Fy = Fe / R, Fe the strength that keeps the oscillator elastic under the record) or
 --ductility MU (Fy = the verified strength search's strength for that ductility, searched with the
 same --model).
@@ -75,10 +80,11 @@ Models (--model): epp, the strength search's elastic-perfectly-plastic spring (p
 
 Table columns (CSV): time (s), ground_acceleration, displacement, velocity, absolute_acceleration,
 spring_force, plastic_displacement, input_energy, kinetic_energy, damping_energy, hysteretic_energy,
-strain_energy; one row per integration step of the prepared record (--nsub sub-steps per sample).
-Accelerations and the spring force (per unit mass) are in the record's unit; displacements in m for a
-record in g or m/s2, cm for cm/s2, in for in/s2; velocities in that unit per second; energies per unit
-mass in that unit squared per second squared (J/kg for m). A summary goes to standard error.
+strain_energy, unit (of the accelerations and the spring force per unit mass: m/s2), disp_unit (of
+the displacements: m), input_unit (the unit the record was read in); one row per integration step of
+the prepared record (--nsub sub-steps per sample). Velocities are in m/s, energies per unit mass in
+m2/s2 (J/kg). The record is divided by the standard gravity in its unit first and integrated in g,
+so the same motion in any unit gives the same rows. A summary goes to standard error.
 
 Exit status: 0 done; 1 bad command line; 3 the record could not be read or computed; 4 a file could
 not be written, nothing left behind.
@@ -105,7 +111,7 @@ void add_response_options(CLI::App& cmd, ResponseOptions& o) {
       ->type_name("XI")
       ->capture_default_str();
   auto* fy = add_positive_decimal_option(cmd, "--strength", o.strength,
-                                         "Yield strength Fy per unit mass, in the record's unit")
+                                         "Yield strength Fy per unit mass, in m/s2")
                  ->type_name("FY");
   auto* cy = add_positive_decimal_option(cmd, "--cy", o.cy, "Yield strength coefficient: Fy = Cy g")
                  ->type_name("CY");
@@ -191,7 +197,11 @@ int run_response(const ResponseOptions& o) {
     diagnose(read_error_message(o.file, e));
     return kExitNoRecord;
   }
-  p.gravity = records::standard_gravity(rec.unit);
+  // The one units policy: the oscillator is integrated on the record in g, with a strength given in
+  // m/s2 taken into g (torvek/units_policy.hpp).
+  rec.accel = records::accelerations_in_g(rec.accel, rec.unit);
+  p.gravity = 1.0;
+  if (p.measure == StrengthMeasure::yield_strength) p.value = records::strength_in_g(p.value);
 
   ResponseHistory h;
   try {
@@ -201,14 +211,16 @@ int run_response(const ResponseOptions& o) {
     return kExitNoRecord;
   }
 
-  const double f = displacement_factor(rec.unit);
-  const std::string length(displacement_unit_name(rec.unit));
-  const std::string unit(records::unit_name(rec.unit));
+  using records::in_table_unit;
+  using records::Quantity;
+  const std::string length(records::table_unit_name(Quantity::length));
+  const std::string unit(records::table_unit_name(Quantity::strength));
   // Both files are complete before either is moved into place.
   std::optional<AtomicFile> table, picture;
   if (!to_stdout) {
     table.emplace(o.output);
-    if (!write_history(h, f, table->stream())) throw OutputError("cannot write " + o.output);
+    if (!write_history(h, rec.unit, table->stream()))
+      throw OutputError("cannot write " + o.output);
   }
   if (plot_kind != PlotKind::none) {
     picture.emplace(o.plot);
@@ -218,8 +230,9 @@ int run_response(const ResponseOptions& o) {
         spring_law(p.spring.model).alpha == AlphaRule::fixed ? ""
                                                              : fmt::format(" α = {:g}", o.alpha));
     labels.displacement = length;
-    labels.force = unit;
-    labels.displacement_factor = f;
+    // The loop's force axis is the spring force per unit mass as integrated, on the record in g.
+    labels.force = std::string(records::unit_name(records::Unit::g));
+    labels.displacement_factor = in_table_unit(Quantity::length, 1.0);
     const Drawing draw = history_drawing(h, labels);
     bool ok = false;
     if (plot_kind == PlotKind::png) {
@@ -232,7 +245,7 @@ int run_response(const ResponseOptions& o) {
     }
     if (!ok) throw OutputError("cannot write " + o.plot);
   }
-  if (to_stdout && !write_history(h, f, stdout))
+  if (to_stdout && !write_history(h, rec.unit, stdout))
     throw OutputError("cannot write the history to standard output");
   commit_together({table ? &*table : nullptr, picture ? &*picture : nullptr});
 
@@ -240,17 +253,21 @@ int run_response(const ResponseOptions& o) {
     diagnose(
         fmt::format("{}: T = {:g} s, Fe = {:.6g} {u}, Fy = {:.6g} {u} (Cy = {:.4g}, R = {:.4g}), "
                     "dy = {:.4g} {l}",
-                    rec.name, h.period, h.elastic_strength, h.yield_strength,
-                    h.yield_strength / p.gravity, h.elastic_strength / h.yield_strength,
-                    h.yield_displacement * f, fmt::arg("u", unit), fmt::arg("l", length)));
+                    rec.name, h.period, in_table_unit(Quantity::strength, h.elastic_strength),
+                    in_table_unit(Quantity::strength, h.yield_strength), h.yield_strength,
+                    h.elastic_strength / h.yield_strength,
+                    in_table_unit(Quantity::length, h.yield_displacement), fmt::arg("u", unit),
+                    fmt::arg("l", length)));
     diagnose(fmt::format(
         "peak |u| = {:.6g} {l}, ductility {:.4g}, residual displacement {:.4g} {l}, {} yield "
         "excursions, hysteretic energy {:.4g} of input {:.4g} {l}2/s2, energy balance closes to "
         "{:.2g}",
-        h.peak_displacement * f, h.ductility, h.residual_displacement * f, h.yield_excursions,
-        h.hysteretic_energy.empty() ? 0.0 : h.hysteretic_energy.back() * f * f,
-        h.input_energy.empty() ? 0.0 : h.input_energy.back() * f * f, h.energy_balance_error,
-        fmt::arg("l", length)));
+        in_table_unit(Quantity::length, h.peak_displacement), h.ductility,
+        in_table_unit(Quantity::length, h.residual_displacement), h.yield_excursions,
+        h.hysteretic_energy.empty() ? 0.0
+                                    : in_table_unit(Quantity::energy, h.hysteretic_energy.back()),
+        h.input_energy.empty() ? 0.0 : in_table_unit(Quantity::energy, h.input_energy.back()),
+        h.energy_balance_error, fmt::arg("l", length)));
   }
   return kExitOk;
 }

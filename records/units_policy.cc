@@ -25,6 +25,77 @@ double strength_in_table_unit(double fy_in_g) {
 
 double metres_per_g_s2() { return standard_gravity(Unit::m_s2); }
 
+double strength_in_g(double strength_in_table_unit) {
+  return strength_in_table_unit / standard_gravity(kTableStrengthUnit);
+}
+
+std::string_view table_unit_name(Quantity quantity) {
+  switch (quantity) {
+    case Quantity::spectral_acceleration:
+      return "g";
+    case Quantity::strength:
+      return kTableStrengthUnitName;
+    case Quantity::length:
+      return kTableDisplacementUnitName;
+    case Quantity::velocity:
+      return "m/s";
+    case Quantity::energy:
+      return "m2/s2";
+  }
+  return "";
+}
+
+double in_table_unit(Quantity quantity, double value) {
+  const double g = standard_gravity(Unit::m_s2);
+  switch (quantity) {
+    case Quantity::spectral_acceleration:
+      return value;
+    case Quantity::strength:
+      return strength_in_table_unit(value);
+    case Quantity::length:
+    case Quantity::velocity:
+      return value * g;
+    case Quantity::energy:
+      return value * g * g;
+  }
+  return value;
+}
+
+std::optional<Quantity> quantity_of_field(std::string_view field) {
+  struct Field {
+    std::string_view name;
+    Quantity quantity;
+  };
+  static constexpr Field kFields[] = {
+      {"psa", Quantity::spectral_acceleration},
+      {"sa", Quantity::spectral_acceleration},
+      {"sd", Quantity::length},
+      {"psv", Quantity::velocity},
+      {"sv", Quantity::velocity},
+      {"strength", Quantity::strength},
+      {"elastic_strength", Quantity::strength},
+      {"yield_strength", Quantity::strength},
+      {"peak_spring_force", Quantity::strength},
+      {"ground_acceleration", Quantity::strength},
+      {"absolute_acceleration", Quantity::strength},
+      {"spring_force", Quantity::strength},
+      {"displacement", Quantity::length},
+      {"yield_displacement", Quantity::length},
+      {"peak_displacement", Quantity::length},
+      {"residual_displacement", Quantity::length},
+      {"plastic_displacement", Quantity::length},
+      {"velocity", Quantity::velocity},
+      {"input_energy", Quantity::energy},
+      {"kinetic_energy", Quantity::energy},
+      {"damping_energy", Quantity::energy},
+      {"hysteretic_energy", Quantity::energy},
+      {"strain_energy", Quantity::energy},
+  };
+  for (const Field& f : kFields)
+    if (f.name == field) return f.quantity;
+  return std::nullopt;
+}
+
 std::string_view displacement_unit_name(Unit unit) {
   switch (unit) {
     case Unit::cm_s2:

@@ -1965,7 +1965,8 @@ TEST(CliResponse, HistoryTableInLengthUnitsWithAClosingEnergyBalance) {
       dir, {"response", kElCentro.string(), "--period", "0.5", "--R", "4", "-q", "-o", "g.csv"});
   ASSERT_EQ(g.status, 0) << g.err;
   EXPECT_TRUE(g.err.empty()) << g.err;
-  // The same numbers read as m/s2: accelerations unchanged, lengths g times smaller, energies g^2.
+  // The same numbers read as m/s2: the table is in m/s2 and m whatever the record's unit, so
+  // accelerations, forces and lengths are g times smaller, energies g^2.
   const Outcome m = run(dir, {"response", kElCentro.string(), "--period", "0.5", "--R", "4",
                               "--units", "m/s2", "-q", "-o", "m.csv"});
   ASSERT_EQ(m.status, 0) << m.err;
@@ -1975,7 +1976,13 @@ TEST(CliResponse, HistoryTableInLengthUnitsWithAClosingEnergyBalance) {
             (std::vector<std::string>{"time", "ground_acceleration", "displacement", "velocity",
                                       "absolute_acceleration", "spring_force",
                                       "plastic_displacement", "input_energy", "kinetic_energy",
-                                      "damping_energy", "hysteretic_energy", "strain_energy"}));
+                                      "damping_energy", "hysteretic_energy", "strain_energy",
+                                      "unit", "disp_unit", "input_unit"}));
+  EXPECT_EQ(tg.rows.front().at("unit"), "m/s2");
+  EXPECT_EQ(tg.rows.front().at("disp_unit"), "m");
+  EXPECT_EQ(tg.rows.front().at("input_unit"), "g");
+  EXPECT_EQ(tm.rows.back().at("unit"), "m/s2");
+  EXPECT_EQ(tm.rows.back().at("input_unit"), "m/s2");
   // nsub 10 on 1559 samples at 0.02 s: the prepared record starts one sub-step in.
   ASSERT_EQ(tg.rows.size(), 15580u);
   EXPECT_EQ(tg.rows.front().at("time"), "0.002");
@@ -1986,8 +1993,10 @@ TEST(CliResponse, HistoryTableInLengthUnitsWithAClosingEnergyBalance) {
   for (std::size_t i = 0; i < tg.rows.size(); i += 97) {
     const auto& a = tg.rows[i];
     const auto& b = tm.rows[i];
-    EXPECT_EQ(a.at("ground_acceleration"), b.at("ground_acceleration"));
-    EXPECT_EQ(a.at("spring_force"), b.at("spring_force"));
+    for (const char* column : {"ground_acceleration", "spring_force"}) {
+      if (number(b.at(column)) != 0.0)
+        EXPECT_NEAR(number(a.at(column)) / number(b.at(column)), kGravity, 1e-9) << column;
+    }
     if (number(b.at("displacement")) != 0.0) {
       EXPECT_NEAR(number(a.at("displacement")) / number(b.at("displacement")), kGravity, 1e-9);
     }
@@ -2002,7 +2011,7 @@ TEST(CliResponse, HistoryTableInLengthUnitsWithAClosingEnergyBalance) {
     worst_gap = std::max(worst_gap, std::fabs(input - held));
     // Absolute acceleration is the relative one plus the ground's; the spring force is k (u - up).
     const double k = std::pow(2 * std::numbers::pi / 0.5, 2);
-    EXPECT_NEAR(number(a.at("spring_force")) * kGravity,
+    EXPECT_NEAR(number(a.at("spring_force")),
                 k * (number(a.at("displacement")) - number(a.at("plastic_displacement"))), 1e-6);
   }
   EXPECT_LT(worst_gap, 1e-3 * peak_input);
@@ -2017,7 +2026,7 @@ TEST(CliResponse, SummaryPlotAndUsageErrors) {
                 "--alpha", "0.05", "--plot", "h.svg", "-o", "h.csv"});
   ASSERT_EQ(ok.status, 0) << ok.err;
   EXPECT_NE(ok.err.find("ductility"), std::string::npos) << ok.err;
-  EXPECT_NE(ok.err.find("Fy = 0.1 g"), std::string::npos) << ok.err;
+  EXPECT_NE(ok.err.find("Fy = 0.980665 m/s2 (Cy = 0.1,"), std::string::npos) << ok.err;
   const std::string svg = slurp(dir / "h.svg");
   EXPECT_NE(svg.find("class=\"displacement-history\""), std::string::npos);
   EXPECT_NE(svg.find("class=\"hysteresis-loop\""), std::string::npos);
@@ -2066,8 +2075,8 @@ TEST(CliDuctility, TableOfDemandsOnAnyGrid) {
   ASSERT_EQ(r.status, 0) << r.err;
   const Table t = read_table(slurp(dir / "mu.csv"));
   EXPECT_EQ(t.header, (std::vector<std::string>{"record", "damping", "model", "alpha", "period",
-                                                "strength", "unit", "cy", "R", "dy", "ductility",
-                                                "peak_displacement", "disp_unit"}));
+                                                "strength", "unit", "input_unit", "cy", "R", "dy",
+                                                "ductility", "peak_displacement", "disp_unit"}));
   ASSERT_EQ(t.rows.size(), 2u * 400u * 2u);
   EXPECT_EQ(t.rows[0].at("period"), "0.01");
   EXPECT_EQ(t.rows[799].at("period"), "4");
@@ -2097,7 +2106,7 @@ TEST(CliDuctility, TableOfDemandsOnAnyGrid) {
     EXPECT_EQ(row["model"], "bilinear");
     EXPECT_TRUE(row["yield_excursions"].is_number_integer());
     EXPECT_GT(row["hysteretic_energy"].get<double>(), 0.0);
-    EXPECT_NEAR(row["strength"].get<double>(), row["cy"].get<double>(), 1e-15);
+    EXPECT_EQ(row["strength"].get<double>(), row["cy"].get<double>() * kGravity);
     // C = mu dy / Sd with Sd = Fe / omega^2 = R dy.
     EXPECT_NEAR(row["C"].get<double>(), row["ductility"].get<double>() / row["R"].get<double>(),
                 1e-9);
@@ -2137,7 +2146,8 @@ TEST(CliSpectrumExtras, ExtrasAtTheSearchStrengths) {
     EXPECT_NEAR(number(row.at("C")), number(row.at("achieved")) / number(row.at("R")), 1e-12);
     EXPECT_EQ(row.at("yield_excursions").find('.'), std::string::npos);
     EXPECT_GT(number(row.at("hysteretic_energy")), 0.0);
-    const Outcome d = run(dir, {"ductility", kElCentro.string(), "--strength", row.at("cy"),
+    // The row's strength in g, as both analyses take it on the record in g.
+    const Outcome d = run(dir, {"ductility", kElCentro.string(), "--cy", row.at("cy"),
                                 "--periods", row.at("period"), "--extras", "-q", "-o", "d.csv"});
     ASSERT_EQ(d.status, 0) << d.err;
     const auto dr = read_table(slurp(dir / "d.csv")).rows.at(0);

@@ -64,13 +64,14 @@ TwoColumns load(const fs::path& p) {
   return r;
 }
 
-TEST_F(ElasticCommand, TableHoldsTheApisSpectrumInTheRecordsUnits) {
+TEST_F(ElasticCommand, TableHoldsTheApisSpectrumInTheTablesUnits) {
   const Outcome r = run({kElCentro.string(), "--damping", "0.02,0.05", "-q"});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto rows = csv(r.out);
   ASSERT_EQ(rows.size(), 1u + 2 * 400);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"record", "damping", "period", "sd", "psv", "psa",
-                                               "sa", "sv", "unit", "disp_unit", "vel_unit"}));
+                                               "sa", "sv", "unit", "disp_unit", "vel_unit",
+                                               "input_unit"}));
   const TwoColumns rec = load(kElCentro);
   const std::vector<double> routine = torvek::routine_periods();
   for (const double xi : {0.02, 0.05}) {
@@ -78,7 +79,7 @@ TEST_F(ElasticCommand, TableHoldsTheApisSpectrumInTheRecordsUnits) {
     const std::size_t first = xi == 0.02 ? 1 : 401;
     for (std::size_t i = 0; i < 400; ++i) {
       const auto& row = rows[first + i];
-      ASSERT_EQ(row.size(), 11u);
+      ASSERT_EQ(row.size(), 12u);
       EXPECT_EQ(row[0], "elcentro1940_ns_dt002");
       EXPECT_EQ(std::stod(row[1]), xi);
       // Shortest decimals that give the routine's single-precision periods back.
@@ -90,14 +91,14 @@ TEST_F(ElasticCommand, TableHoldsTheApisSpectrumInTheRecordsUnits) {
       EXPECT_EQ(std::stod(row[3]), s.sd[i] * kGravity);
       EXPECT_EQ(std::stod(row[4]), s.psv[i] * kGravity);
       EXPECT_EQ(std::stod(row[7]), s.sv[i] * kGravity);
-      EXPECT_EQ(row[8] + " " + row[9] + " " + row[10], "g m m/s");
+      EXPECT_EQ(row[8] + " " + row[9] + " " + row[10] + " " + row[11], "g m m/s g");
     }
   }
 }
 
-TEST_F(ElasticCommand, UnitsFollowTheRecord) {
-  // The same samples read as g and as cm/s2: the spectrum scales with the unit, and the columns say
-  // so.
+TEST_F(ElasticCommand, RecordsAreTakenIntoGWhateverTheirUnit) {
+  // The same samples read as g and as cm/s2: the cm/s2 record is 980.665 times weaker, and its
+  // table is in the same units (g, m, m/s), with the unit it was read in beside them.
   const Outcome in_g = run({kPulse.string(), "--periods", "0.1,1,5", "--units", "g", "-q"});
   const Outcome in_cm = run({kPulse.string(), "--periods", "0.1,1,5", "--units", "cm/s2", "-q"});
   ASSERT_EQ(in_g.status, 0) << in_g.err;
@@ -106,10 +107,12 @@ TEST_F(ElasticCommand, UnitsFollowTheRecord) {
   ASSERT_EQ(g.size(), 4u);
   ASSERT_EQ(cm.size(), 4u);
   for (std::size_t i = 1; i < 4; ++i) {
-    EXPECT_EQ(cm[i][8] + " " + cm[i][9] + " " + cm[i][10], "cm/s2 cm cm/s");
-    // Numerically the same samples; sd in m from g s^2 against sd in cm from cm/s2 s^2.
-    EXPECT_NEAR(std::stod(g[i][5]), std::stod(cm[i][5]), 1e-12 * std::stod(g[i][5]));
-    EXPECT_NEAR(std::stod(g[i][3]) / kGravity, std::stod(cm[i][3]), 1e-12 * std::stod(cm[i][3]));
+    EXPECT_EQ(cm[i][8] + " " + cm[i][9] + " " + cm[i][10] + " " + cm[i][11], "g m m/s cm/s2");
+    EXPECT_EQ(g[i][11], "g");
+    for (const std::size_t column : {3u, 4u, 5u, 6u, 7u})  // sd, psv, psa, sa, sv
+      EXPECT_NEAR(std::stod(g[i][column]) / 980.665, std::stod(cm[i][column]),
+                  1e-12 * std::stod(cm[i][column]))
+          << g[0][column];
   }
   EXPECT_EQ(g[3][2], "5");  // periods beyond 4 s
 }

@@ -7,6 +7,7 @@
 // displacement in metres, with the unit the record was read in kept beside them.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,9 +39,35 @@ double strength_in_table_unit(double fy_in_g);
 // Multiplies Fy/omega^2 of a strength in g into metres: the standard gravity in m/s2.
 double metres_per_g_s2();
 
-// The length unit of a history or an elastic spectrum kept in its record's unit: m for records in g
-// (through the standard gravity: "g s^2" is no length anyone works in) and in m/s2, cm for cm/s2,
-// in for in/s2; and the factor that takes a displacement in the record's unit times s^2 into it.
+// A strength per unit mass given in the tables' unit (m/s2: --strength, strength=), as the analyses
+// take it on the record in g.
+double strength_in_g(double strength_in_table_unit);
+
+// What a number of an analysis run on the record in g is, and so which unit the tables give it.
+// Every table of every front end (elastic, constant-strength, response history) reports its
+// numbers in these units, whatever unit the record was read in, so that a suite of records in
+// several units gives one-unit tables (and statistics over them mean something).
+enum class Quantity {
+  spectral_acceleration,  // psa, sa of an elastic spectrum: in g, as a strength coefficient is
+  strength,      // a force per unit mass (Fy, Fe, a history's accelerations and spring force): m/s2
+  length,        // a displacement: m
+  velocity,      // m/s
+  energy,        // per unit mass: (m/s)^2, J/kg
+};
+std::string_view table_unit_name(Quantity quantity);  // "g", "m/s2", "m", "m/s", "m2/s2"
+// A number of the analysis on the record in g in its table unit: strengths, lengths and velocities
+// times the standard gravity in m/s2, energies times it twice (as the spectrum's extras have them).
+double in_table_unit(Quantity quantity, double value);
+// The quantity of a named field of the analyses' results as the Python package receives them
+// (elastic: sd, psv, psa, sa, sv; constant strength and histories: strength, elastic_strength,
+// yield_strength, spring_force, ..._displacement, ..._energy, ...); none for a field without a
+// unit (period, ductility, counts, ratios).
+std::optional<Quantity> quantity_of_field(std::string_view field);
+
+// For a result kept in its record's own unit (no table keeps one: they all report in the units of
+// Quantity below): the length unit, m for records in g (through the standard gravity: "g s^2" is no
+// length anyone works in) and in m/s2, cm for cm/s2, in for in/s2; and the factor that takes a
+// displacement in the record's unit times s^2 into it.
 std::string_view displacement_unit_name(Unit unit);
 double displacement_factor(Unit unit);
 

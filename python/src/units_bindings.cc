@@ -99,6 +99,42 @@ void bind_units(py::module_& m) {
         return array_of(out);
       },
       py::arg("fy_in_g"), "Strengths searched in g, in the tables' unit (m/s2)");
+  m.def("strength_in_g", &records::strength_in_g, py::arg("strength"),
+        "A strength per unit mass given in the tables' unit (m/s2), in g as the analyses take it");
+  m.def(
+      "table_unit_of_field",
+      [](const std::string& field) -> py::object {
+        const auto q = records::quantity_of_field(field);
+        if (!q) return py::none();
+        return py::str(std::string(records::table_unit_name(*q)));
+      },
+      py::arg("field"),
+      "The unit the tables give a named field of an analysis (sd, strength, spring_force, ...), "
+      "None for a field without one");
+  m.def(
+      "in_table_units",
+      [](const py::dict& result) {
+        // Every field of an analysis run on the record in g that has a unit, in the tables' unit;
+        // the others (periods, ductilities, counts, ratios) as they are.
+        py::dict out;
+        for (const auto& [key, value] : result) {
+          const auto q = records::quantity_of_field(py::str(key).cast<std::string>());
+          if (!q) {
+            out[key] = value;
+          } else if (py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value)) {
+            out[key] = records::in_table_unit(*q, value.cast<double>());
+          } else {
+            std::vector<double> v = vector_of(value.cast<Float64Array>());
+            for (double& x : v) x = records::in_table_unit(*q, x);
+            out[key] = array_of(v);
+          }
+        }
+        return out;
+      },
+      py::arg("result"),
+      "The fields of an analysis of a record in g in the tables' units (torvek/units_policy.hpp): "
+      "strengths and accelerations in m/s2, lengths in m, velocities in m/s, energies in m2/s2, "
+      "psa and sa in g");
   m.def(
       "displacement_unit_name",
       [](const std::string& unit) {

@@ -41,8 +41,8 @@ def test_history_arrays_close_their_energy_balance(record, model, alpha):
 def test_chopra_elastoplastic_example(record):
     """Tn = 0.5 s, 5 % damping, fy = fo / 4 (fo = 0.919 w): Chopra gives um = 1.75 in, mu = 3.11."""
     h = torvek.response(record, period=0.5, damping=0.05, R=4)
-    assert h.elastic_strength == pytest.approx(0.919, abs=0.001)
-    assert h.peak_displacement * G / 0.0254 == pytest.approx(1.75, abs=0.02)
+    assert h.elastic_strength / G == pytest.approx(0.919, abs=0.001)  # m/s2
+    assert h.peak_displacement / 0.0254 == pytest.approx(1.75, abs=0.02)  # m
     assert h.ductility == pytest.approx(3.11, abs=0.03)
 
 
@@ -57,11 +57,12 @@ def test_strength_above_fe_stays_elastic(record):
 def test_strength_three_ways_agree(record):
     by_r = torvek.response(record, period=0.8, R=3, model="clough")
     by_fy = torvek.response(record, period=0.8, strength=by_r.yield_strength, model="clough")
-    by_cy = torvek.response(record.time, record.accel, period=0.8, cy=by_r.yield_strength, units="g",
+    # strength= is in m/s2; cy= the same strength in g, as the analysis takes strength= into g.
+    by_cy = torvek.response(record.time, record.accel, period=0.8, cy=by_r.yield_strength / G, units="g",
                             model="clough")
     assert by_fy.ductility == by_r.ductility
-    assert by_cy.yield_strength == by_r.yield_strength
-    np.testing.assert_array_equal(by_cy.displacement, by_r.displacement)
+    assert by_cy.yield_strength == by_fy.yield_strength
+    np.testing.assert_array_equal(by_cy.displacement, by_fy.displacement)
 
 
 def test_response_at_a_target_ductility_uses_the_verified_search(record):
@@ -92,7 +93,8 @@ def test_default_grid_is_the_routine_grid(record):
     s = torvek.ductility(record, cy=0.2, nsub=2)
     assert s.period.size == torvek.PERIOD_COUNT
     assert s.period[99] == 1.0
-    np.testing.assert_array_equal(s.strength[:, 0], 0.2)
+    np.testing.assert_array_equal(s.cy[:, 0], 0.2)
+    np.testing.assert_array_equal(s.strength[:, 0], 0.2 * G)  # m/s2
 
 
 @pytest.mark.parametrize("unit,gravity", [("g", 1.0), ("m/s2", 9.80665), ("cm/s2", 980.665)])

@@ -35,9 +35,10 @@ def test_same_numbers_as_the_command_line(elcentro_path, torvek_cli):
     assert [float(r["period"]) for r in rows] == list(s.period)
     assert [float(r["psa"]) for r in rows] == list(s.psa)
     assert [float(r["sa"]) for r in rows] == list(s.sa)
-    # The table gives lengths in metres for a record in g; the API keeps g s^2.
-    assert [float(r["sd"]) for r in rows] == list(s.sd * 9.80665)
-    assert s.unit == "g" and s.record == "elcentro1940_ns_dt002"
+    # Both give lengths in metres, whatever the record's unit.
+    for column in ("sd", "psv", "sv"):
+        assert [float(r[column]) for r in rows] == list(getattr(s, column)), column
+    assert s.unit == "g" and s.input_unit == "g" and s.record == "elcentro1940_ns_dt002"
 
 
 def test_routine_grid_is_the_default(elcentro):
@@ -118,7 +119,8 @@ def test_elastic_spectra_are_the_single_calls_on_any_thread_count(elcentro_path)
                 for r in records]
     for jobs in (1, 3):
         got = torvek.elastic_spectra(records, jobs=jobs, **options)
-        assert [(s.record, s.unit) for s in got] == [("elcentro1940_ns_dt002", "g"), ("", None), ("si", "m/s2")]
+        assert [(s.record, s.unit, s.input_unit) for s in got] == [
+            ("elcentro1940_ns_dt002", "g", "g"), ("", None, None), ("si", "g", "m/s2")]
         for g, e in zip(got, expected):
             for name in ("period", "sd", "psv", "psa", "sa", "sv"):
                 assert np.array_equal(getattr(g, name).view(np.uint64), getattr(e, name).view(np.uint64)), name

@@ -36,7 +36,7 @@ def _numpy_measures(t, a, threshold=0.05, b=40.0):
     times = {p: np.interp(p, husid, t) for p in (0.05, 0.75, 0.95)}
     above = np.nonzero(np.abs(a) >= threshold)[0]
     periods = np.round(np.arange(0.1, 2.5 + 1e-9, 0.01), 12)
-    psv = torvek.elastic(t, a, damping=0.05, periods=periods, units="g").psv * G
+    psv = torvek.elastic(t, a, damping=0.05, periods=periods, units="g").psv  # m/s
     dt = (t[-1] - t[0]) / (t.size - 1)
     n = 1 << int(np.ceil(np.log2(t.size)))
     amplitude = dt * np.abs(np.fft.rfft(a * G, n))

@@ -151,18 +151,16 @@ def test_summarize_refuses_other_tables():
 
 
 def test_elastic_summary_takes_every_record_to_metres_and_g(torvek_cli, tmp_path):
-    # A record in g and one in cm/s2: the long table keeps each in its own unit, the summary takes
-    # both to m, m/s and g before the statistics.
+    # A record in g and one in cm/s2: the long table has both in m, m/s and g (each record's own
+    # unit in input_unit), and the summary's statistics are taken on those numbers.
     files = [DATA_DIR / "elcentro1940_ns_dt002.txt", DATA_DIR / "original" / "ce36456p_CE36456.V2"]
     long, summary = tmp_path / "long.csv", tmp_path / "summary.csv"
     subprocess.run([torvek_cli, "elastic", *map(str, files), "-z", "0.02,0.05", "--periods", "0.1,0.5,2", "-q",
                     "-o", str(long), "--summary", str(summary)], check=True)
     table, got = pd.read_csv(long), pd.read_csv(summary)
-    assert set(table["unit"]) == {"g", "cm/s2"}
-    to_m = table["disp_unit"].map({"m": 1.0, "cm": 0.01})
-    to_g = table["unit"].map({"g": 1.0, "cm/s2": 1 / 980.665})
-    converted = table.assign(sd=table.sd * to_m, psv=table.psv * to_m, sv=table.sv * to_m,
-                             psa=table.psa * to_g, sa=table.sa * to_g)
+    assert set(table["input_unit"]) == {"g", "cm/s2"}
+    assert (set(table["unit"]), set(table["disp_unit"]), set(table["vel_unit"])) == ({"g"}, {"m"}, {"m/s"})
+    converted = table
     assert got[["damping", "period"]].values.tolist() == [[z, t] for z in (0.02, 0.05) for t in (0.1, 0.5, 2)]
     assert (got["records"] == 2).all()
     for (z, t), group in converted.groupby(["damping", "period"]):

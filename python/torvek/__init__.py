@@ -34,6 +34,8 @@ from ._errors import BatchError, PlausibilityWarning, ReadError, UnitWarning
 from ._table import to_excel, to_pandas, to_table
 from ._elastic import ElasticSpectrum, format_period, period_grid
 from ._elastic import elastic as _elastic
+from ._elastic import spectrum_of as _spectrum_of
+from . import _units
 from .summary import summarize
 from ._analyses import MODELS, CollapseSpectrum, DuctilitySpectrum, ResponseHistory, collapse, ductility, extras, response
 from ._analyses import _law, _spring
@@ -487,7 +489,8 @@ def elastic_spectra(records, *, damping=DEFAULT_DAMPING, periods=None, points_pe
     if not 1 <= points_per_interval <= 1000:
         raise ValueError(f"points_per_interval must be from 1 to 1000, not {points_per_interval}")
     grid = period_grid(periods)
-    raw = _core.elastic_batch([(t, a) for t, a, _, _ in prepared], damping, _np.asarray(grid).tolist(),
+    # The one units policy: computed on the records in g, given in the tables' units (_elastic.spectrum_of).
+    raw = _core.elastic_batch([(t, _units.in_g(a, u)) for t, a, u, _ in prepared], damping, _np.asarray(grid).tolist(),
                               points_per_interval, _check.jobs(jobs))
     results, failures = [], []
     for r, ((_, _, unit, name), (result, error)) in enumerate(zip(prepared, raw)):
@@ -497,8 +500,8 @@ def elastic_spectra(records, *, damping=DEFAULT_DAMPING, periods=None, points_pe
             failures.append(failed)
             results.append(failed)
         else:
-            results.append(ElasticSpectrum(damping=damping, points_per_interval=points_per_interval, unit=unit,
-                                           record=name, **result))
+            results.append(_spectrum_of(result, unit, damping=damping, points_per_interval=points_per_interval,
+                                        record=name))
     if failures:
         raise BatchError(failures, results)
     return results

@@ -5,9 +5,13 @@ spring, post-yield tangent 0.001 per unit mass; the default), "bilinear" (kinema
 post-yield stiffness alpha k; alpha = 0 is exactly elastic-perfectly-plastic) or "clough"
 (peak-oriented stiffness-degrading, on the bilinear backbone of alpha).
 
-Units: accelerations, spring forces and strengths are in the record's unit; displacements are in
-that unit times s^2 (a record in g gives g s^2: multiply by 9.80665 for metres), velocities in that
-unit times s, energies per unit mass in (unit s)^2.
+Units follow the one units policy (torvek/units_policy.hpp), as the command line's tables: response()
+and ductility() analyse the record in g and report strengths, accelerations and spring forces per unit
+mass in m/s2 (strength= is given in m/s2 too), Cy in g, displacements in m, velocities in m/s and
+energies per unit mass in m2/s2, whatever unit the record was read in (`input_unit`), so the same
+motion in any unit gives the same numbers. A record whose unit is not known is analysed as its
+numbers are, and its results keep them (unit None). extras() gives the same units for a spectrum
+searched in g.
 """
 
 import math as _math
@@ -16,6 +20,7 @@ from dataclasses import dataclass as _dataclass
 import numpy as _np
 
 from . import _core
+from . import _units
 from . import _validate as _check
 
 # The spring-law registry of the library: every law's name, description and rules, the default first.
@@ -60,11 +65,15 @@ def _law(pdelta, law_params):
 
 
 def _gravity(measure, unit):
-    if measure != "cy":
-        return 1.0
-    if unit is None:
+    """Standard gravity in the unit the record is analysed in: g (1), the record's unit known."""
+    if measure == "cy" and unit is None:
         raise ValueError("cy needs the record's unit: pass a Record that has one, or units=")
-    return _core.standard_gravity(unit)
+    return 1.0
+
+
+def _given(measure, value, unit):
+    """A strength value as the analysis of the record in g takes it: strength= from m/s2 into g."""
+    return _units.strength_in_g(value, unit) if measure == "strength" else value
 
 
 @_dataclass(frozen=True, eq=False)
@@ -99,8 +108,9 @@ class ResponseHistory:
     model: str = "epp"
     alpha: float = 0.0
     damping: float = 0.05
-    unit: str = None
+    unit: str = None        # of strengths, accelerations and forces: "m/s2" (None: the record's unknown unit)
     record: str = ""
+    input_unit: str = None  # the unit the record was read in, when known
 
 
 @_dataclass(frozen=True, eq=False)
@@ -125,8 +135,11 @@ class DuctilitySpectrum:
     model: str = "epp"
     alpha: float = 0.0
     damping: float = 0.05
-    unit: str = None
+    unit: str = None              # of strength and elastic_strength: "m/s2" (None: the record's
+                                  # unit is not known)
     record: str = ""
+    input_unit: str = None        # the unit the record was read in, when known
+    cy: _np.ndarray = None        # Fy / g, where the record's unit is known
 
 
 def response(record, accel=None, *, period, damping=_core.default_damping, strength=None, cy=None, R=None, ductility=None,
@@ -136,8 +149,8 @@ def response(record, accel=None, *, period, damping=_core.default_damping, stren
     ``response(record, period=0.5, R=4)`` or ``response(time, accel, period=0.5, cy=0.2, units="g")``.
 
     period: natural period (s, > 0). damping: fraction of critical (default 0.05).
-    The strength one way: strength= (Fy per unit mass, record's unit), cy= (Fy = Cy g; needs the
-    record's unit), R= (Fy = Fe / R, Fe the strength that keeps the oscillator elastic) or
+    The strength one way: strength= (Fy per unit mass, m/s2; the record's unknown unit for a record
+    without one), cy= (Fy = Cy g; needs the record's unit), R= (Fy = Fe / R, Fe the strength that keeps the oscillator elastic) or
     ductility= (Fy from the verified strength search for that ductility, with the same model).
     model: a name of MODELS, "epp" (default), "bilinear", "clough", "imk", "imk-pinching", "flag";
     alpha: post-yield stiffness ratio (every law but epp). nsub: sub-steps per sample interval
@@ -158,9 +171,10 @@ def response(record, accel=None, *, period, damping=_core.default_damping, stren
     model, alpha = _spring(model, alpha)
     measure, value = _strength(strength, cy, R, plural=False, ductility=ductility)
     value = _positive(value, measure)
-    out = _core.response(t, a, period, damping, measure, value, _gravity(measure, unit), nsub, model, alpha,
-                         **_law(pdelta, law_params))
-    return ResponseHistory(model=model, alpha=alpha, damping=damping, unit=unit, record=name, **out)
+    out = _core.response(t, _units.in_g(a, unit), period, damping, measure, _given(measure, value, unit),
+                         _gravity(measure, unit), nsub, model, alpha, **_law(pdelta, law_params))
+    return ResponseHistory(model=model, alpha=alpha, damping=damping, unit=unit and _units.STRENGTH_UNIT,
+                           input_unit=unit, record=name, **_units.table_units(out, unit))
 
 
 def ductility(record, accel=None, *, R=None, cy=None, strength=None, damping=_core.default_damping, periods=None,
@@ -193,13 +207,17 @@ def ductility(record, accel=None, *, R=None, cy=None, strength=None, damping=_co
         grid = _check.values(periods, lambda v: _positive(v, "periods"), "periods")
         if any(b <= a for a, b in zip(grid, grid[1:])):
             raise ValueError("periods must be strictly increasing")
-    out = _core.ductility(t, a, measure, values, _gravity(measure, unit), damping, nsub, model, alpha, grid,
-                          jobs, **_law(pdelta, law_params))
+    out = _core.ductility(t, _units.in_g(a, unit), measure, [_given(measure, v, unit) for v in values],
+                          _gravity(measure, unit), damping, nsub, model, alpha, grid, jobs, **_law(pdelta, law_params))
     n = len(values)
-    shaped = {k: (v.reshape(-1, n) if isinstance(v, _np.ndarray) else v) for k, v in out.items()}
+    # Analysed on the record in g: its strengths are the strength coefficients.
+    cy = out["strength"].reshape(-1, n).copy() if unit else None
+    shaped = {k: (v.reshape(-1, n) if isinstance(v, _np.ndarray) else v)
+              for k, v in _units.table_units(out, unit).items()}
     period = shaped.pop("period")[:, 0].copy()
     return DuctilitySpectrum(period=period, values=_np.asarray(values, dtype=_np.float64), measure=measure,
-                             model=model, alpha=alpha, damping=damping, unit=unit, record=name, **shaped)
+                             model=model, alpha=alpha, damping=damping, unit=unit and _units.STRENGTH_UNIT,
+                             input_unit=unit, record=name, cy=cy, **shaped)
 
 
 def extras(record, spectrum, *, model=_core.default_model, alpha=0.0, jobs=0, threads=None, pdelta=0.0, law_params=None):
@@ -207,7 +225,9 @@ def extras(record, spectrum, *, model=_core.default_model, alpha=0.0, jobs=0, th
 
     ``extras(record, torvek.spectrum(record, ductility=4))``: the record the spectrum was computed
     from (a Record, taken in g as the searches took it, or a (time, accel) pair in the unit of the
-    spectrum's strengths) and the spectrum. Returns a DuctilitySpectrum whose arrays are shaped (periods, 1): the demand at each
+    spectrum's strengths) and the spectrum. Returns a DuctilitySpectrum whose arrays are shaped (periods, 1), in
+    the tables' units for a spectrum searched in g (strengths in m/s2 with cy, lengths in m, energies
+    in m2/s2, as `torvek spectrum --extras`): the demand at each
     strength (for the verified search's strengths on the epp model, exactly its `achieved`), the
     residual displacement, the hysteretic and input energy, the yield excursions and C = mu dy / Sd.
     Periods without a strength have NaN there (and 0 excursions). jobs: worker threads (0, the
@@ -215,9 +235,10 @@ def extras(record, spectrum, *, model=_core.default_model, alpha=0.0, jobs=0, th
     """
     from . import _as_record
     t, a, unit, name = _as_record(record)
-    if unit and spectrum.unit == _core.assumed_unit:
+    searched_in_g = spectrum.unit == _units.ANALYSED_UNIT
+    if unit and searched_in_g:
         # The spectrum was searched on the record in g (the units policy): so are its extras.
-        a, unit = _core.accelerations_in_g(a, unit), spectrum.unit
+        a = _core.accelerations_in_g(a, unit)
     model, alpha = _spring(model, alpha)
     jobs = _check.jobs(jobs, threads)
     periods = _np.asarray(spectrum.period, dtype=_np.float64)
@@ -226,10 +247,17 @@ def extras(record, spectrum, *, model=_core.default_model, alpha=0.0, jobs=0, th
         raise ValueError("spectrum must have one strength per period")
     out = _core.demands(t, a, periods.tolist(), strengths.tolist(), float(spectrum.damping), int(spectrum.nsub),
                         model, alpha, jobs, **_law(pdelta, law_params))
+    if searched_in_g:
+        # In the tables' units, as `torvek spectrum --extras` writes them.
+        out = _units.table_units(out, spectrum.unit)
+        unit, input_unit, cy = _units.STRENGTH_UNIT, unit or spectrum.input_unit, strengths.reshape(-1, 1).copy()
+    else:
+        input_unit, cy = unit, None
     shaped = {k: (v.reshape(-1, 1) if isinstance(v, _np.ndarray) else v) for k, v in out.items()}
     period = shaped.pop("period")[:, 0].copy()
     return DuctilitySpectrum(period=period, values=_np.asarray([_np.nan]), measure="strength", model=model,
-                             alpha=alpha, damping=float(spectrum.damping), unit=unit, record=name, **shaped)
+                             alpha=alpha, damping=float(spectrum.damping), unit=unit, record=name,
+                             input_unit=input_unit, cy=cy, **shaped)
 
 
 @_dataclass(frozen=True, eq=False)

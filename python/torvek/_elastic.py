@@ -6,6 +6,7 @@ from dataclasses import dataclass
 import numpy as np
 
 from . import _core
+from . import _units
 from . import _validate as _check
 
 
@@ -43,8 +44,10 @@ def format_period(period):
 class ElasticSpectrum:
     """An elastic response spectrum: one entry per period of the grid, shortest first.
 
-    Units follow the record: with accelerations in A (g, m/s2, ...), sd is in A s^2 (times
-    9.80665 for metres when A is g), psv and sv in A s, psa and sa in A.
+    Units follow the one units policy (torvek/units_policy.hpp), as `torvek elastic`'s table: the
+    spectrum is computed on the record in g, so sd is in m, psv and sv in m/s, psa and sa in g
+    (`unit` "g"), whatever unit the record was read in (`input_unit`). For a record whose unit is
+    not known (unit None) the numbers are as computed on its samples: sd in its unit times s^2.
     """
 
     period: np.ndarray   # s
@@ -55,8 +58,9 @@ class ElasticSpectrum:
     sv: np.ndarray       # peak |relative velocity|
     damping: float
     points_per_interval: int = 1
-    unit: str = None     # unit of the record's accelerations, when known
+    unit: str = None     # unit of psa and sa: "g", or None when the record's unit is not known
     record: str = ""
+    input_unit: str = None  # the unit the record was read in, when known
 
     def __len__(self):
         return int(self.period.size)
@@ -78,7 +82,8 @@ def elastic(time, accel=None, *, damping=_core.default_damping, periods=None, po
     periods: the grid, anything period_grid() takes (default: the routine's 400 periods).
     points_per_interval: 1 (default) takes the peaks at the samples; N > 1 also at N - 1 instants
         inside every sample interval, from the same exact solution.
-    units: the unit of accel when it is not a Record's.
+    units: the unit of accel when it is not a Record's. The spectrum is computed on the record in
+        g and given in m, m/s and g whatever the unit (see ElasticSpectrum).
 
     The oscillator is stepped by the exact solution for ground acceleration varying linearly
     between samples (no sub-steps, no integration error). The GIL is released while it runs.
@@ -94,6 +99,12 @@ def elastic(time, accel=None, *, damping=_core.default_damping, periods=None, po
     if not 1 <= int(points_per_interval) <= 1000:
         raise ValueError(f"points_per_interval must be from 1 to 1000, not {points_per_interval}")
     grid = period_grid(periods)
-    result = _core.elastic(t, a, damping, grid, int(points_per_interval))
-    return ElasticSpectrum(damping=damping, points_per_interval=int(points_per_interval), unit=unit,
-                           record=name, **result)
+    result = _core.elastic(t, _units.in_g(a, unit), damping, grid, int(points_per_interval))
+    return spectrum_of(result, unit, damping=damping, points_per_interval=int(points_per_interval), record=name)
+
+
+def spectrum_of(result, unit, **fields):
+    """The ElasticSpectrum of a core result computed on the record in g (see _units.in_g), in the
+    tables' units; `unit` is the record's."""
+    return ElasticSpectrum(unit=_units.ANALYSED_UNIT if unit else None, input_unit=unit, **fields,
+                           **_units.table_units(result, unit))

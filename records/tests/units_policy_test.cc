@@ -54,5 +54,38 @@ TEST(UnitsPolicy, ImplausibleRecordsNameTheLikelyUnit) {
   }
 }
 
+// The tables' units of an analysis run on the record in g, by the arithmetic the spectrum table has
+// always used (a record in g keeps its table's bits): strengths, lengths and velocities times the
+// standard gravity, energies times it twice, one factor at a time.
+TEST(UnitsPolicy, AnalysesInGAreReportedInTheTablesUnits) {
+  const double g = 9.80665;
+  struct Case {
+    Quantity quantity;
+    const char* unit;
+    double (*expected)(double);
+  };
+  for (const Case& c : {
+           Case{Quantity::spectral_acceleration, "g", [](double v) { return v; }},
+           Case{Quantity::strength, "m/s2", [](double v) { return v * 9.80665; }},
+           Case{Quantity::length, "m", [](double v) { return v * 9.80665; }},
+           Case{Quantity::velocity, "m/s", [](double v) { return v * 9.80665; }},
+           Case{Quantity::energy, "m2/s2", [](double v) { return v * 9.80665 * 9.80665; }},
+       }) {
+    SCOPED_TRACE(c.unit);
+    EXPECT_EQ(table_unit_name(c.quantity), c.unit);
+    for (const double v : {0.1, 0.37, 1.0 / 3.0, -2.5e-3})
+      EXPECT_EQ(in_table_unit(c.quantity, v), c.expected(v)) << v;
+  }
+  EXPECT_EQ(in_table_unit(Quantity::strength, 0.2), strength_in_table_unit(0.2));
+  EXPECT_EQ(strength_in_g(1.96133), 1.96133 / g);
+  // The fields the front ends convert by name; those without a unit are left alone.
+  EXPECT_EQ(quantity_of_field("sd"), Quantity::length);
+  EXPECT_EQ(quantity_of_field("psa"), Quantity::spectral_acceleration);
+  EXPECT_EQ(quantity_of_field("spring_force"), Quantity::strength);
+  EXPECT_EQ(quantity_of_field("strain_energy"), Quantity::energy);
+  for (const char* unitless : {"period", "ductility", "yield_excursions", "inelastic_ratio", "time"})
+    EXPECT_EQ(quantity_of_field(unitless), std::nullopt) << unitless;
+}
+
 }  // namespace
 }  // namespace torvek::records
