@@ -38,6 +38,8 @@ from .summary import summarize
 from ._analyses import MODELS, CollapseSpectrum, DuctilitySpectrum, ResponseHistory, collapse, ductility, extras, response
 from ._analyses import _law, _spring
 from ._measures import MEASURE_COLUMNS, MEASURE_UNITS, IntensityMeasures, RotatedSpectrum
+from ._pair import PAIR_MEAN_STATUSES, PairSpectrum
+from . import _pair
 from . import _measures
 from ._process import BASELINES
 from ._process import process as _process
@@ -55,6 +57,7 @@ __all__ = [
     "measures", "IntensityMeasures", "MEASURE_COLUMNS", "MEASURE_UNITS", "rotd", "RotatedSpectrum",
     "process", "BASELINES", "scale", "ScaleResult",
     "read_suite", "PlausibilityWarning", "elastic_spectra",
+    "spectrum_pair", "PairSpectrum", "PAIR_MEAN_STATUSES",
 ]
 
 __version__ = _core.version
@@ -452,6 +455,14 @@ def rotd(h1, h2, *, damping=DEFAULT_DAMPING, periods=None, units=None, angle_ste
 
 
 rotd.__doc__ = _measures.rotd.__doc__
+
+
+def spectrum_pair(h1, h2, *, ductility, units=None, **options):
+    return _pair.spectrum_pair(h1, h2, spectrum=spectrum, units=units, ductility=ductility, **options)
+
+
+spectrum_pair.__doc__ = _pair.spectrum_pair.__doc__
+
 def process(time, accel=None, *, resample=None, baseline="none", baseline_degree=None, taper=None, pad=None,
             highpass=None, lowpass=None, filter_order=4, units=None):
     return _process(time, accel, resample=resample, baseline=baseline, baseline_degree=baseline_degree,
