@@ -31,10 +31,9 @@ one component. --summary, --xlsx, --plot and --extras are not offered with it.
 }
 
 void check_pair_options(const SpectrumOptions& o) {
-  for (const auto& [given, option] : {std::pair{!o.summary.empty(), "--summary"},
-                                      std::pair{!o.xlsx.empty(), "--xlsx"},
-                                      std::pair{!o.plot.empty(), "--plot"},
-                                      std::pair{o.extras, "--extras"}}) {
+  for (const auto& [given, option] :
+       {std::pair{!o.summary.empty(), "--summary"}, std::pair{!o.xlsx.empty(), "--xlsx"},
+        std::pair{!o.plot.empty(), "--plot"}, std::pair{o.extras, "--extras"}}) {
     if (given) {
       throw UsageError{std::string(option) +
                        " is not offered with --pair, which writes the pair table only (run the "
@@ -86,8 +85,8 @@ int write_spectrum_pairs(SpectrumTable components, SpectrumPairs pairs, const Ta
     return json ? write_strength_pair_json(table, program_version(), engine, out)
                 : write_strength_pair_csv(table, out);
   };
-  const int written = outputs.write(output_writers(tables, writer, {{}, {}, {}}),
-                                    stdout_writer(tables, writer));
+  const int written =
+      outputs.write(output_writers(tables, writer, {{}, {}, {}}), stdout_writer(tables, writer));
   if (written != kExitOk) return written;
   return any_failed ? kExitPartial : kExitOk;
 }

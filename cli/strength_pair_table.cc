@@ -22,7 +22,8 @@ using Key = std::tuple<std::size_t, double, double>;  // record, damping, ductil
 // The rows of each (record, damping, ductility) of a spectrum table, in period order.
 std::map<Key, std::vector<const SpectrumRow*>> runs_of(const SpectrumTable& t) {
   std::map<Key, std::vector<const SpectrumRow*>> runs;
-  for (const SpectrumRow& row : t.rows) runs[{row.record, row.damping, row.ductility}].push_back(&row);
+  for (const SpectrumRow& row : t.rows)
+    runs[{row.record, row.damping, row.ductility}].push_back(&row);
   return runs;
 }
 
@@ -55,9 +56,8 @@ StrengthPairTable make_strength_pair_table(SpectrumTable components,
       for (const double mu : t.ductility) {
         const auto a = runs.find({*h1[p], xi, mu}), b = runs.find({*h2[p], xi, mu});
         if (a == runs.end() || b == runs.end()) {
-          const std::string error =
-              a == runs.end() ? "H1: " + job_error(t, *h1[p], xi, mu)
-                              : "H2: " + job_error(t, *h2[p], xi, mu);
+          const std::string error = a == runs.end() ? "H1: " + job_error(t, *h1[p], xi, mu)
+                                                    : "H2: " + job_error(t, *h2[p], xi, mu);
           table.failed.push_back({p, xi, mu, error});
           continue;
         }
@@ -76,8 +76,8 @@ StrengthPairTable make_strength_pair_table(SpectrumTable components,
           row.cy_h2 = r2.cy;
           row.strength_h1 = r1.strength;
           row.strength_h2 = r2.strength;
-          row.cy_mean = pair_strength_mean(found_value(r1.cy), r1.found, found_value(r2.cy),
-                                           r2.found);
+          row.cy_mean =
+              pair_strength_mean(found_value(r1.cy), r1.found, found_value(r2.cy), r2.found);
           row.strength_mean = pair_strength_mean(found_value(r1.strength), r1.found,
                                                  found_value(r2.strength), r2.found);
           table.rows.push_back(row);
@@ -89,10 +89,22 @@ StrengthPairTable make_strength_pair_table(SpectrumTable components,
 }
 
 std::vector<std::string_view> strength_pair_columns() {
-  return {"pair",        "h1",    "h2",          "damping",
-          "ductility",   "period", "status_h1",  "status_h2",
-          "cy_h1",       "cy_h2", "cy_geometric_mean", "strength_h1",
-          "strength_h2", "strength_geometric_mean", "unit", "mean_status"};
+  return {"pair",
+          "h1",
+          "h2",
+          "damping",
+          "ductility",
+          "period",
+          "status_h1",
+          "status_h2",
+          "cy_h1",
+          "cy_h2",
+          "cy_geometric_mean",
+          "strength_h1",
+          "strength_h2",
+          "strength_geometric_mean",
+          "unit",
+          "mean_status"};
 }
 
 namespace {
@@ -120,8 +132,8 @@ bool write_strength_pair_csv(const StrengthPairTable& table, std::FILE* out) {
   for (const StrengthPairRow& row : table.rows) {
     const StrengthPairTable::Pair& p = table.pairs[row.pair];
     fmt::format_to(std::back_inserter(buf), "{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{}\n",
-                   csv_field(p.name), csv_field(p.h1), csv_field(p.h2), row.damping,
-                   row.ductility, format_period(row.period), row_status_name(row.status_h1),
+                   csv_field(p.name), csv_field(p.h1), csv_field(p.h2), row.damping, row.ductility,
+                   format_period(row.period), row_status_name(row.status_h1),
                    row_status_name(row.status_h2), cell(row.cy_h1), cell(row.cy_h2),
                    cell(row.cy_mean.value), cell(row.strength_h1), cell(row.strength_h2),
                    cell(row.strength_mean.value), kStrengthUnit,

@@ -104,8 +104,8 @@ TEST_F(PairCommands, SuiteRowsSharingAStationArePairedForBothCommands) {
   write("suite.csv", "file,station,component\n" + kH1 + ",A,ch_360\n" + kOther + ",B,\n" + kH2 +
                          ",A,ch_090\n" + kOther2 + ",B,\n");
   const std::vector<std::string> periods{"--periods", "0.2,1", "-q"};
-  const Outcome s = run("spectrum", with({"--pair", "--suite", "suite.csv", "-m", "2",
-                                          "-o", "s.json"}, periods));
+  const Outcome s =
+      run("spectrum", with({"--pair", "--suite", "suite.csv", "-m", "2", "-o", "s.json"}, periods));
   ASSERT_EQ(s.status, 0) << s.err;
   const Json rows = table("s.json")["rows"];
   ASSERT_EQ(rows.size(), 4u);
@@ -120,7 +120,8 @@ TEST_F(PairCommands, SuiteRowsSharingAStationArePairedForBothCommands) {
   for (std::size_t i = 0; i < 2; ++i)
     EXPECT_EQ(rows[i]["cy_geometric_mean"], files[i]["cy_geometric_mean"]);
 
-  const Outcome e = run("elastic", with({"--pair", "--suite", "suite.csv", "-o", "e.json"}, periods));
+  const Outcome e =
+      run("elastic", with({"--pair", "--suite", "suite.csv", "-o", "e.json"}, periods));
   EXPECT_EQ(e.status, 2) << e.err;  // B's components cannot be rotated together
   EXPECT_NE(e.err.find("differ in length"), std::string::npos) << e.err;
   ASSERT_EQ(run("elastic", with({"--pair", kH1, kH2, "-o", "ef.json"}, periods)).status, 0);
@@ -136,8 +137,8 @@ TEST_F(PairCommands, ListsThatDoNotPairUpAndOptionsPairsDoNotTakeAreRefused) {
   write("one.csv", "file,station\n" + kH1 + ",A\n" + kH2 + ",A\n" + kOther + ",B\n");
   write("three.csv", "file,station\n" + kH1 + ",A\n" + kH2 + ",A\n" + kOther + ",A\n");
   write("none.csv", "file,station\n" + kH1 + ",A\n" + kH2 + ",\n");
-  write("missing.csv", "file,station\n" + kH1 + ",A\nmissing.txt,A\n" + kH1 + ",B\n" + kH2 +
-                           ",B\n");
+  write("missing.csv",
+        "file,station\n" + kH1 + ",A\nmissing.txt,A\n" + kH1 + ",B\n" + kH2 + ",B\n");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -164,7 +165,8 @@ TEST_F(PairCommands, ListsThatDoNotPairUpAndOptionsPairsDoNotTakeAreRefused) {
       }
     }
   }
-  for (const std::string option : {"--summary=s.csv", "--plot=p.svg", "--xlsx=w.xlsx", "--extras"}) {
+  for (const std::string option :
+       {"--summary=s.csv", "--plot=p.svg", "--xlsx=w.xlsx", "--extras"}) {
     const Outcome r = run("spectrum", {"--pair", kH1, kH2, "-m", "2", option});
     EXPECT_EQ(r.status, 1) << option;
     EXPECT_NE(r.err.find("not offered with --pair"), std::string::npos) << r.err;

@@ -39,7 +39,6 @@ PairMean pair_strength_mean(double s1, bool found1, double s2, bool found2);
 // The same, period by period over two components' spectra of one grid. Throws
 // std::invalid_argument when the four arrays differ in length.
 std::vector<PairMean> pair_strength_means(std::span<const double> s1, std::span<const bool> found1,
-                                          std::span<const double> s2,
-                                          std::span<const bool> found2);
+                                          std::span<const double> s2, std::span<const bool> found2);
 
 }  // namespace torvek

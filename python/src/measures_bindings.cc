@@ -13,6 +13,7 @@
 #include "torvek/measures.hpp"
 #include "torvek/pair_strength.hpp"
 #include "torvek/rotd.hpp"
+#include "torvek/suite_list.hpp"
 
 namespace py = pybind11;
 
@@ -115,6 +116,27 @@ void bind_measures(py::module_& m) {
       py::arg("strength1"), py::arg("found1"), py::arg("strength2"), py::arg("found2"),
       "The geometric mean of two components' strengths where both are found (NaN elsewhere), "
       "and each period's status; a (values, statuses) tuple.");
+  m.def(
+      "suite_pairs",
+      [](const std::string& path) {
+        try {
+          py::list out;
+          for (const records::SuitePair& p :
+               records::suite_pairs(records::read_suite_list(path), path)) {
+            out.append(py::make_tuple(p.h1, p.h2));
+          }
+          return out;
+        } catch (const records::ReadError& e) {
+          // As read_suite's errors: torvek.ReadError with the list and its line.
+          const py::object cls = py::module_::import("torvek._errors").attr("ReadError");
+          const py::object exc = cls(py::str(e.message()), py::str(e.file()), e.line());
+          PyErr_SetObject(cls.ptr(), exc.ptr());
+          throw py::error_already_set();
+        }
+      },
+      py::arg("path"),
+      "The pairs of a suite list's rows by station id (torvek/suite_list.hpp): (h1, h2) row "
+      "indices.");
   m.def(
       "pair_mean_statuses",
       [] {

@@ -62,3 +62,22 @@ def test_components_in_units_that_cannot_be_compared_are_refused(pair):
     # Both of unknown unit are searched as they are, like spectrum().
     p = torvek.spectrum_pair((h1.time, h1.accel), (h1.time, 2 * h1.accel), ductility=2, periods=[0.5])
     assert p.mean_status[0] == "found" and p.h1.unit is None
+
+
+def test_suite_pairs_are_the_rows_sharing_a_station(tmp_path):
+    good = tmp_path / "pairs.csv"
+    good.write_text("file,unit,component,station\n"
+                    f"{H1},g,a_360,A\n{DATA_DIR / 'elcentro1940_ns_dt002.txt'},g,b,B\n"
+                    f"{H2},g,a_090,A\n{DATA_DIR / 'elcentro1940_ns_rsn6_peer.txt'},,b2,B\n")
+    pairs = torvek.read_suite_pairs(good)
+    assert [(s, a.name, b.name) for s, a, b in pairs] == [("A", "a_360", "a_090"), ("B", "b", "b2")]
+    # The pair's spectrum from the list is that of the files.
+    p = torvek.spectrum_pair(pairs[0][1], pairs[0][2], ductility=2, periods=[0.5, 1.0])
+    q = torvek.spectrum_pair(torvek.read_record(H1, units="g"), torvek.read_record(H2, units="g"),
+                             ductility=2, periods=[0.5, 1.0])
+    np.testing.assert_array_equal(p.geometric_mean, q.geometric_mean)
+    lonely = tmp_path / "lonely.csv"
+    lonely.write_text(f"file,station\n{H1},A\n{H2},A\n{H1},C\n")
+    with pytest.raises(torvek.ReadError, match="station 'C' has one record") as error:
+        torvek.read_suite_pairs(lonely)
+    assert error.value.line == 4

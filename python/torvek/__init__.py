@@ -57,7 +57,7 @@ __all__ = [
     "measures", "IntensityMeasures", "MEASURE_COLUMNS", "MEASURE_UNITS", "rotd", "RotatedSpectrum",
     "process", "BASELINES", "scale", "ScaleResult",
     "read_suite", "PlausibilityWarning", "elastic_spectra",
-    "spectrum_pair", "PairSpectrum", "PAIR_MEAN_STATUSES",
+    "spectrum_pair", "PairSpectrum", "PAIR_MEAN_STATUSES", "read_suite_pairs",
 ]
 
 __version__ = _core.version
@@ -623,6 +623,23 @@ def read_suite(path, **read_options):
                               path=record.path, format=record.format, unit_from_file=record.unit_from_file,
                               description=record.description, station=row["station"]))
     return records
+
+
+def read_suite_pairs(path, **read_options):
+    """The pairs of horizontal components of a suite list, as ``--pair --suite`` takes them: the
+    two rows sharing a station id, H1 the row that comes first, in the order of the stations'
+    first rows.
+
+    Returns a list of (station, h1, h2), h1 and h2 Records read as read_suite reads them. A list
+    whose rows do not pair up (a row without a station, a station with one row or three) raises
+    torvek.ReadError naming the list's line before any record is read.
+    """
+    path = _os.fsdecode(_os.fspath(path))
+    if not _os.path.exists(path):
+        raise FileNotFoundError(2, "no such suite list", path)
+    pairs = _core.suite_pairs(path)
+    records = read_suite(path, **read_options)
+    return [(records[a].station, records[a], records[b]) for a, b in pairs]
 
 
 def _read_options(format, units, dt, column):
