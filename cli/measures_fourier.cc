@@ -35,10 +35,10 @@ std::string fourier_table_help() {
   return fmt::format(R"(
 --fourier-table also writes the Fourier amplitude spectra (CSV or JSON by the extension), one row
 per record and frequency: record, spectrum (fourier: unsmoothed; konno_ohmachi: smoothed with the
-bandwidth b), frequency (Hz), amplitude (m/s). The unsmoothed amplitude at f = k / (N dt), k = 0 .. N/2, is
-dt |sum_j a_j exp(-2 pi i f j dt)| with a in m/s2 and the record zero padded to N samples, the
-power of two at or above its count: a sine of amplitude A m/s2 over a whole number of cycles
-filling the N samples has A N dt / 2 at its frequency. The smoothed amplitudes are given at {}
+bandwidth b), frequency (Hz), amplitude (m/s). The unsmoothed amplitude at f = k / (N dt),
+k = 0 .. N/2, is dt |sum_j a_j exp(-2 pi i f j dt)| with a in m/s2 and the record zero padded to
+N samples, the power of two at or above its count: a sine of amplitude A m/s2 over a whole number
+of cycles filling the N samples has A N dt / 2 at its frequency. The smoothed amplitudes are given at {}
 log-spaced frequencies a decade from {} Hz to the Nyquist frequency. A record whose samples are
 not evenly spaced has no rows (JSON: "without_fourier" says why).
 )",

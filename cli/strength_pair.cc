@@ -24,8 +24,9 @@ damping, ductility, period, status_h1, status_h2 (each component's status), cy_h
 cy_geometric_mean (sqrt(cy_h1 cy_h2)), strength_h1, strength_h2, strength_geometric_mean, unit
 (of the strengths: m/s2), mean_status. The geometric mean is formed only where both components'
 strengths are found: elsewhere its cells are empty (null in JSON) and mean_status says which has
-none found: {} ({} where the mean is there). A mean is never formed from
-one component. --summary, --xlsx, --plot and --extras are not offered with it.
+none found: {}
+({} where the mean is there). A mean is never formed from one component. --summary, --xlsx,
+--plot and --extras are not offered with it.
 )",
                      statuses, pair_mean_status_name(PairMeanStatus::found));
 }
