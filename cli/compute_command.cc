@@ -34,6 +34,7 @@
 #include "record_input.hpp"
 #include "result_table.hpp"
 #include "search_extras.hpp"
+#include "strength_pair.hpp"
 #include "suite_summary.hpp"
 #include "workbook.hpp"
 #include "table_outputs.hpp"
@@ -115,6 +116,7 @@ Plan make_plan(const SpectrumOptions& o) {
     check_outputs_spare_inputs(o.files, o.xlsx, "", "");
   }
   check_tables_spare_inputs(o.files, plan.tables, o.plot, o.summary);
+  if (o.pair) check_pair_options(o);
 
   // After the checks above, which say more about a clash of names than the extension would.
   plan.tables = plan_table_outputs(o.output, o.format,
@@ -237,7 +239,8 @@ Command add_spectrum_command(CLI::App& program) {
   CLI::App* command = program.add_subcommand(
       "spectrum", "Compute strength spectra for every record x damping x ductility");
   add_spectrum_options(*command, *options);
-  command->footer(std::string(kPeriodsHelp) + "\n" + kSpectrumFooter + kProcessingHelp + "\n" +
+  command->footer(std::string(kPeriodsHelp) + "\n" + kSpectrumFooter + strength_pair_help() +
+                  kProcessingHelp + "\n" +
                   spectrum_columns_help() + kSpectrumFooterEnd);
   return {command, [options] { return run_spectrum(*options); }};
 }
@@ -345,6 +348,10 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
       ->type_name("ALPHA")
       ->capture_default_str();
   add_law_options(cmd, o.law);
+  cmd.add_flag("--pair", o.pair,
+               "Take the records as pairs of horizontal components (the files two by two, H1 H2 "
+               "...; a --suite list's rows by station id): each component's strength and the "
+               "geometric mean of the two, where both are found, per period");
   cmd.add_flag(
       "--extras", o.extras,
       "Add residual displacement, hysteretic and input energy, yield excursions and C = mu dy / Sd "
@@ -374,8 +381,22 @@ int run_spectrum(const SpectrumOptions& given) {
   if (!outputs.open(output_paths(plan.tables, {o.plot, o.summary, o.xlsx}))) return kExitOutput;
 
   std::vector<UnreadFile> unread;
-  std::vector<records::Record> recs = read_records(o.files, o.input, o.quiet, unread);
-  if (!o.suite.empty()) {
+  std::vector<records::Record> recs;
+  SpectrumPairs pairs;
+  if (o.pair) {
+    try {
+      recs = read_spectrum_pairs(o, pairs, unread);
+    } catch (const UsageError& e) {
+      say("{}", e.message);
+      return kExitUsage;
+    } catch (const records::ReadError& e) {
+      say("{}", read_error_message(o.suite, e));
+      return kExitUsage;
+    }
+  } else {
+    recs = read_records(o.files, o.input, o.quiet, unread);
+  }
+  if (!o.suite.empty() && !o.pair) {
     std::vector<std::string> paths, messages;
     try {
       for (records::Record& r : read_suite_records(o.suite, o.input, o.quiet, paths, messages))
@@ -464,6 +485,10 @@ int run_spectrum(const SpectrumOptions& given) {
   }
 
   const std::string_view engine = o.engine;
+  if (o.pair) {
+    return write_spectrum_pairs(std::move(table), std::move(pairs), plan.tables, outputs, engine,
+                                any_failed);
+  }
   const TableWriter table_writer = [&](bool json, std::FILE* out) {
     return write_table(table, json, engine, out);
   };

@@ -40,6 +40,7 @@ struct SpectrumOptions {
       input;  // --units, --input-format, --dt, --column, --max-input-size, --input-wait
   bool quiet = false;
   bool extras = false;  // per-period extras at each row's strength (cli/search_extras.hpp)
+  bool pair = false;    // the records as pairs of horizontal components (cli/strength_pair.hpp)
   std::string engine{parameters::kDefaultEngine};
   std::string search{parameters::kDefaultSearch};  // or "routine": TORVEK's strengths, checked
   std::vector<double> periods;      // the grid of --periods (the routine's 400 unless given)

@@ -135,8 +135,11 @@ Command add_elastic_command(CLI::App& program) {
 void add_elastic_options(CLI::App& cmd, ElasticOptions& o) {
   cmd.add_option("files", o.files,
                  "Ground-acceleration records (any number; each is computed on its own)")
-      ->required()
       ->type_name("FILE");
+  cmd.add_option("--suite", o.suite,
+                 "A suite list (CSV with a heading, as for spectrum); with --pair, the two rows "
+                 "sharing a station id are a pair")
+      ->type_name("LIST.csv");
   RecordInputOffer offer;
   offer.processing = true;
   add_record_input_options(cmd, o.input, offer);
@@ -185,7 +188,11 @@ void add_elastic_options(CLI::App& cmd, ElasticOptions& o) {
 int run_elastic(const ElasticOptions& given) {
   // Directories and quoted patterns become the files they stand for (cli/input_files.hpp).
   ElasticOptions o = given;
-  if (!expand_record_arguments(o.files, o.quiet)) return kExitUsage;
+  if (o.files.empty() && o.suite.empty()) {
+    say("give the records: files, directories or patterns, or --suite LIST.csv");
+    return kExitUsage;
+  }
+  if (!o.files.empty() && !expand_record_arguments(o.files, o.quiet)) return kExitUsage;
   if (o.pair) return run_elastic_pairs(o);
   if (o.angle_step != 0) {
     say("--angle-step applies to --pair only");
@@ -205,6 +212,17 @@ int run_elastic(const ElasticOptions& given) {
 
   ElasticTable table;
   std::vector<records::Record> recs = read_records(o.files, o.input, o.quiet, table.unread);
+  if (!o.suite.empty()) {
+    std::vector<std::string> paths, messages;
+    try {
+      for (records::Record& r : read_suite_records(o.suite, o.input, o.quiet, paths, messages))
+        recs.push_back(std::move(r));
+    } catch (const records::ReadError& e) {
+      say("{}", read_error_message(o.suite, e));
+      return kExitUsage;
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) table.unread.push_back({paths[i], messages[i]});
+  }
   bool any_failed = !table.unread.empty();
   if (recs.empty()) {
     say("no record could be read; nothing written");

@@ -17,6 +17,7 @@ namespace torvek::cli {
 
 struct ElasticOptions {
   std::vector<std::string> files;
+  std::string suite;  // a suite list (torvek/suite_list.hpp); with --pair, paired by station id
   RecordInputOptions input;  // --units, --input-format, --dt, --column
   bool quiet = false;        // no progress line, no notes
   std::vector<double> damping{parameters::kDefaultDamping};

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "pair_inputs.hpp"
 #include "pair_table.hpp"
 #include "progress.hpp"
 #include "table_outputs.hpp"
@@ -32,6 +33,9 @@ Plan make_plan(const ElasticOptions& o) {
   if (o.files.size() % 2 != 0) {
     throw UsageError{fmt::format(
         "--pair takes the records two by two (H1 H2 ...), but {} were given", o.files.size())};
+  }
+  if (o.files.empty() && o.suite.empty()) {
+    throw UsageError{"give the pairs: files two by two (H1 H2 ...), or --suite LIST.csv"};
   }
   if (o.points_per_interval != 1) {
     throw UsageError{
@@ -65,27 +69,22 @@ int run_elastic_pairs(const ElasticOptions& o) {
   if (!outputs.open(output_paths(plan.tables, {o.plot}))) return kExitOutput;
 
   // Every file is read, in order, so that a pair is known by its two files even when one fails.
+  PairedInputs inputs;
+  try {
+    inputs = read_paired_inputs(o.files, o.suite, o.input, o.quiet);
+  } catch (const records::ReadError& e) {
+    say("{}", read_error_message(o.suite, e));
+    return kExitUsage;
+  }
   PairTable table;
   table.damping = o.damping;
   table.periods = o.periods;
   table.routine_grid = is_routine_grid(o.periods);
   table.angle_step = plan.angle_step;
-  std::vector<records::Record> recs;
-  std::vector<bool> read(o.files.size(), false);
-  for (std::size_t i = 0; i < o.files.size(); ++i) {
-    std::vector<UnreadFile> unread;
-    std::vector<records::Record> one = read_records({o.files[i]}, o.input, o.quiet, unread);
-    if (one.empty()) {
-      table.unread.push_back(unread.front());
-      records::Record placeholder;
-      placeholder.path = o.files[i];
-      placeholder.name = o.files[i];
-      recs.push_back(std::move(placeholder));
-    } else {
-      recs.push_back(std::move(one.front()));
-      read[i] = true;
-    }
-  }
+  table.unread = std::move(inputs.unread);
+  table.labels = std::move(inputs.labels);
+  const std::vector<records::Record>& recs = inputs.records;
+  const std::vector<bool>& read = inputs.read;
   table.records = describe_records(recs);
   bool any_failed = !table.unread.empty();
 

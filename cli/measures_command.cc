@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "choice_check.hpp"
+#include "measures_fourier.hpp"
 #include "measures_table.hpp"
 #include "torvek/units_policy.hpp"
 #include "strict_options.hpp"
@@ -19,6 +20,7 @@ namespace {
 
 struct Plan {
   TableOutputs tables;
+  bool fourier_json = false;  // --fourier-table's format
   PlotKind husid = PlotKind::none, fourier = PlotKind::none;
 };
 
@@ -32,6 +34,7 @@ Plan make_plan(const MeasuresOptions& o) {
   if (named.empty()) named.emplace_back("-o", "");
   named.emplace_back("--husid", o.husid);
   named.emplace_back("--fourier", o.fourier);
+  named.emplace_back("--fourier-table", o.fourier_table);
   for (std::size_t i = 0; i < named.size(); ++i) {
     for (std::size_t j = i + 1; j < named.size(); ++j) {
       if (named[i].first == named[j].first) continue;
@@ -43,6 +46,10 @@ Plan make_plan(const MeasuresOptions& o) {
     }
   }
   check_tables_spare_inputs(o.files, plan.tables, o.husid, o.fourier);
+  if (!o.fourier_table.empty()) {
+    plan.fourier_json = table_format_of(o.fourier_table, "--fourier-table") == OutputFormat::json;
+    check_outputs_spare_inputs(o.files, o.fourier_table, "", "");
+  }
   return plan;
 }
 
@@ -100,7 +107,11 @@ Command add_measures_command(CLI::App& program) {
                   "Also draw the smoothed Fourier amplitude spectra, as SVG or PNG")
       ->type_name("FILE.svg|FILE.png");
   cmd->add_flag("-q,--quiet", o->quiet, "No notes on stderr (errors still shown)");
-  cmd->footer(kMeasuresFooter);
+  cmd->add_option("--fourier-table", o->fourier_table,
+                  "Also write the Fourier amplitude spectra, unsmoothed and smoothed, one row per "
+                  "record and frequency, CSV or JSON by the extension (see below)")
+      ->type_name("FILE.csv|FILE.json");
+  cmd->footer(kMeasuresFooter + fourier_table_help());
   return {cmd, [o] { return run_measures(*o); }};
 }
 
@@ -118,7 +129,7 @@ int run_measures(const MeasuresOptions& given) {
     return kExitOutput;
   }
   CommandOutputs outputs;
-  if (!outputs.open(output_paths(plan.tables, {o.husid, o.fourier}))) {
+  if (!outputs.open(output_paths(plan.tables, {o.husid, o.fourier, o.fourier_table}))) {
     return kExitOutput;
   }
 
@@ -173,6 +184,10 @@ int run_measures(const MeasuresOptions& given) {
           {[&](std::FILE* out) { return write_plot(make_husid_plot(table), plan.husid, out); },
            [&](std::FILE* out) {
              return write_plot(make_fourier_plot(table), plan.fourier, out);
+           },
+           [&](std::FILE* out) {
+             return plan.fourier_json ? write_fourier_json(table, program_version(), out)
+                                      : write_fourier_csv(table, out);
            }}),
       stdout_writer(plan.tables, table_writer));
   if (written != kExitOk) return written;

@@ -25,6 +25,7 @@ struct MeasuresOptions {
   std::string format;   // csv or json; empty: from the output's extension, else csv
   std::string husid;    // plot file, .svg or .png
   std::string fourier;  // plot file, .svg or .png
+  std::string fourier_table;  // the Fourier spectra as a table (cli/measures_fourier.hpp)
 };
 
 extern const char* const kMeasuresFooter;

@@ -16,6 +16,7 @@
 namespace torvek::cli {
 
 std::string pair_name(const PairTable& table, std::size_t pair) {
+  if (pair < table.labels.size() && !table.labels[pair].empty()) return table.labels[pair];
   return table.records[table.pairs[pair].h1].name + "+" + table.records[table.pairs[pair].h2].name;
 }
 

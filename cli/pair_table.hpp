@@ -34,6 +34,7 @@ struct FailedPair {
 struct PairTable {
   std::vector<RecordInfo> records;
   std::vector<RecordPair> pairs;
+  std::vector<std::string> labels;  // per pair: a suite list's station id, or empty
   std::vector<double> damping;
   std::vector<double> periods;
   bool routine_grid = true;
@@ -43,7 +44,7 @@ struct PairTable {
   std::vector<UnreadFile> unread;
 };
 
-// "H1+H2": the table's `pair` column.
+// The table's `pair` column: the pair's station id, or "H1+H2" when it has none.
 std::string pair_name(const PairTable& table, std::size_t pair);
 
 void add_pair_rows(PairTable& table, std::size_t pair, const RotatedSpectrum& spectrum);

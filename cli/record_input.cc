@@ -178,31 +178,39 @@ records::Record read_input_record(const std::string& file, const RecordInputOpti
   return rec;
 }
 
+records::Record read_suite_record(const std::string& list, const records::SuiteEntry& entry,
+                                  const RecordInputOptions& options, bool quiet) {
+  RecordInputOptions row = options;
+  if (entry.unit) row.units = std::string(records::unit_name(*entry.unit));
+  if (entry.dt) row.dt = *entry.dt;
+  if (entry.column) row.column = *entry.column + 1;
+  if (entry.channel) row.channel = *entry.channel + 1;
+  try {
+    records::Record rec = read_input_record(entry.file, row, quiet);
+    records::apply_suite_entry(entry, rec);
+    if (const std::string problem = parameters::check_record(rec.time, rec.accel);
+        !problem.empty()) {
+      throw std::invalid_argument(problem);
+    }
+    return rec;
+  } catch (const std::exception& e) {
+    throw std::runtime_error(
+        fmt::format("{}:{}: {}", list, entry.line, read_error_message(entry.file, e)));
+  }
+}
+
 std::vector<records::Record> read_suite_records(const std::string& list,
                                                 const RecordInputOptions& options, bool quiet,
                                                 std::vector<std::string>& unread_paths,
                                                 std::vector<std::string>& unread_messages) {
   std::vector<records::Record> out;
   for (const records::SuiteEntry& entry : records::read_suite_list(list)) {
-    RecordInputOptions row = options;
-    if (entry.unit) row.units = std::string(records::unit_name(*entry.unit));
-    if (entry.dt) row.dt = *entry.dt;
-    if (entry.column) row.column = *entry.column + 1;
-    if (entry.channel) row.channel = *entry.channel + 1;
     try {
-      records::Record rec = read_input_record(entry.file, row, quiet);
-      records::apply_suite_entry(entry, rec);
-      if (const std::string problem = parameters::check_record(rec.time, rec.accel);
-          !problem.empty()) {
-        throw std::invalid_argument(problem);
-      }
-      out.push_back(std::move(rec));
-    } catch (const std::exception& e) {
-      const std::string message =
-          fmt::format("{}:{}: {}", list, entry.line, read_error_message(entry.file, e));
-      diagnose(message);
+      out.push_back(read_suite_record(list, entry, options, quiet));
+    } catch (const std::runtime_error& e) {
+      diagnose(e.what());
       unread_paths.push_back(entry.file);
-      unread_messages.push_back(message);
+      unread_messages.push_back(e.what());
     }
   }
   return out;

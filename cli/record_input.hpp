@@ -10,6 +10,7 @@
 #include "processing_options.hpp"
 #include "torvek/hysteresis.hpp"
 #include "torvek/records.hpp"
+#include "torvek/suite_list.hpp"
 
 namespace CLI {
 class App;
@@ -64,6 +65,11 @@ std::string option_message(const std::string& library_message);
 // (what(): FILE:LINE: problem) or std::invalid_argument for a bad option value.
 records::Record read_input_record(const std::string& file, const RecordInputOptions& options,
                                   bool quiet);
+
+// Reads one row of a suite list as read_suite_records does; throws std::runtime_error whose what()
+// is the message ("LIST:LINE: FILE...: problem").
+records::Record read_suite_record(const std::string& list, const records::SuiteEntry& entry,
+                                  const RecordInputOptions& options, bool quiet);
 
 // Reads the records a suite list names (torvek/suite_list.hpp): each row's unit, dt, column and
 // channel over `options`, its scale factor and component name applied. A record that cannot be

@@ -157,6 +157,47 @@ std::vector<SuiteEntry> read_suite_list(const std::string& path) {
   return parse_suite_list(text.str(), path);
 }
 
+std::vector<SuitePair> suite_pairs(const std::vector<SuiteEntry>& entries,
+                                   const std::string& list_path) {
+  struct Station {
+    std::string id;
+    std::vector<std::size_t> rows;
+  };
+  std::vector<Station> stations;  // in the order of their first row; lists are short
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const SuiteEntry& e = entries[i];
+    if (e.station.empty()) {
+      throw ReadError(list_path, e.line,
+                      "the row names no station: paired, every row names its pair's id in the "
+                      "station column");
+    }
+    auto it = std::find_if(stations.begin(), stations.end(),
+                           [&](const Station& s) { return s.id == e.station; });
+    if (it == stations.end()) {
+      stations.push_back({e.station, {i}});
+      continue;
+    }
+    if (it->rows.size() == 2) {
+      throw ReadError(list_path, e.line,
+                      "station '" + e.station + "' has a third record (lines " +
+                          std::to_string(entries[it->rows[0]].line) + " and " +
+                          std::to_string(entries[it->rows[1]].line) +
+                          " name the other two); a pair is two horizontal components");
+    }
+    it->rows.push_back(i);
+  }
+  std::vector<SuitePair> out;
+  for (const Station& s : stations) {
+    if (s.rows.size() != 2) {
+      throw ReadError(list_path, entries[s.rows[0]].line,
+                      "station '" + s.id +
+                          "' has one record; a pair needs its two horizontal components");
+    }
+    out.push_back({s.rows[0], s.rows[1]});
+  }
+  return out;
+}
+
 ReadOptions suite_read_options(const SuiteEntry& entry, ReadOptions base) {
   if (entry.unit) base.units = entry.unit;
   if (entry.dt) base.dt = entry.dt;

@@ -91,6 +91,57 @@ TEST_F(MeasuresCommand, DirectoriesPlotsAndRecordsWithoutAFourierSpectrum) {
   EXPECT_NE(slurp(path("fourier.svg")).find("Konno-Ohmachi b = 40"), std::string::npos);
 }
 
+// A sine over a whole number of cycles filling a power-of-two count of samples: its Fourier
+// amplitude is A N dt / 2 at its own frequency and nothing elsewhere, in CSV and JSON alike.
+TEST_F(MeasuresCommand, FourierTableHoldsTheClosedFormAmplitudeOfASine) {
+  constexpr int n = 1024, cycles = 64;
+  constexpr double dt = 0.01, amplitude_g = 0.1;
+  {
+    std::ofstream out(path("sine.txt"));
+    out.precision(17);
+    for (int j = 0; j < n; ++j)
+      out << j * dt << ' ' << amplitude_g * std::sin(2 * M_PI * cycles * j / n) << '\n';
+  }
+  const double peak = amplitude_g * torvek::kStandardGravity * n * dt / 2;  // m/s
+  const double at = cycles / (n * dt);                                       // Hz
+  for (const char* table : {"f.json", "f.csv"}) {
+    const Outcome r = run({"sine.txt", "-q", "-o", "m.csv", "--fourier-table", table});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  const auto doc = nlohmann::json::parse(slurp(path("f.json")));
+  EXPECT_EQ(doc["units"]["amplitude"], "m/s");
+  EXPECT_EQ(doc["units"]["frequency"], "Hz");
+  std::istringstream csv(slurp(path("f.csv")));
+  std::string line;
+  std::getline(csv, line);
+  EXPECT_EQ(line, "record,spectrum,frequency,amplitude");
+  std::size_t raw = 0, smoothed = 0;
+  for (const auto& row : doc["rows"]) {
+    const double f = row["frequency"], a = row["amplitude"];
+    // The CSV row says the same, number for number.
+    ASSERT_TRUE(std::getline(csv, line));
+    const std::string head = "sine," + row["spectrum"].get<std::string>() + ",";
+    ASSERT_EQ(line.rfind(head, 0), 0u) << line;
+    const std::size_t comma = line.find(',', head.size());
+    EXPECT_EQ(std::stod(line.substr(head.size(), comma - head.size())), f);
+    EXPECT_EQ(std::stod(line.substr(comma + 1)), a);
+    if (row["spectrum"] == "konno_ohmachi") {
+      ++smoothed;
+      continue;
+    }
+    EXPECT_NEAR(f, static_cast<double>(raw) / (n * dt), 1e-12);
+    if (std::abs(f - at) < 1e-9) {
+      EXPECT_NEAR(a, peak, 1e-9 * peak);
+    } else {
+      EXPECT_LT(a, 1e-9 * peak) << f;
+    }
+    ++raw;
+  }
+  EXPECT_FALSE(std::getline(csv, line));
+  EXPECT_EQ(raw, n / 2 + 1u);
+  EXPECT_GT(smoothed, 0u);
+}
+
 TEST_F(MeasuresCommand, RefusesBeforeReadingAndReportsWhatItCouldNotRead) {
   const std::string rec = (kRecords / "elcentro1940_ns_dt002.txt").string();
   struct Case {
@@ -100,6 +151,8 @@ TEST_F(MeasuresCommand, RefusesBeforeReadingAndReportsWhatItCouldNotRead) {
   };
   for (const Case& c : {Case{{rec, "-o", "x.svg", "--husid", "x.svg"}, 1, "name the same file"},
                         Case{{rec, "--fourier", "f.eps"}, 1, "f.eps"},
+                        Case{{rec, "--fourier-table", "f.xlsx"}, 1, "unknown extension"},
+                        Case{{rec, "-o", "x.csv", "--fourier-table", "x.csv"}, 1, "same file"},
                         Case{{rec, "--bracket-threshold", "0"}, 1, "--bracket-threshold"},
                         Case{{rec, "missing.txt", "-q"}, 2, "missing.txt"},
                         Case{{"missing.txt"}, 3, "no record could be read"}}) {

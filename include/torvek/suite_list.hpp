@@ -8,7 +8,8 @@
 //   channel     which channel of a file holding several (COSMOS, CSMIP), from 1
 //   scale       a factor every acceleration is multiplied by (default 1)
 //   component   the name the tables give the record (default: the file's stem)
-//   station     a station or pair id, kept with the record
+//   station     a station or pair id, kept with the record; the two rows sharing one form a pair
+//               of horizontal components (suite_pairs)
 //
 // Empty cells take the default; blank lines and lines starting with '#' are skipped. Every problem
 // is a ReadError naming the list and its line. The command line (--suite) and Python
@@ -53,5 +54,18 @@ ReadOptions suite_read_options(const SuiteEntry& entry, ReadOptions base);
 
 // A record read by its row: scaled by the row's factor, named by its component when it has one.
 void apply_suite_entry(const SuiteEntry& entry, Record& record);
+
+// Two rows of a list taken as the horizontal components of one station: indices into the rows,
+// H1 the row that comes first in the list.
+struct SuitePair {
+  std::size_t h1 = 0, h2 = 0;
+};
+
+// The pairs of a list's rows: the rows sharing a station id, in the order their first row comes.
+// Every row must name a station, and every station must have exactly two rows; otherwise a
+// ReadError names the list and the line of the row at fault (a row without a station, the one row
+// of a station, or a station's third row).
+std::vector<SuitePair> suite_pairs(const std::vector<SuiteEntry>& entries,
+                                   const std::string& list_path);
 
 }  // namespace torvek::records

@@ -3,13 +3,17 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bindings.hpp"
 #include "numpy_arrays.hpp"
 #include "torvek/measures.hpp"
+#include "torvek/pair_strength.hpp"
 #include "torvek/rotd.hpp"
+#include "torvek/suite_list.hpp"
 
 namespace py = pybind11;
 
@@ -87,6 +91,61 @@ void bind_measures(py::module_& m) {
   m.def("rotated_spectrum", &rotated, py::arg("time"), py::arg("h1"), py::arg("h2"),
         py::arg("damping"), py::arg("periods"), py::arg("angle_step"),
         "RotD50, RotD100 and the geometric mean of a pair of components; a dict.");
+  m.def(
+      "pair_strength_means",
+      [](const Float64Array& s1, const std::vector<bool>& found1, const Float64Array& s2,
+         const std::vector<bool>& found2) {
+        const std::vector<double> a = vector_of(s1), b = vector_of(s2);
+        // std::vector<bool> is no span of bool: copied into plain bools first.
+        auto bools = [](const std::vector<bool>& v) {
+          auto out = std::make_unique<bool[]>(v.size());
+          std::copy(v.begin(), v.end(), out.get());
+          return out;
+        };
+        const auto f1 = bools(found1), f2 = bools(found2);
+        const std::vector<PairMean> means = pair_strength_means(
+            a, {f1.get(), found1.size()}, b, {f2.get(), found2.size()});
+        std::vector<double> value;
+        py::list status;
+        for (const PairMean& mean : means) {
+          value.push_back(mean.value);
+          status.append(std::string(pair_mean_status_name(mean.status)));
+        }
+        return py::make_tuple(array_of(value), status);
+      },
+      py::arg("strength1"), py::arg("found1"), py::arg("strength2"), py::arg("found2"),
+      "The geometric mean of two components' strengths where both are found (NaN elsewhere), "
+      "and each period's status; a (values, statuses) tuple.");
+  m.def(
+      "suite_pairs",
+      [](const std::string& path) {
+        try {
+          py::list out;
+          for (const records::SuitePair& p :
+               records::suite_pairs(records::read_suite_list(path), path)) {
+            out.append(py::make_tuple(p.h1, p.h2));
+          }
+          return out;
+        } catch (const records::ReadError& e) {
+          // As read_suite's errors: torvek.ReadError with the list and its line.
+          const py::object cls = py::module_::import("torvek._errors").attr("ReadError");
+          const py::object exc = cls(py::str(e.message()), py::str(e.file()), e.line());
+          PyErr_SetObject(cls.ptr(), exc.ptr());
+          throw py::error_already_set();
+        }
+      },
+      py::arg("path"),
+      "The pairs of a suite list's rows by station id (torvek/suite_list.hpp): (h1, h2) row "
+      "indices.");
+  m.def(
+      "pair_mean_statuses",
+      [] {
+        py::list out;
+        for (const PairMeanStatus s : kPairMeanStatuses)
+          out.append(std::string(pair_mean_status_name(s)));
+        return out;
+      },
+      "The statuses of a pair's geometric mean, found first.");
 }
 
 }  // namespace torvek::python

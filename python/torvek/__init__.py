@@ -40,6 +40,8 @@ from .summary import summarize
 from ._analyses import MODELS, CollapseSpectrum, DuctilitySpectrum, ResponseHistory, collapse, ductility, extras, response
 from ._analyses import _law, _spring
 from ._measures import MEASURE_COLUMNS, MEASURE_UNITS, IntensityMeasures, RotatedSpectrum
+from ._pair import PAIR_MEAN_STATUSES, PairSpectrum
+from . import _pair
 from . import _measures
 from ._process import BASELINES
 from ._process import process as _process
@@ -57,6 +59,7 @@ __all__ = [
     "measures", "IntensityMeasures", "MEASURE_COLUMNS", "MEASURE_UNITS", "rotd", "RotatedSpectrum",
     "process", "BASELINES", "scale", "ScaleResult",
     "read_suite", "PlausibilityWarning", "elastic_spectra",
+    "spectrum_pair", "PairSpectrum", "PAIR_MEAN_STATUSES", "read_suite_pairs",
 ]
 
 __version__ = _core.version
@@ -454,6 +457,14 @@ def rotd(h1, h2, *, damping=DEFAULT_DAMPING, periods=None, units=None, angle_ste
 
 
 rotd.__doc__ = _measures.rotd.__doc__
+
+
+def spectrum_pair(h1, h2, *, ductility, units=None, **options):
+    return _pair.spectrum_pair(h1, h2, spectrum=spectrum, units=units, ductility=ductility, **options)
+
+
+spectrum_pair.__doc__ = _pair.spectrum_pair.__doc__
+
 def process(time, accel=None, *, resample=None, baseline="none", baseline_degree=None, taper=None, pad=None,
             highpass=None, lowpass=None, filter_order=4, units=None):
     return _process(time, accel, resample=resample, baseline=baseline, baseline_degree=baseline_degree,
@@ -615,6 +626,23 @@ def read_suite(path, **read_options):
                               path=record.path, format=record.format, unit_from_file=record.unit_from_file,
                               description=record.description, station=row["station"]))
     return records
+
+
+def read_suite_pairs(path, **read_options):
+    """The pairs of horizontal components of a suite list, as ``--pair --suite`` takes them: the
+    two rows sharing a station id, H1 the row that comes first, in the order of the stations'
+    first rows.
+
+    Returns a list of (station, h1, h2), h1 and h2 Records read as read_suite reads them. A list
+    whose rows do not pair up (a row without a station, a station with one row or three) raises
+    torvek.ReadError naming the list's line before any record is read.
+    """
+    path = _os.fsdecode(_os.fspath(path))
+    if not _os.path.exists(path):
+        raise FileNotFoundError(2, "no such suite list", path)
+    pairs = _core.suite_pairs(path)
+    records = read_suite(path, **read_options)
+    return [(records[a].station, records[a], records[b]) for a, b in pairs]
 
 
 def _read_options(format, units, dt, column):

@@ -78,5 +78,50 @@ TEST(SuiteList, ProblemsNameTheListsLine) {
   }
 }
 
+// Pairs are the two rows of each station, in the order the stations first come, whatever rows lie
+// between them; H1 is the row met first.
+TEST(SuiteList, RowsSharingAStationFormItsPair) {
+  const std::vector<SuiteEntry> rows = parse_suite_list(
+      "file,station\n"
+      "a_ns.txt,A\n"
+      "b_ew.txt,B\n"
+      "# a comment between the rows\n"
+      "b_ns.txt,B\n"
+      "a_ew.txt,A\n",
+      "s.csv");
+  const std::vector<SuitePair> pairs = suite_pairs(rows, "s.csv");
+  ASSERT_EQ(pairs.size(), 2u);
+  EXPECT_EQ(rows[pairs[0].h1].file, "a_ns.txt");
+  EXPECT_EQ(rows[pairs[0].h2].file, "a_ew.txt");
+  EXPECT_EQ(rows[pairs[1].h1].file, "b_ew.txt");
+  EXPECT_EQ(rows[pairs[1].h2].file, "b_ns.txt");
+}
+
+TEST(SuiteList, AStationWithoutExactlyTwoRowsIsRefusedAtItsLine) {
+  struct Case {
+    const char* text;
+    std::size_t line;
+    const char* says;
+  };
+  for (const Case& c : {
+           // The lonely row is named, even when it comes before complete pairs.
+           Case{"file,station\na.txt,A\nb.txt,B\nc.txt,B\n", 2, "'A' has one record"},
+           Case{"file,station\na.txt,A\nb.txt,A\nc.txt,A\n", 4, "lines 2 and 3"},
+           Case{"file,station\na.txt,A\nb.txt\nc.txt,A\n", 3, "names no station"},
+           Case{"file\na.txt\nb.txt\n", 2, "names no station"},
+       }) {
+    SCOPED_TRACE(c.text);
+    const std::vector<SuiteEntry> rows = parse_suite_list(c.text, "s.csv");
+    try {
+      suite_pairs(rows, "s.csv");
+      ADD_FAILURE() << "accepted";
+    } catch (const ReadError& e) {
+      EXPECT_EQ(e.file(), "s.csv");
+      EXPECT_EQ(e.line(), c.line);
+      EXPECT_NE(e.message().find(c.says), std::string::npos) << e.message();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace torvek::records
