@@ -104,7 +104,6 @@ ReportFigure make_report(const SpectrumTable& table, const ReportOptions& option
       panel.title = row == 0 ? fmt::format("ξ = {:.4g} %", xi * 100.0) : "";
       panel.y_label = col == 0 ? panel_label(po.y) : "";
       if (row + 1 < fig.rows) panel.x_label.clear();
-      for (Band& b : panel.bands) b.outlined = true;
       fig.abandoned = std::max(fig.abandoned, panel.abandoned);
       panel.abandoned = 0;  // said once, under the figure
       // A third of a page has room for the powers of ten and the fives on a logarithmic axis.
@@ -115,8 +114,7 @@ ReportFigure make_report(const SpectrumTable& table, const ReportOptions& option
         });
       }
       for (const LegendRow& r : panel.legend) {
-        LegendRow shared = r;
-        if (shared.kind == LegendRow::Kind::swatch) shared.stroke.dash = {3, 2};
+        const LegendRow& shared = r;
         const bool seen = std::any_of(fig.legend.begin(), fig.legend.end(), [&](const LegendRow& l) {
           return l.kind == shared.kind && l.text == shared.text;
         });

@@ -3,8 +3,8 @@
 //
 // Its drawing unit is half a point (1/144 inch): a figure of --size 7x8 inches is 1008 x 1152
 // units, and the PDF page is exactly that size. Each panel is the strength-spectrum plot of one
-// damping ratio, without a legend of its own, its suite bands outlined so that they stay legible
-// where the bands of several ductilities overlap.
+// damping ratio, without a legend of its own (its suite bands outlined and hatched, as in every
+// plot, so that they stay legible where the bands of several ductilities overlap).
 #pragma once
 
 #include <cstdio>

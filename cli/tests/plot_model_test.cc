@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
+#include <string_view>
 #include <tuple>
 
 #include <gtest/gtest.h>
 
 #include "elastic_plot.hpp"
 #include "plot.hpp"
+#include "plot_marks.hpp"
 #include "report_figure.hpp"
 #include "result_table.hpp"
 
@@ -116,6 +119,102 @@ TEST(PlotModel, ManyCurvesGetColoursOfTheirOwnAndAllFitTheLegend) {
   EXPECT_EQ(looks.size(), plot.series.size());
   EXPECT_EQ(plot.legend.size(), 2u + 48u);  // two record titles and every curve
   EXPECT_GE(plot.height, 48 + 20.0 * static_cast<double>(plot.legend.size()));
+}
+
+// Drawing calls, by the group they are made in: enough to see what reaches the page.
+class RecordingCanvas final : public Canvas {
+ public:
+  struct Call {
+    std::string group, kind;
+    std::size_t pieces = 0;  // a polylines call's runs, a polygon's points
+    double width = 0, opacity = 0;
+  };
+  std::vector<Call> calls;
+  void begin_group(std::string_view cls, const Attributes&) override { groups_.emplace_back(cls); }
+  void end_group() override { groups_.pop_back(); }
+  void rect(double, double, double, double, const Colour*, const Stroke*) override {}
+  void line(Point, Point, const Stroke& s) override { add("line", 1, s.width, 1); }
+  void polylines(const std::vector<std::vector<Point>>& runs, const Stroke& s) override {
+    add("polylines", runs.size(), s.width, 1);
+  }
+  void polygon(const std::vector<Point>& p, const Colour&, double opacity) override {
+    add("polygon", p.size(), 0, opacity);
+  }
+  void dot(Point, double, const Colour&) override { add("dot", 1, 0, 1); }
+  void text(Point, std::string_view, double, Anchor, bool, bool, std::string_view) override {}
+
+ private:
+  void add(const char* kind, std::size_t pieces, double width, double opacity) {
+    calls.push_back({groups_.empty() ? "" : groups_.back(), kind, pieces, width, opacity});
+  }
+  std::vector<std::string> groups_;
+};
+
+// In a greyscale print the colours may meet in one grey: within the palette every curve also has
+// a marker shape of its own (and each damping its dash), and the key shows the same marks.
+TEST(PlotModel, SeriesStayApartWithoutColour) {
+  const SpectrumTable t = table_of(2, {1, 2, 4, 8}, spread, {0.02, 0.05});
+  const PlotModel plot = make_plot(t);
+  ASSERT_EQ(plot.series.size(), 16u);
+  std::set<std::pair<Marker, std::vector<double>>> looks;
+  std::set<Marker> markers;
+  for (const Series& s : plot.series) {
+    ASSERT_NE(s.marker, Marker::none);
+    looks.insert({s.marker, s.stroke.dash});
+    markers.insert(s.marker);
+  }
+  EXPECT_EQ(looks.size(), plot.series.size()) << "two curves alike but for their colour";
+  EXPECT_EQ(markers.size(), 8u);  // two records by four ductilities
+  std::size_t lines = 0;
+  for (const LegendRow& row : plot.legend) {
+    if (row.kind != LegendRow::Kind::line) continue;
+    EXPECT_EQ(row.marker, plot.series[lines].marker) << row.text;
+    EXPECT_EQ(row.stroke.dash, plot.series[lines].stroke.dash) << row.text;
+    ++lines;
+  }
+  EXPECT_EQ(lines, plot.series.size());
+
+  // The markers reach the drawing, in a group beside each curve's.
+  RecordingCanvas canvas;
+  draw_plot(plot, canvas);
+  std::size_t marks = 0;
+  for (const auto& c : canvas.calls) {
+    marks += c.group == "markers" && c.kind == "polygon";
+    EXPECT_FALSE(c.group == "curve" && c.kind == "polygon") << "a mark inside a curve's group";
+  }
+  EXPECT_GE(marks, plot.series.size());
+}
+
+// A suite's bands are outlined and hatched, each ductility at an angle of its own, in the
+// single-panel plot as in the report: overlapping bands stay told apart. The median's key shows
+// its band's hatching behind its line and marker.
+TEST(PlotModel, SuiteBandsAreHatchedApartAndKeyed) {
+  const SpectrumTable t = table_of(5, {1, 2, 4}, spread);
+  const PlotModel plot = make_plot(t);
+  ASSERT_EQ(plot.bands.size(), 3u);
+  std::set<std::pair<double, double>> patterns;
+  for (const Band& b : plot.bands) {
+    EXPECT_TRUE(b.outlined);
+    patterns.insert({series_hatch(b.hatch).angle, series_hatch(b.hatch).spacing});
+  }
+  EXPECT_EQ(patterns.size(), plot.bands.size());
+  std::vector<std::size_t> keyed;
+  for (const LegendRow& row : plot.legend) {
+    if (row.band) keyed.push_back(*row.band);
+  }
+  ASSERT_EQ(keyed.size(), plot.bands.size());
+  for (std::size_t i = 0; i < keyed.size(); ++i) EXPECT_EQ(keyed[i], plot.bands[i].hatch);
+
+  RecordingCanvas canvas;
+  draw_plot(plot, canvas);
+  std::size_t hatched = 0, faint = 0;
+  for (const auto& c : canvas.calls) {
+    if (c.group != "band") continue;
+    hatched += c.kind == "polylines" && c.pieces > 2;  // more than the two edges
+    faint += c.kind == "polygon" && c.opacity <= 0.15;
+  }
+  EXPECT_EQ(hatched, plot.bands.size());
+  EXPECT_EQ(faint, plot.bands.size()) << "a strong fill would hide the band beneath";
 }
 
 TEST(PlotModel, QuantitiesAndLogarithmicAxes) {
