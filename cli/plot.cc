@@ -632,21 +632,27 @@ double legend_width(const std::vector<LegendRow>& rows, double font, double most
   return std::min(std::max(legend_text + 24 * f, 150.0 * f), most);
 }
 
-void draw_legend(const std::vector<LegendRow>& rows, Point at, double width, double font,
-                 Canvas& canvas) {
+double legend_height(std::size_t rows, double font) {
+  return font / 13 * (14 + 20 * static_cast<double>(rows));
+}
+
+namespace {
+
+// Where a legend row's sample starts (x), its text's baseline (y) and the room for its text.
+struct LegendPlace {
+  double x = 0, y = 0, room = 0;
+};
+
+void draw_legend_rows(const std::vector<LegendRow>& rows, const std::vector<LegendPlace>& places,
+                      Point corner, double box_w, double box_h, double font, Canvas& canvas) {
   const double f = font / 13;
-  const double kLegendRow = 20 * f, kSample = 34 * f;
-  const double legend_room = width - 20 * f;  // for text, inside the box
-  const double lx = at.x, y0 = at.y;
+  const double kSample = 34 * f;
   canvas.begin_group("legend");
-  // The picture was made tall enough for every row.
-  const std::size_t shown = rows.size();
-  const double legend_h = 14 * f + kLegendRow * static_cast<double>(shown);
   const Stroke box{kGrey, 0.8 * f, {}};
-  canvas.rect(lx, y0, width, legend_h, &kWhite, &box);
-  for (std::size_t i = 0; i < shown; ++i) {
+  canvas.rect(corner.x, corner.y, box_w, box_h, &kWhite, &box);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
     const LegendRow& row = rows[i];
-    const double y = y0 + 22 * f + kLegendRow * static_cast<double>(i);
+    const double lx = places[i].x, y = places[i].y, legend_room = places[i].room;
     if (row.kind == LegendRow::Kind::title) {
       canvas.text({lx + 10 * f, y}, fit_text(row.text, font, true, legend_room), font,
                   Anchor::start, false, true, "legend-title");
@@ -679,6 +685,54 @@ void draw_legend(const std::vector<LegendRow>& rows, Point at, double width, dou
     canvas.end_group();
   }
   canvas.end_group();
+}
+
+// The rows laid out as lines of text are: each entry as wide as it needs, as many on a line as
+// fit in `width`, the next line when one does not.
+std::vector<LegendPlace> flow_places(const std::vector<LegendRow>& rows, Point at, double width,
+                                     double font, std::size_t* lines) {
+  const double f = font / 13;
+  std::vector<LegendPlace> places;
+  double x = 0;
+  std::size_t line = 0;
+  for (const LegendRow& row : rows) {
+    const double text = row.kind == LegendRow::Kind::title ? text_width(row.text, font, true)
+                                                           : 42 * f + text_width(row.text, font);
+    const double w = std::min(text + 24 * f, width);
+    if (x > 0 && x + w > width) {
+      x = 0;
+      ++line;
+    }
+    places.push_back({at.x + x, at.y + 22 * f + 20 * f * static_cast<double>(line), w - 20 * f});
+    x += w;
+  }
+  if (lines) *lines = rows.empty() ? 0 : line + 1;
+  return places;
+}
+
+}  // namespace
+
+void draw_legend(const std::vector<LegendRow>& rows, Point at, double width, double font,
+                 Canvas& canvas) {
+  const double f = font / 13;
+  // The picture was made tall enough for every row.
+  std::vector<LegendPlace> places;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    places.push_back({at.x, at.y + 22 * f + 20 * f * static_cast<double>(i), width - 20 * f});
+  draw_legend_rows(rows, places, at, width, legend_height(rows.size(), font), font, canvas);
+}
+
+std::size_t legend_flow_lines(const std::vector<LegendRow>& rows, double width, double font) {
+  std::size_t lines = 0;
+  flow_places(rows, {0, 0}, width, font, &lines);
+  return lines;
+}
+
+void draw_legend_flow(const std::vector<LegendRow>& rows, Point at, double width, double font,
+                      Canvas& canvas) {
+  std::size_t lines = 0;
+  const std::vector<LegendPlace> places = flow_places(rows, at, width, font, &lines);
+  draw_legend_rows(rows, places, at, width, legend_height(lines, font), font, canvas);
 }
 
 }  // namespace torvek::cli

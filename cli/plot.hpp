@@ -155,6 +155,13 @@ void draw_plot(const PlotModel& plot, Canvas& canvas);
 double legend_width(const std::vector<LegendRow>& rows, double font, double most);
 void draw_legend(const std::vector<LegendRow>& rows, Point at, double width, double font,
                  Canvas& canvas);
+// The legend's box height for `lines` lines of text at size `font`.
+double legend_height(std::size_t lines, double font);
+// The legend set as running text, `width` wide: each entry as wide as it needs, as many on a line
+// as fit. A report figure too narrow for a legend beside its panels sets it under them so.
+std::size_t legend_flow_lines(const std::vector<LegendRow>& rows, double width, double font);
+void draw_legend_flow(const std::vector<LegendRow>& rows, Point at, double width, double font,
+                      Canvas& canvas);
 
 std::string render_svg(const PlotModel& plot);
 // Why this program cannot draw PNGs (its drawing library cannot be loaded, say), or empty when it

@@ -31,6 +31,10 @@ struct ReportFigure {
   std::vector<LegendRow> legend;  // every panel's key once, in the order first met
   double font = 16;               // text size in drawing units
   std::size_t abandoned = 0;      // the most periods abandoned in one panel
+  // The legend stands right of the panels, or, when that would leave them too little room (a
+  // narrow figure), under them as running text, as many entries on a line as fit.
+  bool legend_below = false;
+  double legend_width = 0;
 };
 
 ReportFigure make_report(const SpectrumTable& table, const ReportOptions& options);

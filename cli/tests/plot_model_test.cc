@@ -325,6 +325,50 @@ TEST(ReportFigure, PanelsByQuantityAndDampingShareOneLegend) {
   EXPECT_DOUBLE_EQ(sized.panels[0].font_size, 9 * 2.0);  // half points
 }
 
+// A figure too narrow for the legend beside its panels (a paper's single column) sets it under
+// them, and a narrow logarithmic period axis keeps its powers of ten alone so that the labels do
+// not run together; a page-wide figure keeps the legend right of the panels and its fives.
+TEST(ReportFigure, NarrowFiguresSetTheLegendUnderThePanels) {
+  struct Case {
+    double width_in;
+    std::vector<double> damping;  // a column of panels each
+    bool below, fives;
+  };
+  for (const Case& c : {Case{8.5 / 2.54, {0.05}, true, true},
+                        Case{8.5 / 2.54, {0.02, 0.05}, true, false},
+                        Case{7, {0.05}, false, true}}) {
+    SpectrumTable t = table_of(5, {1, 2, 4, 8}, spread, c.damping);
+    // Periods 0.5, 1, 1.5 become 0.01, 0.2 and 4 s: the axis spans the routine's grid.
+    for (SpectrumRow& row : t.rows) row.period = 0.01 * std::pow(400.0, row.period - 0.5);
+    ReportOptions o;
+    o.panels = {PlotQuantity::cy, PlotQuantity::reduction};
+    o.log_x = true;
+    o.width_in = c.width_in;
+    const ReportFigure fig = make_report(t, o);
+    const std::string what = std::to_string(c.width_in) + " in, " +
+                             std::to_string(c.damping.size()) + " columns";
+    EXPECT_EQ(fig.legend_below, c.below) << what;
+    const double panels = static_cast<double>(fig.columns) * fig.panels.front().width;
+    if (c.below) {
+      EXPECT_NEAR(panels, fig.width - fig.font, 1e-9) << "the panels take the whole width";
+      // Every key line fits uncut in the legend's width.
+      for (const LegendRow& row : fig.legend) {
+        EXPECT_LE(legend_width({row}, fig.font, 1e9), fig.legend_width) << row.text;
+      }
+    } else {
+      EXPECT_LT(panels + fig.legend_width, fig.width) << what;
+    }
+    for (const PlotModel& p : fig.panels) {
+      bool fives = false;
+      for (double tick : p.x_ticks) {
+        const double m = tick / std::pow(10.0, std::floor(std::log10(tick) + 1e-9));
+        fives = fives || std::abs(m - 5) < 1e-6;
+      }
+      EXPECT_EQ(fives, c.fives) << what;
+    }
+  }
+}
+
 // The elastic plot of many records: every curve a colour and dash of its own, past the palette.
 TEST(ElasticPlot, ColoursDoNotRepeatPastThePalette) {
   ElasticTable t;
