@@ -28,6 +28,7 @@
 #include "input_files.hpp"
 #include "strict_options.hpp"
 #include "plot.hpp"
+#include "help_json.hpp"
 #include "periods_option.hpp"
 #include "progress.hpp"
 #include "registry_choices.hpp"
@@ -266,7 +267,8 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
                  "A suite list (CSV with a heading): one row per record with file and optionally "
                  "unit, dt, column, channel, scale, component, station; relative files are taken "
                  "against the list's folder")
-      ->type_name("LIST.csv");
+      ->type_name("LIST.csv")
+      ->check(reads_input(InputFile::record_list));
   add_decimal_list_option(
       cmd, "--ductility,-m", o.ductility,
       "Target ductilities, comma-separated, e.g. 1,2,4,8 (1 gives the elastic strength and "
