@@ -28,6 +28,7 @@
 #include "input_files.hpp"
 #include "strict_options.hpp"
 #include "plot.hpp"
+#include "help_json.hpp"
 #include "periods_option.hpp"
 #include "progress.hpp"
 #include "registry_choices.hpp"
@@ -70,6 +71,18 @@ SpringParameters spectrum_spring(const SpectrumOptions& o) {
   return spring;
 }
 
+// The plot of --plot: the single-panel plot, or with --panels the report figure, as torvek plot
+// draws them from the saved table.
+bool write_spectrum_plot(const SpectrumTable& table, const SpectrumOptions& o, const Plan& plan,
+                         std::FILE* out) {
+  if (!o.report.panels.empty()) {
+    return write_report_figure(table, o.report, o.plot_title, o.log_x, o.log_y, plan.plot, out);
+  }
+  PlotModel model = make_plot(table, plan.plot_options);
+  if (!o.plot_title.empty()) model.title = valid_utf8(o.plot_title);
+  return write_plot(model, plan.plot, out);
+}
+
 Plan make_plan(const SpectrumOptions& o) {
   Plan plan;
   check_value_list("--ductility", o.ductility, parameters::check_ductility);
@@ -102,6 +115,10 @@ Plan make_plan(const SpectrumOptions& o) {
   if (o.plot.empty() && (o.plot_y != "cy" || o.log_x || o.log_y)) {
     throw UsageError{
         "--plot-y, --log-x and --log-y shape the plot: give --plot FILE.svg|FILE.png too"};
+  }
+  check_report_figure_options(o.report);
+  if (o.plot.empty() && (!o.plot_title.empty() || !o.report.panels.empty())) {
+    throw UsageError{"--title and --panels shape the plot: give --plot FILE.svg|FILE.png|FILE.pdf too"};
   }
   plan.plot = plot_kind_of(o.plot);
   if (plan.plot != PlotKind::none) check_other_output(plan.tables, "--plot", o.plot);
@@ -253,7 +270,8 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
                  "A suite list (CSV with a heading): one row per record with file and optionally "
                  "unit, dt, column, channel, scale, component, station; relative files are taken "
                  "against the list's folder")
-      ->type_name("LIST.csv");
+      ->type_name("LIST.csv")
+      ->check(reads_input(InputFile::record_list));
   add_decimal_list_option(
       cmd, "--ductility,-m", o.ductility,
       "Target ductilities, comma-separated, e.g. 1,2,4,8 (1 gives the elastic strength and "
@@ -308,6 +326,9 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
   cmd.add_flag("--log-x", o.log_x, "Logarithmic period axis in the plot");
   cmd.add_flag("--log-y", o.log_y,
                "Logarithmic y axis in the plot (values at or below zero are left out)");
+  cmd.add_option("--title", o.plot_title, "The plot's title (default: what the plot shows)")
+      ->type_name("TEXT");
+  add_report_figure_options(cmd, o.report);
   RecordInputOffer offer;
   offer.limits = true;
   offer.processing = true;
@@ -494,9 +515,7 @@ int run_spectrum(const SpectrumOptions& given) {
   };
   const int written = outputs.write(
       output_writers(plan.tables, table_writer,
-                     {[&](std::FILE* out) {
-                        return write_plot(make_plot(table, plan.plot_options), plan.plot, out);
-                      },
+                     {[&](std::FILE* out) { return write_spectrum_plot(table, o, plan, out); },
                       [&](std::FILE* out) { return write_summary(table, plan, out, o.quiet); },
                       [&](std::FILE* out) { return write_spectrum_workbook(table, engine, out); }}),
       stdout_writer(plan.tables, table_writer));

@@ -8,6 +8,7 @@
 
 #include "command.hpp"
 #include "record_input.hpp"
+#include "report_options.hpp"
 #include "torvek/hysteresis.hpp"
 #include "torvek/parameters.hpp"
 
@@ -34,6 +35,8 @@ struct SpectrumOptions {
   std::string plot;    // .svg, .png or .pdf
   std::string plot_y{parameters::kPlotQuantities.front()};  // cy, strength, R, dy or psa
   bool log_x = false, log_y = false;
+  std::string plot_title;      // replaces the figure's own title when given
+  ReportFigureOptions report;  // --panels: the plot as a report figure (cli/report_options.hpp)
   std::string summary;  // statistics over the records (cli/suite_summary.hpp), .csv or .json
   std::string xlsx;     // a workbook of the table, the statistics and the parameters
   RecordInputOptions

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "plot_marks.hpp"
+
 namespace torvek::cli {
 
 PlotModel make_elastic_plot(const ElasticTable& table, bool log_x, bool log_y) {
@@ -35,14 +37,17 @@ PlotModel make_elastic_plot(const ElasticTable& table, bool log_x, bool log_y) {
         std::find(table.damping.begin(), table.damping.end(), first.damping) -
         table.damping.begin());
     // Records by colour, damping ratios by colour and dash, as in the strength-spectrum plot.
-    s.stroke.colour = colours.at(first.record * table.damping.size() + d);
+    const std::size_t key = first.record * table.damping.size() + d;
+    s.stroke.colour = colours.at(key);
     s.stroke.width = 1.8;
     s.stroke.dash = series_dash(d);
+    // The marker follows the colour: in grey print it keeps the records apart.
+    s.marker = series_marker(key);
     s.label = fmt::format("ξ = {:.4g} %", first.damping * 100.0);
     if (plot.series.empty() || plot.series.back().record != s.record) {
       plot.legend.push_back({s.record, LegendRow::Kind::title, {}});
     }
-    plot.legend.push_back({s.label, LegendRow::Kind::line, s.stroke});
+    plot.legend.push_back({s.label, LegendRow::Kind::line, s.stroke, s.marker, std::nullopt});
 
     std::vector<Point> run;
     for (; i < table.rows.size() && table.rows[i].record == first.record &&

@@ -10,16 +10,28 @@
 // comma-separated or repeated). type: the value's name as --help shows it. default: the default as
 // --help shows it ("" where the program decides). choices: the names an option takes, where it
 // takes only names from a list (its type spells them, a|b|c, and its check accepts each), else
-// null.
+// null. reads: what input file the value names, for a tool that must supply the file with the
+// value (the web page writes it beside the records): "file" (the value is a file's name),
+// "file-or-text" (a file's name, or a text that names no file, as --target asce7:...),
+// "at-file" (a text, or @FILE for a file holding it, as --periods @periods.txt) or "record-list"
+// (a file listing records by name, as --suite: the records it names are files too); null when the
+// option reads no file.
 #pragma once
 
 #include <string>
+#include <string_view>
 
-namespace CLI {
-class App;
-}
+#include <CLI/CLI.hpp>
 
 namespace torvek::cli {
+
+// What input file an option's value names (--help-json's "reads").
+enum class InputFile { file, file_or_text, at_file, record_list };
+
+// A check that accepts every value and marks the option, for --help-json, as one whose value
+// names an input file of that kind: `->check(reads_input(InputFile::file))`. The rule that an
+// option reads a file is kept with the option's own definition, never in a list elsewhere.
+CLI::Validator reads_input(InputFile kind);
 
 // The description of the command, as JSON text ending in a newline.
 std::string describe_options(const CLI::App& command);

@@ -11,8 +11,10 @@ namespace {
 const Colour kWhite{1, 1, 1};
 const Colour kInk{0.1, 0.1, 0.1};
 const Colour kGrid{0.85, 0.85, 0.85};
-const Colour kCurve{0.12, 0.35, 0.65};
-const Colour kYield{0.75, 0.2, 0.15};
+// The response in the plots' first colour, the yield marks (dashed) in their second: apart for
+// colour-blind readers, and apart in grey by the dash.
+const Colour kCurve = series_colour(0);
+const Colour kYield = series_colour(1);
 
 // Ticks over [-m, m]: the 0..m ticks mirrored.
 std::vector<double> symmetric_ticks(double m) {

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "help_json.hpp"
 #include "torvek/periods.hpp"
 
 namespace torvek::cli {
@@ -32,7 +33,8 @@ CLI::Option* add_periods_option(CLI::App& command, std::vector<double>& periods)
           },
           "Oscillator periods: routine (default), FIRST:LAST:STEP, log:FIRST:LAST:COUNT, a list "
           "T1,T2,... or @FILE (see below)")
-      ->type_name("GRID");
+      ->type_name("GRID")
+      ->check(reads_input(InputFile::at_file));
 }
 
 }  // namespace torvek::cli

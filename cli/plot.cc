@@ -10,16 +10,18 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "plot_marks.hpp"
 #include "suite_summary.hpp"
 
 namespace torvek::cli {
 namespace {
 
-// Ten colours that stay apart for colour-blind readers and in greyscale print (the Tableau 10 set).
+// Okabe and Ito's eight colours, which stay apart for readers with any common form of colour
+// blindness; the yellow, faint on white, comes last. In a greyscale print several of them meet
+// in one grey: the markers (plot_marks.hpp) and dashes keep the series apart there.
 constexpr Colour kPalette[] = {
-    {0.122, 0.467, 0.706}, {1.000, 0.498, 0.055}, {0.173, 0.627, 0.173}, {0.839, 0.153, 0.157},
-    {0.580, 0.404, 0.741}, {0.549, 0.337, 0.294}, {0.890, 0.467, 0.761}, {0.498, 0.498, 0.498},
-    {0.737, 0.741, 0.133}, {0.090, 0.745, 0.812},
+    {0.000, 0.447, 0.698}, {0.835, 0.369, 0.000}, {0.000, 0.620, 0.451}, {0.800, 0.475, 0.655},
+    {0.902, 0.624, 0.000}, {0.337, 0.706, 0.914}, {0.000, 0.000, 0.000}, {0.941, 0.894, 0.259},
 };
 constexpr std::size_t kPaletteSize = std::size(kPalette);
 
@@ -282,6 +284,26 @@ std::vector<Spectrum> split(const SpectrumTable& table) {
   return out;
 }
 
+// A band's shape on the canvas (upper edge left to right, then the lower edge back): a light
+// fill, and when outlined, its hatching and its two edges in the band's colour. The hatching is
+// what tells overlapping bands apart; the fill alone would mix their colours.
+void draw_band_shape(Canvas& canvas, const std::vector<Point>& shape, const Colour& colour,
+                     bool outlined, std::size_t hatch, double f) {
+  canvas.polygon(shape, colour, outlined ? 0.10 : 0.22);
+  if (!outlined) return;
+  const std::vector<std::vector<Point>> hatching = hatch_lines(shape, series_hatch(hatch), 6 * f);
+  if (!hatching.empty()) canvas.polylines(hatching, Stroke{colour, 0.55 * f, {}});
+  const auto half = static_cast<std::ptrdiff_t>(shape.size() / 2);
+  const std::vector<Point> upper(shape.begin(), shape.begin() + half);
+  const std::vector<Point> lower(shape.begin() + half, shape.end());
+  canvas.polylines({upper, lower}, Stroke{colour, 0.9 * f, {3 * f, 2 * f}});
+}
+
+void draw_marker(Canvas& canvas, Marker marker, Point at, double radius, const Colour& colour) {
+  const std::vector<Point> outline = marker_outline(marker, at, radius);
+  if (!outline.empty()) canvas.polygon(outline, colour, 1.0);
+}
+
 }  // namespace
 
 PlotModel make_plot(const SpectrumTable& table, const PlotOptions& options) {
@@ -358,6 +380,7 @@ PlotModel make_plot(const SpectrumTable& table, const PlotOptions& options) {
                                   : (sp.record * nd + sp.damping) * nm + sp.ductility;
       s.stroke = {colours[key], 1.8,
                   dashes_tell_damping ? kDashes[sp.damping] : std::vector<double>{}};
+      s.marker = series_marker(key);
       s.label = label_of(sp.damping, sp.ductility);
       std::vector<std::optional<Point>> points;
       for (const SpectrumRow* row : sp.rows) points.push_back(drawable(*row));
@@ -365,7 +388,7 @@ PlotModel make_plot(const SpectrumTable& table, const PlotOptions& options) {
       if (plot.series.empty() || plot.series.back().record != s.record) {
         plot.legend.push_back({s.record, LegendRow::Kind::title, {}});
       }
-      plot.legend.push_back({s.label, LegendRow::Kind::line, s.stroke});
+      plot.legend.push_back({s.label, LegendRow::Kind::line, s.stroke, s.marker, std::nullopt});
       plot.series.push_back(std::move(s));
     }
   } else {
@@ -385,8 +408,11 @@ PlotModel make_plot(const SpectrumTable& table, const PlotOptions& options) {
     }
     plot.legend.push_back({fmt::format("{} records, one curve each", table.records.size()),
                            LegendRow::Kind::line, grey});
-    plot.legend.push_back(
-        {"16–84 % of the records", LegendRow::Kind::swatch, {{0.45, 0.45, 0.45}, 1, {}}});
+    plot.legend.push_back({"16–84 % of the records",
+                           LegendRow::Kind::swatch,
+                           {{0.45, 0.45, 0.45}, 1, {3, 2}},
+                           Marker::none,
+                           std::nullopt});
     plot.legend.push_back({"Median over the records", LegendRow::Kind::title, {}});
 
     // Per damping and ductility: the median and the band, from the values at each period.
@@ -400,14 +426,16 @@ PlotModel make_plot(const SpectrumTable& table, const PlotOptions& options) {
     }
     for (auto& [key, by_period] : values) {
       const auto [d, m] = key;
-      const Colour colour = colours[dashes_tell_damping ? m : d * nm + m];
+      const std::size_t look = dashes_tell_damping ? m : d * nm + m;
+      const Colour colour = colours[look];
       Series median;
       median.kind = "median";
       median.damping = table.damping[d];
       median.ductility = table.ductility[m];
       median.stroke = {colour, 2.4, dashes_tell_damping ? kDashes[d] : std::vector<double>{}};
+      median.marker = series_marker(look);
       median.label = label_of(d, m);
-      Band band{table.damping[d], table.ductility[m], colour, {}};
+      Band band{table.damping[d], table.ductility[m], colour, {}, true, look};
       std::vector<std::optional<Point>> medians;
       std::vector<Point> upper, lower;
       auto close_band = [&] {
@@ -436,7 +464,8 @@ PlotModel make_plot(const SpectrumTable& table, const PlotOptions& options) {
       }
       close_band();
       runs_of(medians, median);
-      plot.legend.push_back({median.label, LegendRow::Kind::line, median.stroke});
+      plot.legend.push_back(
+          {median.label, LegendRow::Kind::line, median.stroke, median.marker, look});
       plot.series.push_back(std::move(median));
       plot.bands.push_back(std::move(band));
     }
@@ -524,28 +553,26 @@ void draw_plot(const PlotModel& plot, Canvas& canvas) {
       for (const auto& polygon : b.polygons) {
         std::vector<Point> shape;
         for (const Point& p : polygon) shape.push_back({px(p.x), py(p.y)});
-        canvas.polygon(shape, b.fill, b.outlined ? 0.10 : 0.22);
-        if (b.outlined) {
-          // The polygon is the upper edge left to right, then the lower edge back.
-          const auto half = static_cast<std::ptrdiff_t>(shape.size() / 2);
-          const std::vector<Point> upper(shape.begin(), shape.begin() + half);
-          const std::vector<Point> lower(shape.begin() + half, shape.end());
-          canvas.polylines({upper, lower}, Stroke{b.fill, 0.9 * f, {3 * f, 2 * f}});
-        }
+        draw_band_shape(canvas, shape, b.fill, b.outlined, b.hatch, f);
       }
       canvas.end_group();
     }
   };
+  // Markers about every ninth of the plot's width, each marked curve starting a little further
+  // along than the one before, so that the marks of curves that run together do not pile up.
+  std::size_t marked = 0, marked_count = 0;
+  for (const Series& s : plot.series) marked_count += s.marker != Marker::none;
   bool bands_drawn = plot.bands.empty();
   for (const Series& s : plot.series) {
     if (!bands_drawn && s.kind == "median") {
       draw_bands();
       bands_drawn = true;
     }
-    canvas.begin_group(s.kind, {{"data-record", s.record},
-                                {"data-damping", fmt::format("{}", s.damping)},
-                                {"data-ductility", fmt::format("{}", s.ductility)},
-                                {"data-runs", fmt::format("{}", s.runs.size())}});
+    const Canvas::Attributes attributes = {{"data-record", s.record},
+                                           {"data-damping", fmt::format("{}", s.damping)},
+                                           {"data-ductility", fmt::format("{}", s.ductility)},
+                                           {"data-runs", fmt::format("{}", s.runs.size())}};
+    canvas.begin_group(s.kind, attributes);
     std::vector<std::vector<Point>> lines;
     std::vector<Point> dots;
     for (const auto& run : s.runs) {
@@ -561,6 +588,25 @@ void draw_plot(const PlotModel& plot, Canvas& canvas) {
     if (!lines.empty()) canvas.polylines(lines, s.stroke);
     for (const Point& p : dots) canvas.dot(p, s.stroke.width * 1.4, s.stroke.colour);
     canvas.end_group();
+    if (s.marker != Marker::none) {
+      // A group of their own beside the curve's, so that the curve's group holds its line alone.
+      canvas.begin_group("markers", attributes);
+      // Spaced along the axis as the reader sees it (a logarithmic axis crowds the long periods'
+      // points together): one where the curve first passes each ninth of the plot's width.
+      const double gap = (x1 - x0) / 9;
+      double next = x0 + gap * static_cast<double>(marked) /
+                             static_cast<double>(std::max<std::size_t>(marked_count, 1));
+      for (const auto& run : s.runs) {
+        for (const Point& p : run) {
+          const Point at{px(p.x), py(p.y)};
+          if (at.x + 1e-9 < next) continue;
+          draw_marker(canvas, s.marker, at, 3.2 * f, s.stroke.colour);
+          while (next <= at.x + 1e-9) next += gap;
+        }
+      }
+      canvas.end_group();
+      ++marked;
+    }
   }
   canvas.end_group();
 
@@ -587,39 +633,52 @@ double legend_width(const std::vector<LegendRow>& rows, double font, double most
   return std::min(std::max(legend_text + 24 * f, 150.0 * f), most);
 }
 
-void draw_legend(const std::vector<LegendRow>& rows, Point at, double width, double font,
-                 Canvas& canvas) {
+double legend_height(std::size_t rows, double font) {
+  return font / 13 * (14 + 20 * static_cast<double>(rows));
+}
+
+namespace {
+
+// Where a legend row's sample starts (x), its text's baseline (y) and the room for its text.
+struct LegendPlace {
+  double x = 0, y = 0, room = 0;
+};
+
+void draw_legend_rows(const std::vector<LegendRow>& rows, const std::vector<LegendPlace>& places,
+                      Point corner, double box_w, double box_h, double font, Canvas& canvas) {
   const double f = font / 13;
-  const double kLegendRow = 20 * f, kSample = 34 * f;
-  const double legend_room = width - 20 * f;  // for text, inside the box
-  const double lx = at.x, y0 = at.y;
+  const double kSample = 34 * f;
   canvas.begin_group("legend");
-  // The picture was made tall enough for every row.
-  const std::size_t shown = rows.size();
-  const double legend_h = 14 * f + kLegendRow * static_cast<double>(shown);
   const Stroke box{kGrey, 0.8 * f, {}};
-  canvas.rect(lx, y0, width, legend_h, &kWhite, &box);
-  for (std::size_t i = 0; i < shown; ++i) {
+  canvas.rect(corner.x, corner.y, box_w, box_h, &kWhite, &box);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
     const LegendRow& row = rows[i];
-    const double y = y0 + 22 * f + kLegendRow * static_cast<double>(i);
+    const double lx = places[i].x, y = places[i].y, legend_room = places[i].room;
     if (row.kind == LegendRow::Kind::title) {
       canvas.text({lx + 10 * f, y}, fit_text(row.text, font, true, legend_room), font,
                   Anchor::start, false, true, "legend-title");
       continue;
     }
     canvas.begin_group("legend-entry");
+    const std::vector<Point> swatch = {{lx + 10 * f, y - 10 * f},
+                                       {lx + 10 * f + kSample, y - 10 * f},
+                                       {lx + 10 * f + kSample, y + 2 * f},
+                                       {lx + 10 * f, y + 2 * f}};
     if (row.kind == LegendRow::Kind::swatch) {
-      canvas.polygon({{lx + 10 * f, y - 10 * f},
-                      {lx + 10 * f + kSample, y - 10 * f},
-                      {lx + 10 * f + kSample, y + 2 * f},
-                      {lx + 10 * f, y + 2 * f}},
-                     row.stroke.colour, row.stroke.dash.empty() ? 0.3 : 0.10);
+      canvas.polygon(swatch, row.stroke.colour, row.stroke.dash.empty() ? 0.3 : 0.10);
       if (!row.stroke.dash.empty()) {  // an outlined band: its two edges
-        canvas.line({lx + 10 * f, y - 10 * f}, {lx + 10 * f + kSample, y - 10 * f}, row.stroke);
-        canvas.line({lx + 10 * f, y + 2 * f}, {lx + 10 * f + kSample, y + 2 * f}, row.stroke);
+        canvas.line(swatch[0], swatch[1], row.stroke);
+        canvas.line(swatch[3], swatch[2], row.stroke);
       }
     } else {
+      // A median's key: its band's hatching behind the line, the upper and lower edges as drawn.
+      if (row.band) {
+        const std::vector<Point> shape = {swatch[0], swatch[1], swatch[2], swatch[3]};
+        draw_band_shape(canvas, shape, row.stroke.colour, true, *row.band, f);
+      }
       canvas.line({lx + 10 * f, y - 4 * f}, {lx + 10 * f + kSample, y - 4 * f}, row.stroke);
+      draw_marker(canvas, row.marker, {lx + 10 * f + kSample / 2, y - 4 * f}, 3.2 * f,
+                  row.stroke.colour);
     }
     canvas.text({lx + 18 * f + kSample, y},
                 fit_text(row.text, font, false, legend_room - kSample - 8 * f), font,
@@ -627,6 +686,54 @@ void draw_legend(const std::vector<LegendRow>& rows, Point at, double width, dou
     canvas.end_group();
   }
   canvas.end_group();
+}
+
+// The rows laid out as lines of text are: each entry as wide as it needs, as many on a line as
+// fit in `width`, the next line when one does not.
+std::vector<LegendPlace> flow_places(const std::vector<LegendRow>& rows, Point at, double width,
+                                     double font, std::size_t* lines) {
+  const double f = font / 13;
+  std::vector<LegendPlace> places;
+  double x = 0;
+  std::size_t line = 0;
+  for (const LegendRow& row : rows) {
+    const double text = row.kind == LegendRow::Kind::title ? text_width(row.text, font, true)
+                                                           : 42 * f + text_width(row.text, font);
+    const double w = std::min(text + 24 * f, width);
+    if (x > 0 && x + w > width) {
+      x = 0;
+      ++line;
+    }
+    places.push_back({at.x + x, at.y + 22 * f + 20 * f * static_cast<double>(line), w - 20 * f});
+    x += w;
+  }
+  if (lines) *lines = rows.empty() ? 0 : line + 1;
+  return places;
+}
+
+}  // namespace
+
+void draw_legend(const std::vector<LegendRow>& rows, Point at, double width, double font,
+                 Canvas& canvas) {
+  const double f = font / 13;
+  // The picture was made tall enough for every row.
+  std::vector<LegendPlace> places;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    places.push_back({at.x, at.y + 22 * f + 20 * f * static_cast<double>(i), width - 20 * f});
+  draw_legend_rows(rows, places, at, width, legend_height(rows.size(), font), font, canvas);
+}
+
+std::size_t legend_flow_lines(const std::vector<LegendRow>& rows, double width, double font) {
+  std::size_t lines = 0;
+  flow_places(rows, {0, 0}, width, font, &lines);
+  return lines;
+}
+
+void draw_legend_flow(const std::vector<LegendRow>& rows, Point at, double width, double font,
+                      Canvas& canvas) {
+  std::size_t lines = 0;
+  const std::vector<LegendPlace> places = flow_places(rows, at, width, font, &lines);
+  draw_legend_rows(rows, places, at, width, legend_height(lines, font), font, canvas);
 }
 
 }  // namespace torvek::cli

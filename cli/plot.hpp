@@ -5,8 +5,10 @@
 // colour repeats, however many curves), every curve named in the legend. A suite (three records or
 // more): the records drawn thin and grey, and for each damping and ductility the median over the
 // records with the band from the 16th to the 84th percentile on top, one colour per ductility
-// (damping told apart by the dash pattern). The legend stands right of the plot area and the
-// picture grows taller when the legend needs it; nothing is left out of it.
+// (damping told apart by the dash pattern). Each colour also has a marker shape and each band a
+// hatching of its own, so that a greyscale print keeps every series apart. The legend stands
+// right of the plot area and the picture grows taller when the legend needs it; nothing is left
+// out of it.
 //
 // The layout is computed once (make_plot, draw_plot) and drawn through a small Canvas interface, so
 // the SVG and the PNG show the same picture. The SVG back end writes the document by hand: each
@@ -42,6 +44,10 @@ struct Point {
 
 enum class Anchor { start, middle, end };
 
+// A filled shape repeated along a curve (plot_marks.hpp): series that share a colour in a
+// greyscale print stay told apart by their marks.
+enum class Marker { none, circle, square, triangle, diamond, triangle_down, cross, plus, star };
+
 class Canvas {
  public:
   using Attributes = std::vector<std::pair<std::string, std::string>>;
@@ -67,6 +73,7 @@ struct Series {
   std::string label;
   std::string kind = "curve";  // "curve" (one record), "record" (a suite's grey curve), "median"
   Stroke stroke;
+  Marker marker = Marker::none;
   // Consecutive found periods, in data units (period s, Cy). An abandoned period ends a run.
   std::vector<std::vector<Point>> runs;
 };
@@ -78,17 +85,28 @@ struct Band {
   double ductility = 0;
   Colour fill;
   std::vector<std::vector<Point>> polygons;
-  // Outlined: the band's edges drawn as thin lines of its colour over a lighter fill, so that
-  // the bands of several ductilities stay told apart where they overlap instead of mixing.
+  // Outlined: the band's edges drawn as thin lines of its colour over a lighter fill, hatched at
+  // an angle of its own (series_hatch(hatch)), so that the bands of several ductilities stay
+  // told apart where they overlap, in colour or in grey, instead of mixing into one tint.
   bool outlined = false;
+  std::size_t hatch = 0;
 };
 
 // One line of the legend: a heading (a record's name), a line sample or a band swatch.
 struct LegendRow {
   enum class Kind { title, line, swatch };
+  LegendRow() = default;
+  // The marks after the stroke are optional: most keys are a line or a swatch alone.
+  LegendRow(std::string text, Kind kind, Stroke stroke = {}, Marker marker = Marker::none,
+            std::optional<std::size_t> band = std::nullopt)
+      : text(std::move(text)), kind(kind), stroke(std::move(stroke)), marker(marker), band(band) {}
   std::string text;
   Kind kind = Kind::title;
   Stroke stroke;  // of the line sample, or the swatch's colour
+  Marker marker = Marker::none;  // drawn in the middle of the line sample
+  // A line sample drawn over a hatched swatch of the band series_hatch(*band) in its colour: a
+  // suite's median and its band read as one key.
+  std::optional<std::size_t> band;
 };
 
 // What the plot shows on its y axis.
@@ -137,6 +155,13 @@ void draw_plot(const PlotModel& plot, Canvas& canvas);
 double legend_width(const std::vector<LegendRow>& rows, double font, double most);
 void draw_legend(const std::vector<LegendRow>& rows, Point at, double width, double font,
                  Canvas& canvas);
+// The legend's box height for `lines` lines of text at size `font`.
+double legend_height(std::size_t lines, double font);
+// The legend set as running text, `width` wide: each entry as wide as it needs, as many on a line
+// as fit. A report figure too narrow for a legend beside its panels sets it under them so.
+std::size_t legend_flow_lines(const std::vector<LegendRow>& rows, double width, double font);
+void draw_legend_flow(const std::vector<LegendRow>& rows, Point at, double width, double font,
+                      Canvas& canvas);
 
 std::string render_svg(const PlotModel& plot);
 // Why this program cannot draw PNGs (its drawing library cannot be loaded, say), or empty when it
@@ -171,11 +196,11 @@ std::vector<double> nice_ticks(double max, int target);
 // last at or above `high`.
 std::vector<double> log_ticks(double low, double high);
 
-// n colours, no two alike: the ten-colour palette while it lasts, evenly spaced hues beyond.
+// n colours, no two alike: the eight-colour palette while it lasts, evenly spaced hues beyond.
 std::vector<Colour> distinct_colours(std::size_t n);
 
-// The plots' colours (ten that stay apart for colour-blind readers) and dash patterns, by index,
-// for other plots drawn with the same look.
+// The plots' colours (Okabe and Ito's eight, which stay apart for readers with any common form of
+// colour blindness) and dash patterns, by index, for other plots drawn with the same look.
 Colour series_colour(std::size_t index);
 const std::vector<double>& series_dash(std::size_t index);
 

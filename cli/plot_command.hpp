@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "command.hpp"
+#include "report_options.hpp"
 
 namespace torvek::cli {
 
@@ -17,11 +18,7 @@ struct PlotCommandOptions {
   std::string plot_y = "cy";
   bool log_x = false, log_y = false;
   std::string title;  // replaces the figure's own title when given
-  // A report figure: these quantities in rows of panels, one column per damping ratio.
-  std::vector<std::string> panels;
-  std::string size;      // "WxH" in inches, or "WxHcm"
-  std::optional<double> font_size;  // points, report figures (default 7)
-  std::optional<double> dpi;        // a report figure's PNG (default 200)
+  ReportFigureOptions report;  // --panels and the report figure's size, text and resolution
   bool quiet = false;
 };
 

@@ -105,7 +105,6 @@ ReportFigure make_report(const SpectrumTable& table, const ReportOptions& option
       panel.title = row == 0 ? fmt::format("ξ = {:.4g} %", xi * 100.0) : "";
       panel.y_label = col == 0 ? panel_label(po.y) : "";
       if (row + 1 < fig.rows) panel.x_label.clear();
-      for (Band& b : panel.bands) b.outlined = true;
       fig.abandoned = std::max(fig.abandoned, panel.abandoned);
       panel.abandoned = 0;  // said once, under the figure
       // A third of a page has room for the powers of ten and the fives on a logarithmic axis.
@@ -116,8 +115,7 @@ ReportFigure make_report(const SpectrumTable& table, const ReportOptions& option
         });
       }
       for (const LegendRow& r : panel.legend) {
-        LegendRow shared = r;
-        if (shared.kind == LegendRow::Kind::swatch) shared.stroke.dash = {3, 2};
+        const LegendRow& shared = r;
         const bool seen = std::any_of(fig.legend.begin(), fig.legend.end(), [&](const LegendRow& l) {
           return l.kind == shared.kind && l.text == shared.text;
         });
@@ -137,16 +135,40 @@ ReportFigure make_report(const SpectrumTable& table, const ReportOptions& option
       p->y_min = widest->y_min, p->y_max = widest->y_max, p->y_ticks = widest->y_ticks;
     }
   }
-  // The panels share what is left of the page beside the legend and under the title.
-  const double legend_w = legend_width(fig.legend, fig.font, fig.width * 0.3);
-  const double panel_w = (fig.width - legend_w - fig.font) / static_cast<double>(fig.columns);
-  const double note_h = fig.abandoned > 0 ? 1.6 * fig.font : 0;
-  const double panel_h = (fig.height - title_h - note_h) / static_cast<double>(std::max<std::size_t>(fig.rows, 1));
-  const double legend_h = fig.font * (14.0 / 13 + 20.0 / 13 * static_cast<double>(fig.legend.size()));
-  fig.height = std::max(fig.height, title_h + legend_h + fig.font);
+  // The panels share what is left of the page beside the legend and under the title. A legend
+  // that would need more than 30 % of the width, cutting its lines short, goes under the panels.
+  const double full_legend = legend_width(fig.legend, fig.font, fig.width);
+  fig.legend_below = full_legend > fig.width * 0.3;
+  fig.legend_width =
+      fig.legend_below ? fig.width - fig.font : legend_width(fig.legend, fig.font, fig.width * 0.3);
+  const std::size_t legend_rows = fig.legend_below
+                                      ? legend_flow_lines(fig.legend, fig.legend_width, fig.font)
+                                      : fig.legend.size();
+  const double legend_h = legend_height(legend_rows, fig.font);
+  const double under = fig.legend_below ? legend_h + fig.font : 0;
+  if (fig.legend_below && options.height_in <= 0) fig.height += under;
+  const double panel_w =
+      (fig.width - (fig.legend_below ? 0 : fig.legend_width) - fig.font) /
+      static_cast<double>(fig.columns);
+  const double note_h = fig.abandoned > 0 ? 2.8 * fig.font : 0;
+  const double panel_h = (fig.height - title_h - note_h - under) /
+                         static_cast<double>(std::max<std::size_t>(fig.rows, 1));
+  if (!fig.legend_below) fig.height = std::max(fig.height, title_h + legend_h + fig.font);
   for (PlotModel& p : fig.panels) {
     p.width = panel_w;
     p.height = panel_h;
+    // A logarithmic period axis keeps its fives only where their labels do not run into the
+    // powers of ten beside them (log10(2) of a decade apart).
+    if (p.log_x && p.x_ticks.size() > 1) {
+      const double f = p.font_size / 13;
+      const double decade = (panel_w - 94 * f) / std::log10(p.x_max / p.x_min);
+      if (decade * std::log10(2.0) < 4.2 * 0.58 * (p.font_size - 1)) {
+        std::erase_if(p.x_ticks, [](double t) {
+          const double m = t / std::pow(10.0, std::floor(std::log10(t) + 1e-9));
+          return std::abs(m - 1) > 1e-6;
+        });
+      }
+    }
   }
   return fig;
 }
@@ -169,16 +191,24 @@ void draw_report(const ReportFigure& fig, Canvas& canvas) {
     }
   }
   if (fig.abandoned > 0) {
+    // Two lines: a one-column figure has room for half the sentence on one.
+    canvas.text({fig.font, fig.height - 1.7 * fig.font},
+                "Gaps: periods without a strength whose demand is in the band", fig.font * 0.85,
+                Anchor::start, false, false, "note");
     canvas.text({fig.font, fig.height - 0.6 * fig.font},
-                fmt::format("Gaps: periods with no strength whose demand is inside the band (up "
-                            "to {} in a panel; the table's status says why).",
-                            fig.abandoned),
+                fmt::format("(up to {} in a panel; the table's status says why).", fig.abandoned),
                 fig.font * 0.85, Anchor::start, false, false, "note");
   }
   if (fig.panels.empty()) return;
   const double grid_w = static_cast<double>(fig.columns) * fig.panels.front().width;
-  draw_legend(fig.legend, {grid_w + fig.font * 0.5, title_h + fig.font},
-              legend_width(fig.legend, fig.font, fig.width * 0.3), fig.font, canvas);
+  const double grid_h = static_cast<double>(fig.rows) * fig.panels.front().height;
+  if (fig.legend_below) {
+    draw_legend_flow(fig.legend, {fig.font * 0.5, title_h + grid_h + fig.font * 0.5},
+                     fig.legend_width, fig.font, canvas);
+  } else {
+    draw_legend(fig.legend, {grid_w + fig.font * 0.5, title_h + fig.font}, fig.legend_width,
+                fig.font, canvas);
+  }
 }
 
 }  // namespace torvek::cli

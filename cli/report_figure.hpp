@@ -3,8 +3,8 @@
 //
 // Its drawing unit is half a point (1/144 inch): a figure of --size 7x8 inches is 1008 x 1152
 // units, and the PDF page is exactly that size. Each panel is the strength-spectrum plot of one
-// damping ratio, without a legend of its own, its suite bands outlined so that they stay legible
-// where the bands of several ductilities overlap.
+// damping ratio, without a legend of its own (its suite bands outlined and hatched, as in every
+// plot, so that they stay legible where the bands of several ductilities overlap).
 #pragma once
 
 #include <cstdio>
@@ -31,6 +31,10 @@ struct ReportFigure {
   std::vector<LegendRow> legend;  // every panel's key once, in the order first met
   double font = 16;               // text size in drawing units
   std::size_t abandoned = 0;      // the most periods abandoned in one panel
+  // The legend stands right of the panels, or, when that would leave them too little room (a
+  // narrow figure), under them as running text, as many entries on a line as fit.
+  bool legend_below = false;
+  double legend_width = 0;
 };
 
 ReportFigure make_report(const SpectrumTable& table, const ReportOptions& options);

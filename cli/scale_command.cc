@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "choice_check.hpp"
+#include "help_json.hpp"
 #include "list_parsing.hpp"
 #include "periods_option.hpp"
 #include "scale_output.hpp"
@@ -125,7 +126,8 @@ Command add_scale_command(CLI::App& program) {
                   "Target spectrum: asce7:SDS:SD1:TL, ec8:AG:GROUND[:S] or a file of period, Sa "
                   "(g); see below")
       ->required()
-      ->type_name("TARGET");
+      ->type_name("TARGET")
+      ->check(reads_input(InputFile::file_or_text));
   cmd->add_option("--range", o->range, "Periods (s) over which records are fitted and checked")
       ->required()
       ->type_name("TMIN:TMAX");

@@ -357,6 +357,32 @@ TEST(CliInfo, HelpJsonDescribesEveryOptionAsHelpShowsIt) {
   EXPECT_TRUE(dir.entries().empty());
 }
 
+// --help-json says which options' values name an input file, and of what kind, so that a tool
+// (the web page) can supply the file: a list of records, a file or a text, @FILE; no other option
+// of any command reads one. The marks add nothing to --help (the test above).
+TEST(CliInfo, HelpJsonNamesTheOptionsThatReadAFile) {
+  TempDir dir;
+  struct Case {
+    const char* command;
+    std::map<std::string, std::string> reads;  // option -> kind; every other option: null
+  };
+  for (const Case& c : {Case{"spectrum", {{"suite", "record-list"}, {"periods", "at-file"}}},
+                        Case{"elastic", {{"periods", "at-file"}}},
+                        Case{"ductility", {{"periods", "at-file"}}},
+                        Case{"scale", {{"target", "file-or-text"}, {"periods", "at-file"}}},
+                        Case{"response", {}}, Case{"measures", {}}}) {
+    const Outcome described = run(dir, {c.command, "--help-json"});
+    ASSERT_EQ(described.status, 0) << c.command;
+    std::map<std::string, std::string> found;
+    const nlohmann::json doc = nlohmann::json::parse(described.out);
+    for (const nlohmann::json& o : doc["options"]) {
+      ASSERT_TRUE(o.contains("reads")) << c.command << " --" << o["name"];
+      if (!o["reads"].is_null()) found[o["name"].get<std::string>()] = o["reads"].get<std::string>();
+    }
+    EXPECT_EQ(found, c.reads) << c.command;
+  }
+}
+
 // --- Command-line mistakes: exit 1, a message, and nothing written -----------------------------
 
 struct UsageCase {

@@ -173,6 +173,59 @@ TEST_F(PlotCommand, ReportFigureAndItsOptionErrors) {
   }
 }
 
+// `torvek spectrum --panels` draws the report figure straight from its run: the same file torvek
+// plot draws from the table the run saved, with the same size, text size and title; and the
+// figure's options are refused without a figure to shape.
+TEST_F(PlotCommand, SpectrumDrawsTheReportFigureOfItsSavedTable) {
+  const std::vector<std::string> records = {record("elcentro1940_ns_dt002.txt"),
+                                            record("michoacan1985_sct_ew.txt"),
+                                            record("chichi1999_tcu052_n.txt")};
+  const std::vector<std::string> shape = {"--panels", "cy,R,C",       "--size", "16x18cm",
+                                          "--font-size", "8",         "--title", "Three records",
+                                          "--log-x"};
+  for (const char* figure : {"direct.svg", "direct.pdf"}) {
+    std::vector<std::string> spectrum = {"spectrum"};
+    spectrum.insert(spectrum.end(), records.begin(), records.end());
+    for (const char* a : {"-m", "1,4", "-z", "0.02,0.05", "--nsub", "2", "--extras", "-q", "-o",
+                          "t.csv", "--plot"})
+      spectrum.push_back(a);
+    spectrum.push_back(figure);
+    spectrum.insert(spectrum.end(), shape.begin(), shape.end());
+    const Outcome direct = run(spectrum);
+    ASSERT_EQ(direct.status, 0) << direct.err;
+
+    const std::string again = std::string("again") + fs::path(figure).extension().string();
+    std::vector<std::string> plot = {"plot", "t.csv", "--plot", again};
+    plot.insert(plot.end(), shape.begin(), shape.end());
+    const Outcome drawn = run(plot);
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    const std::string bytes = slurp(path(figure));
+    EXPECT_EQ(bytes, slurp(path(again))) << figure;
+    if (fs::path(figure).extension() == ".svg") {
+      EXPECT_NE(bytes.find("Three records"), std::string::npos);
+      EXPECT_NE(bytes.find("width=\"907.087\""), std::string::npos) << "16 cm at 144 a inch";
+    }
+  }
+  struct Bad {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  for (const Bad& b : {Bad{{"--panels", "cy"}, "give --plot"},
+                       Bad{{"--title", "T"}, "give --plot"},
+                       Bad{{"--plot", "bad.svg", "--size", "7x8"}, "give --panels too"},
+                       Bad{{"--plot", "bad.svg", "--panels", "cy", "--size", "1x1"},
+                           "2 to 40 inches"}}) {
+    std::vector<std::string> args = {"spectrum", records[0], "-m", "2", "--nsub", "2", "-q",
+                                     "-o", "bad.csv"};
+    args.insert(args.end(), b.args.begin(), b.args.end());
+    const Outcome r = run(args);
+    EXPECT_EQ(r.status, 1) << b.message;
+    EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(path("bad.csv")));
+    EXPECT_FALSE(fs::exists(path("bad.svg")));
+  }
+}
+
 struct RefusalCase {
   const char* name;
   const char* content;  // of table.csv

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
+#include <string_view>
 #include <tuple>
 
 #include <gtest/gtest.h>
 
 #include "elastic_plot.hpp"
 #include "plot.hpp"
+#include "plot_marks.hpp"
 #include "report_figure.hpp"
 #include "result_table.hpp"
 
@@ -118,6 +121,102 @@ TEST(PlotModel, ManyCurvesGetColoursOfTheirOwnAndAllFitTheLegend) {
   EXPECT_GE(plot.height, 48 + 20.0 * static_cast<double>(plot.legend.size()));
 }
 
+// Drawing calls, by the group they are made in: enough to see what reaches the page.
+class RecordingCanvas final : public Canvas {
+ public:
+  struct Call {
+    std::string group, kind;
+    std::size_t pieces = 0;  // a polylines call's runs, a polygon's points
+    double width = 0, opacity = 0;
+  };
+  std::vector<Call> calls;
+  void begin_group(std::string_view cls, const Attributes&) override { groups_.emplace_back(cls); }
+  void end_group() override { groups_.pop_back(); }
+  void rect(double, double, double, double, const Colour*, const Stroke*) override {}
+  void line(Point, Point, const Stroke& s) override { add("line", 1, s.width, 1); }
+  void polylines(const std::vector<std::vector<Point>>& runs, const Stroke& s) override {
+    add("polylines", runs.size(), s.width, 1);
+  }
+  void polygon(const std::vector<Point>& p, const Colour&, double opacity) override {
+    add("polygon", p.size(), 0, opacity);
+  }
+  void dot(Point, double, const Colour&) override { add("dot", 1, 0, 1); }
+  void text(Point, std::string_view, double, Anchor, bool, bool, std::string_view) override {}
+
+ private:
+  void add(const char* kind, std::size_t pieces, double width, double opacity) {
+    calls.push_back({groups_.empty() ? "" : groups_.back(), kind, pieces, width, opacity});
+  }
+  std::vector<std::string> groups_;
+};
+
+// In a greyscale print the colours may meet in one grey: within the palette every curve also has
+// a marker shape of its own (and each damping its dash), and the key shows the same marks.
+TEST(PlotModel, SeriesStayApartWithoutColour) {
+  const SpectrumTable t = table_of(2, {1, 2, 4, 8}, spread, {0.02, 0.05});
+  const PlotModel plot = make_plot(t);
+  ASSERT_EQ(plot.series.size(), 16u);
+  std::set<std::pair<Marker, std::vector<double>>> looks;
+  std::set<Marker> markers;
+  for (const Series& s : plot.series) {
+    ASSERT_NE(s.marker, Marker::none);
+    looks.insert({s.marker, s.stroke.dash});
+    markers.insert(s.marker);
+  }
+  EXPECT_EQ(looks.size(), plot.series.size()) << "two curves alike but for their colour";
+  EXPECT_EQ(markers.size(), 8u);  // two records by four ductilities
+  std::size_t lines = 0;
+  for (const LegendRow& row : plot.legend) {
+    if (row.kind != LegendRow::Kind::line) continue;
+    EXPECT_EQ(row.marker, plot.series[lines].marker) << row.text;
+    EXPECT_EQ(row.stroke.dash, plot.series[lines].stroke.dash) << row.text;
+    ++lines;
+  }
+  EXPECT_EQ(lines, plot.series.size());
+
+  // The markers reach the drawing, in a group beside each curve's.
+  RecordingCanvas canvas;
+  draw_plot(plot, canvas);
+  std::size_t marks = 0;
+  for (const auto& c : canvas.calls) {
+    marks += c.group == "markers" && c.kind == "polygon";
+    EXPECT_FALSE(c.group == "curve" && c.kind == "polygon") << "a mark inside a curve's group";
+  }
+  EXPECT_GE(marks, plot.series.size());
+}
+
+// A suite's bands are outlined and hatched, each ductility at an angle of its own, in the
+// single-panel plot as in the report: overlapping bands stay told apart. The median's key shows
+// its band's hatching behind its line and marker.
+TEST(PlotModel, SuiteBandsAreHatchedApartAndKeyed) {
+  const SpectrumTable t = table_of(5, {1, 2, 4}, spread);
+  const PlotModel plot = make_plot(t);
+  ASSERT_EQ(plot.bands.size(), 3u);
+  std::set<std::pair<double, double>> patterns;
+  for (const Band& b : plot.bands) {
+    EXPECT_TRUE(b.outlined);
+    patterns.insert({series_hatch(b.hatch).angle, series_hatch(b.hatch).spacing});
+  }
+  EXPECT_EQ(patterns.size(), plot.bands.size());
+  std::vector<std::size_t> keyed;
+  for (const LegendRow& row : plot.legend) {
+    if (row.band) keyed.push_back(*row.band);
+  }
+  ASSERT_EQ(keyed.size(), plot.bands.size());
+  for (std::size_t i = 0; i < keyed.size(); ++i) EXPECT_EQ(keyed[i], plot.bands[i].hatch);
+
+  RecordingCanvas canvas;
+  draw_plot(plot, canvas);
+  std::size_t hatched = 0, faint = 0;
+  for (const auto& c : canvas.calls) {
+    if (c.group != "band") continue;
+    hatched += c.kind == "polylines" && c.pieces > 2;  // more than the two edges
+    faint += c.kind == "polygon" && c.opacity <= 0.15;
+  }
+  EXPECT_EQ(hatched, plot.bands.size());
+  EXPECT_EQ(faint, plot.bands.size()) << "a strong fill would hide the band beneath";
+}
+
 TEST(PlotModel, QuantitiesAndLogarithmicAxes) {
   const SpectrumTable t = table_of(1, {1, 4}, spread);
   struct Case {
@@ -224,6 +323,50 @@ TEST(ReportFigure, PanelsByQuantityAndDampingShareOneLegend) {
   EXPECT_DOUBLE_EQ(sized.width, 18 / 2.54 * kReportUnitsPerInch);
   EXPECT_DOUBLE_EQ(sized.height, 12 / 2.54 * kReportUnitsPerInch);
   EXPECT_DOUBLE_EQ(sized.panels[0].font_size, 9 * 2.0);  // half points
+}
+
+// A figure too narrow for the legend beside its panels (a paper's single column) sets it under
+// them, and a narrow logarithmic period axis keeps its powers of ten alone so that the labels do
+// not run together; a page-wide figure keeps the legend right of the panels and its fives.
+TEST(ReportFigure, NarrowFiguresSetTheLegendUnderThePanels) {
+  struct Case {
+    double width_in;
+    std::vector<double> damping;  // a column of panels each
+    bool below, fives;
+  };
+  for (const Case& c : {Case{8.5 / 2.54, {0.05}, true, true},
+                        Case{8.5 / 2.54, {0.02, 0.05}, true, false},
+                        Case{7, {0.05}, false, true}}) {
+    SpectrumTable t = table_of(5, {1, 2, 4, 8}, spread, c.damping);
+    // Periods 0.5, 1, 1.5 become 0.01, 0.2 and 4 s: the axis spans the routine's grid.
+    for (SpectrumRow& row : t.rows) row.period = 0.01 * std::pow(400.0, row.period - 0.5);
+    ReportOptions o;
+    o.panels = {PlotQuantity::cy, PlotQuantity::reduction};
+    o.log_x = true;
+    o.width_in = c.width_in;
+    const ReportFigure fig = make_report(t, o);
+    const std::string what = std::to_string(c.width_in) + " in, " +
+                             std::to_string(c.damping.size()) + " columns";
+    EXPECT_EQ(fig.legend_below, c.below) << what;
+    const double panels = static_cast<double>(fig.columns) * fig.panels.front().width;
+    if (c.below) {
+      EXPECT_NEAR(panels, fig.width - fig.font, 1e-9) << "the panels take the whole width";
+      // Every key line fits uncut in the legend's width.
+      for (const LegendRow& row : fig.legend) {
+        EXPECT_LE(legend_width({row}, fig.font, 1e9), fig.legend_width) << row.text;
+      }
+    } else {
+      EXPECT_LT(panels + fig.legend_width, fig.width) << what;
+    }
+    for (const PlotModel& p : fig.panels) {
+      bool fives = false;
+      for (double tick : p.x_ticks) {
+        const double m = tick / std::pow(10.0, std::floor(std::log10(tick) + 1e-9));
+        fives = fives || std::abs(m - 5) < 1e-6;
+      }
+      EXPECT_EQ(fives, c.fives) << what;
+    }
+  }
 }
 
 // The elastic plot of many records: every curve a colour and dash of its own, past the palette.

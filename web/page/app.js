@@ -61,6 +61,11 @@ function runProgram(argv, files, outputs, onProgress) {
 //     JSON too when -o may be repeated, from the same run), the others as "also write" boxes;
 //   - -j, --format and --quiet are the page's own business (one thread per worker; the format by
 //     the file's extension; the messages are always shown);
+//   - an option whose value names an input file (its "reads" in --help-json: --suite, --target,
+//     --periods @FILE) is a text field with a file button beside it: the file chosen is written
+//     into the program's file system with the records and the field names it (@NAME where the
+//     option takes @FILE). A list of records (--suite) names the chosen records itself, so with
+//     one the records are written but not named on the command line;
 //   - every other option is a field: a flag a box, a list of names a menu, the rest a text field;
 //     the options the record reading and processing share (those `torvek process` has too) go
 //     under "More options".
@@ -78,7 +83,7 @@ function isOutput(option) {
 function parseOptions(text) {
   return JSON.parse(text).options.map((o) => ({
     name: o.name, kind: o.kind, type: o.type, fallback: o.default, choices: o.choices,
-    required: o.required, description: o.help, flag: o.kind === "flag",
+    required: o.required, description: o.help, flag: o.kind === "flag", reads: o.reads || null,
   }));
 }
 
@@ -113,6 +118,7 @@ function makeField(option, initial) {
     input.spellcheck = false;
     if (option.required) input.required = true;
     wrap.append(label, input);
+    if (option.reads) wrap.append(inputFileButton(option, input));
   }
   input.id = id;
   input.name = option.name;
@@ -126,12 +132,66 @@ function makeField(option, initial) {
   return wrap;
 }
 
+// The input files chosen for the options that read one: option name -> {file, path}. The field
+// names the file by `path` (in the program's file system); a field edited away from it drops it.
+let inputFiles = new Map();
+
+// Where an option's input file goes: a list of records beside the records (its relative names are
+// taken against its own folder), any other file in a folder of its own, clear of the records.
+function inputPath(option, file) {
+  return option.reads === "record-list" ? file.name : `input/${file.name}`;
+}
+
+function inputValue(option, path) {
+  return option.reads === "at-file" ? `@${path}` : path;
+}
+
+function inputFileButton(option, field) {
+  const label = document.createElement("label");
+  label.className = "input-file";
+  const button = document.createElement("input");
+  button.type = "file";
+  button.id = `${fieldId(option.name)}-file`;
+  button.dataset.inputFor = option.name;
+  label.append(button, ` a file for --${option.name}`);
+  button.addEventListener("change", () => {
+    const file = button.files && button.files[0];
+    if (!file) {
+      inputFiles.delete(option.name);
+      return;
+    }
+    const path = inputPath(option, file);
+    inputFiles.set(option.name, { file, path });
+    field.value = inputValue(option, path);
+    updateButtons();
+  });
+  field.addEventListener("input", () => updateButtons());
+  return label;
+}
+
+// The input files the fields still name, each once.
+function chosenInputs() {
+  const out = [];
+  for (const [name, { file, path }] of inputFiles) {
+    const option = (described.get(command) || []).find((o) => o.name === name);
+    const field = document.getElementById(fieldId(name));
+    if (option && field && field.value.trim() === inputValue(option, path)) out.push({ name, file, path, option });
+  }
+  return out;
+}
+
+// Whether the records come through a list of records (--suite LIST) rather than the command line.
+function recordsByList() {
+  return chosenInputs().some((i) => i.option.reads === "record-list");
+}
+
 const described = new Map();  // command -> its options
 let readingOptions = new Set();  // the options every reading of records shares (process has them)
 let command = "spectrum";
 
 function buildFields() {
   const options = described.get(command) || [];
+  inputFiles = new Map();
   $("#fields").replaceChildren();
   $("#more-fields").replaceChildren();
   $("#outputs").replaceChildren();
@@ -156,7 +216,7 @@ function commandArguments(paths) {
   const options = described.get(command);
   const args = [command];
   const positional = options.find((o) => o.kind === "positional");
-  if (positional) args.push(...paths);
+  if (positional && !recordsByList()) args.push(...paths);
   for (const option of options) {
     if (option.kind === "positional" || PAGE_OPTIONS.has(option.name)) continue;
     if (option.name === "output") {
@@ -353,7 +413,8 @@ function download(kind) {
 let running = null;  // {cancel}
 
 function updateButtons() {
-  $("#compute").disabled = running !== null || chosen.length === 0 || !described.has(command);
+  const haveRecords = chosen.length > 0 || recordsByList();
+  $("#compute").disabled = running !== null || !haveRecords || !described.has(command);
   $("#cancel").disabled = running === null;
 }
 
@@ -383,6 +444,14 @@ async function compute() {
   progress.value = 0;
   const files = await recordFiles();
   const paths = files.map((f) => f.path);
+  // The options' input files, beside the records; a record of the same name gives way to the list
+  // of records (which names it), any other input sits in input/ and meets no record.
+  for (const { file, path } of chosenInputs()) {
+    const bytes = await file.arrayBuffer();
+    const same = files.findIndex((f) => f.path === path);
+    if (same >= 0) files.splice(same, 1, { path, bytes });
+    else files.push({ path, bytes });
+  }
 
   // One run writes every output (the table as CSV and JSON, the plots, the summary) from the
   // same result, exactly as `torvek COMMAND ... -o table.csv -o table.json --plot plot.svg` does.

@@ -57,10 +57,17 @@ const files = {
   [badName]: Buffer.from("0.00 0.1\n0.02 0.2\n0.04 abc\n"),
 };
 for (const name of pairNames) files[name] = fs.readFileSync(path.join(recordsDir, name));
+// Input files the options read: a suite list naming two of the records, a period grid for
+// --periods @FILE and a target spectrum table for scale --target.
+const inputs = {
+  "suite.csv": Buffer.from(`file,scale\n${elcentroName},1\n${pairNames[0]},2\n`),
+  "periods.txt": Buffer.from("# periods (s)\n0.2\n0.5\n1\n2\n"),
+  "target.txt": Buffer.from("0.1 0.8\n0.5 1.0\n1.0 0.6\n3.0 0.2\n"),
+};
 const COMMANDS = ["spectrum", "elastic", "ductility", "response", "measures", "process", "scale"];
 const PAGE_OPTIONS = new Set(["jobs", "format", "quiet", "output"]);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "torvek-page-"));
-for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(work, name), bytes);
+for (const [name, bytes] of Object.entries({ ...files, ...inputs })) fs.writeFileSync(path.join(work, name), bytes);
 
 const browser = await chromium.launch({
   executablePath,
@@ -167,15 +174,20 @@ try {
     assert.equal(await page.$$eval("#downloads button", (b) => b.length), 0, "nothing to download");
   });
 
-  // Runs one job from the page: the command, its records, the fields to fill (a value, or true /
-  // false for a box), then Compute. Returns the command line the page ran, its downloads by path,
-  // and the native program's run of that command line.
+  // Runs one job from the page: the command, its records, the fields to fill (a value, true /
+  // false for a box, or {file, path} for an input file chosen with the field's file button, which
+  // the page writes at `path`), then Compute. Returns the command line the page ran, its
+  // downloads by path, and the native program's run of that command line on the same files.
   async function runOnPage(command, records, fields) {
     await page.selectOption("#command", command);
     await page.setInputFiles("#records", records.map((n) => path.join(work, n)));
+    const inputFiles = {};
     for (const [name, value] of Object.entries(fields)) {
       const input = page.locator(`[id="opt-${name}"]`);
-      if (value === true) await input.check();
+      if (value && value.file) {
+        await page.setInputFiles(`[id="opt-${name}-file"]`, path.join(work, value.file));
+        inputFiles[value.path] = inputs[value.file];
+      } else if (value === true) await input.check();
       else if (value === false) await input.uncheck();
       else if (await input.evaluate((i) => i.tagName === "SELECT")) await input.selectOption(value);
       else await input.fill(value);
@@ -191,7 +203,7 @@ try {
       const [download] = await Promise.all([page.waitForEvent("download"), button.click()]);
       downloads[where] = fs.readFileSync(await download.path());
     }
-    const recordFiles = Object.fromEntries(records.map((n) => [n, files[n]]));
+    const recordFiles = { ...Object.fromEntries(records.map((n) => [n, files[n]])), ...inputFiles };
     const native = runNativeInto(nativeCli, argv, recordFiles, "out");
     return { argv, downloads, native, status: await page.textContent("#status") };
   }
@@ -288,6 +300,34 @@ try {
     ["scaling two records to a target", "scale", pairNames, { target: "asce7:1.0:0.6:8", range: "0.2:3", factors: true, ...short },
      ["out/table.csv", "out/factors.csv", "out/plot.svg"]],
   ];
+  // Options that read a file, given through the field's file button: the file goes with the job,
+  // the command line names it as a user would.
+  const withInputs = [
+    ["spectrum of a suite list (the records it names, not the command line's)", "spectrum", [elcentroName, ...pairNames],
+     { suite: { file: "suite.csv", path: "suite.csv" }, ductility: "2", nsub: "5", search: "verified", summary: false, ...short },
+     ["out/table.csv", "out/table.json", "out/plot.svg"],
+     (argv) => {
+       includes(argv, "--suite suite.csv");
+       for (const name of [elcentroName, ...pairNames]) assert.ok(!argv.includes(name), `${name} is named by the list only`);
+     }],
+    ["elastic spectra at periods read from @FILE", "elastic", [elcentroName],
+     { periods: { file: "periods.txt", path: "input/periods.txt" } },
+     ["out/table.csv", "out/table.json", "out/plot.svg"],
+     (argv) => includes(argv, "--periods @input/periods.txt")],
+    ["scaling to a target spectrum table", "scale", pairNames,
+     { target: { file: "target.txt", path: "input/target.txt" }, range: "0.2:2", ...short },
+     ["out/table.csv", "out/plot.svg"],
+     (argv) => includes(argv, "--target input/target.txt")],
+  ];
+  for (const [what, command, records, fields, expected, line] of withInputs) {
+    await check(`${what}: downloads equal the native program's`, async () => {
+      const job = await runOnPage(command, records, fields);
+      assert.equal(job.native.status, 0, job.native.stderr.join("\n"));
+      line(job.argv);
+      sameAsNative(job, expected);
+    });
+  }
+
   for (const [what, command, records, fields, expected] of jobs) {
     await check(`${what}: downloads equal the native program's`, async () => {
       const job = await runOnPage(command, records, fields);

@@ -80,7 +80,10 @@ export function firstDifference(a, b) {
 export function runNativeInto(cli, argv, files, folder) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "torvek-web-"));
   try {
-    for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), bytes);
+    for (const [name, bytes] of Object.entries(files)) {
+      fs.mkdirSync(path.dirname(path.join(dir, name)), { recursive: true });  // input/NAME
+      fs.writeFileSync(path.join(dir, name), bytes);
+    }
     fs.mkdirSync(path.join(dir, folder), { recursive: true });
     const start = performance.now();
     const run = spawnSync(path.resolve(cli), argv, { cwd: dir, encoding: "buffer" });
