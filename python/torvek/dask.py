@@ -1,5 +1,7 @@
-"""Spectra of many record files on a Dask cluster: strength spectra (spectra, both searches),
-their extras (extras), elastic spectra (elastic) and constant-strength spectra (ductility).
+"""Every analysis of many record files on a Dask cluster: strength spectra (spectra, the verified
+search by default or the routine's), their extras (extras), elastic spectra (elastic),
+constant-strength spectra (ductility), response histories (response), intensity measures
+(measures) and processed records (process).
 
 The records are read here, on the client, and sent to the workers; the workers compute the spectra
 of one record and damping per task, every ductility (which share the verified search's scan), and
@@ -43,14 +45,14 @@ def _spectra_task(record, ductilities, damping, options):
 def spectra(client, files, *, ductility, damping=torvek.DEFAULT_DAMPING, nsub=torvek.DEFAULT_NSUB,
             search=torvek._DEFAULT_SEARCH, periods=None, tolerance=torvek._DEFAULT_TOLERANCE,
             model=torvek._DEFAULT_MODEL, alpha=0.0, engine=torvek._DEFAULT_ENGINE, kernel=torvek._DEFAULT_KERNEL,
-            **read_options):
+            pdelta=0.0, law_params=None, **read_options):
     """Spectra of record files on the workers of a distributed.Client; returns a table.
 
     files: paths of record files (read with torvek.read_record(path, **read_options)), or
         torvek.Record objects already in memory.
     ductility, damping: a number or a sequence of numbers.
-    search, periods, tolerance, model, alpha, nsub, engine, kernel: as for torvek.spectra (the
-        verified search by default).
+    search, periods, tolerance, model, alpha, pdelta, law_params, nsub, engine, kernel: as for
+        torvek.spectra (the verified search by default).
     read_options: format=, units=, dt=, column= as for torvek.read_record.
 
     Returns the same table, in the same row order, as
@@ -67,7 +69,7 @@ def spectra(client, files, *, ductility, damping=torvek.DEFAULT_DAMPING, nsub=to
     dampings = check.values(damping, check.damping, "damping")
     ductilities = check.values(ductility, check.ductility, "ductility")
     options = {"nsub": nsub, "search": search, "periods": periods, "tolerance": tolerance, "model": model,
-               "alpha": alpha, "engine": engine, "kernel": kernel}
+               "alpha": alpha, "engine": engine, "kernel": kernel, "pdelta": pdelta, "law_params": law_params}
     # Every argument checked here, on the client, before anything is sent (no records: no work).
     torvek.spectra([], ductility=ductilities, damping=dampings, **options)
     if not records:
@@ -100,21 +102,28 @@ def _records(files, read_options):
             for item in files]
 
 
-def _analysis_task(name, record, options):
-    return getattr(torvek, name)(record, **options)
+def _analysis_task(name, record, options, batch):
+    # A batch function takes a list of records: one record is its whole batch.
+    return getattr(torvek, name)([record] if batch else record, **options)
 
 
-def _extras_task(record, ductilities, damping, options, model, alpha):
+def _extras_task(record, ductilities, damping, options):
     spectra = _spectra_task(record, ductilities, damping, options)
-    return [(s, torvek.extras(record, s, model=model, alpha=alpha, jobs=1)) for s in spectra]
+    law = {k: options[k] for k in ("model", "alpha", "pdelta", "law_params")}
+    return [(s, torvek.extras(record, s, jobs=1, **law)) for s in spectra]
 
 
-def _per_record(client, name, files, options):
+def _per_record(client, name, files, options, batch=False, check=None):
     read_options = {k: options.pop(k) for k in _READ_OPTIONS if k in options}
     records = _records(files, read_options)
+    if check is not None:
+        # The arguments checked here, on the client, before anything is sent: the batch's own
+        # checks, on no records.
+        check([], **options)
     remote = [client.submit(_hold, record, pure=False, key=f"torvek-record-{uuid.uuid4().hex}")
               for record in records]
-    futures = [client.submit(_analysis_task, name, record, dict(options), pure=False) for record in remote]
+    futures = [client.submit(_analysis_task, name, record, dict(options), batch, pure=False)
+               for record in remote]
     return client.gather(futures)
 
 
@@ -122,7 +131,7 @@ def elastic(client, files, **options):
     """Elastic response spectra of record files on the workers, one task per record: the list
     ``[torvek.elastic(record, **options) for record in records]``, bit for bit. options: those of
     torvek.elastic and the read options of torvek.read_record (format=, units=, dt=, column=)."""
-    return _per_record(client, "elastic", files, options)
+    return _per_record(client, "elastic", files, options, check=torvek.elastic_spectra)
 
 
 def ductility(client, files, **options):
@@ -131,32 +140,60 @@ def ductility(client, files, **options):
     given: the workers are the parallelism). options: those of torvek.ductility and the read
     options of torvek.read_record."""
     options.setdefault("jobs", 1)
-    return _per_record(client, "ductility", files, options)
+    return _per_record(client, "ductility", files, options, check=torvek.ductility_spectra)
 
 
 def extras(client, files, *, ductility, damping=torvek.DEFAULT_DAMPING, nsub=torvek.DEFAULT_NSUB,
            search=torvek._DEFAULT_SEARCH, periods=None, tolerance=torvek._DEFAULT_TOLERANCE,
            model=torvek._DEFAULT_MODEL, alpha=0.0, engine=torvek._DEFAULT_ENGINE, kernel=torvek._DEFAULT_KERNEL,
-           **read_options):
+           pdelta=0.0, law_params=None, **read_options):
     """Strength spectra and their extras on the workers, one task per record and damping: a list of
     (Spectrum, extras) pairs in the order of torvek.spectra, each the local
-    ``(s, torvek.extras(record, s, model=model, alpha=alpha))`` bit for bit."""
+    ``(s, torvek.extras(record, s, model=model, alpha=alpha, pdelta=pdelta, law_params=law_params))``
+    bit for bit."""
     from . import _validate as check
 
     records = _records(files, read_options)
     dampings = check.values(damping, check.damping, "damping")
     ductilities = check.values(ductility, check.ductility, "ductility")
     options = {"nsub": nsub, "search": search, "periods": periods, "tolerance": tolerance, "model": model,
-               "alpha": alpha, "engine": engine, "kernel": kernel}
+               "alpha": alpha, "engine": engine, "kernel": kernel, "pdelta": pdelta, "law_params": law_params}
     torvek.spectra([], ductility=ductilities, damping=dampings, **options)
     remote = [client.submit(_hold, record, pure=False, key=f"torvek-record-{uuid.uuid4().hex}")
               for record in records]
     futures, positions = [], []
     for r, record in enumerate(remote):
         for xi in dampings:
-            futures.append(client.submit(_extras_task, record, ductilities, xi, options, model, alpha, pure=False))
+            futures.append(client.submit(_extras_task, record, ductilities, xi, options, pure=False))
             positions.append(r)
     out = []
     for pairs, r in zip(client.gather(futures), positions):
         out.extend((dataclasses.replace(s, record_index=r), e) for s, e in pairs)
     return out
+
+
+def response(client, files, *, period, **options):
+    """Response histories of record files on the workers, one task per record for all its periods:
+    the list ``torvek.response_histories(records, period=period, **options)`` (record by record,
+    then period by period), bit for bit. options: those of torvek.response and the read options of
+    torvek.read_record."""
+    options.setdefault("jobs", 1)
+    options["period"] = period
+    return [history for per_record in _per_record(client, "response_histories", files, options, batch=True,
+                                                        check=torvek.response_histories)
+            for history in per_record]
+
+
+def measures(client, files, **options):
+    """Intensity measures of record files on the workers, one task per record: the list
+    ``[torvek.measures(record, **options) for record in records]``, bit for bit. options: those of
+    torvek.measures (bracket_threshold=, konno_ohmachi_b=) and the read options of
+    torvek.read_record (units= is a read option here: the unit of files that state none)."""
+    return _per_record(client, "measures", files, options)
+
+
+def process(client, files, **options):
+    """Processed copies of record files, made on the workers, one task per record: the list
+    ``[torvek.process(record, **options) for record in records]`` of Records, bit for bit.
+    options: those of torvek.process and the read options of torvek.read_record."""
+    return _per_record(client, "process", files, options)
