@@ -43,12 +43,15 @@ def assert_same_table(got, expected):
             np.testing.assert_array_equal(got[name], column, err_msg=name)
 
 
+# Two records on two workers run a task per record (all its dampings); one record runs a task per
+# damping, so that no worker waits.
+@pytest.mark.parametrize("count", [2, 1])
 @pytest.mark.parametrize("search", torvek.SEARCHES)
-def test_cluster_results_equal_the_local_run(client, records, search):
+def test_cluster_results_equal_the_local_run(client, records, search, count):
     options = {"ductility": [1.5, 4.0], "damping": [0.02, 0.05], "nsub": 2, "search": search}
-    got = torvek.dask.spectra(client, records, **options)
-    expected = torvek.to_table(torvek.spectra(records, **options))
-    assert got["period"].size == 2 * 2 * 2 * 400
+    got = torvek.dask.spectra(client, records[:count], **options)
+    expected = torvek.to_table(torvek.spectra(records[:count], **options))
+    assert got["period"].size == count * 2 * 2 * 400
     assert_same_table(got, expected)
     # The work ran on the cluster's processes, each of which imported torvek itself.
     where = client.run(lambda: __import__("torvek").__file__)

@@ -4,8 +4,10 @@ constant-strength spectra (ductility), response histories (response), intensity 
 (measures) and processed records (process).
 
 The records are read here, on the client, and sent to the workers; the workers compute the spectra
-of one record and damping per task, every ductility (which share the verified search's scan), and
-send them back. Reading on the client means:
+of one record per task, every damping and ductility (which share the prepared record and the
+verified search's scan, as a local run's job does), and send them back; when the records are fewer
+than the cluster's threads, each damping of a record is a task of its own, so that no worker waits.
+Reading on the client means:
 
 - the workers need no access to the files (a real cluster rarely shares the client's disk);
 - a file that cannot be read fails at once, with torvek.ReadError naming the file and line,
@@ -35,11 +37,41 @@ def _hold(record):
     return record
 
 
-def _spectra_task(record, ductilities, damping, options):
-    # One task per record and damping: the verified search's ductilities share its scan, as in a
-    # local run; the routine search's jobs of one record share its elastic checks. jobs=1: the
-    # cluster's workers are the parallelism, one thread per task.
-    return torvek.spectra([record], ductility=ductilities, damping=damping, jobs=1, **options)
+def _spectra_task(record, ductilities, dampings, options):
+    # Every ductility of the record at the task's dampings: the verified search's ductilities share
+    # its scan and its dampings the prepared record, as in a local run; the routine search's jobs
+    # of one record share its elastic checks. jobs=1: the cluster's workers are the parallelism,
+    # one thread per task.
+    return torvek.spectra([record], ductility=ductilities, damping=dampings, jobs=1, **options)
+
+
+def _damping_groups(client, records, dampings, per_damping=None):
+    """The dampings of each record's tasks: all in one task (a local run's job, the record prepared
+    once), or one task per damping when the records are fewer than the cluster's threads, which
+    would otherwise wait for work. per_damping forces either."""
+    if per_damping is None:
+        per_damping = len(records) < sum(client.nthreads().values())
+    return [[xi] for xi in dampings] if per_damping else [list(dampings)]
+
+
+def _submit_records(client, records):
+    # Each record goes to the cluster once, as a task; the analysis tasks refer to it by its
+    # future. The keys are unique to this call (pure=False), so two calls never share a record.
+    return [client.submit(_hold, record, pure=False, key=f"torvek-record-{uuid.uuid4().hex}")
+            for record in records]
+
+
+def _run_spectra(client, records, task, ductilities, dampings, options, per_damping=None):
+    """task(record, ductilities, dampings, options) per record and damping group, gathered in the
+    order of torvek.spectra: (record index, the task's list) per task."""
+    remote = _submit_records(client, records)
+    groups = _damping_groups(client, records, dampings, per_damping)
+    futures, positions = [], []
+    for r, record in enumerate(remote):
+        for group in groups:
+            futures.append(client.submit(task, record, ductilities, group, options, pure=False))
+            positions.append(r)
+    return zip(positions, client.gather(futures))
 
 
 def spectra(client, files, *, ductility, damping=torvek.DEFAULT_DAMPING, nsub=torvek.DEFAULT_NSUB,
@@ -75,17 +107,8 @@ def spectra(client, files, *, ductility, damping=torvek.DEFAULT_DAMPING, nsub=to
     if not records:
         return torvek.to_table([])
 
-    # Each record goes to the cluster once, as a task; the spectrum tasks refer to it by its
-    # future. The keys are unique to this call (pure=False), so two calls never share a record.
-    remote = [client.submit(_hold, record, pure=False, key=f"torvek-record-{uuid.uuid4().hex}")
-              for record in records]
-    futures, positions = [], []
-    for r, record in enumerate(remote):
-        for xi in dampings:
-            futures.append(client.submit(_spectra_task, record, ductilities, xi, options, pure=False))
-            positions.append(r)
     results = []
-    for batch, r in zip(client.gather(futures), positions):
+    for r, batch in _run_spectra(client, records, _spectra_task, ductilities, dampings, options):
         # The workers' spectra know their record's name but not its place in this call.
         results.extend(dataclasses.replace(s, record_index=r) for s in batch)
     return torvek.to_table(results)
@@ -107,8 +130,8 @@ def _analysis_task(name, record, options, batch):
     return getattr(torvek, name)([record] if batch else record, **options)
 
 
-def _extras_task(record, ductilities, damping, options):
-    spectra = _spectra_task(record, ductilities, damping, options)
+def _extras_task(record, ductilities, dampings, options):
+    spectra = _spectra_task(record, ductilities, dampings, options)
     law = {k: options[k] for k in ("model", "alpha", "pdelta", "law_params")}
     return [(s, torvek.extras(record, s, jobs=1, **law)) for s in spectra]
 
@@ -120,8 +143,7 @@ def _per_record(client, name, files, options, batch=False, check=None):
         # The arguments checked here, on the client, before anything is sent: the batch's own
         # checks, on no records.
         check([], **options)
-    remote = [client.submit(_hold, record, pure=False, key=f"torvek-record-{uuid.uuid4().hex}")
-              for record in records]
+    remote = _submit_records(client, records)
     futures = [client.submit(_analysis_task, name, record, dict(options), batch, pure=False)
                for record in remote]
     return client.gather(futures)
@@ -159,15 +181,8 @@ def extras(client, files, *, ductility, damping=torvek.DEFAULT_DAMPING, nsub=tor
     options = {"nsub": nsub, "search": search, "periods": periods, "tolerance": tolerance, "model": model,
                "alpha": alpha, "engine": engine, "kernel": kernel, "pdelta": pdelta, "law_params": law_params}
     torvek.spectra([], ductility=ductilities, damping=dampings, **options)
-    remote = [client.submit(_hold, record, pure=False, key=f"torvek-record-{uuid.uuid4().hex}")
-              for record in records]
-    futures, positions = [], []
-    for r, record in enumerate(remote):
-        for xi in dampings:
-            futures.append(client.submit(_extras_task, record, ductilities, xi, options, pure=False))
-            positions.append(r)
     out = []
-    for pairs, r in zip(client.gather(futures), positions):
+    for r, pairs in _run_spectra(client, records, _extras_task, ductilities, dampings, options):
         out.extend((dataclasses.replace(s, record_index=r), e) for s, e in pairs)
     return out
 
