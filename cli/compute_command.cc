@@ -134,6 +134,21 @@ Plan make_plan(const SpectrumOptions& o) {
   }
   check_tables_spare_inputs(o.files, plan.tables, o.plot, o.summary);
   if (o.pair) check_pair_options(o);
+  if (!o.suite.empty()) {
+    // The suite list and the records it names are inputs as much as the files given: no output
+    // may overwrite them. Only the outputs are checked against them, one file at a time, since
+    // rows may name one file more than once (a channel each).
+    std::vector<std::string> listed;
+    try {
+      listed = suite_list_inputs(o.suite);
+    } catch (const records::ReadError& e) {
+      throw UsageError{read_error_message(o.suite, e)};
+    }
+    for (const std::string& file : listed) {
+      check_tables_spare_inputs({file}, plan.tables, o.plot, o.summary);
+      if (!o.xlsx.empty()) check_outputs_spare_inputs({file}, o.xlsx, "", "");
+    }
+  }
 
   // After the checks above, which say more about a clash of names than the extension would.
   plan.tables = plan_table_outputs(o.output, o.format,

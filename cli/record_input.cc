@@ -199,6 +199,12 @@ records::Record read_suite_record(const std::string& list, const records::SuiteE
   }
 }
 
+std::vector<std::string> suite_list_inputs(const std::string& list) {
+  std::vector<std::string> files{list};
+  for (const records::SuiteEntry& entry : records::read_suite_list(list)) files.push_back(entry.file);
+  return files;
+}
+
 std::vector<records::Record> read_suite_records(const std::string& list,
                                                 const RecordInputOptions& options, bool quiet,
                                                 std::vector<std::string>& unread_paths,

@@ -71,6 +71,11 @@ records::Record read_input_record(const std::string& file, const RecordInputOpti
 records::Record read_suite_record(const std::string& list, const records::SuiteEntry& entry,
                                   const RecordInputOptions& options, bool quiet);
 
+// The files a suite list stands for as inputs: the list itself, then every file its rows name
+// (resolved against the list's folder; a file named by several rows, one per channel, comes as
+// often). Throws records::ReadError for a list that cannot be read.
+std::vector<std::string> suite_list_inputs(const std::string& list);
+
 // Reads the records a suite list names (torvek/suite_list.hpp): each row's unit, dt, column and
 // channel over `options`, its scale factor and component name applied. A record that cannot be
 // read is reported ("FILE:LINE: problem", with the list's line) and listed in `unread`. Throws

@@ -294,3 +294,39 @@ TEST_F(SuiteInputs, JsonRecordsCarryTimeStepDurationAndPeak) {
 }
 
 }  // namespace
+
+// A suite list and the records its rows name are inputs as much as the files on the command line:
+// an output naming one of them, by any path, is refused before anything is written.
+TEST_F(SuiteInputs, OutputsNeverOverwriteASuiteListOrItsRecords) {
+  copy_record("elcentro1940_ns_dt002.txt", "e.txt");
+  copy_record("anza1980_anzafirestation_225.txt", "a.csv");  // a record under a table's extension
+  std::ofstream(dir_ / "suite" / "list.csv") << "file,unit\ne.txt,g\na.csv,g\n";
+  const std::vector<std::string> common = {"spectrum", "--suite", "suite/list.csv", "-m",
+                                           "2",        "--nsub",  "1",              "--periods",
+                                           "0.5,1",    "-q"};
+  auto with = [&](std::vector<std::string> outputs) {
+    std::vector<std::string> args = common;
+    args.insert(args.end(), outputs.begin(), outputs.end());
+    return args;
+  };
+  // The list runs as it is, so the refusals below are about the outputs alone.
+  const Run fine = run(with({"-o", "fine.csv"}));
+  ASSERT_EQ(fine.status, 0) << fine.err;
+
+  struct Case {
+    std::vector<std::string> outputs;
+    std::string input;  // the file the outputs would overwrite
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"-o", "suite/a.csv"}, "suite/a.csv"},
+           {{"-o", "./suite/../suite/list.csv"}, "suite/list.csv"},
+           {{"-o", "t.csv", "--summary", "suite/e.txt"}, "suite/e.txt"},
+           {{"-o", "t.json", "--summary", "suite/a.csv"}, "suite/a.csv"}}) {
+    const std::string before = read_text(dir_ / c.input);
+    const Run r = run(with(c.outputs));
+    EXPECT_EQ(r.status, 1) << c.input << ": " << r.err;
+    EXPECT_NE(r.err.find("would overwrite an input record"), std::string::npos) << r.err;
+    EXPECT_EQ(read_text(dir_ / c.input), before) << c.input;
+    for (const char* file : {"t.csv", "t.json"}) EXPECT_FALSE(fs::exists(dir_ / file)) << file;
+  }
+}

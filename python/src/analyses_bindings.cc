@@ -42,8 +42,6 @@ SpringParameters spring_of(const std::string& model, double alpha, double pdelta
   return s;
 }
 
-namespace {
-
 StrengthMeasure measure_of(const std::string& name) {
   for (StrengthMeasure m : {StrengthMeasure::yield_strength, StrengthMeasure::yield_coefficient,
                             StrengthMeasure::reduction_factor, StrengthMeasure::target_ductility}) {
@@ -79,22 +77,7 @@ py::dict columns_of(const DuctilitySpectrum& s) {
   return d;
 }
 
-py::dict response(const py::array_t<double, py::array::c_style | py::array::forcecast>& time,
-                  const py::array_t<double, py::array::c_style | py::array::forcecast>& accel,
-                  double period, double damping, const std::string& measure, double value,
-                  double gravity, std::int32_t nsub, const std::string& model, double alpha,
-                  double pdelta, const std::map<std::string, double>& law_params) {
-  std::vector<double> t = vector_of(time), a = vector_of(accel);
-  ResponseParameters p;
-  p.period = period;
-  p.damping_ratio = damping;
-  p.measure = measure_of(measure);
-  p.value = value;
-  p.gravity = gravity;
-  p.nsub = nsub;
-  p.spring = spring_of(model, alpha, pdelta, law_params);
-  const ResponseHistory h = run_interruptibly(
-      [t = std::move(t), a = std::move(a), p] { return response_history(t, a, p); });
+py::dict response_dict(const ResponseHistory& h) {
   py::dict d;
   d["time"] = array_of(h.time);
   d["ground_acceleration"] = array_of(h.ground_acceleration);
@@ -121,6 +104,27 @@ py::dict response(const py::array_t<double, py::array::c_style | py::array::forc
   d["peak_spring_force"] = h.peak_spring_force;
   d["energy_balance_error"] = h.energy_balance_error;
   return d;
+}
+
+namespace {
+
+py::dict response(const py::array_t<double, py::array::c_style | py::array::forcecast>& time,
+                  const py::array_t<double, py::array::c_style | py::array::forcecast>& accel,
+                  double period, double damping, const std::string& measure, double value,
+                  double gravity, std::int32_t nsub, const std::string& model, double alpha,
+                  double pdelta, const std::map<std::string, double>& law_params) {
+  std::vector<double> t = vector_of(time), a = vector_of(accel);
+  ResponseParameters p;
+  p.period = period;
+  p.damping_ratio = damping;
+  p.measure = measure_of(measure);
+  p.value = value;
+  p.gravity = gravity;
+  p.nsub = nsub;
+  p.spring = spring_of(model, alpha, pdelta, law_params);
+  const ResponseHistory h = run_interruptibly(
+      [t = std::move(t), a = std::move(a), p] { return response_history(t, a, p); });
+  return response_dict(h);
 }
 
 py::dict ductility(const py::array_t<double, py::array::c_style | py::array::forcecast>& time,

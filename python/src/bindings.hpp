@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "torvek/ductility.hpp"
 #include "torvek/hysteresis.hpp"
+#include "torvek/response.hpp"
 #include "torvek/torvek.hpp"
 #include "torvek/verified.hpp"
 
@@ -49,5 +51,12 @@ SpringParameters spring_of(const std::string& model, double alpha);
 // With P-Delta and the law's own parameters (name -> value), checked by check_spring.
 SpringParameters spring_of(const std::string& model, double alpha, double pdelta,
                            const std::map<std::string, double>& law_params);
+
+// The strength measure of its name ("strength", "cy", "R", "ductility"); ValueError otherwise.
+StrengthMeasure measure_of(const std::string& name);
+// A constant-strength spectrum's points as flat numpy columns, period-major.
+pybind11::dict columns_of(const DuctilitySpectrum& s);
+// A response history's numpy columns and its summary's scalars.
+pybind11::dict response_dict(const ResponseHistory& h);
 
 }  // namespace torvek::python

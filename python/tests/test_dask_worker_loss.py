@@ -1,5 +1,5 @@
-"""torvek.dask.spectra on a two-worker LocalCluster loses a worker mid-run (killed by its pid,
-the worker that holds the records) and still returns the local run's table, bit for bit."""
+"""Every analysis of torvek.dask on a two-worker LocalCluster loses a worker mid-run (killed by its
+pid, the worker that holds the records) and still returns the local run's results, bit for bit."""
 
 import dataclasses
 import os
@@ -37,6 +37,8 @@ def _records_held(dask_worker):
 SPECTRA = dict(ductility=[1.5, 2, 4, 6, 8], damping=[0.02, 0.05], nsub=10)
 ELASTIC = dict(periods="log:0.02:10:3000", points_per_interval=20)
 DUCTILITY = dict(R=[2, 4, 6], periods=torvek.period_grid("log:0.05:4:200").tolist(), model="clough", alpha=0.05)
+RESPONSE = dict(period=[0.3, 1.0, 2.5], R=4, model="clough", alpha=0.05, nsub=1)
+PROCESS = dict(resample=0.005, baseline="displacement", baseline_degree=3, highpass=0.1, lowpass=20.0)
 # Every analysis kind on the cluster, and the local run it must equal: (name, records' copies,
 # cluster call, local call).
 KINDS = [
@@ -50,6 +52,11 @@ KINDS = [
      lambda r: [torvek.ductility(x, **DUCTILITY) for x in r]),
     ("extras", 1, lambda c, r: [e for _, e in torvek.dask.extras(c, r, **SPECTRA)],
      lambda r: [torvek.extras(r[s.record_index], s) for s in torvek.spectra(r, **SPECTRA)]),
+    # The quick analyses take milliseconds a record: enough records that the run lasts seconds.
+    ("response", 100, lambda c, r: torvek.dask.response(c, r, **RESPONSE),
+     lambda r: torvek.response_histories(r, **RESPONSE)),
+    ("measures", 150, lambda c, r: torvek.dask.measures(c, r), lambda r: [torvek.measures(x) for x in r]),
+    ("process", 300, lambda c, r: torvek.dask.process(c, r, **PROCESS), lambda r: [torvek.process(x, **PROCESS) for x in r]),
 ]
 
 

@@ -44,6 +44,7 @@ from ._pair import PAIR_MEAN_STATUSES, PairSpectrum
 from . import _pair
 from . import _measures
 from ._process import BASELINES
+from ._batches import ductility_spectra, response_histories, spectra_extras
 from ._process import process as _process
 from ._scale import ScaleResult
 from ._scale import scale as _scale
@@ -60,6 +61,7 @@ __all__ = [
     "process", "BASELINES", "scale", "ScaleResult",
     "read_suite", "PlausibilityWarning", "elastic_spectra",
     "spectrum_pair", "PairSpectrum", "PAIR_MEAN_STATUSES", "read_suite_pairs",
+    "ductility_spectra", "response_histories", "spectra_extras",
 ]
 
 __version__ = _core.version
@@ -351,16 +353,18 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
 
 def spectra(records, *, ductility, damping=DEFAULT_DAMPING, nsub=DEFAULT_NSUB, search=_DEFAULT_SEARCH,
             periods=None, tolerance=_DEFAULT_TOLERANCE, model=_DEFAULT_MODEL, alpha=0.0, jobs=0,
-            engine=_DEFAULT_ENGINE, kernel=_DEFAULT_KERNEL, errors=_DEFAULT_ERRORS, threads=None):
+            engine=_DEFAULT_ENGINE, kernel=_DEFAULT_KERNEL, errors=_DEFAULT_ERRORS, threads=None, pdelta=0.0,
+            law_params=None):
     """Spectra of many records for every damping and ductility, on the one pool of worker threads,
     run as `torvek spectrum` runs them: the same table (to_table) bit for bit.
 
     records: a sequence of Records and/or (time, accel) pairs; each is searched in g, whatever
         unit it was read in (a pair of unknown unit as it is).
     ductility, damping: a number or a sequence of numbers.
-    search, periods, tolerance, model, alpha: as for spectrum(). The verified search (the default)
-        runs one job per record and damping for all ductilities, which share its scan; the routine
-        search one job per record, damping and ductility, each strength checked.
+    search, periods, tolerance, model, alpha, pdelta, law_params: as for spectrum(). The verified
+        search (the default) runs one job per record and damping for all ductilities, which share
+        its scan; the routine search one job per record, damping and ductility, each strength
+        checked.
     jobs: worker threads; 0 (default) is default_jobs(), the cores this process may use. The
         results do not depend on it. threads= is the older name of the same keyword and still
         works; jobs= is preferred.
@@ -395,6 +399,7 @@ def spectra(records, *, ductility, damping=DEFAULT_DAMPING, nsub=DEFAULT_NSUB, s
         model = _check.choice(model, "model", MODELS)
         _check.routine_search(period_grid(periods).tolist(), tolerance, model, _check.number(alpha, "alpha"))
     model, alpha = _spring(model, alpha)
+    law = _law(pdelta, law_params)
     triples = [(t, a, unit or "") for t, a, unit, _ in prepared]
 
     results, failures = [], []
@@ -417,7 +422,7 @@ def spectra(records, *, ductility, damping=DEFAULT_DAMPING, nsub=DEFAULT_NSUB, s
     else:
         grid = _np.asarray(period_grid(periods)).tolist()
         raw = _core.verified_batch(triples, nsub, dampings, ductilities, grid, tolerance, engine, kernel,
-                                   model, alpha, jobs)
+                                   model, alpha, jobs, **law)
         order = ((r, xi) for r in range(len(prepared)) for xi in dampings)
         for (r, xi), (per_ductility, error) in zip(order, raw):
             _, _, unit, name = prepared[r]

@@ -173,6 +173,12 @@ def response(record, accel=None, *, period, damping=_core.default_damping, stren
     value = _positive(value, measure)
     out = _core.response(t, _units.in_g(a, unit), period, damping, measure, _given(measure, value, unit),
                          _gravity(measure, unit), nsub, model, alpha, **_law(pdelta, law_params))
+    return _response_result(out, model, alpha, damping, unit, name)
+
+
+def _response_result(out, model, alpha, damping, unit, name):
+    """The ResponseHistory of the core's fields for a record analysed in g (unit known) or as its
+    numbers are: the single-record call's and the batch's one way of building it."""
     return ResponseHistory(model=model, alpha=alpha, damping=damping, unit=unit and _units.STRENGTH_UNIT,
                            input_unit=unit, record=name, **_units.table_units(out, unit))
 
@@ -209,6 +215,12 @@ def ductility(record, accel=None, *, R=None, cy=None, strength=None, damping=_co
             raise ValueError("periods must be strictly increasing")
     out = _core.ductility(t, _units.in_g(a, unit), measure, [_given(measure, v, unit) for v in values],
                           _gravity(measure, unit), damping, nsub, model, alpha, grid, jobs, **_law(pdelta, law_params))
+    return _ductility_result(out, values, measure, model, alpha, damping, unit, name)
+
+
+def _ductility_result(out, values, measure, model, alpha, damping, unit, name):
+    """The DuctilitySpectrum of the core's flat period-major fields (the single-record call's and
+    the batch's one way of building it)."""
     n = len(values)
     # Analysed on the record in g: its strengths are the strength coefficients.
     cy = out["strength"].reshape(-1, n).copy() if unit else None
@@ -235,18 +247,30 @@ def extras(record, spectrum, *, model=_core.default_model, alpha=0.0, jobs=0, th
     """
     from . import _as_record
     t, a, unit, name = _as_record(record)
-    searched_in_g = spectrum.unit == _units.ANALYSED_UNIT
-    if unit and searched_in_g:
-        # The spectrum was searched on the record in g (the units policy): so are its extras.
-        a = _core.accelerations_in_g(a, unit)
+    a, periods, strengths = _extras_inputs(a, unit, spectrum)
     model, alpha = _spring(model, alpha)
     jobs = _check.jobs(jobs, threads)
+    out = _core.demands(t, a, periods.tolist(), strengths.tolist(), float(spectrum.damping), int(spectrum.nsub),
+                        model, alpha, jobs, **_law(pdelta, law_params))
+    return _extras_result(out, spectrum, strengths, model, alpha, unit, name)
+
+
+def _extras_inputs(a, unit, spectrum, what="spectrum"):
+    """The accelerations extras integrate (in g where the spectrum was searched on the record in g,
+    as the units policy has it) and the spectrum's periods and strengths."""
+    if unit and spectrum.unit == _units.ANALYSED_UNIT:
+        a = _core.accelerations_in_g(a, unit)
     periods = _np.asarray(spectrum.period, dtype=_np.float64)
     strengths = _np.asarray(spectrum.strength, dtype=_np.float64)
     if periods.shape != strengths.shape or periods.ndim != 1:
-        raise ValueError("spectrum must have one strength per period")
-    out = _core.demands(t, a, periods.tolist(), strengths.tolist(), float(spectrum.damping), int(spectrum.nsub),
-                        model, alpha, jobs, **_law(pdelta, law_params))
+        raise ValueError(f"{what} must have one strength per period")
+    return a, periods, strengths
+
+
+def _extras_result(out, spectrum, strengths, model, alpha, unit, name):
+    """The DuctilitySpectrum of the core's extras fields (the single-record call's and the batch's
+    one way of building it)."""
+    searched_in_g = spectrum.unit == _units.ANALYSED_UNIT
     if searched_in_g:
         # In the tables' units, as `torvek spectrum --extras` writes them.
         out = _units.table_units(out, spectrum.unit)
