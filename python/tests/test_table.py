@@ -2,6 +2,7 @@
 and agreement with the command line's table, which computes the same columns in C++."""
 
 import csv
+import dataclasses
 import json
 import subprocess
 import types
@@ -226,6 +227,35 @@ def test_to_pandas_has_typed_columns(elcentro_g, short_record):
     assert len(frame[frame.nominal_period == 0.2]) == 2
     # A table is taken as it is.
     assert torvek.to_pandas(table).equals(frame)
+
+
+# The dtype of each column, and what fills an empty cell, follow the registry's type of the column.
+DTYPES = {"text": object, "number": np.float64, "period": np.float64, "count": np.int32,
+          "index": np.int64, "flag": bool}
+
+
+@pytest.mark.parametrize("how", ["empty", "verified", "routine"])
+def test_column_dtypes_follow_the_registrys_types(elcentro_g, how):
+    spectra = [] if how == "empty" else [torvek.spectrum(elcentro_g, ductility=4, nsub=1, search=how)]
+    table = torvek.to_table(spectra)
+    types_of = {c["name"]: c["type"] for c in torvek._core.spectrum_columns()}
+    for name, column in table.items():
+        assert column.dtype == DTYPES[types_of[name]], name
+        assert column.shape == (0 if how == "empty" else 400,), name
+    if spectra:
+        # The search that does not count something fills its count with -1.
+        missing = "integrations" if how == "verified" else "solutions"
+        assert (table[missing] == -1).all()
+
+
+def test_a_spectrum_with_a_status_no_search_gives_is_refused(elcentro_g):
+    s = torvek.spectrum(elcentro_g, ductility=4, nsub=1, periods=[0.5, 1.0])
+    bad = types.SimpleNamespace(**vars(s))
+    lost = dataclasses.replace(s, status=np.array(["found", "lost"], dtype=object))
+    with pytest.raises(ValueError, match="'lost' is not a status"):
+        torvek.to_table([lost])
+    with pytest.raises(TypeError, match="Spectrum objects"):
+        torvek.to_table([bad])
 
 
 def test_namespace_holds_the_api_only():
