@@ -15,55 +15,66 @@ namespace entries {
 
 using enum ColumnValue;
 using enum ColumnTables;
+using enum ColumnRuns;
 using T = ColumnType;
 
 // Both tables' columns in one order: each table's own columns keep their place among the others.
 constexpr std::array kColumns{
     SpectrumColumn{"record_index", "", "index of the record in the list given, -1 when not known",
-                   record_index, T::index, python},
+                   record_index, T::index, python, every},
     SpectrumColumn{"record", "",
                    "the record's name: the file stem, or the path where two files share a stem",
-                   record, T::text, both},
-    SpectrumColumn{"damping", "-", "the damping ratio, a fraction of critical", damping, T::number, both},
-    SpectrumColumn{"ductility", "-", "the target ductility mu", ductility, T::number, both},
-    SpectrumColumn{"nsub", "", "sub-steps per sample interval", nsub, T::count, python},
-    SpectrumColumn{"period", "s", "the oscillator period the search used", period, T::period, both},
+                   record, T::text, both, every},
+    SpectrumColumn{"damping", "-", "the damping ratio, a fraction of critical", damping, T::number, both, every},
+    SpectrumColumn{"ductility", "-", "the target ductility mu", ductility, T::number, both, every},
+    SpectrumColumn{"nsub", "", "sub-steps per sample interval", nsub, T::count, python, every},
+    SpectrumColumn{"model", "", "the spring law searched with",
+                   model, T::text, both, other_laws},
+    SpectrumColumn{"alpha", "-", "the law's post-yield stiffness over its elastic stiffness", alpha,
+                   T::number, both, other_laws},
+    SpectrumColumn{"pdelta", "-", "the P-Delta stability coefficient theta, 0 without P-Delta",
+                   pdelta, T::number, both, other_laws},
+    SpectrumColumn{"law_parameters", "",
+                   "every parameter of the law as name=value, space-separated; empty for a law "
+                   "without any",
+                   law_parameters, T::text, both, other_laws},
+    SpectrumColumn{"period", "s", "the oscillator period the search used", period, T::period, both, every},
     SpectrumColumn{"nominal_period", "s",
                    "the shortest decimal that names the period (0.2, not 0.19999999552965164)",
-                   nominal_period, T::number, python},
+                   nominal_period, T::number, python, every},
     SpectrumColumn{"strength", "unit", "the yield strength per unit mass Fy/m, in SI (m/s2)",
-                   strength, T::number, both},
-    SpectrumColumn{"unit", "", "the unit of strength, m/s2 in every row", strength_unit, T::text, both},
+                   strength, T::number, both, every},
+    SpectrumColumn{"unit", "", "the unit of strength, m/s2 in every row", strength_unit, T::text, both, every},
     SpectrumColumn{"input_unit", "",
-                   "the unit the record was read in (the searches take it in g)", input_unit, T::text, both},
-    SpectrumColumn{"cy", "-", "the strength coefficient Cy = Fy / (m g)", cy, T::number, both},
+                   "the unit the record was read in (the searches take it in g)", input_unit, T::text, both, every},
+    SpectrumColumn{"cy", "-", "the strength coefficient Cy = Fy / (m g)", cy, T::number, both, every},
     SpectrumColumn{"dy", "disp_unit",
-                   "the yield displacement (Fy/m) / omega^2, omega = 2 pi / period, in m", dy, T::number, both},
-    SpectrumColumn{"du", "disp_unit", "the inelastic (peak) displacement ductility * dy", du, T::number, both},
-    SpectrumColumn{"disp_unit", "", "the unit of dy and du, m in every row", displacement_unit, T::text, both},
+                   "the yield displacement (Fy/m) / omega^2, omega = 2 pi / period, in m", dy, T::number, both, every},
+    SpectrumColumn{"du", "disp_unit", "the inelastic (peak) displacement ductility * dy", du, T::number, both, every},
+    SpectrumColumn{"disp_unit", "", "the unit of dy and du, m in every row", displacement_unit, T::text, both, every},
     SpectrumColumn{"R", "-",
                    "the strength reduction factor Fe / Fy, Fe the elastic strength at the period",
-                   reduction, T::number, both},
-    SpectrumColumn{"achieved", "-", "the ductility demand integrated at the strength", achieved, T::number, both},
+                   reduction, T::number, both, every},
+    SpectrumColumn{"achieved", "-", "the ductility demand integrated at the strength", achieved, T::number, both, every},
     SpectrumColumn{
         "status", "",
         "found only where achieved lies inside the band, otherwise why there is no strength",
-        status, T::text, both},
-    SpectrumColumn{"found", "", "status is found", found, T::flag, python},
+        status, T::text, both, every},
+    SpectrumColumn{"found", "", "status is found", found, T::flag, python, every},
     SpectrumColumn{"solutions", "", "verified search: separate strength ranges reaching the band",
-                   solutions, T::count, both},
+                   solutions, T::count, both, every},
     SpectrumColumn{"integrations", "", "routine search: trial integrations it ran at the period",
-                   integrations, T::count, both},
+                   integrations, T::count, both, every},
     SpectrumColumn{"centre_demand", "-", "routine search: the demand at its last centre",
-                   centre_demand, T::number, python},
+                   centre_demand, T::number, python, every},
     SpectrumColumn{"residual_displacement", "disp_unit",
-                   "the plastic displacement at the end of the record", residual_displacement, T::number, command_line_extras},
+                   "the plastic displacement at the end of the record", residual_displacement, T::number, command_line_extras, every},
     SpectrumColumn{"hysteretic_energy", "disp_unit^2/s^2",
-                   "hysteretic energy per unit mass at the end of the record", hysteretic_energy, T::number, command_line_extras},
+                   "hysteretic energy per unit mass at the end of the record", hysteretic_energy, T::number, command_line_extras, every},
     SpectrumColumn{"input_energy", "disp_unit^2/s^2",
-                   "input energy per unit mass at the end of the record", input_energy, T::number, command_line_extras},
-    SpectrumColumn{"yield_excursions", "", "times the spring started to yield", yield_excursions, T::count, command_line_extras},
-    SpectrumColumn{"C", "-", "the inelastic displacement ratio mu dy / Sd", inelastic_ratio, T::number, command_line_extras},
+                   "input energy per unit mass at the end of the record", input_energy, T::number, command_line_extras, every},
+    SpectrumColumn{"yield_excursions", "", "times the spring started to yield", yield_excursions, T::count, command_line_extras, every},
+    SpectrumColumn{"C", "-", "the inelastic displacement ratio mu dy / Sd", inelastic_ratio, T::number, command_line_extras, every},
 };
 
 }  // namespace entries
@@ -72,27 +83,39 @@ using entries::kColumns;
 
 std::span<const SpectrumColumn> spectrum_columns() { return kColumns; }
 
-bool in_command_line_table(const SpectrumColumn& column, bool extras) {
+bool is_other_law(std::string_view model) { return model != spring_laws().front().name; }
+
+namespace {
+
+bool in_runs(const SpectrumColumn& column, bool other_law) {
+  return column.runs == ColumnRuns::every || other_law;
+}
+
+}  // namespace
+
+bool in_command_line_table(const SpectrumColumn& column, bool extras, bool other_law) {
+  if (!in_runs(column, other_law)) return false;
   return column.tables == ColumnTables::both || column.tables == ColumnTables::command_line ||
          (extras && column.tables == ColumnTables::command_line_extras);
 }
 
-bool in_python_table(const SpectrumColumn& column) {
+bool in_python_table(const SpectrumColumn& column, bool other_law) {
+  if (!in_runs(column, other_law)) return false;
   return column.tables == ColumnTables::both || column.tables == ColumnTables::python;
 }
 
-std::vector<std::string_view> command_line_columns(bool extras) {
+std::vector<std::string_view> command_line_columns(bool extras, bool other_law) {
   std::vector<std::string_view> names;
   for (const SpectrumColumn& c : kColumns) {
-    if (in_command_line_table(c, extras)) names.push_back(c.name);
+    if (in_command_line_table(c, extras, other_law)) names.push_back(c.name);
   }
   return names;
 }
 
-std::vector<std::string_view> python_columns() {
+std::vector<std::string_view> python_columns(bool other_law) {
   std::vector<std::string_view> names;
   for (const SpectrumColumn& c : kColumns) {
-    if (in_python_table(c)) names.push_back(c.name);
+    if (in_python_table(c, other_law)) names.push_back(c.name);
   }
   return names;
 }
@@ -178,6 +201,28 @@ void set_strength_columns(SpectrumRow& row, double fy, double fe, double table_s
   row.reduction = strength_reduction(fy, fe);
 }
 
+std::string law_parameters_text(const SpringParameters& spring) {
+  const SpringLaw& law = spring_law(spring.model);
+  const std::vector<double> values = law_parameter_values(spring);
+  std::string text;
+  for (std::size_t i = 0; i < law.parameters.size(); ++i) {
+    char number[32];
+    const auto end = std::to_chars(number, number + sizeof number, values[i]).ptr;
+    if (!text.empty()) text += ' ';
+    text += law.parameters[i].name;
+    text += '=';
+    text.append(number, end);
+  }
+  return text;
+}
+
+void set_spring(TableRecord& record, const SpringParameters& spring) {
+  record.model = spring.model;
+  record.alpha = spring.alpha;
+  record.pdelta = spring.pdelta;
+  record.law_parameters = law_parameters_text(spring);
+}
+
 double nominal_period(double period) {
   if (!std::isfinite(period)) return period;
   const std::string text = format_period(period);
@@ -214,6 +259,14 @@ SpectrumCell spectrum_cell(const TableRecord& record, const SpectrumRow& row, Co
       return row.ductility;
     case ColumnValue::nsub:
       return std::int64_t{row.nsub};
+    case ColumnValue::model:
+      return std::string_view(record.model);
+    case ColumnValue::alpha:
+      return record.alpha;
+    case ColumnValue::pdelta:
+      return record.pdelta;
+    case ColumnValue::law_parameters:
+      return std::string_view(record.law_parameters);
     case ColumnValue::period:
       return row.period;
     case ColumnValue::nominal_period:

@@ -46,9 +46,11 @@ std::vector<TableRecord> table_records(const SpectrumTable& table) {
   out.reserve(table.records.size());
   for (std::size_t i = 0; i < table.records.size(); ++i) {
     const RecordInfo& rec = table.records[i];
-    out.push_back(TableRecord{rec.name, static_cast<std::int64_t>(i),
-                              std::string(records::unit_name(rec.unit)), std::string(kStrengthUnit),
-                              std::string(kDisplacementUnit)});
+    TableRecord out_rec{rec.name, static_cast<std::int64_t>(i),
+                        std::string(records::unit_name(rec.unit)), std::string(kStrengthUnit),
+                        std::string(kDisplacementUnit)};
+    set_spring(out_rec, table.spring);
+    out.push_back(std::move(out_rec));
   }
   return out;
 }

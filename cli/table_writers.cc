@@ -31,7 +31,8 @@ void append_csv_text(fmt::memory_buffer& buf, std::string_view text) {
 std::vector<const SpectrumColumn*> table_entries(const SpectrumTable& table) {
   std::vector<const SpectrumColumn*> entries;
   for (const SpectrumColumn& c : spectrum_columns()) {
-    if (in_command_line_table(c, table.has_extras)) entries.push_back(&c);
+    if (in_command_line_table(c, table.has_extras, is_other_law(table.spring.model)))
+      entries.push_back(&c);
   }
   return entries;
 }
@@ -39,7 +40,7 @@ std::vector<const SpectrumColumn*> table_entries(const SpectrumTable& table) {
 }  // namespace
 
 std::vector<std::string_view> table_columns(const SpectrumTable& table) {
-  return command_line_columns(table.has_extras);
+  return command_line_columns(table.has_extras, is_other_law(table.spring.model));
 }
 
 bool write_csv(const SpectrumTable& table, std::FILE* out) {

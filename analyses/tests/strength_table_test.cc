@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <algorithm>
 #include <numbers>
 #include <optional>
 #include <variant>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "torvek/hysteresis.hpp"
 #include "torvek/strength_table.hpp"
 
 namespace {
@@ -173,7 +175,10 @@ TEST(SpectrumCells, EachColumnHoldsItsTypeOrNothing) {
 
 // The cells carry the row's and the record's own values, not a neighbour's.
 TEST(SpectrumCells, CellsCarryTheirRowsFigures) {
-  const torvek::TableRecord record{"elcentro", 3, "cm/s2", "m/s2", "m"};
+  torvek::TableRecord record{"elcentro", 3, "cm/s2", "m/s2", "m"};
+  torvek::SpringParameters clough{"clough", 0.05};
+  clough.pdelta = 0.02;
+  torvek::set_spring(record, clough);
   const SpectrumRow row = full_row();
   struct Case {
     ColumnValue value;
@@ -186,6 +191,10 @@ TEST(SpectrumCells, CellsCarryTheirRowsFigures) {
       {ColumnValue::strength_unit, std::string_view("m/s2")},
       {ColumnValue::displacement_unit, std::string_view("m")},
       {ColumnValue::nsub, std::int64_t{10}},
+      {ColumnValue::model, std::string_view("clough")},
+      {ColumnValue::alpha, 0.05},
+      {ColumnValue::pdelta, 0.02},
+      {ColumnValue::law_parameters, std::string_view("")},
       {ColumnValue::period, row.period},
       {ColumnValue::nominal_period, 0.2},
       {ColumnValue::strength, *row.strength},
@@ -248,6 +257,72 @@ TEST(SpectrumCells, NominalPeriodIsTheDecimalAUserTypes) {
   };
   for (const Case& c : cases) EXPECT_EQ(torvek::nominal_period(c.period), c.nominal) << c.period;
   EXPECT_TRUE(std::isnan(torvek::nominal_period(nan)));
+}
+
+// The spring law's columns are carried by the tables of another law only, in both tables, and
+// adding them leaves the default law's table as it is around them.
+TEST(SpectrumColumns, SpringLawColumnsOnlyForOtherLaws) {
+  std::size_t spring_columns = 0;
+  for (const SpectrumColumn& c : torvek::spectrum_columns()) {
+    if (c.runs != torvek::ColumnRuns::other_laws) continue;
+    ++spring_columns;
+    SCOPED_TRACE(std::string(c.name));
+    for (bool extras : {false, true}) {
+      EXPECT_FALSE(torvek::in_command_line_table(c, extras, false));
+      EXPECT_TRUE(torvek::in_command_line_table(c, extras, true));
+    }
+    EXPECT_FALSE(torvek::in_python_table(c, false));
+    EXPECT_TRUE(torvek::in_python_table(c, true));
+  }
+  EXPECT_EQ(spring_columns, 4u);
+  for (bool extras : {false, true}) {
+    std::vector<std::string_view> without;
+    for (std::string_view name : torvek::command_line_columns(extras, true)) {
+      if (torvek::in_command_line_table(*find_column(name), extras, false))
+        without.push_back(name);
+    }
+    EXPECT_EQ(without, torvek::command_line_columns(extras, false));
+  }
+  EXPECT_FALSE(torvek::is_other_law(torvek::spring_laws().front().name));
+  for (const torvek::SpringLaw& law : torvek::spring_laws().subspan(1))
+    EXPECT_TRUE(torvek::is_other_law(law.name)) << law.name;
+}
+
+// The law_parameters text names every parameter of the law in its order, each reading back with
+// parse_law_parameter to the value the law integrates with (a given one over its default).
+TEST(SpectrumCells, LawParametersReadBack) {
+  for (const torvek::SpringLaw& law : torvek::spring_laws()) {
+    SCOPED_TRACE(std::string(law.name));
+    torvek::SpringParameters spring{std::string(law.name), 0};
+    if (!law.parameters.empty()) {
+      const torvek::LawParameter& first = law.parameters.front();
+      // A value inside the first parameter's range, away from its default.
+      const double inside = std::isfinite(first.highest) ? first.lowest + (first.highest - first.lowest) / 3
+                                                          : first.lowest + 2.5;
+      spring.law_parameters.push_back({std::string(first.name), inside});
+    }
+    torvek::check_spring(spring);
+    const std::string text = torvek::law_parameters_text(spring);
+    const std::vector<double> values = torvek::law_parameter_values(spring);
+    std::vector<torvek::LawParameterValue> read;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = std::min(text.find(' ', at), text.size());
+      read.push_back(torvek::parse_law_parameter(std::string_view(text).substr(at, end - at)));
+      at = end + 1;
+    }
+    ASSERT_EQ(read.size(), law.parameters.size()) << text;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      EXPECT_EQ(read[i].name, law.parameters[i].name);
+      EXPECT_EQ(read[i].value, values[i]) << read[i].name;
+    }
+    torvek::TableRecord record;
+    spring.pdelta = 0;
+    torvek::set_spring(record, spring);
+    const SpectrumRow row;
+    EXPECT_EQ(torvek::spectrum_cell(record, row, ColumnValue::model), SpectrumCell(law.name));
+    EXPECT_EQ(torvek::spectrum_cell(record, row, ColumnValue::law_parameters),
+              SpectrumCell(std::string_view(text)));
+  }
 }
 
 }  // namespace cells

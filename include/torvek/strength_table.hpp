@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "torvek/hysteresis.hpp"
 #include "torvek/routine_status.hpp"
 #include "torvek/verified.hpp"
 
@@ -27,6 +28,10 @@ enum class ColumnValue {
   damping,                // damping ratio
   ductility,              // target ductility
   nsub,                   // sub-steps per sample interval
+  model,                  // the spring law searched with
+  alpha,                  // its post-yield stiffness ratio
+  pdelta,                 // its P-Delta stability coefficient theta
+  law_parameters,         // the law's own parameters, name=value
   period,                 // the oscillator period the search used
   nominal_period,         // the shortest decimal that names the period
   strength,               // Fy per unit mass
@@ -69,6 +74,13 @@ enum class ColumnTables {
   python,               // the Python package's table only
 };
 
+// Which runs' tables carry a column.
+enum class ColumnRuns {
+  every,       // every table
+  other_laws,  // tables searched with a spring law other than the default (epp): the law and its
+               // parameters, which the default's tables leave out as they always did
+};
+
 struct SpectrumColumn {
   std::string_view name;
   // The unit of the column's numbers: a unit ("s", "-" for a pure number) or the name of the column
@@ -78,20 +90,24 @@ struct SpectrumColumn {
   ColumnValue value;
   ColumnType type;
   ColumnTables tables;
+  ColumnRuns runs;
 };
 
 // Every column, in table order.
 std::span<const SpectrumColumn> spectrum_columns();
 
 // Whether the command line's table (with or without --extras) and the Python package's carry a
-// column.
-bool in_command_line_table(const SpectrumColumn& column, bool extras);
-bool in_python_table(const SpectrumColumn& column);
+// column, for a table of the default spring law or (other_law) of another.
+bool in_command_line_table(const SpectrumColumn& column, bool extras, bool other_law = false);
+bool in_python_table(const SpectrumColumn& column, bool other_law = false);
 
 // The columns of the command line's table (torvek spectrum), with or without --extras, and of the
 // Python package's (torvek.to_table), in order.
-std::vector<std::string_view> command_line_columns(bool extras);
-std::vector<std::string_view> python_columns();
+std::vector<std::string_view> command_line_columns(bool extras, bool other_law = false);
+std::vector<std::string_view> python_columns(bool other_law = false);
+
+// Whether a table of rows searched with this law carries the ColumnRuns::other_laws columns.
+bool is_other_law(std::string_view model);
 
 // The strength coefficient and the two displacements that follow from a strength fy per unit mass
 // at a period (s) and a target ductility: cy = fy / gravity, dy = fy / omega^2 * to_length with
@@ -167,14 +183,26 @@ struct SpectrumRow {
   std::optional<SpectrumExtras> extras;   // with --extras, where the row has a strength
 };
 
-// What the table says about the record of a row.
+// What the table says about the record of a row and the spring law it was searched with.
 struct TableRecord {
   std::string name;               // the `record` column
   std::int64_t index = -1;        // its position in the list given, -1 when not known
   std::string input_unit;         // the unit it was read in, "" when not known
   std::string strength_unit;      // the unit of `strength`, "" when the record's is not known
   std::string displacement_unit;  // the unit of dy and du, "" when they cannot be formed
+  std::string model = "epp";      // the spring law
+  double alpha = 0;
+  double pdelta = 0;
+  std::string law_parameters;  // law_parameters_text of the law's parameters
 };
+
+// The spring law's columns of a record searched with `spring` (checked by check_spring).
+void set_spring(TableRecord& record, const SpringParameters& spring);
+
+// Every parameter of the spring's law, the given ones over the defaults, as "name=value" separated
+// by spaces in the law's order, each value the shortest decimal that reads back to it ("inf" for
+// none); "" for a law without parameters. Each item reads back with parse_law_parameter.
+std::string law_parameters_text(const SpringParameters& spring);
 
 // R = Fe / Fy where Fy is positive and Fe a positive number, in one unit; nullopt otherwise.
 std::optional<double> strength_reduction(double fy, double fe);

@@ -18,6 +18,7 @@
 #include "bindings.hpp"
 #include "numpy_arrays.hpp"
 #include "torvek/strength_table.hpp"
+#include "torvek/hysteresis.hpp"
 #include "torvek/suite_statistics.hpp"
 #include "torvek/units_policy.hpp"
 
@@ -77,6 +78,7 @@ Array per_period(const py::handle& spectrum, const char* name, std::size_t perio
 struct PythonTable {
   std::vector<TableRecord> records;
   std::vector<SpectrumRow> rows;
+  bool other_law = false;  // a spectrum was searched with a law other than the default
 };
 
 // The rows of Python's spectra (torvek.Spectrum): a strength in the spectrum's unit ("g" as the
@@ -97,6 +99,21 @@ PythonTable python_rows(const py::sequence& spectra) {
       rec.strength_unit = records::kTableStrengthUnitName;
       rec.displacement_unit = records::kTableDisplacementUnitName;
     }
+    SpringParameters spring{py::getattr(s, "model", py::str(rec.model)).cast<std::string>(),
+                            py::getattr(s, "alpha", py::float_(0.0)).cast<double>()};
+    spring.pdelta = py::getattr(s, "pdelta", py::float_(0.0)).cast<double>();
+    const py::object law_params = py::getattr(s, "law_params", py::none());
+    if (!law_params.is_none()) {
+      for (const auto& [name, value] : law_params.cast<py::dict>())
+        spring.law_parameters.push_back({name.cast<std::string>(), value.cast<double>()});
+    }
+    try {
+      check_spring(spring);
+    } catch (const std::invalid_argument& e) {
+      throw py::value_error(e.what());
+    }
+    set_spring(rec, spring);
+    table.other_law = table.other_law || is_other_law(rec.model);
     table.records.push_back(std::move(rec));
 
     const Float64Array period = s.attr("period").cast<Float64Array>();
@@ -212,13 +229,15 @@ void bind_table(py::module_& m) {
           entry["description"] = std::string(c.description);
           entry["type"] = type_name(c.type);
           entry["tables"] = tables_name(c.tables);
+          entry["runs"] = c.runs == ColumnRuns::every ? "every" : "other_laws";
           out.append(entry);
         }
         return out;
       },
       "every column of the spectrum table, in order: name, unit, description and which tables "
       "carry it "
-      "(both, command_line, command_line_extras or python) and the type of its values (text, "
+      "(both, command_line, command_line_extras or python), which runs' tables (every, or "
+      "other_laws: those of a spring law other than the default) and the type of its values (text, "
       "number, count, index, flag or period)");
   m.def(
       "table_columns", [] { return python_columns(); }, "the columns of torvek.to_table, in order");
@@ -237,13 +256,15 @@ void bind_table(py::module_& m) {
         const PythonTable table = python_rows(spectra);
         py::dict out;
         for (const SpectrumColumn& c : spectrum_columns()) {
-          if (in_python_table(c)) out[py::str(std::string(c.name))] = python_column(table, c);
+          if (in_python_table(c, table.other_law))
+            out[py::str(std::string(c.name))] = python_column(table, c);
         }
         return out;
       },
       py::arg("spectra"),
       "the long table of torvek.Spectrum objects: a dict of numpy columns, one row per spectrum "
-      "and period, named, ordered and formed by the column registry");
+      "and period, named, ordered and formed by the column registry; the spring law's columns "
+      "where a spectrum was searched with a law other than the default");
   m.def(
       "yield_columns",
       [](const Float64Array& strength, const Float64Array& period, double ductility, double gravity,
