@@ -12,7 +12,8 @@ STRENGTH_UNIT = _core.table_strength_unit  # "m/s2"
 DISPLACEMENT_UNIT = _core.table_displacement_unit  # "m"
 
 # The table's columns and their order are the C++ column registry's (torvek/strength_table.hpp), which
-# the command line's table reads too.
+# the command line's table reads too: these of spectra of the default spring law (epp); a table with
+# a spectrum of another law also has model, alpha, pdelta and law_parameters after nsub.
 COLUMNS = tuple(_core.table_columns())
 
 
@@ -32,6 +33,8 @@ def to_table(spectra_list):
     Columns, named and ordered by the column registry the command line's table reads
     (``torvek._core.spectrum_columns()``):
       record_index (int64, -1 when not known), record (str), damping, ductility, nsub (int32);
+      model (str), alpha, pdelta, law_parameters (str: every parameter of the law as name=value,
+        space-separated): only where a spectrum of the list has a law other than epp;
       period: the period the oscillator used (s, a single-precision value widened);
       nominal_period: its shortest decimal (0.2, not 0.19999999552965164): filter on this one;
       strength: Fy per unit mass in m/s2 (NaN where abandoned); unit (str): "m/s2" in every row
