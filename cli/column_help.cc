@@ -24,14 +24,18 @@ std::string unit_text(const SpectrumColumn& c) {
   return " (" + unit + ")";
 }
 
+// The spring law's columns are listed in their place, with the runs whose tables carry them.
 void list_columns(std::string& out, bool extras_only) {
   std::size_t width = 0;
   for (const SpectrumColumn& c : spectrum_columns())
-    if (in_command_line_table(c, true)) width = std::max(width, c.name.size());
+    if (in_command_line_table(c, true, true)) width = std::max(width, c.name.size());
   for (const SpectrumColumn& c : spectrum_columns()) {
     const bool extra = c.tables == ColumnTables::command_line_extras;
-    if (!in_command_line_table(c, true) || extra != extras_only) continue;
-    out += fmt::format("  {:<{}}  {}{}\n", c.name, width, c.description, unit_text(c));
+    if (!in_command_line_table(c, true, true) || extra != extras_only) continue;
+    const std::string runs = c.runs == ColumnRuns::other_laws
+                                 ? fmt::format(" [--model other than {}]", spring_laws().front().name)
+                                 : "";
+    out += fmt::format("  {:<{}}  {}{}{}\n", c.name, width, c.description, unit_text(c), runs);
   }
 }
 

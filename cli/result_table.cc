@@ -34,36 +34,25 @@ std::vector<RecordInfo> describe_records(const std::vector<records::Record>& rec
   return out;
 }
 
-std::string_view row_status_name(RowStatus status) {
-  switch (status) {
-    case RowStatus::found:
-      return "found";
-    case RowStatus::off_target:
-      return "off_target";
-    case RowStatus::abandoned:
-      return "abandoned";
-    case RowStatus::not_reachable:
-      return "not_reachable";
-    case RowStatus::unresolved:
-      return "unresolved";
-    case RowStatus::above_fe:
-      return "above_fe";
-    case RowStatus::invalid_record:
-      return "invalid_record";
-  }
-  return "unknown";
-}
-
 void set_strength_columns(SpectrumRow& row, double fy, double fe) {
   // Strengths are searched in g, so Cy is the strength itself; the strength column is in m/s2 and
   // Fy/omega^2 goes into metres, both through the standard gravity.
-  const YieldColumns yield =
-      yield_columns(fy, row.period, row.ductility, 1.0, records::metres_per_g_s2());
-  row.strength = records::strength_in_table_unit(fy);
-  row.cy = yield.cy;
-  row.dy = yield.dy;
-  row.du = yield.du;
-  if (fy > 0 && fe > 0 && std::isfinite(fe)) row.reduction = fe / fy;
+  torvek::set_strength_columns(row, fy, fe, records::strength_in_table_unit(fy),
+                               records::metres_per_g_s2());
+}
+
+std::vector<TableRecord> table_records(const SpectrumTable& table) {
+  std::vector<TableRecord> out;
+  out.reserve(table.records.size());
+  for (std::size_t i = 0; i < table.records.size(); ++i) {
+    const RecordInfo& rec = table.records[i];
+    TableRecord out_rec{rec.name, static_cast<std::int64_t>(i),
+                        std::string(records::unit_name(rec.unit)), std::string(kStrengthUnit),
+                        std::string(kDisplacementUnit)};
+    set_spring(out_rec, table.spring);
+    out.push_back(std::move(out_rec));
+  }
+  return out;
 }
 
 namespace {
@@ -76,34 +65,6 @@ SpectrumTable table_head(std::vector<RecordInfo> records, std::span<const double
   table.ductility.assign(ductility.begin(), ductility.end());
   table.nsub = nsub;
   return table;
-}
-
-RowStatus row_status(RoutineStatus status) {
-  switch (status) {
-    case RoutineStatus::found:
-      return RowStatus::found;
-    case RoutineStatus::off_target:
-      return RowStatus::off_target;
-    case RoutineStatus::abandoned:
-      break;
-  }
-  return RowStatus::abandoned;
-}
-
-RowStatus row_status(VerifiedStatus status) {
-  switch (status) {
-    case VerifiedStatus::found:
-      return RowStatus::found;
-    case VerifiedStatus::not_reachable:
-      return RowStatus::not_reachable;
-    case VerifiedStatus::unresolved:
-      return RowStatus::unresolved;
-    case VerifiedStatus::above_fe:
-      return RowStatus::above_fe;
-    case VerifiedStatus::invalid_record:
-      return RowStatus::invalid_record;
-  }
-  return RowStatus::invalid_record;
 }
 
 }  // namespace
@@ -137,6 +98,7 @@ SpectrumTable make_table(std::vector<RecordInfo> records, std::span<const double
           row.record = r;
           row.damping = damping[d];
           row.ductility = ductility[m];
+          row.nsub = nsub;
           row.period = pr.period;
           row.integrations = pr.integrations;
           if (pr.found) {
@@ -182,6 +144,7 @@ SpectrumTable make_verified_table(std::vector<RecordInfo> records, std::span<con
           row.record = r;
           row.damping = damping[d];
           row.ductility = ductility[m];
+          row.nsub = nsub;
           row.period = pt.period;
           row.status = row_status(pt.status);
           row.found = row.status == RowStatus::found;

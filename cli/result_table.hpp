@@ -14,6 +14,7 @@
 #include "torvek/parameters.hpp"
 #include "torvek/records.hpp"
 #include "torvek/search_runs.hpp"
+#include "torvek/strength_table.hpp"
 #include "torvek/units_policy.hpp"
 #include "torvek/verified.hpp"
 
@@ -46,59 +47,8 @@ inline constexpr std::string_view kDisplacementUnit = records::kTableDisplacemen
 using records::displacement_factor;
 using records::displacement_unit_name;
 
-// What a row's strength is. `found` only where the demand integrated at the strength (achieved)
-// lies inside the band; the routine's strengths outside it are `off_target`, never found.
-enum class RowStatus {
-  found,          // achieved inside the band mu (1 -/+ tolerance)
-  off_target,     // routine search: a strength was accepted, but its achieved demand is outside the
-                  // band
-  abandoned,      // routine search: gave up after 21 moves of the centre
-  not_reachable,  // verified search: the demand does not reach the band above the lowest strength
-                  // scanned
-  unresolved,  // verified search: the demand jumps across the band between strengths too close to
-               // resolve
-  above_fe,    // verified search: the band is met only above the elastic strength, and not there
-               // either
-  invalid_record,  // verified search: the elastic strength is 0 or not finite
-};
-std::string_view row_status_name(RowStatus status);
-// Every status, in the order above.
-inline constexpr RowStatus kRowStatuses[] = {
-    RowStatus::found,         RowStatus::off_target, RowStatus::abandoned,
-    RowStatus::not_reachable, RowStatus::unresolved, RowStatus::above_fe,
-    RowStatus::invalid_record};
-
-// The per-period extras of a row (spectrum --extras), from one more integration at the row's
-// strength on the epp spring: in metres and (m/s)^2 per unit mass, like the row's dy and du.
-struct SpectrumExtras {
-  double residual_displacement = 0;  // plastic displacement at the end of the record
-  double hysteretic_energy = 0;      // at the end of the record
-  double input_energy = 0;           // at the end of the record
-  std::int32_t yield_excursions = 0;
-  double inelastic_ratio = 0;  // C = mu dy / Sd: peak inelastic over peak elastic displacement
-};
-
-struct SpectrumRow {
-  std::size_t record = 0;  // index into SpectrumTable::records
-  double damping = 0;
-  double ductility = 0;
-  double period =
-      0;  // s, as the search used it (the routine's: its single-precision period widened)
-  bool found = false;  // status == found
-  RowStatus status = RowStatus::abandoned;
-  std::optional<std::int32_t> integrations;  // routine search: trial integrations it asked for
-  // Empty where there is no strength; the table never writes a made-up number there.
-  std::optional<double> strength;  // Fy per unit mass, in m/s2 (kStrengthUnit)
-  std::optional<double> cy;        // Fy / g: the strength the search found on the record in g
-  std::optional<double> dy;  // yield displacement Fy / omega^2, omega = 2 pi / period
-  std::optional<double> du;  // inelastic (peak) displacement ductility * dy
-  std::optional<double> reduction;  // R = Fe / Fy, Fe the elastic strength at the same period
-  std::optional<double> achieved;   // ductility demand integrated at `strength`
-  std::optional<std::int32_t>
-      solutions;  // verified search: separate strength ranges reaching the band
-  std::optional<SpectrumExtras> extras;  // with --extras, where the row has a strength
-};
-
+// The rows, their statuses and extras are the core's (torvek/strength_table.hpp), which forms every
+// table's cells from them.
 struct FailedJob {
   std::size_t record = 0;
   double damping = 0;
@@ -142,7 +92,10 @@ SpectrumTable make_verified_table(std::vector<RecordInfo> records, std::span<con
                                   double tolerance, std::span<const VerifiedJobResult> results);
 
 // The strength, displacement and reduction columns of a row with a strength fy (in g, as searched)
-// at the row's period, with Fe the elastic strength there.
+// at the row's period, with Fe the elastic strength there, in the table's units.
 void set_strength_columns(SpectrumRow& row, double fy, double fe);
+
+// What the table's cells say about each of its records (torvek::spectrum_cell).
+std::vector<TableRecord> table_records(const SpectrumTable& table);
 
 }  // namespace torvek::cli

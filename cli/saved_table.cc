@@ -18,13 +18,6 @@
 namespace torvek::cli {
 namespace {
 
-std::optional<RowStatus> parse_status(std::string_view name) {
-  for (const RowStatus s : kRowStatuses) {
-    if (row_status_name(s) == name) return s;
-  }
-  return std::nullopt;
-}
-
 // The columns a figure needs; the others are read past.
 struct Cells {
   std::string record, status;
@@ -42,7 +35,7 @@ std::size_t index_in(std::vector<double>& list, double v) {
 
 void add_row(SpectrumTable& table, std::map<std::string, std::size_t>& records, const Cells& c,
              const std::string& where) {
-  const auto status = parse_status(c.status);
+  const auto status = row_status_named(c.status);
   if (!status) throw UsageError{fmt::format("{}: unknown status '{}'", where, c.status)};
   auto [it, added] = records.try_emplace(c.record, table.records.size());
   if (added) {

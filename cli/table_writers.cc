@@ -1,7 +1,6 @@
 #include "table_writers.hpp"
 
-#include <charconv>
-#include <cmath>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -28,97 +27,12 @@ void append_csv_text(fmt::memory_buffer& buf, std::string_view text) {
   buf.push_back('"');
 }
 
-// The period as the number its shortest decimal reads as.
-double shortest_period(double period) {
-  const std::string text = format_period(period);
-  double value = period;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
-
-// One cell of a row: what a column of torvek/strength_table.hpp holds for it. A period is its own
-// kind because CSV writes its shortest decimal and JSON the number that decimal reads as.
-struct Cell {
-  enum class Kind { empty, text, number, integer, period } kind = Kind::empty;
-  std::string_view text;
-  double number = 0;
-  std::int32_t integer = 0;
-};
-
-Cell text_cell(std::string_view text) { return {Cell::Kind::text, text}; }
-Cell number_cell(double value) { return {Cell::Kind::number, {}, value}; }
-Cell number_cell(const std::optional<double>& value) {
-  return value ? number_cell(*value) : Cell{};
-}
-Cell integer_cell(const std::optional<std::int32_t>& value) {
-  return value ? Cell{Cell::Kind::integer, {}, 0, *value} : Cell{};
-}
-// An extra is written where the row has extras and the value is a number.
-Cell extra_cell(const SpectrumRow& row, double SpectrumExtras::*field) {
-  if (!row.extras || !std::isfinite((*row.extras).*field)) return {};
-  return number_cell((*row.extras).*field);
-}
-
-Cell row_cell(const SpectrumTable& table, const SpectrumRow& row, ColumnValue value) {
-  switch (value) {
-    case ColumnValue::record:
-      return text_cell(table.records[row.record].name);
-    case ColumnValue::damping:
-      return number_cell(row.damping);
-    case ColumnValue::ductility:
-      return number_cell(row.ductility);
-    case ColumnValue::period:
-      return {Cell::Kind::period, {}, row.period};
-    case ColumnValue::strength:
-      return number_cell(row.strength);
-    case ColumnValue::strength_unit:
-      return text_cell(kStrengthUnit);
-    case ColumnValue::input_unit:
-      return text_cell(records::unit_name(table.records[row.record].unit));
-    case ColumnValue::cy:
-      return number_cell(row.cy);
-    case ColumnValue::dy:
-      return number_cell(row.dy);
-    case ColumnValue::du:
-      return number_cell(row.du);
-    case ColumnValue::displacement_unit:
-      return text_cell(kDisplacementUnit);
-    case ColumnValue::reduction:
-      return number_cell(row.reduction);
-    case ColumnValue::achieved:
-      return number_cell(row.achieved);
-    case ColumnValue::status:
-      return text_cell(row_status_name(row.status));
-    case ColumnValue::solutions:
-      return integer_cell(row.solutions);
-    case ColumnValue::integrations:
-      return integer_cell(row.integrations);
-    case ColumnValue::residual_displacement:
-      return extra_cell(row, &SpectrumExtras::residual_displacement);
-    case ColumnValue::hysteretic_energy:
-      return extra_cell(row, &SpectrumExtras::hysteretic_energy);
-    case ColumnValue::input_energy:
-      return extra_cell(row, &SpectrumExtras::input_energy);
-    case ColumnValue::yield_excursions:
-      return row.extras ? integer_cell(row.extras->yield_excursions) : Cell{};
-    case ColumnValue::inelastic_ratio:
-      return extra_cell(row, &SpectrumExtras::inelastic_ratio);
-    // The Python package's own columns; the command line's table does not carry them.
-    case ColumnValue::record_index:
-    case ColumnValue::nsub:
-    case ColumnValue::nominal_period:
-    case ColumnValue::found:
-    case ColumnValue::centre_demand:
-      break;
-  }
-  return {};
-}
-
 // The registry's entries the table carries, in order.
 std::vector<const SpectrumColumn*> table_entries(const SpectrumTable& table) {
   std::vector<const SpectrumColumn*> entries;
   for (const SpectrumColumn& c : spectrum_columns()) {
-    if (in_command_line_table(c, table.has_extras)) entries.push_back(&c);
+    if (in_command_line_table(c, table.has_extras, is_other_law(table.spring.model)))
+      entries.push_back(&c);
   }
   return entries;
 }
@@ -126,36 +40,35 @@ std::vector<const SpectrumColumn*> table_entries(const SpectrumTable& table) {
 }  // namespace
 
 std::vector<std::string_view> table_columns(const SpectrumTable& table) {
-  return command_line_columns(table.has_extras);
+  return command_line_columns(table.has_extras, is_other_law(table.spring.model));
 }
 
 bool write_csv(const SpectrumTable& table, std::FILE* out) {
   fmt::memory_buffer buf;
   const auto columns = table_columns(table);
   const auto entries = table_entries(table);
+  const std::vector<TableRecord> records = table_records(table);
   fmt::format_to(std::back_inserter(buf), "{}\n", fmt::join(columns, ","));
   for (const SpectrumRow& row : table.rows) {
     bool first = true;
     for (const SpectrumColumn* column : entries) {
       if (!first) buf.push_back(',');
       first = false;
-      const Cell cell = row_cell(table, row, column->value);
-      switch (cell.kind) {
-        case Cell::Kind::empty:
-          break;
-        case Cell::Kind::text:
-          append_csv_text(buf, cell.text);
-          break;
-        // fmt's `{}` for a double is the shortest decimal that reads back to the same bits.
-        case Cell::Kind::number:
-          fmt::format_to(std::back_inserter(buf), "{}", cell.number);
-          break;
-        case Cell::Kind::integer:
-          fmt::format_to(std::back_inserter(buf), "{}", cell.integer);
-          break;
-        case Cell::Kind::period:
-          buf.append(format_period(cell.number));
-          break;
+      const SpectrumCell cell = spectrum_cell(records[row.record], row, column->value);
+      if (const auto* text = std::get_if<std::string_view>(&cell)) {
+        append_csv_text(buf, *text);
+      } else if (const auto* number = std::get_if<double>(&cell)) {
+        // A period is written as its shortest decimal; fmt's `{}` for any other double is the
+        // shortest decimal that reads back to the same bits.
+        if (column->type == ColumnType::period) {
+          buf.append(format_period(*number));
+        } else {
+          fmt::format_to(std::back_inserter(buf), "{}", *number);
+        }
+      } else if (const auto* integer = std::get_if<std::int64_t>(&cell)) {
+        fmt::format_to(std::back_inserter(buf), "{}", *integer);
+      } else if (const auto* flag = std::get_if<bool>(&cell)) {
+        buf.append(std::string_view(*flag ? "true" : "false"));
       }
     }
     buf.push_back('\n');
@@ -191,6 +104,7 @@ bool write_json(const SpectrumTable& table, std::string_view version, std::strin
   head["ductility"] = table.ductility;
   head["columns"] = table_columns(table);
   const auto entries = table_entries(table);
+  const std::vector<TableRecord> records = table_records(table);
   nlohmann::json recs = nlohmann::json::array();
   for (const RecordInfo& rec : table.records) {
     recs.push_back(record_json<nlohmann::json>(rec));
@@ -222,26 +136,20 @@ bool write_json(const SpectrumTable& table, std::string_view version, std::strin
   for (const SpectrumRow& row : table.rows) {
     nlohmann::ordered_json r;
     for (const SpectrumColumn* column : entries) {
-      const Cell cell = row_cell(table, row, column->value);
+      const SpectrumCell cell = spectrum_cell(records[row.record], row, column->value);
       nlohmann::ordered_json& value = r[std::string(column->name)];
-      switch (cell.kind) {
-        case Cell::Kind::empty:
-          value = nullptr;
-          break;
-        case Cell::Kind::text:
-          value = cell.text;
-          break;
-        case Cell::Kind::number:
-          value = cell.number;
-          break;
-        case Cell::Kind::integer:
-          value = cell.integer;
-          break;
-        // The shortest decimal, as in CSV: 0.01 rather than the single-precision
-        // 0.009999999776482582.
-        case Cell::Kind::period:
-          value = shortest_period(cell.number);
-          break;
+      if (const auto* text = std::get_if<std::string_view>(&cell)) {
+        value = *text;
+      } else if (const auto* number = std::get_if<double>(&cell)) {
+        // A period as the number its shortest decimal reads as, as in CSV: 0.01 rather than the
+        // single-precision 0.009999999776482582.
+        value = column->type == ColumnType::period ? nominal_period(*number) : *number;
+      } else if (const auto* integer = std::get_if<std::int64_t>(&cell)) {
+        value = *integer;
+      } else if (const auto* flag = std::get_if<bool>(&cell)) {
+        value = *flag;
+      } else {
+        value = nullptr;
       }
     }
     chunk += first ? "\n  " : ",\n  ";

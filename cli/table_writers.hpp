@@ -32,7 +32,7 @@ Json record_json(const RecordInfo& rec) {
 }
 
 // The column names, in order: the command line's columns of torvek/strength_table.hpp, with the
-// --extras ones where the table carries them.
+// --extras ones and the spring law's where the table carries them.
 std::vector<std::string_view> table_columns(const SpectrumTable& table);
 
 // Write to `out`; they return false when a write failed (the caller reports errno).

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <exception>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -15,11 +17,12 @@
 #if defined(__linux__)
 #include <sched.h>
 #endif
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+#include <pthread.h>
+#endif
 
 namespace torvek {
 namespace {
-
-std::atomic<std::size_t> started{0};
 
 // The whole file, or nullopt when it cannot be read.
 std::optional<std::string> read_text(const std::filesystem::path& path) {
@@ -149,13 +152,22 @@ unsigned default_jobs() {
 
 unsigned resolve_jobs(unsigned jobs) { return jobs != 0 ? jobs : default_jobs(); }
 
-void parallel_for(std::size_t count, unsigned jobs, const std::function<void(std::size_t)>& piece) {
-  if (count == 0) return;
-  const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(resolve_jobs(jobs), count));
+namespace {
+
+// One call's pieces, shared by its caller and the pool threads it took on.
+struct Task {
+  const std::function<void(std::size_t)>& piece;
+  const std::size_t count;
   std::atomic<std::size_t> next{0};
-  std::exception_ptr failure;
   std::mutex failure_mutex;
-  const auto work = [&] {
+  std::exception_ptr failure;
+  std::mutex done_mutex;
+  std::condition_variable done;
+  unsigned helping = 0;  // pool threads still working on it
+
+  Task(const std::function<void(std::size_t)>& p, std::size_t n) : piece(p), count(n) {}
+
+  void work() {
     for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
       try {
         piece(i);
@@ -165,23 +177,141 @@ void parallel_for(std::size_t count, unsigned jobs, const std::function<void(std
         next.store(count);  // pieces not yet taken are not started
       }
     }
-  };
-  {
-    std::vector<std::jthread> pool;
-    pool.reserve(threads - 1);
-    for (unsigned t = 1; t < threads; ++t) {
-      try {
-        pool.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had: the ones running, and this one, take every piece
+  }
+};
+
+// The process's worker threads. A call takes on idle ones, and starts a new one only when none is
+// idle: so the threads are started once and kept, and a call made from inside a piece (a batch's
+// job running its periods on threads) never waits for a thread that is busy with the call around
+// it, which could not finish first. Between calls the threads wait, each on its own condition.
+class Pool {
+ public:
+  // Hands `task` to `helpers` threads; returns how many took it (fewer only when the system has no
+  // more threads to give).
+  unsigned hire(Task& task, unsigned helpers) {
+    const std::lock_guard lock(mutex_);
+    unsigned hired = 0;
+    for (; hired < helpers; ++hired) {
+      Worker* w = nullptr;
+      if (!idle_.empty()) {
+        w = idle_.back();
+        idle_.pop_back();
+      } else {
+        w = start_worker();
+        if (w == nullptr) break;  // the ones running, and the caller, take every piece
       }
-      started.fetch_add(1);
+      {
+        const std::lock_guard task_lock(task.done_mutex);
+        ++task.helping;
+      }
+      w->task = &task;
+      w->wake.notify_one();
     }
-    work();
-  }  // joins
-  if (failure) std::rethrow_exception(failure);
+    hires_ += hired;
+    return hired;
+  }
+
+  std::size_t created() {
+    const std::lock_guard lock(mutex_);
+    return workers_.size();
+  }
+  std::size_t hires() {
+    const std::lock_guard lock(mutex_);
+    return hires_;
+  }
+
+  // Around fork(): the child has none of the parent's threads, so it forgets them and starts its
+  // own when it needs them. The pool's lock is held across the fork so that the child never
+  // inherits it taken.
+  void before_fork() { mutex_.lock(); }
+  void after_fork_in_parent() { mutex_.unlock(); }
+  void after_fork_in_child() {
+    for (auto& w : workers_) (void)w.release();  // their threads are gone; their state is not ours
+    workers_.clear();
+    idle_.clear();
+    mutex_.unlock();
+  }
+
+ private:
+  struct Worker {
+    std::condition_variable wake;
+    Task* task = nullptr;
+  };
+
+  // Called with mutex_ held. Null when no thread (or no memory for one) is to be had: the call then
+  // runs on the threads it has, never failing for want of another.
+  Worker* start_worker() {
+    try {
+      auto w = std::make_unique<Worker>();
+      workers_.reserve(workers_.size() + 1);  // so that nothing can throw once the thread runs
+      std::thread(&Pool::run, this, w.get()).detach();
+      workers_.push_back(std::move(w));
+      return workers_.back().get();
+    } catch (...) {
+      return nullptr;
+    }
+  }
+
+  void run(Worker* self) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      self->wake.wait(lock, [&] { return self->task != nullptr; });
+      Task& task = *self->task;
+      lock.unlock();
+      task.work();
+      // Idle again before the caller can return, so that its next call finds this thread.
+      lock.lock();
+      self->task = nullptr;
+      idle_.push_back(self);
+      lock.unlock();
+      {
+        // Signalled under the task's lock: once the caller sees helping 0 it may end the task,
+        // and this thread touches it no more.
+        const std::lock_guard task_lock(task.done_mutex);
+        if (--task.helping == 0) task.done.notify_one();
+      }
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  std::vector<Worker*> idle_;
+  std::size_t hires_ = 0;
+};
+
+// Never destroyed: the threads wait for work until the process ends, and a static destructor that
+// runs parallel_for still finds the pool.
+Pool& pool() {
+  static Pool* const p = [] {
+    auto* made = new Pool;
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+    pthread_atfork([] { pool().before_fork(); }, [] { pool().after_fork_in_parent(); },
+                   [] { pool().after_fork_in_child(); });
+#endif
+    return made;
+  }();
+  return *p;
 }
 
-std::size_t threads_started() { return started.load(); }
+}  // namespace
+
+void parallel_for(std::size_t count, unsigned jobs, const std::function<void(std::size_t)>& piece) {
+  if (count == 0) return;
+  const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(resolve_jobs(jobs), count));
+  Task task(piece, count);
+  if (threads > 1) pool().hire(task, threads - 1);
+  task.work();
+  {
+    std::unique_lock lock(task.done_mutex);
+    task.done.wait(lock, [&] { return task.helping == 0; });
+  }
+  if (task.failure) std::rethrow_exception(task.failure);
+}
+
+std::size_t threads_started() { return pool().hires(); }
+
+std::size_t pool_threads() { return pool().created(); }
+
 
 }  // namespace torvek

@@ -749,8 +749,9 @@ TEST(CliTable, PeriodsGridForTheVerifiedSearchOnly) {
 }
 
 // --model/--alpha: the verified search with another spring law finds other strengths, each inside
-// its band, in a table of the same columns whose JSON header names the law (an epp header does not,
-// as before); the routine search and parameters out of range are usage errors, before any work.
+// its band, in a table of the same columns plus the law's (model, alpha, pdelta, law_parameters)
+// whose JSON header names the law (an epp header and table do not, as before); the routine search
+// and parameters out of range are usage errors, before any work.
 TEST(CliTable, SpringModelOfTheVerifiedSearch) {
   TempDir dir;
   const std::vector<std::string> common = {"spectrum",  kElCentro.string(), "-m",       "2,4",
@@ -769,8 +770,17 @@ TEST(CliTable, SpringModelOfTheVerifiedSearch) {
     const auto j = nlohmann::json::parse(o.out);
     EXPECT_EQ(j["model"], model);
     EXPECT_EQ(j["alpha"], 0.05);
-    EXPECT_EQ(j["columns"], e["columns"]);
+    const auto with_law = torvek::command_line_columns(false, true);
+    EXPECT_EQ(j["columns"], std::vector<std::string>(with_law.begin(), with_law.end()));
+    const auto without = torvek::command_line_columns(false, false);
+    EXPECT_EQ(e["columns"], std::vector<std::string>(without.begin(), without.end()));
     ASSERT_EQ(j["rows"].size(), e["rows"].size());
+    for (const auto& row : j["rows"]) {
+      ASSERT_EQ(row["model"], model);
+      ASSERT_EQ(row["alpha"], 0.05);
+      ASSERT_EQ(row["pdelta"], 0.0);
+      ASSERT_EQ(row["law_parameters"], "");
+    }
     int found = 0, other = 0;
     for (std::size_t i = 0; i < j["rows"].size(); ++i) {
       const auto& row = j["rows"][i];
@@ -859,19 +869,22 @@ TEST(CliTable, ColumnsAreTheRegistrysInOrder) {
     const char* name;
     std::vector<std::string> options;
     bool extras;
+    bool other_law;
   };
   const std::vector<Case> cases = {
-      {"verified", {"--periods", "0.3,1"}, false},
-      {"verified_extras", {"--periods", "0.3,1", "--extras"}, true},
-      {"routine", {"--search", "routine"}, false},
+      {"verified", {"--periods", "0.3,1"}, false, false},
+      {"verified_extras", {"--periods", "0.3,1", "--extras"}, true, false},
+      {"routine", {"--search", "routine"}, false, false},
+      {"clough", {"--periods", "0.3,1", "--model", "clough", "--alpha", "0.05"}, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> expected;
     for (const torvek::SpectrumColumn& column : torvek::spectrum_columns()) {
-      if (torvek::in_command_line_table(column, c.extras)) expected.emplace_back(column.name);
+      if (torvek::in_command_line_table(column, c.extras, c.other_law))
+        expected.emplace_back(column.name);
     }
-    const auto listed = torvek::command_line_columns(c.extras);
+    const auto listed = torvek::command_line_columns(c.extras, c.other_law);
     ASSERT_EQ(std::vector<std::string>(listed.begin(), listed.end()), expected);
 
     TempDir dir;
@@ -894,7 +907,8 @@ TEST(CliTable, ColumnsAreTheRegistrysInOrder) {
 }
 
 // `torvek spectrum --help` lists the table's columns from the same registry, in the table's order
-// (the --extras ones after the others), so that the help cannot describe a column the table lacks.
+// (the --extras ones after the others, the spring law's in their place), so that the help cannot
+// describe a column the table lacks.
 TEST(CliTable, HelpListsTheColumnsInOrder) {
   TempDir dir;
   const Outcome r = run(dir, {"spectrum", "--help"});
@@ -911,7 +925,7 @@ TEST(CliTable, HelpListsTheColumnsInOrder) {
       listed.push_back(name);
     }
   }
-  const auto columns = torvek::command_line_columns(true);
+  const auto columns = torvek::command_line_columns(true, true);
   EXPECT_EQ(listed, std::vector<std::string>(columns.begin(), columns.end()));
   for (const char* status : {"found", "off_target", "not_reachable", "invalid_record"})
     EXPECT_NE(r.out.find(status), std::string::npos) << status;

@@ -20,6 +20,9 @@
 
 #if defined(__linux__)
 #include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "torvek/thread_pool.hpp"
@@ -234,6 +237,79 @@ TEST(ThreadPool, FirstExceptionReachesTheCaller) {
     }
   }
 }
+
+// The pool keeps its threads: a second call of the same size takes on the threads the first one
+// started, and starts none.
+TEST(ThreadPool, KeepsItsThreadsBetweenCalls) {
+  auto run = [](unsigned jobs) {
+    std::vector<std::atomic<int>> runs(256);
+    parallel_for(runs.size(), jobs, [&](std::size_t i) {
+      runs[i].fetch_add(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    });
+    for (const auto& r : runs) ASSERT_EQ(r.load(), 1);
+  };
+  for (const unsigned jobs : {4u, 2u, 4u}) {
+    run(jobs);  // the pool holds at least jobs - 1 threads from here on
+    const std::size_t threads = pool_threads();
+    const std::size_t taken = threads_started();
+    for (int again = 0; again < 3; ++again) run(jobs);
+    EXPECT_EQ(pool_threads(), threads) << "jobs " << jobs << ": a repeated call started threads";
+    EXPECT_EQ(threads_started() - taken, 3 * (jobs - 1)) << "jobs " << jobs;
+  }
+}
+
+// A call made from inside a piece never waits for a thread busy with the call around it: nested
+// calls finish, every index of each once, on no more threads than the calls asked for together.
+TEST(ThreadPool, CallsInsidePiecesFinish) {
+  constexpr std::size_t kOuter = 6, kInner = 40;
+  constexpr unsigned kJobs = 3;
+  std::vector<std::atomic<int>> runs(kOuter * kInner);
+  const std::size_t before = threads_started();
+  const std::size_t threads_before = pool_threads();
+  parallel_for(kOuter, kJobs, [&](std::size_t o) {
+    parallel_for(kInner, kJobs, [&](std::size_t i) {
+      runs[o * kInner + i].fetch_add(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    });
+  });
+  for (std::size_t k = 0; k < runs.size(); ++k) ASSERT_EQ(runs[k].load(), 1) << k;
+  EXPECT_EQ(threads_started() - before, (kJobs - 1) * (1 + kOuter));
+  // At most the outer call's helpers and, for each of the kJobs threads running an outer piece at
+  // a time, its inner call's helpers are new; the six inner calls share them.
+  EXPECT_LE(pool_threads() - threads_before, (kJobs - 1) * (1 + kJobs));
+}
+
+#if defined(__linux__)
+// A child forked after the pool started threads has none of them; its calls start its own.
+TEST(ThreadPool, AForkedChildRunsOnItsOwnThreads) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer cannot start threads in a child forked from several";
+#endif
+  parallel_for(64, 4, [](std::size_t) {});
+  ASSERT_GE(pool_threads(), 3u);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    std::vector<std::atomic<int>> runs(500);
+    parallel_for(runs.size(), 4, [&](std::size_t i) { runs[i].fetch_add(1); });
+    const bool each_once =
+        std::all_of(runs.begin(), runs.end(), [](const auto& r) { return r.load() == 1; });
+    std::_Exit(each_once ? 0 : 1);
+  }
+  int status = 0;
+  // A child that hung on the parent's vanished threads would never end: give it a bound.
+  for (int waited = 0; waited < 200 && waitpid(child, &status, WNOHANG) == 0; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the forked child's parallel_for did not finish";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child ran an index other than once";
+}
+#endif
 
 }  // namespace
 }  // namespace torvek

@@ -51,13 +51,19 @@ unsigned default_jobs();
 unsigned resolve_jobs(unsigned jobs);
 
 // Runs piece(i) once for every i in [0, count) on up to `jobs` threads (0: default_jobs()), never
-// more threads than pieces; the calling thread is one of them, so jobs 1 starts no thread at all.
-// A piece that throws stops pieces not yet started; the first exception is rethrown here once every
-// thread has ended. Pieces that share state beyond their own index must guard it themselves.
+// more threads than pieces; the calling thread is one of them, so jobs 1 takes on no other thread.
+// The others are the process's pool threads: started the first time they are needed and kept,
+// waiting, for the calls after (a call made while every pool thread is busy starts one more, so
+// calls made from inside pieces never wait for each other). A piece that throws stops pieces not
+// yet started; the first exception is rethrown here once every thread has left the call. Pieces
+// that share state beyond their own index must guard it themselves.
 void parallel_for(std::size_t count, unsigned jobs, const std::function<void(std::size_t)>& piece);
 
-// Threads parallel_for has started in this process so far (the calling threads not counted): lets a
-// caller, or a test, see how many threads a run really used.
+// Pool threads parallel_for calls have taken on in this process so far, one per thread and call
+// (the calling threads not counted): lets a caller, or a test, see how many threads a run used.
 std::size_t threads_started();
+
+// Pool threads this process has started: they are kept, so repeated calls add none.
+std::size_t pool_threads();
 
 }  // namespace torvek

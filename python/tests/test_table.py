@@ -2,6 +2,7 @@
 and agreement with the command line's table, which computes the same columns in C++."""
 
 import csv
+import dataclasses
 import json
 import subprocess
 import types
@@ -162,12 +163,12 @@ def test_columns_are_the_registrys_in_order(torvek_cli, elcentro_path, elcentro_
     # One column registry in C++ names the columns of both tables: the Python table's and the
     # command line's CSV header and JSON "columns", with and without --extras.
     registry = torvek._core.spectrum_columns()
-    python = [c["name"] for c in registry if c["tables"] in ("both", "python")]
+    python = [c["name"] for c in registry if c["tables"] in ("both", "python") and c["runs"] == "every"]
     table = torvek.to_table([torvek.spectrum(elcentro_g, ductility=2, nsub=1, periods=[0.3, 1])])
     assert list(table) == python == list(torvek._core.table_columns())
     assert list(torvek.to_pandas(table).columns) == python
     for extras, tables in ((False, ("both", "command_line")), (True, ("both", "command_line", "command_line_extras"))):
-        expected = [c["name"] for c in registry if c["tables"] in tables]
+        expected = [c["name"] for c in registry if c["tables"] in tables and c["runs"] == "every"]
         base = [torvek_cli, "spectrum", str(elcentro_path), "-m", "2", "--nsub", "1", "--periods", "0.3,1", "-q"]
         base += ["--extras"] if extras else []
         subprocess.run(base + ["-o", str(tmp_path / "t.csv")], check=True)
@@ -181,6 +182,7 @@ def test_columns_are_the_registrys_in_order(torvek_cli, elcentro_path, elcentro_
     # Every column is in one of the tables, and the units that name a column name one of them.
     names = {c["name"] for c in registry}
     assert all(c["tables"] in ("both", "command_line", "command_line_extras", "python") for c in registry)
+    assert all(c["runs"] in ("every", "other_laws") for c in registry)
     assert {c["unit"] for c in registry if c["unit"] in names} == {"unit", "disp_unit"}
 
 
@@ -226,6 +228,60 @@ def test_to_pandas_has_typed_columns(elcentro_g, short_record):
     assert len(frame[frame.nominal_period == 0.2]) == 2
     # A table is taken as it is.
     assert torvek.to_pandas(table).equals(frame)
+
+
+def test_spring_law_columns_in_both_tables(torvek_cli, elcentro_path, elcentro_g, tmp_path):
+    # A table of a law other than epp names the law, alpha, P-Delta and every law parameter, in the
+    # command line's CSV and Python's table alike; an epp table leaves them out.
+    law = dict(model="imk-pinching", alpha=0.05, pdelta=0.02, law_params={"cap_ductility": 4})
+    s = torvek.spectrum(elcentro_g, ductility=4, nsub=1, periods=[0.5, 1.0], **law)
+    plain = torvek.spectrum(elcentro_g, ductility=4, nsub=1, periods=[0.5])
+    spring = ["model", "alpha", "pdelta", "law_parameters"]
+    assert not set(spring) & set(torvek.to_table([plain]))
+    table = torvek.to_table([s, plain])
+    assert list(table["model"]) == ["imk-pinching"] * 2 + ["epp"]
+    assert list(table["alpha"]) == [0.05, 0.05, 0.0] and list(table["pdelta"]) == [0.02, 0.02, 0.0]
+    given = dict(item.split("=") for item in table["law_parameters"][0].split())
+    assert list(given) == [p["name"] for p in torvek._analyses.SPRING_LAWS["imk-pinching"]["parameters"]]
+    assert float(given["cap_ductility"]) == 4 and table["law_parameters"][2] == ""
+    out = tmp_path / "s.csv"
+    subprocess.run([torvek_cli, "spectrum", str(elcentro_path), "--units", "g", "-m", "4", "--nsub", "1",
+                    "--periods", "0.5,1", "--model", "imk-pinching", "--alpha", "0.05", "--pdelta", "0.02",
+                    "--law-param", "cap_ductility=4", "-q", "-o", str(out)], check=True)
+    rows, column = read_csv(out)
+    for name in spring:
+        assert [r[name] for r in rows] == [str(v) if name in ("model", "law_parameters") else repr(float(v))
+                                            for v in table[name][:2]], name
+    np.testing.assert_array_equal(column("strength"), table["strength"][:2])
+
+
+# The dtype of each column, and what fills an empty cell, follow the registry's type of the column.
+DTYPES = {"text": object, "number": np.float64, "period": np.float64, "count": np.int32,
+          "index": np.int64, "flag": bool}
+
+
+@pytest.mark.parametrize("how", ["empty", "verified", "routine"])
+def test_column_dtypes_follow_the_registrys_types(elcentro_g, how):
+    spectra = [] if how == "empty" else [torvek.spectrum(elcentro_g, ductility=4, nsub=1, search=how)]
+    table = torvek.to_table(spectra)
+    types_of = {c["name"]: c["type"] for c in torvek._core.spectrum_columns()}
+    for name, column in table.items():
+        assert column.dtype == DTYPES[types_of[name]], name
+        assert column.shape == (0 if how == "empty" else 400,), name
+    if spectra:
+        # The search that does not count something fills its count with -1.
+        missing = "integrations" if how == "verified" else "solutions"
+        assert (table[missing] == -1).all()
+
+
+def test_a_spectrum_with_a_status_no_search_gives_is_refused(elcentro_g):
+    s = torvek.spectrum(elcentro_g, ductility=4, nsub=1, periods=[0.5, 1.0])
+    bad = types.SimpleNamespace(**vars(s))
+    lost = dataclasses.replace(s, status=np.array(["found", "lost"], dtype=object))
+    with pytest.raises(ValueError, match="'lost' is not a status"):
+        torvek.to_table([lost])
+    with pytest.raises(TypeError, match="Spectrum objects"):
+        torvek.to_table([bad])
 
 
 def test_namespace_holds_the_api_only():

@@ -189,6 +189,8 @@ class Spectrum:
     record_index: int = None    # position of the record in the batch (spectra only)
     model: str = _DEFAULT_MODEL  # spring law of the search: "epp", or "bilinear"/"clough" (verified only)
     alpha: float = 0.0          # post-yield stiffness ratio of bilinear and clough
+    pdelta: float = 0.0         # P-Delta stability coefficient theta of the search (verified only)
+    law_params: dict = _field(default_factory=dict)  # the law's own parameters given by name
     input_unit: str = None      # the unit the record was read in, when known
 
     @property
@@ -257,13 +259,13 @@ def _spectrum(result, *, nsub, damping, ductility, engine, unit, record, record_
 
 
 def _verified(result, *, nsub, damping, ductility, engine, unit, record, tolerance, model, alpha,
-              record_index=None):
+              record_index=None, pdelta=0.0, law_params=None):
     """A verified search's Spectrum; `unit` is the record's."""
     status = _np.array(result.pop("status"), dtype=object)
     return Spectrum(nsub=nsub, damping=damping, ductility=ductility, engine=engine, unit=_searched_unit(unit),
                     input_unit=unit, record=record, record_index=record_index, search="verified",
-                    tolerance=tolerance, model=model, alpha=alpha, status=status, found=status == "found",
-                    **result)
+                    tolerance=tolerance, model=model, alpha=alpha, pdelta=pdelta,
+                    law_params=dict(law_params or {}), status=status, found=status == "found", **result)
 
 
 def _as_record(item, where="", units=None):
@@ -345,10 +347,11 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
         return _spectrum(result, nsub=nsub, damping=damping, ductility=ductility, engine=engine,
                          unit=unit, record=name)
     grid = _np.asarray(period_grid(periods))
+    law = _law(pdelta, law_params)
     result = _core.verified_spectrum(t, a, nsub, damping, [ductility], grid.tolist(), tolerance, engine,
-                                     kernel, model, alpha, jobs, **_law(pdelta, law_params))[0]
+                                     kernel, model, alpha, jobs, **law)[0]
     return _verified(result, nsub=nsub, damping=damping, ductility=ductility, engine=engine, unit=unit,
-                     record=name, tolerance=tolerance, model=model, alpha=alpha)
+                     record=name, tolerance=tolerance, model=model, alpha=alpha, **law)
 
 
 def spectra(records, *, ductility, damping=DEFAULT_DAMPING, nsub=DEFAULT_NSUB, search=_DEFAULT_SEARCH,

@@ -12,24 +12,18 @@ STRENGTH_UNIT = _core.table_strength_unit  # "m/s2"
 DISPLACEMENT_UNIT = _core.table_displacement_unit  # "m"
 
 # The table's columns and their order are the C++ column registry's (torvek/strength_table.hpp), which
-# the command line's table reads too.
+# the command line's table reads too: these of spectra of the default spring law (epp); a table with
+# a spectrum of another law also has model, alpha, pdelta and law_parameters after nsub.
 COLUMNS = tuple(_core.table_columns())
 
 
 def nominal_periods(period):
     """The shortest decimal that names each period: the periods are held in single precision, so
     0.2 s is 0.19999999552965164 as a double; its nominal value is the double nearest 0.2, the
-    number a user types to select it. A period that is not a widened single is kept as it is."""
+    number a user types to select it. A period that is not a widened single is kept as it is.
+    The core's rule, the one the tables' nominal_period column follows."""
     period = np.asarray(period, dtype=np.float64)
-    values, inverse = np.unique(period, return_inverse=True)
-    named = np.empty_like(values)
-    for i, p in enumerate(values):
-        single = np.float32(p)
-        if math.isfinite(p) and float(single) == p:
-            named[i] = float(np.format_float_positional(single, unique=True, trim="-"))
-        else:
-            named[i] = p
-    return named[inverse].reshape(period.shape)
+    return _core.nominal_periods(period.ravel()).reshape(period.shape)
 
 
 def to_table(spectra_list):
@@ -39,6 +33,8 @@ def to_table(spectra_list):
     Columns, named and ordered by the column registry the command line's table reads
     (``torvek._core.spectrum_columns()``):
       record_index (int64, -1 when not known), record (str), damping, ductility, nsub (int32);
+      model (str), alpha, pdelta, law_parameters (str: every parameter of the law as name=value,
+        space-separated): only where a spectrum of the list has a law other than epp;
       period: the period the oscillator used (s, a single-precision value widened);
       nominal_period: its shortest decimal (0.2, not 0.19999999552965164): filter on this one;
       strength: Fy per unit mass in m/s2 (NaN where abandoned); unit (str): "m/s2" in every row
@@ -59,71 +55,14 @@ def to_table(spectra_list):
 
     ``torvek.to_pandas`` turns it into a DataFrame.
     """
-    from . import Spectrum, standard_gravity
+    from . import Spectrum
 
     items = list(spectra_list)
     for item in items:
         if not isinstance(item, Spectrum):
             raise TypeError(f"to_table takes Spectrum objects, not {type(item).__name__}")
-
-    def per_row(values, dtype):
-        counts = [len(s.period) for s in items]
-        return np.repeat(np.asarray(values, dtype=dtype), counts) if items else np.empty(0, dtype)
-
-    def stack(parts, dtype):
-        return np.concatenate(parts).astype(dtype, copy=False) if items else np.empty(0, dtype)
-
-    def or_fill(values, n, fill, dtype):
-        return np.full(n, fill, dtype) if values is None else np.asarray(values, dtype)
-
-    strength, cy, dy, du = [], [], [], []
-    for s in items:
-        n = len(s.period)
-        if s.unit:
-            # Formed in C++ by the arithmetic the command line's table uses, so the two agree bit for
-            # bit. A spectrum's strengths are in g, as the searches found them.
-            in_g = s.strength if s.unit == "g" else _core.accelerations_in_g(
-                np.asarray(s.strength, np.float64), s.unit)
-            columns = _core.yield_columns(in_g, s.period, float(s.ductility), 1.0, _core.metres_per_g_s2)
-            strength.append(_core.strength_in_table_unit(in_g))
-            cy.append(columns[0])
-            dy.append(columns[1])
-            du.append(columns[2])
-        else:
-            # A record of unknown unit: its strengths as searched, in that unknown unit; no Cy.
-            strength.append(np.asarray(s.strength, np.float64))
-            for column in (cy, dy, du):
-                column.append(np.full(n, np.nan))
-
-    period = stack([s.period for s in items], np.float64)
-    values = {
-        "record_index": per_row([-1 if s.record_index is None else s.record_index for s in items], np.int64),
-        "record": per_row([s.record for s in items], object),
-        "damping": per_row([s.damping for s in items], np.float64),
-        "ductility": per_row([s.ductility for s in items], np.float64),
-        "nsub": per_row([s.nsub for s in items], np.int32),
-        "period": period,
-        "nominal_period": nominal_periods(period),
-        "strength": stack(strength, np.float64),
-        "unit": per_row([STRENGTH_UNIT if s.unit else "" for s in items], object),
-        "input_unit": per_row([(s.input_unit if s.input_unit is not None else s.unit) or "" for s in items],
-                              object),
-        "cy": stack(cy, np.float64),
-        "dy": stack(dy, np.float64),
-        "du": stack(du, np.float64),
-        "disp_unit": per_row([DISPLACEMENT_UNIT if s.unit else "" for s in items], object),
-        "R": stack([s.reduction for s in items], np.float64),
-        "achieved": stack([s.achieved for s in items], np.float64),
-        "status": stack([np.asarray(s.status, dtype=object) for s in items], object),
-        "found": stack([s.found for s in items], bool),
-        "solutions": stack([or_fill(s.solutions, len(s.period), -1, np.int32) for s in items], np.int32),
-        "integrations": stack([or_fill(s.integrations, len(s.period), -1, np.int32) for s in items], np.int32),
-        "centre_demand": stack([or_fill(s.centre_demand, len(s.period), np.nan, np.float64) for s in items],
-                               np.float64),
-    }
-    if set(values) != set(COLUMNS):
-        raise AssertionError(f"to_table forms {sorted(values)}, the column registry names {sorted(COLUMNS)}")
-    return {name: values[name] for name in COLUMNS}
+    # The rows and every cell are the core's, as the command line's table forms them.
+    return _core.spectrum_table(items)
 
 
 def to_pandas(data):
