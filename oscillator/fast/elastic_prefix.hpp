@@ -56,7 +56,7 @@ class ElasticTrajectory {
   bool never_yields(double dy) const { return complete_ && final_peak_ <= dy; }
 
  private:
-  friend void record_elastic_trajectories(const LaneKernel& kernel, const StepCoefficients* steps,
+  friend void record_elastic_trajectories(const LaneKernel& kernel, StepRun steps,
                                           std::int32_t step_count, std::int32_t stride,
                                           std::span<const double> stiffness,
                                           std::span<const double> damping,
@@ -72,7 +72,7 @@ class ElasticTrajectory {
 // (with an infinite strength, resumed at every checkpoint). A trajectory stops at the first
 // checkpoint whose state is not finite (and is then not complete): a record with non-finite samples
 // resumes no lane beyond that point.
-void record_elastic_trajectories(const LaneKernel& kernel, const StepCoefficients* steps,
+void record_elastic_trajectories(const LaneKernel& kernel, StepRun steps,
                                  std::int32_t step_count, std::int32_t stride,
                                  std::span<const double> stiffness, std::span<const double> damping,
                                  std::span<ElasticTrajectory* const> out);
