@@ -21,8 +21,7 @@ RecordCoefficients::RecordCoefficients(const double* time, const double* ground_
     const double dt = time[i] - time[i - 1];
     const std::uint64_t b = bits_of(dt);
     if (lengths_.empty() || b != last_bits) {
-      const auto [found, inserted] =
-          index.insert(b, static_cast<std::uint32_t>(lengths_.size()));
+      const auto [found, inserted] = index.insert(b, static_cast<std::uint32_t>(lengths_.size()));
       if (inserted) {
         const double r1 = gamma / beta;
         const double r3 = gamma / (beta * 2.0);

@@ -57,8 +57,8 @@ class StepRun {
   StepCoefficients operator[](std::int32_t i) const {
     const StoredStep& s = step_[i];
     const StepLength& l = length_[s.length];
-    return {step_[i - 1].ag - s.ag, s.ag, 0.0 - s.ag, l.r2, l.h, l.inv_beta_dt, l.stiff,
-            s.zero_h_run};
+    return {step_[i - 1].ag - s.ag, s.ag,    0.0 - s.ag,  l.r2, l.h,
+            l.inv_beta_dt,          l.stiff, s.zero_h_run};
   }
   StepRun operator+(std::int32_t n) const { return {step_ + n, length_}; }
 

@@ -35,13 +35,12 @@ TEST_F(MaxMemory, EveryCommandThatPreparesARecordRefusesOneThatCannotFit) {
   };
   const std::int32_t nsub = 40;
   for (const Case& c : cases) {
-    const torvek::AnalysisMemory plan =
-        torvek::analysis_memory(kElCentroSamples, nsub, c.columns);
+    const torvek::AnalysisMemory plan = torvek::analysis_memory(kElCentroSamples, nsub, c.columns);
     // Half the plan refuses the record; the plan rounded up to a MiB runs it.
     const std::string half = std::to_string(std::max<std::uint64_t>(1, plan.bytes >> 21));
     const std::string enough = std::to_string((plan.bytes >> 20) + 1);
-    std::vector<std::string> args = {c.command, kElCentro.string(), "--nsub",
-                                     std::to_string(nsub), "-q"};
+    std::vector<std::string> args = {c.command, kElCentro.string(), "--nsub", std::to_string(nsub),
+                                     "-q"};
     args.insert(args.end(), c.args.begin(), c.args.end());
 
     auto refused_args = args;

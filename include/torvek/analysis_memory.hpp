@@ -32,7 +32,8 @@ inline constexpr std::size_t kResponseHistoryColumns = 12;
 // with `columns` arrays of one double per prepared point besides (a response history's).
 AnalysisMemory analysis_memory(std::size_t samples, std::int32_t nsub, std::size_t columns = 0);
 
-// Empty when the plan fits `budget` bytes; otherwise why not, with the figure, in the words of
+// Empty when the plan fits `budget` bytes, or when the record is too long to be prepared at all
+// (the preparation refuses it, with its own reason); otherwise why not, with the figure, in the words of
 // the front end's options: "the analysis needs 16 MiB (467400 prepared points at --nsub 300, 32
 // bytes each), more than the --max-memory budget of 10 MiB".
 std::string memory_refusal(const AnalysisMemory& plan, std::uint64_t budget, std::int32_t nsub,

@@ -27,8 +27,14 @@ StepCoefficients literal_step(const std::vector<double>& t, const std::vector<do
                               std::size_t i) {
   const double gamma = kNewmarkGamma, beta = kNewmarkBeta;
   const double dt = t[i + 1] - t[i];
-  return {ag[i] - ag[i + 1], ag[i + 1],         0.0 - ag[i + 1],         (gamma / beta) / dt,
-          ((gamma / (beta * 2.0)) - 1.0) * dt, 1.0 / (beta * dt), (1.0 / beta) / (dt * dt), 0};
+  return {ag[i] - ag[i + 1],
+          ag[i + 1],
+          0.0 - ag[i + 1],
+          (gamma / beta) / dt,
+          ((gamma / (beta * 2.0)) - 1.0) * dt,
+          1.0 / (beta * dt),
+          (1.0 / beta) / (dt * dt),
+          0};
 }
 
 TEST(StepTable, EveryStepHasTheLiteralBits) {
