@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "atomic_file.hpp"
+#include "memory_option.hpp"
 #include "diagnostics.hpp"
 #include "periods_option.hpp"
 #include "result_table.hpp"
@@ -81,6 +82,13 @@ int run_collapse(const CollapseOptions& o) {
       ++failures;
       continue;
     }
+    if (const std::string refused =
+            refuse_over_budget(file, rec.time.size(), o.nsub, 0, o.max_memory_mib);
+        !refused.empty()) {
+      diagnose(refused);
+      ++failures;
+      continue;
+    }
     try {
       const CollapseSpectrum s = collapse_spectrum(rec.time, rec.accel, base);
       const double g = records::standard_gravity(rec.unit);
@@ -129,6 +137,7 @@ Command add_collapse_command(CLI::App& program) {
       ->capture_default_str();
   add_periods_option(*cmd, o->periods);
   add_spring_options(*cmd, o->model, o->alpha, o->nsub);
+  add_max_memory_option(*cmd, o->max_memory_mib);
   add_law_options(*cmd, o->law);
   cmd->add_option("--highest-R", o->highest_R,
                   "The scan's weakest oscillator, Fe / R; above 1")

@@ -25,6 +25,7 @@ struct CollapseOptions {
   double alpha = 0;
   LawOptions law;
   std::int32_t nsub = parameters::kDefaultNsub;
+  std::size_t max_memory_mib = 0;  // working-set budget; 0: torvek::default_memory_budget()
   double highest_R = 100;
   double resolution = 0.005;
   unsigned jobs = 0;

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "atomic_file.hpp"
+#include "memory_option.hpp"
 #include "choice_check.hpp"
 #include "ductility_summary.hpp"
 #include "diagnostics.hpp"
@@ -160,6 +161,7 @@ void add_ductility_options(CLI::App& cmd, DuctilityOptions& o) {
       ->type_name("XI,...");
   add_periods_option(cmd, o.periods);
   add_spring_options(cmd, o.model, o.alpha, o.nsub);
+  add_max_memory_option(cmd, o.max_memory_mib);
   add_law_options(cmd, o.law);
   cmd.add_option("-j,--jobs", o.jobs, "Worker threads (default: every core this process may use)")
       ->type_name("N");
@@ -258,6 +260,13 @@ int run_ductility(const DuctilityOptions& options) {
       rec = read_input_record(file, o.input, o.quiet);
     } catch (const std::exception& e) {
       diagnose(read_error_message(file, e));
+      ++failures;
+      continue;
+    }
+    if (const std::string refused =
+            refuse_over_budget(file, rec.time.size(), o.nsub, 0, o.max_memory_mib);
+        !refused.empty()) {
+      diagnose(refused);
       ++failures;
       continue;
     }

@@ -25,6 +25,7 @@ struct DuctilityOptions {
   double alpha = 0;
   LawOptions law;
   std::int32_t nsub = parameters::kDefaultNsub;
+  std::size_t max_memory_mib = 0;  // working-set budget; 0: torvek::default_memory_budget()
   unsigned jobs = 0;
   bool extras = false;
   std::vector<std::string> output;  // none or "-": standard output; several: cli/table_outputs.hpp

@@ -55,11 +55,7 @@ void add_record_input_options(CLI::App& cmd, RecordInputOptions& o, const Record
       ->default_str("1");
   if (offer.processing) add_processing_options(cmd, o.processing);
   add_whole_option(
-      cmd, "--channel", o.channel,
-      [](std::int64_t channel) {
-        return channel >= 1 ? std::string()
-                            : std::to_string(channel) + " is not a channel: channels count from 1";
-      },
+      cmd, "--channel", o.channel, parameters::check_channel,
       "Which channel of a file holding several (COSMOS, CSMIP), counting from 1")
       ->type_name("N")
       ->default_str("1");

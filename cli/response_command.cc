@@ -10,12 +10,14 @@
 #include <fmt/format.h>
 
 #include "atomic_file.hpp"
+#include "memory_option.hpp"
 #include "diagnostics.hpp"
 #include "command.hpp"
 #include "history_plot.hpp"
 #include "result_table.hpp"
 #include "strict_options.hpp"
 #include "torvek/parameters.hpp"
+#include "torvek/analysis_memory.hpp"
 #include "torvek/response.hpp"
 
 namespace torvek::cli {
@@ -126,6 +128,7 @@ void add_response_options(CLI::App& cmd, ResponseOptions& o) {
   cy->excludes(r)->excludes(mu);
   r->excludes(mu);
   add_spring_options(cmd, o.model, o.alpha, o.nsub);
+  add_max_memory_option(cmd, o.max_memory_mib);
   add_law_options(cmd, o.law);
   cmd.add_option("-o,--output", o.output, "Write the history to OUT.csv (default: standard output)")
       ->type_name("OUT");
@@ -195,6 +198,12 @@ int run_response(const ResponseOptions& o) {
     rec = read_input_record(o.file, o.input, o.quiet);
   } catch (const std::exception& e) {
     diagnose(read_error_message(o.file, e));
+    return kExitNoRecord;
+  }
+  if (const std::string refused = refuse_over_budget(o.file, rec.time.size(), o.nsub,
+                                                     kResponseHistoryColumns, o.max_memory_mib);
+      !refused.empty()) {
+    diagnose(refused);
     return kExitNoRecord;
   }
   // The one units policy: the oscillator is integrated on the record in g, with a strength given in

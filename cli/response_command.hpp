@@ -24,6 +24,7 @@ struct ResponseOptions {
   double alpha = 0;
   LawOptions law;
   std::int32_t nsub = parameters::kDefaultNsub;
+  std::size_t max_memory_mib = 0;  // working-set budget; 0: torvek::default_memory_budget()
   std::string output;  // empty or "-": standard output
   std::string plot;    // .svg or .png
   bool quiet = false;

@@ -42,7 +42,10 @@ std::string check_nsub(std::int64_t nsub) {
 }
 
 std::string check_column(std::int64_t column) {
-  if (column >= 1) return {};
+  if (column >= 1 && column <= kMaxColumn) return {};
+  if (column > kMaxColumn)
+    return std::to_string(column) + " is not a column number from 1 to " +
+           std::to_string(kMaxColumn);
   return std::to_string(column) +
          " is not a column number: columns count from 1, the first acceleration column after the "
          "time "
@@ -59,8 +62,19 @@ std::string check_max_input_size(std::int64_t mib) {
   return std::to_string(mib) + " is not a size of 1 MiB or more";
 }
 
+std::string check_channel(std::int64_t channel) {
+  if (channel >= 1 && channel <= kMaxColumn) return {};
+  if (channel > kMaxColumn)
+    return std::to_string(channel) + " is not a channel number from 1 to " +
+           std::to_string(kMaxColumn);
+  return std::to_string(channel) + " is not a channel: channels count from 1";
+}
+
 std::string check_max_memory(std::int64_t mib) {
-  if (mib >= 1) return {};
+  if (mib >= 1 && mib <= kMaxMemoryMiB) return {};
+  if (mib > kMaxMemoryMiB)
+    return std::to_string(mib) + " is not a budget from 1 to " + std::to_string(kMaxMemoryMiB) +
+           " MiB";
   return std::to_string(mib) + " is not a budget of 1 MiB or more";
 }
 

@@ -29,6 +29,10 @@ std::unique_ptr<double[]> allocate(std::int32_t n) {
 
 std::int32_t effective_subdivision(std::int32_t nsub) { return nsub < 0 ? 10 : nsub; }
 
+bool preparable_length(std::int64_t length) {
+  return !(length > INT32_MAX || length * 8 > kMaxArrayBytes);
+}
+
 std::int64_t prepared_length(std::int64_t npts, std::int32_t nsub) {
   const std::int32_t e = effective_subdivision(nsub);
   if (e == 0) return 0;
@@ -43,7 +47,7 @@ PreparedRecord PREPARE_RECORD(const double* time, const double* accel, std::int3
   if (e == 0) return rec;  // nothing created, nothing read
 
   const std::int64_t length = prepared_length(npts, nsub);
-  if (length > INT32_MAX || length * 8 > kMaxArrayBytes) {
+  if (!preparable_length(length)) {
     throw PreparedRecordTooLarge("prepared record of " + std::to_string(length) +
                                  " points does not fit a 32-bit array size");
   }

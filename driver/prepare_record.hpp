@@ -24,6 +24,10 @@ std::int32_t effective_subdivision(std::int32_t nsub);
 // limit is checked: what a caller may plan memory with before preparing anything.
 std::int64_t prepared_length(std::int64_t npts, std::int32_t nsub);
 
+// Whether PREPARE_RECORD makes a record of that many points rather than refuse it as too large
+// (PreparedRecordTooLarge).
+bool preparable_length(std::int64_t length);
+
 // Builds the prepared record. With e >= 2 the caller's first sample is not part of it: the record
 // starts one sub-step later and every caller sample k >= 2 lands unchanged at entry (k - 1) e.
 // Throws PreparedRecordTooLarge when an array would need more than 2^32 - 1 bytes, and

@@ -100,9 +100,10 @@ VerifiedMemory verified_memory(std::size_t samples, std::int32_t nsub) {
   m.prepared_points = prepared_length(static_cast<std::int64_t>(samples), nsub);
   const std::uint64_t points =
       static_cast<std::uint64_t>(std::max<std::int64_t>(m.prepared_points, 0));
-  // The prepared record's time and acceleration, and a step's coefficients (one step fewer than
-  // points; counted per point, a bound).
-  m.bytes_per_point = 2 * sizeof(double) + sizeof(StepCoefficients);
+  // The prepared record's time and acceleration, and the step table's entry per point. The table's
+  // coefficients per distinct step length are left out: a record sampled at a fixed interval has a
+  // few (its time differences differ in their last bits only), a few kilobytes in all.
+  m.bytes_per_point = 2 * sizeof(double) + sizeof(StoredStep);
   m.record_bytes = points * m.bytes_per_point;
   // A chunk's elastic trajectories: a checkpoint (a state and the peak before it) every stride
   // steps of each of its oscillators; and a bound on its batch's working storage.

@@ -979,20 +979,21 @@ TEST(CliTable, ThreadsAndEngineDoNotChangeTheTable) {
 // at a time runs the records one after another, with the table of an unbounded run.
 TEST(CliTable, MaxMemoryRefusesWhatCannotFitAndSchedulesTheRest) {
   TempDir dir;
-  // El Centro (1559 samples) at nsub 300: 1558 x 300 prepared points, about 37 MiB in all.
+  // El Centro (1559 samples) at nsub 300: 1558 x 300 prepared points, in a budget of half its plan.
   const torvek::VerifiedMemory plan = torvek::verified_memory(1559, 300);
+  const std::string half = std::to_string(std::max<std::uint64_t>(1, plan.bytes(1) >> 21));
   const Outcome refused = run(dir, {"spectrum", kElCentro.string(), "-m", "2", "--nsub", "300",
-                                    "--max-memory", "20", "-q", "-o", "t.csv"});
+                                    "--max-memory", half, "-q", "-o", "t.csv"});
   EXPECT_EQ(refused.status, 3) << refused.err;
   const std::string figure = "needs " + std::to_string((plan.bytes(1) + (1u << 20) - 1) >> 20) +
                              " MiB (" + std::to_string(1558 * 300) +
                              " prepared points at --nsub 300, " +
                              std::to_string(plan.bytes_per_point) + " bytes each)";
   EXPECT_NE(refused.err.find(figure), std::string::npos) << refused.err;
-  EXPECT_NE(refused.err.find("budget of 20 MiB"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("budget of " + half + " MiB"), std::string::npos) << refused.err;
   const Outcome refused_routine =
       run(dir, {"spectrum", kElCentro.string(), "-m", "2", "--nsub", "300", "--search", "routine",
-                "--max-memory", "20", "-q", "-o", "t.csv"});
+                "--max-memory", half, "-q", "-o", "t.csv"});
   EXPECT_EQ(refused_routine.status, 3) << refused_routine.err;
   EXPECT_TRUE(dir.entries().empty());
   const Outcome zero =
@@ -1001,13 +1002,16 @@ TEST(CliTable, MaxMemoryRefusesWhatCannotFitAndSchedulesTheRest) {
   EXPECT_NE(zero.err.find("--max-memory: 0 is not a budget of 1 MiB or more"), std::string::npos)
       << zero.err;
 
-  // Two records of about 3.6 MiB each (nsub 30) in a budget of 5 MiB: one at a time.
+  // Two records at nsub 30 in a budget that holds El Centro's plan (rounded up to a MiB) but not
+  // both, since the pulse's plan alone is more than a MiB (its thread's share): one at a time.
+  const std::uint64_t one = torvek::verified_memory(1559, 30).bytes(1);
+  const std::string one_mib = std::to_string((one + (1u << 20) - 1) >> 20);
   for (const std::string search : {"verified", "routine"}) {
     const std::vector<std::string> common = {
         "spectrum", kElCentro.string(), kPulse.string(), "-m", "2,4", "--nsub",
         "30",       "--search",         search,          "-j", "4",   "-q"};
     auto bounded = common;
-    bounded.insert(bounded.end(), {"--max-memory", "5"});
+    bounded.insert(bounded.end(), {"--max-memory", one_mib});
     const Outcome free_run = run(dir, common), tight = run(dir, bounded);
     ASSERT_EQ(free_run.status, 0) << free_run.err;
     ASSERT_EQ(tight.status, 0) << search << ": " << tight.err;

@@ -48,6 +48,10 @@ std::string check_nsub(std::int64_t nsub);
 // after the time column (or the only column of a file of accelerations alone). Every front end
 // counts this way (--column 2 on the command line is column=2 in Python).
 std::string check_column(std::int64_t column);
+// A channel of a file holding several (--channel): from 1, the first, to kMaxColumn.
+std::string check_channel(std::int64_t channel);
+// The largest column or channel number: what the readers' 32-bit index holds.
+inline constexpr std::int64_t kMaxColumn = INT32_MAX;
 // The readers' 0-based index (torvek::records::ReadOptions::column) of an accepted column number.
 inline std::size_t column_index(std::int64_t column) {
   return static_cast<std::size_t>(column - 1);
@@ -68,7 +72,9 @@ std::string check_positive(double value);
 
 // The largest record file read, in MiB: 1 or more.
 std::string check_max_input_size(std::int64_t mib);
-// --max-memory, the working-set budget in MiB: 1 or more.
+// --max-memory, the working-set budget in MiB: 1 to kMaxMemoryMiB (2^40 MiB, so that the budget in
+// bytes fits 64 bits).
+inline constexpr std::int64_t kMaxMemoryMiB = std::int64_t{1} << 40;
 std::string check_max_memory(std::int64_t mib);
 
 // The verified search's tolerance, the half-width of its band mu (1 -/+ tolerance) as a fraction of

@@ -46,9 +46,9 @@ std::int32_t elastic_checkpoint_stride(std::int32_t step_count) {
   return std::max(kMinStride, (step_count + kMaxCheckpoints - 1) / kMaxCheckpoints);
 }
 
-void record_elastic_trajectories(const LaneKernel& kernel, const StepCoefficients* steps,
-                                 std::int32_t step_count, std::int32_t stride,
-                                 std::span<const double> stiffness, std::span<const double> damping,
+void record_elastic_trajectories(const LaneKernel& kernel, StepRun steps, std::int32_t step_count,
+                                 std::int32_t stride, std::span<const double> stiffness,
+                                 std::span<const double> damping,
                                  std::span<ElasticTrajectory* const> out) {
   const int lanes = static_cast<int>(out.size());
   const int variant = kernel.pick(lanes);

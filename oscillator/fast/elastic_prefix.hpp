@@ -56,7 +56,7 @@ class ElasticTrajectory {
   bool never_yields(double dy) const { return complete_ && final_peak_ <= dy; }
 
  private:
-  friend void record_elastic_trajectories(const LaneKernel& kernel, const StepCoefficients* steps,
+  friend void record_elastic_trajectories(const LaneKernel& kernel, StepRun steps,
                                           std::int32_t step_count, std::int32_t stride,
                                           std::span<const double> stiffness,
                                           std::span<const double> damping,
@@ -72,9 +72,9 @@ class ElasticTrajectory {
 // (with an infinite strength, resumed at every checkpoint). A trajectory stops at the first
 // checkpoint whose state is not finite (and is then not complete): a record with non-finite samples
 // resumes no lane beyond that point.
-void record_elastic_trajectories(const LaneKernel& kernel, const StepCoefficients* steps,
-                                 std::int32_t step_count, std::int32_t stride,
-                                 std::span<const double> stiffness, std::span<const double> damping,
+void record_elastic_trajectories(const LaneKernel& kernel, StepRun steps, std::int32_t step_count,
+                                 std::int32_t stride, std::span<const double> stiffness,
+                                 std::span<const double> damping,
                                  std::span<ElasticTrajectory* const> out);
 
 // The checkpoint spacing for a record: every 8 steps up to 2,048 steps, then as many steps as keep

@@ -53,7 +53,7 @@ enum class EndState : unsigned char {
 // together when every lane may. peak[l] receives the peak |u| reached, and *end (unless null) the
 // lanes' end states, as exactly as `use` asks (ignored when end is null). Returns the number of
 // steps integrated: step_count for a complete run.
-using LaneKernelFn = std::int32_t (*)(const StepCoefficients* steps, std::int32_t step_count,
+using LaneKernelFn = std::int32_t (*)(StepRun steps, std::int32_t step_count,
                                       const double* stiffness, const double* damping,
                                       const double* strength, const double* exit_ratio,
                                       const LaneState& start, double* peak, LaneState* end,

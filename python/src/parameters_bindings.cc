@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "bindings.hpp"
+#include "torvek/analysis_memory.hpp"
 #include "torvek/hysteresis.hpp"
+#include "torvek/memory_budget.hpp"
 #include "torvek/kernels.hpp"
 #include "torvek/parameters.hpp"
 #include "torvek/periods.hpp"
@@ -60,6 +62,7 @@ void bind_parameters(py::module_& m) {
   m.def("check_ductility", &parameters::check_ductility, "'' when accepted, else why not");
   m.def("check_nsub", &check_whole<parameters::check_nsub>, "'' when accepted, else why not");
   m.def("check_column", &check_whole<parameters::check_column>, "'' when accepted, else why not");
+  m.def("check_channel", &check_whole<parameters::check_channel>, "'' when accepted, else why not");
   m.def(
       "check_record",
       [](const py::array_t<double, py::array::c_style>& time,
@@ -73,6 +76,20 @@ void bind_parameters(py::module_& m) {
   m.def("check_max_input_size", &check_whole<parameters::check_max_input_size>,
         "'' when accepted, else why not");
   m.def("check_tolerance", &parameters::check_tolerance, "'' when accepted, else why not");
+  m.def("check_max_memory", &check_whole<parameters::check_max_memory>,
+        "'' when accepted, else why not");
+  m.def(
+      "memory_refusal",
+      [](std::size_t samples, std::int32_t nsub, std::size_t columns, std::uint64_t budget_mib) {
+        const std::uint64_t budget =
+            budget_mib != 0 ? budget_mib << 20 : default_memory_budget();
+        return memory_refusal(analysis_memory(samples, nsub, columns), budget, nsub, "nsub",
+                              "max_memory");
+      },
+      py::arg("samples"), py::arg("nsub"), py::arg("columns"), py::arg("budget_mib"),
+      "'' when the analysis of a record that long fits the budget (MiB; 0: the default), else "
+      "why not, with the figure");
+  m.attr("response_history_columns") = kResponseHistoryColumns;
   m.def(
       "check_alpha",
       [](const std::string& model, double alpha) {

@@ -60,3 +60,27 @@ def test_a_whole_number_beyond_int64_is_named_as_given(tmp_path, argument, value
         else:
             torvek.read_record(path, units="g", **{argument: value})
     assert str(error.value).startswith(f"{argument}: {value} is not"), str(error.value)
+
+
+# column=2**100 or channel=2**100 used to raise a TypeError about the C++ call, max_memory=2**100
+# would have wrapped round in bytes: every whole-number argument names the number given and the
+# range it must lie in.
+@pytest.mark.parametrize("argument, value, allowed", [
+    ("nsub", 2**100, "from 1 to 2147483647"), ("nsub", -2**70, "from 1 to 2147483647"),
+    ("column", 2**100, "from 1 to 2147483647"), ("column", 2**31, "from 1 to 2147483647"),
+    ("column", -2**70, "count from 1"),
+    ("channel", 2**100, "from 1 to 2147483647"), ("channel", -2**70, "count from 1"),
+    ("max_memory", 2**100, "from 1 to 1099511627776 MiB"), ("max_memory", 0, "1 MiB or more"),
+    ("jobs", 2**100, "from 1 to 4096"),
+])
+def test_a_whole_number_out_of_range_names_the_number_and_its_range(tmp_path, argument, value, allowed):
+    path = tmp_path / "rec.txt"
+    path.write_text("".join(f"{t:.2f} {x:.6f}\n" for t, x in zip(TIME, ACCEL)))
+    with pytest.raises(ValueError) as error:
+        if argument in ("nsub", "max_memory", "jobs"):
+            torvek.spectrum(TIME, ACCEL, **{"ductility": 2, "nsub": 1, argument: value})
+        else:
+            torvek.read_record(path, units="g", **{argument: value})
+    message = str(error.value)
+    assert message.startswith(argument) and f" {value}" in message, message
+    assert allowed in message, message

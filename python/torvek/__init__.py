@@ -289,7 +289,7 @@ def _as_record(item, where="", units=None):
 def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_DAMPING,
              search=_DEFAULT_SEARCH, periods=None, tolerance=_DEFAULT_TOLERANCE, engine=_DEFAULT_ENGINE,
              kernel=_DEFAULT_KERNEL, units=None, model=_DEFAULT_MODEL, alpha=0.0, jobs=0,
-             pdelta=0.0, law_params=None):
+             pdelta=0.0, law_params=None, max_memory=None):
     """The constant-ductility strength spectrum of one record.
 
     ``spectrum(time, accel, ductility=4)`` or ``spectrum(record, ductility=4)``.
@@ -319,6 +319,9 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
     jobs: threads the verified search runs on (its periods in chunks side by side; with bilinear
         and clough the trial integrations share them too); 0 (default) is default_jobs(). The
         result, stats included, does not depend on it.
+    max_memory: working-set budget in MiB (None, the default: three quarters of the physical
+        memory); a record whose prepared copy cannot fit raises MemoryError, with the figure,
+        before anything is computed.
 
     The GIL is released while the spectrum is computed.
     """
@@ -340,6 +343,7 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
         _check.routine_search(period_grid(periods).tolist(), tolerance, model, _check.number(alpha, "alpha"))
     model, alpha = _spring(model, alpha)
     jobs = _check.jobs(jobs)
+    _check.fits_memory(len(t), nsub, _check.max_memory(max_memory), name or "record")
     # The one units policy: both searches take the record in g (torvek/units_policy.hpp).
     a = _core.accelerations_in_g(a, unit or "")
     if search == "routine":
@@ -357,7 +361,7 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
 def spectra(records, *, ductility, damping=DEFAULT_DAMPING, nsub=DEFAULT_NSUB, search=_DEFAULT_SEARCH,
             periods=None, tolerance=_DEFAULT_TOLERANCE, model=_DEFAULT_MODEL, alpha=0.0, jobs=0,
             engine=_DEFAULT_ENGINE, kernel=_DEFAULT_KERNEL, errors=_DEFAULT_ERRORS, threads=None, pdelta=0.0,
-            law_params=None):
+            law_params=None, max_memory=None):
     """Spectra of many records for every damping and ductility, on the one pool of worker threads,
     run as `torvek spectrum` runs them: the same table (to_table) bit for bit.
 
@@ -382,6 +386,9 @@ def spectra(records, *, ductility, damping=DEFAULT_DAMPING, nsub=DEFAULT_NSUB, s
     errors="raise" (default) a BatchError is raised once all jobs are done, carrying the failures
     and the full result list; with errors="keep" the list is returned with a FailedJob (which is
     falsy) in place of each failed spectrum.
+    max_memory: working-set budget in MiB (None, the default: three quarters of the physical
+    memory); when one record's prepared copy cannot fit, MemoryError names it with the figure
+    before any job runs.
 
     The GIL is released while the batch runs.
     """
@@ -403,6 +410,9 @@ def spectra(records, *, ductility, damping=DEFAULT_DAMPING, nsub=DEFAULT_NSUB, s
         _check.routine_search(period_grid(periods).tolist(), tolerance, model, _check.number(alpha, "alpha"))
     model, alpha = _spring(model, alpha)
     law = _law(pdelta, law_params)
+    budget = _check.max_memory(max_memory)
+    for i, (t, _, _, name) in enumerate(prepared):
+        _check.fits_memory(len(t), nsub, budget, name or f"record {i}")
     triples = [(t, a, unit or "") for t, a, unit, _ in prepared]
 
     results, failures = [], []

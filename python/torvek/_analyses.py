@@ -143,7 +143,8 @@ class DuctilitySpectrum:
 
 
 def response(record, accel=None, *, period, damping=_core.default_damping, strength=None, cy=None, R=None, ductility=None,
-             model=_core.default_model, alpha=0.0, nsub=_core.default_nsub, units=None, pdelta=0.0, law_params=None):
+             model=_core.default_model, alpha=0.0, nsub=_core.default_nsub, units=None, pdelta=0.0, law_params=None,
+             max_memory=None):
     """The response history of one inelastic oscillator of unit mass.
 
     ``response(record, period=0.5, R=4)`` or ``response(time, accel, period=0.5, cy=0.2, units="g")``.
@@ -158,6 +159,9 @@ def response(record, accel=None, *, period, damping=_core.default_damping, stren
     spring force loses theta k u. law_params: the law's own parameters by name, e.g.
     {"cap_ductility": 4, "residual": 0.2} (ranges and defaults:
     torvek._analyses.SPRING_LAWS[model]["parameters"]).
+    max_memory: working-set budget in MiB (None, the default: three quarters of the physical
+        memory); a record whose prepared copy cannot fit raises MemoryError, with the figure,
+        before anything is computed.
     """
     from . import _as_record, _unit  # the package's own record handling
     if accel is None:
@@ -171,6 +175,8 @@ def response(record, accel=None, *, period, damping=_core.default_damping, stren
     model, alpha = _spring(model, alpha)
     measure, value = _strength(strength, cy, R, plural=False, ductility=ductility)
     value = _positive(value, measure)
+    _check.fits_memory(len(t), nsub, _check.max_memory(max_memory), name or "record",
+                       _core.response_history_columns)
     out = _core.response(t, _units.in_g(a, unit), period, damping, measure, _given(measure, value, unit),
                          _gravity(measure, unit), nsub, model, alpha, **_law(pdelta, law_params))
     return _response_result(out, model, alpha, damping, unit, name)
@@ -185,7 +191,7 @@ def _response_result(out, model, alpha, damping, unit, name):
 
 def ductility(record, accel=None, *, R=None, cy=None, strength=None, damping=_core.default_damping, periods=None,
               model=_core.default_model, alpha=0.0, nsub=_core.default_nsub, jobs=0, units=None, threads=None, pdelta=0.0,
-              law_params=None):
+              law_params=None, max_memory=None):
     """Constant-strength spectrum: the ductility demand at each period for given strengths.
 
     ``ductility(record, R=[2, 4, 6])`` or ``ductility(record, cy=0.1, periods=[0.5, 1, 2])``.
@@ -194,6 +200,9 @@ def ductility(record, accel=None, *, R=None, cy=None, strength=None, damping=_co
     (default: the routine's 400 periods 0.01 ... 4.00 s). Other arguments as for response();
     jobs: worker threads (0, the default: torvek.default_jobs()); threads= is its older name, still
     accepted; jobs= is preferred.
+    max_memory: working-set budget in MiB (None, the default: three quarters of the physical
+        memory); a record whose prepared copy cannot fit raises MemoryError, with the figure,
+        before anything is computed.
     """
     from . import _as_record, _unit
     if accel is None:
@@ -213,6 +222,7 @@ def ductility(record, accel=None, *, R=None, cy=None, strength=None, damping=_co
         grid = _check.values(periods, lambda v: _positive(v, "periods"), "periods")
         if any(b <= a for a, b in zip(grid, grid[1:])):
             raise ValueError("periods must be strictly increasing")
+    _check.fits_memory(len(t), nsub, _check.max_memory(max_memory), name or "record")
     out = _core.ductility(t, _units.in_g(a, unit), measure, [_given(measure, v, unit) for v in values],
                           _gravity(measure, unit), damping, nsub, model, alpha, grid, jobs, **_law(pdelta, law_params))
     return _ductility_result(out, values, measure, model, alpha, damping, unit, name)
@@ -309,7 +319,7 @@ class CollapseSpectrum:
 
 def collapse(record, accel=None, *, periods=None, damping=_core.default_damping, model="imk", alpha=0.0,
              pdelta=0.0, law_params=None, nsub=_core.default_nsub, highest_R=100.0, resolution=0.005, jobs=0,
-             units=None):
+             units=None, max_memory=None):
     """Collapse-capacity spectrum: per period the highest R (lowest strength Fe / R) at which the
     oscillator still does not collapse under the record.
 
@@ -322,6 +332,9 @@ def collapse(record, accel=None, *, periods=None, damping=_core.default_damping,
     before it are bisected (geometrically in R) until collapsing_R / R - 1 <= resolution.
     periods: seconds, strictly increasing (default the routine's 400). Other arguments as for
     response() and ductility().
+    max_memory: working-set budget in MiB (None, the default: three quarters of the physical
+        memory); a record whose prepared copy cannot fit raises MemoryError, with the figure,
+        before anything is computed.
     """
     from . import _as_record, _unit
     if accel is None:
@@ -342,6 +355,7 @@ def collapse(record, accel=None, *, periods=None, damping=_core.default_damping,
         grid = _check.values(periods, lambda v: _positive(v, "periods"), "periods")
         if any(b <= a for a, b in zip(grid, grid[1:])):
             raise ValueError("periods must be strictly increasing")
+    _check.fits_memory(len(t), nsub, _check.max_memory(max_memory), name or "record")
     out = _core.collapse(t, a, damping, nsub, model, alpha, grid, highest_R, resolution, jobs, **law)
     status = _np.array(out.pop("status"), dtype=object)
     return CollapseSpectrum(status=status, model=model, alpha=alpha, pdelta=law["pdelta"],

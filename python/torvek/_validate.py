@@ -91,6 +91,26 @@ def max_input_size(value):
     return value
 
 
+def max_memory(value):
+    """The working-set budget, a whole number of MiB (None: three quarters of the physical memory),
+    as 0 for the default."""
+    if value is None:
+        return 0
+    if isinstance(value, bool) or not isinstance(value, numbers.Integral):
+        raise TypeError(f"max_memory must be a whole number of MiB or None, not {type(value).__name__}")
+    value = int(value)
+    _policy(_core.check_max_memory(value), "max_memory")
+    return value
+
+
+def fits_memory(samples, nsub, budget_mib, where="record", columns=0):
+    """Raises MemoryError, with the figure, when the analysis of a record of `samples` samples at
+    `nsub` cannot fit the budget: before anything of it is prepared."""
+    problem = _core.memory_refusal(samples, nsub, columns, budget_mib)
+    if problem:
+        raise MemoryError(f"{where}: {problem}; nothing computed")
+
+
 def number(value, name):
     if isinstance(value, bool) or not isinstance(value, numbers.Real):
         raise TypeError(f"{name} must be a real number, not {type(value).__name__}")
@@ -138,8 +158,7 @@ def column(value, name="column"):
         raise TypeError(f"{name} must be an integer, not {type(value).__name__}")
     value = int(value)
     if name == "channel":
-        if value < 1:
-            raise ValueError(f"channel: {value} is not a channel: channels count from 1")
+        _policy(_core.check_channel(value), "channel")
         return value - 1
     _policy(_core.check_column(value), "column")
     return value - 1
@@ -181,7 +200,7 @@ def _thread_count(value, name):
         raise TypeError(f"{name} must be an integer, not {type(value).__name__}")
     if not 0 <= int(value) <= 4096:
         raise ValueError(f"{name} must be 0 (torvek.default_jobs(): the cores this process may use) or a "
-                         f"positive count, not {value}")
+                         f"count from 1 to 4096, not {value}")
     return int(value)
 
 

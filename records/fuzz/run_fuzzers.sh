@@ -29,6 +29,7 @@ build="${TORVEK_FUZZ_BUILD_DIR:-$root/build/readers-fuzz}"
 cxx="${CXX_FUZZ:-$(command -v clang++ || command -v clang++-14)}"
 cc="${CC_FUZZ:-$(command -v clang || command -v clang-14)}"
 
+mkdir -p "$build"  # its configure log sits beside it, so a fresh tree needs the folder first
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
   -DTORVEK_BUILD_FUZZERS=ON -DTORVEK_BUILD_TESTS=OFF -DTORVEK_BUILD_PYTHON=OFF \

@@ -173,8 +173,8 @@ TEST(VerifiedMemory, PlanIsAClosedFormOfTheLength) {
   };
   const std::vector<Case> cases = {
       {500, 1, 500}, {500, 2, 998}, {500, 10, 4990}, {300, 334448, 299LL * 334448}, {1, 10, 0}};
-  const std::uint64_t per_point = 2 * sizeof(double) + sizeof(StepCoefficients);
-  EXPECT_LE(per_point, 80u);
+  const std::uint64_t per_point = 2 * sizeof(double) + sizeof(StoredStep);
+  EXPECT_LE(per_point, 40u);
   const std::uint64_t per_thread = verified_memory(500, 2).per_thread_bytes;
   for (const Case& c : cases) {
     const VerifiedMemory m = verified_memory(c.samples, c.nsub);
