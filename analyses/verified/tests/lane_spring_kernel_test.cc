@@ -21,6 +21,9 @@ namespace {
 using testing::bits;
 using testing::Record;
 
+// The lanes give up where the scalar integrator does.
+static_assert(lane_spring::kMaxIterations == hysteresis::kMaxStepIterations);
+
 // Every law with a lane body, by the registry's name.
 struct LawCase {
   const char* model;
