@@ -374,7 +374,7 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
   cmd.add_option("--model", o.model,
                  "Verified search: spring law, " + std::string(spring_laws().front().name) +
                      " (the default, the lane kernels), " + laws_off_the_lane_kernels() +
-                     " (the scalar hysteretic integrator, slower); Fe is the same for every law")
+                     " (the hysteretic integrators, slower); Fe is the same for every law")
       ->check(choice_check(spring_law_choices()))
       ->type_name(choice_type_name(spring_law_choices()))
       ->capture_default_str();

@@ -7,6 +7,7 @@
 
 #include "analyses/trial_batch.hpp"
 #include "analyses/verified/hysteretic_trial_batch.hpp"
+#include "analyses/verified/lane_spring_trial_batch.hpp"
 #include "analyses/verified/verified_search.hpp"
 #include "oscillator/fast/elastic_prefix.hpp"
 #include "oscillator/step_coefficients.hpp"
@@ -59,6 +60,10 @@ std::vector<VerifiedSpectrum> search_in_period_chunks(
   // P-Delta is a wrapper the lane kernels do not integrate.
   const bool on_lanes =
       spring_law(options.spring.model).lane_kernels && options.spring.pdelta == 0.0;
+  // Other laws with a lane body of their own take it, but for the literal engine, which keeps
+  // every law on the scalar integrators.
+  const bool spring_on_lanes = !on_lanes && options.engine.engine != Engine::reference &&
+                               lane_spring_law(options.spring).has_value();
   const RecordCoefficients steps(record.time(), record.accel(), record.rec_npts);
 
   std::vector<VerifiedSpectrum> parts(pieces.size());
@@ -66,8 +71,11 @@ std::vector<VerifiedSpectrum> search_in_period_chunks(
     const Piece& piece = pieces[c];
     const auto epp_batch = make_trial_batch(record, steps, options.engine);
     const auto batch =
-        on_lanes ? nullptr
-                 : make_hysteretic_trial_batch(record, options.spring, inner, *epp_batch, &steps);
+        on_lanes          ? nullptr
+        : spring_on_lanes ? make_lane_spring_trial_batch(options.spring, options.engine.kernel,
+                                                         inner, *epp_batch, steps)
+                          : make_hysteretic_trial_batch(record, options.spring, inner, *epp_batch,
+                                                        &steps);
     TrialBatch& trials = batch ? *batch : *epp_batch;
     parts[c] = run_verified_search(
         std::span(oscillators[piece.set]).subspan(piece.begin, piece.end - piece.begin),

@@ -61,8 +61,9 @@ struct VerifiedOptions {
   double resolution = 1e-3;
   EngineOptions engine{};  // lane kernels (fast) or the literal integrator (reference): same bits
   // The spring law every trial strength is integrated with. epp: the lane kernels or the literal
-  // integrator (engine above). bilinear, clough: the scalar hysteretic integrator of the inelastic
-  // analyses (torvek/ductility.hpp), on threads; engine then only decides how Fe is integrated. Fe,
+  // integrator (engine above). The other laws: the scalar hysteretic integrator of the inelastic
+  // analyses (torvek/ductility.hpp), on threads; bilinear without P-Delta on the lane kernels
+  // instead (engine.kernel; the scalar integrator's bits), unless the engine is the reference. Fe,
   // the elastic strength, is the same for every law.
   SpringParameters spring{};
   // The most threads the search runs on (0: torvek::default_jobs()): its periods are searched in

@@ -59,6 +59,17 @@ struct MaskLanes : VectorLanes<8, N> {
     for (int j = 0; j < N; ++j) out.r[j] = static_cast<__mmask8>(~a.r[j]);
     return out;
   }
+  static M sel_mask(const M& m, const M& a, const M& b) {
+    M out;
+    for (int j = 0; j < N; ++j)
+      out.r[j] = static_cast<__mmask8>((m.r[j] & a.r[j]) | (~m.r[j] & b.r[j]));
+    return out;
+  }
+  static M eq_mask(const M& a, const M& b) {
+    M out;
+    for (int j = 0; j < N; ++j) out.r[j] = static_cast<__mmask8>(~(a.r[j] ^ b.r[j]));
+    return out;
+  }
   // m ? a : b, lane by lane.
   static V sel(const M& m, const V& a, const V& b) {
     V out;

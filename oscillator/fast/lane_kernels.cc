@@ -91,13 +91,28 @@ LaneKernel select_lane_kernel(std::string_view requested) {
     }
   }
   const LaneKernelBuilds& builds = *target->builds;
-  LaneKernel k{target->name, target->free_lanes, 0, builds.count, {}, {}};
+  LaneKernel k{target->name, target->free_lanes, 0, builds.count, {}, {}, {}};
   for (int j = 0; j < builds.count; ++j) {
     k.widths[j] = builds.variants[j].width;
     k.runs[j] = builds.variants[j].run;
+    for (int law = 0; law < kLaneSpringLawCount; ++law)
+      k.spring_runs[law][j] = builds.variants[j].springs[law];
   }
   k.width = k.widths[k.count - 1];
   return k;
 }
+
+namespace lane_spring {
+
+// The scalar hysteretic integrator's words for the same failures.
+void fail_step_too_long() {
+  throw std::runtime_error(
+      "a hysteretic step is too long for the spring's negative slope: give more sub-steps");
+}
+void fail_no_convergence() {
+  throw std::runtime_error("the equilibrium iteration of a hysteretic step did not converge");
+}
+
+}  // namespace lane_spring
 
 }  // namespace torvek

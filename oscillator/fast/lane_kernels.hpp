@@ -16,6 +16,7 @@
 #include <span>
 #include <string_view>
 
+#include "oscillator/fast/lane_spring_kernels.hpp"
 #include "oscillator/step_coefficients.hpp"
 #include "torvek/kernels.hpp"
 
@@ -61,11 +62,13 @@ using LaneKernelFn = std::int32_t (*)(StepRun steps, std::int32_t step_count,
 
 // One build of the kernel body for one lane count, as its translation unit describes it: its width,
 // how many steps it integrates between its checks for an early exit (a lane that has settled is
-// waited for until the next check), and its entry.
+// waited for until the next check), its entry, and the entries of the hysteretic laws' bodies of
+// the same lanes (indexed by LaneSpringLaw).
 struct LaneKernelVariant {
   int width;
   std::int32_t exit_check_interval;
   LaneKernelFn run;
+  LaneSpringKernelFn springs[kLaneSpringLawCount];
 };
 
 inline constexpr int kMaxKernelVariants = 6;
@@ -107,6 +110,8 @@ struct LaneKernel {
   int count;                       // builds in widths / runs
   int widths[kMaxKernelVariants];  // ascending
   LaneKernelFn runs[kMaxKernelVariants];
+  // The hysteretic laws' builds of the same widths: spring_runs[law][j] beside runs[j].
+  LaneSpringKernelFn spring_runs[kLaneSpringLawCount][kMaxKernelVariants];
 
   // The narrowest build that holds `lanes` lanes (the widest if none does).
   int pick(int lanes) const {

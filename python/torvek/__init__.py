@@ -311,7 +311,7 @@ def spectrum(time, accel=None, *, ductility, nsub=DEFAULT_NSUB, damping=DEFAULT_
         named), "scalar", "sse2", "avx2", "avx512".
     units: the unit of accel ("g", "m/s2", "cm/s2", "in/s2") when it is not a Record's, for Cy.
     model, alpha: the verified search's spring law, "epp" (default, the lane kernels), "bilinear" or
-        "clough" (the scalar hysteretic integrator, slower), and its post-yield stiffness ratio
+        "clough" (the hysteretic integrators, slower), and its post-yield stiffness ratio
         (0 <= alpha < 1, bilinear and clough). Fe is the same for every law. The routine search has
         the epp spring only. extras(record, s, model=s.model, alpha=s.alpha) gives back `achieved`.
     pdelta, law_params: P-Delta and the law's own parameters, as for response(); the verified
