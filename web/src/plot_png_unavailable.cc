@@ -17,6 +17,11 @@ bool write_png(double, double, const Drawing&, std::FILE*) {
   return false;
 }
 
+bool write_png(double, double, double, const Drawing&, std::FILE*) {
+  errno = ENOTSUP;
+  return false;
+}
+
 bool write_png(const PlotModel&, std::FILE*) {
   errno = ENOTSUP;
   return false;
@@ -24,6 +29,11 @@ bool write_png(const PlotModel&, std::FILE*) {
 
 // PDF figures go through cairo too (plot_png.cc): refused the same way.
 bool write_pdf(double, double, const Drawing&, std::FILE*) {
+  errno = ENOTSUP;
+  return false;
+}
+
+bool write_pdf(double, double, double, const Drawing&, std::FILE*) {
   errno = ENOTSUP;
   return false;
 }
