@@ -1,11 +1,9 @@
 // Times the page's main job in headless Chromium, click to CSV: El Centro, ductilities 1, 2, 4, 8,
 // the defaults otherwise (5 % damping, nsub 10, the verified search), from the click on Compute to
 // the CSV's download on the page, five times after one warm-up, a second apart (the page readies
-// its next worker in the pause). Then the same job split by hand
-// over four workers at once (one ductility each; then all four ductilities at a quarter of the
-// periods each, the page's own runProgram), to show what four workers would give; the page does
-// not do that (see bench/README.md). And the native program,
-// one thread pinned to one core, the same job, five whole processes.
+// its next workers in the pause), with the page told to share the job between 1, 2 and 4 workers
+// (`?workers=N`). And the native program, one thread pinned to one core, the same job, five whole
+// processes.
 //
 //   node bench/web_page_main_job.mjs build/web/site/index.html build/release/cli/torvek
 // (playwright-core from web/tests: run `npm ci` there first.)
@@ -28,54 +26,29 @@ const show = (what, t) => console.log(`${what}: ${t.map((x) => x.toFixed(0)).joi
 const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true,
                                         args: ["--headless", "--disable-gpu"] });
 try {
-  const page = await browser.newPage();
-  await page.goto(pathToFileURL(path.resolve(pageHtml)).href);
-  await page.waitForFunction(() => document.querySelector("#status").textContent.startsWith("Ready"));
-  await page.setInputFiles("#records", [record]);
-  await page.fill("#opt-ductility", "1,2,4,8");
-  const one = [];
-  for (let i = 0; i <= runs; i++) {
-    const ms = await page.evaluate(() => new Promise((resolve) => {
-      const start = performance.now();
-      const seen = new MutationObserver(() => {
-        if (document.querySelector("#download-csv")) { seen.disconnect(); resolve(performance.now() - start); }
-      });
-      seen.observe(document.querySelector("#downloads"), { childList: true });
-      document.querySelector("#compute").click();
-    }));
-    await page.waitForFunction(() => !document.querySelector("#compute").disabled);
-    await page.waitForTimeout(1000);  // a user's pause: the page's next worker is made ready
-    if (i > 0) one.push(ms);
+  for (const workers of [1, 2, 4]) {
+    const page = await browser.newPage();
+    await page.goto(`${pathToFileURL(path.resolve(pageHtml)).href}?workers=${workers}`);
+    await page.waitForFunction(() => document.querySelector("#status").textContent.startsWith("Ready"));
+    await page.setInputFiles("#records", [record]);
+    await page.fill("#opt-ductility", "1,2,4,8");
+    const times = [];
+    for (let i = 0; i <= runs; i++) {
+      const ms = await page.evaluate(() => new Promise((resolve) => {
+        const start = performance.now();
+        const seen = new MutationObserver(() => {
+          if (document.querySelector("#download-csv")) { seen.disconnect(); resolve(performance.now() - start); }
+        });
+        seen.observe(document.querySelector("#downloads"), { childList: true });
+        document.querySelector("#compute").click();
+      }));
+      await page.waitForFunction(() => !document.querySelector("#compute").disabled);
+      await page.waitForTimeout(1000);  // a user's pause: the page's next workers are made ready
+      if (i > 0) times.push(ms);
+    }
+    show(`page, ${workers} worker${workers > 1 ? "s" : ""} (?workers=${workers}), click to CSV`, times);
+    await page.close();
   }
-  show("page, one worker, click to CSV", one);
-
-  const four = [];
-  for (let i = 0; i <= runs; i++) {
-    const ms = await page.evaluate(async () => {
-      const files = await recordFiles();
-      const start = performance.now();
-      await Promise.all(["1", "2", "4", "8"].map((mu) => runProgram(
-        ["spectrum", files[0].path, "-m", mu, "-j", "1", "-q", "-o", "out/table.csv"],
-        [{ path: files[0].path, bytes: files[0].bytes.slice(0) }], ["out"]).result));
-      return performance.now() - start;
-    });
-    if (i > 0) four.push(ms);
-  }
-  show("four workers, one ductility each (not merged)", four);
-
-  const quarters = [];
-  for (let i = 0; i <= runs; i++) {
-    const ms = await page.evaluate(async () => {
-      const files = await recordFiles();
-      const start = performance.now();
-      await Promise.all(["0.01:1:0.01", "1.01:2:0.01", "2.01:3:0.01", "3.01:4:0.01"].map((grid) => runProgram(
-        ["spectrum", files[0].path, "-m", "1,2,4,8", "--periods", grid, "-j", "1", "-q", "-o", "out/table.csv"],
-        [{ path: files[0].path, bytes: files[0].bytes.slice(0) }], ["out"]).result));
-      return performance.now() - start;
-    });
-    if (i > 0) quarters.push(ms);
-  }
-  show("four workers, 100 of the 400 periods each (not merged)", quarters);
 } finally {
   await browser.close();
 }

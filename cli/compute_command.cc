@@ -35,6 +35,7 @@
 #include "record_input.hpp"
 #include "result_table.hpp"
 #include "search_extras.hpp"
+#include "run_parts.hpp"
 #include "strength_pair.hpp"
 #include "suite_summary.hpp"
 #include "workbook.hpp"
@@ -56,6 +57,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Plan {
+  std::optional<PartChoice> part;  // --part: this process writes only its share, to --part-file
   TableOutputs tables;
   PlotKind plot = PlotKind::none;
   PlotOptions plot_options;
@@ -94,6 +96,19 @@ Plan make_plan(const SpectrumOptions& o) {
     throw UsageError{fmt::format("--column: {}", problem)};
   }
 
+  if (!o.part.empty() || !o.part_file.empty()) {
+    if (o.part.empty() || o.part_file.empty())
+      throw UsageError{"--part K/N and --part-file FILE go together"};
+    if (!o.merge.empty()) throw UsageError{"--part computes a share and --merge joins the shares: give one"};
+    if (o.search != "verified") throw UsageError{"--part: only the verified search is shared between processes"};
+    if (!o.output.empty() || !o.plot.empty() || !o.summary.empty() || !o.xlsx.empty())
+      throw UsageError{"--part writes its share to --part-file only: the table, --plot, --summary "
+                       "and --xlsx are written by the merge (--merge)"};
+    plan.part = parse_part(o.part);
+    check_outputs_spare_inputs(o.files, o.part_file, "", "");
+  }
+  if (!o.merge.empty() && o.search != "verified")
+    throw UsageError{"--merge: only the verified search is shared between processes"};
   for (const std::string& output : o.output) {
     if (!to_standard_output(output)) refuse_spreadsheet(output, "-o");
   }
@@ -394,6 +409,20 @@ void add_spectrum_options(CLI::App& cmd, SpectrumOptions& o) {
       "at each row's strength (one more integration per row, with the search's --model)");
   cmd.add_flag("-q,--quiet", o.quiet,
                "No progress line and no notes on stderr (errors still shown)");
+  cmd.add_option("--part", o.part,
+                 "Verified search: compute only share K of N of the periods (contiguous, as even "
+                 "as can be) and write it to --part-file; --merge joins the N part files into "
+                 "the outputs one run would write")
+      ->type_name("K/N");
+  cmd.add_option("--part-file", o.part_file, "The part file --part writes")
+      ->type_name("FILE.json");
+  cmd.add_option("--merge", o.merge,
+                 "Write the outputs from the part files of --part 1/N .. N/N (comma-separated or "
+                 "repeated) instead of computing, with the records and options the parts were "
+                 "run with; --extras are computed here")
+      ->delimiter(',')
+      ->allow_extra_args(false)  // one argument each time, so that records may follow
+      ->type_name("PART.json,...");
 }
 
 int run_spectrum(const SpectrumOptions& given) {
@@ -414,7 +443,11 @@ int run_spectrum(const SpectrumOptions& given) {
 
   if (!plot_can_be_drawn(plan.plot, o.plot)) return kExitOutput;
   CommandOutputs outputs;
-  if (!outputs.open(output_paths(plan.tables, {o.plot, o.summary, o.xlsx}))) return kExitOutput;
+  if (plan.part) {
+    if (!outputs.open({o.part_file})) return kExitOutput;
+  } else if (!outputs.open(output_paths(plan.tables, {o.plot, o.summary, o.xlsx}))) {
+    return kExitOutput;
+  }
 
   std::vector<UnreadFile> unread;
   std::vector<records::Record> recs;
@@ -483,8 +516,33 @@ int run_spectrum(const SpectrumOptions& given) {
     verified.tolerance = o.tolerance;
     verified.engine = plan.engine;
     verified.spring = spectrum_spring(o);
-    const std::vector<VerifiedJobResult> results =
-        run_verified(batch_records, o.damping, o.ductility, o.periods, verified, settings);
+    const nlohmann::json key = run_key({batch_records, o.damping, o.ductility, o.periods, o.nsub,
+                                        o.tolerance, o.engine, verified.spring});
+    std::vector<VerifiedJobResult> results;
+    if (!o.merge.empty()) {
+      try {
+        results = merge_parts(o.merge, key, recs.size() * o.damping.size());
+      } catch (const std::runtime_error& e) {
+        say("{}; nothing written", e.what());
+        return kExitUsage;
+      }
+    } else if (plan.part) {
+      const std::span<const double> share = part_periods(o.periods, *plan.part);
+      if (share.empty()) {
+        // More shares than periods: this one has none, and the others say how each job went.
+        VerifiedSpectrum none;
+        none.ductilities = o.ductility;
+        none.points.resize(o.ductility.size());
+        results.assign(recs.size() * o.damping.size(), VerifiedJobResult{none, {}});
+      } else {
+        results = run_verified(batch_records, o.damping, o.ductility, share, verified, settings);
+      }
+      progress.finish();
+      return outputs.write({[&](std::FILE* out) { return write_part(key, *plan.part, results, out); }},
+                           {});
+    } else {
+      results = run_verified(batch_records, o.damping, o.ductility, o.periods, verified, settings);
+    }
     progress.finish();
     table = make_verified_table(describe_records(recs), o.damping, o.ductility, o.nsub, o.tolerance,
                                 results);

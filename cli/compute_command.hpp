@@ -52,6 +52,11 @@ struct SpectrumOptions {
   std::string model = SpringParameters{}.model;  // verified search: a spring law's name
   double alpha = 0;  // verified search: post-yield stiffness ratio, bilinear and clough
   LawOptions law;    // verified search: --law-param, --pdelta
+  // Sharing one verified run between processes (cli/run_parts.hpp): this process's share
+  // "K/N" and the part file it writes, or the part files a merge writes the outputs from.
+  std::string part;
+  std::string part_file;
+  std::vector<std::string> merge;
 };
 
 // Adds `spectrum` to the program.

@@ -13,19 +13,29 @@ const $ = (selector) => document.querySelector(selector);
 
 class Cancelled extends Error {}
 
-// One run of the program in a fresh worker. `files` are {path, bytes}; `outputs` the files to
+// One run of the program in a fresh worker. `files` are {path, bytes}; `outputs` the folders to
 // read back after the run. cancel() ends the worker at once, wherever the computation is.
-// A worker started ahead of the next job (its program compiles while the user fills the form):
+// Workers started ahead of the next job (their programs compile while the user fills the form):
 // taken by the next run, and made again once the page is idle.
-let spare = null;
+let spares = [];
 
-function prepareWorker() {
-  if (!spare) spare = new Worker(workerUrl, { name: "torvek" });
+// How many workers share one spectrum: one per core the browser reports, at most 4 (each holds
+// its own copy of the record and the program), or `?workers=N` in the page's address.
+const SHARING = (() => {
+  const asked = Number(new URLSearchParams(location.search).get("workers"));
+  const cores = Number.isInteger(asked) && asked >= 1 ? asked : navigator.hardwareConcurrency || 1;
+  return Math.max(1, Math.min(cores, 4));
+})();
+
+function prepareWorkers(count) {
+  while (spares.length < count) spares.push(new Worker(workerUrl, { name: "torvek" }));
 }
 
-function runProgram(argv, files, outputs, onProgress) {
-  const worker = spare || new Worker(workerUrl, { name: "torvek" });
-  spare = null;
+function takeWorker() {
+  return spares.pop() || new Worker(workerUrl, { name: "torvek" });
+}
+
+function runProgram(argv, files, outputs, onProgress, worker = takeWorker()) {
   let cancel;
   const result = new Promise((resolve, reject) => {
     cancel = () => {
@@ -51,6 +61,67 @@ function runProgram(argv, files, outputs, onProgress) {
   return { result, cancel: () => cancel() };
 }
 
+// The outputs of `argv` (a verified spectrum run) computed by `count` workers side by side: each
+// runs the command with --part K/N, searching one share of the periods, and writes its part file;
+// one more worker runs the command with --merge of the parts, which writes every output from them
+// with the program's own writers, so the files are those one run writes, byte for byte. Any part
+// that writes nothing (a record that cannot be read at all, a bad option) sends the job to one
+// plain run, whose messages are then the program's own.
+function runShared(argv, files, count, onProgress) {
+  const workers = Array.from({ length: count + 1 }, () => takeWorker());
+  const runs = [];
+  let cancelled = false;
+  const partArgv = [];
+  // The outputs, and the options that only shape the plot, are the merge's alone.
+  for (let i = 0; i < argv.length; ++i) {
+    if (argv[i] === "-o" || argv[i] === "--plot-y" ||
+        (argv[i].startsWith("--") && argv[i + 1] && argv[i + 1].startsWith("out/"))) {
+      ++i;
+    } else if (argv[i] !== "--log-x" && argv[i] !== "--log-y") {
+      partArgv.push(argv[i]);
+    }
+  }
+  const shares = Array.from({ length: count }, () => ({ done: 0, total: 0 }));
+  const report = () => {
+    if (!onProgress) return;
+    onProgress(shares.reduce((n, s) => n + s.done, 0), shares.reduce((n, s) => n + s.total, 0));
+  };
+  const result = (async () => {
+    const parts = await Promise.all(shares.map((share, k) => {
+      const name = `parts/${k + 1}.json`;
+      const run = runProgram([...partArgv, "--part", `${k + 1}/${count}`, "--part-file", name], files, ["parts"],
+                             (done, total) => { share.done = done; share.total = total; report(); }, workers[k]);
+      runs.push(run);
+      return run.result.then((message) => message.outputs[name]);
+    }));
+    if (cancelled) throw new Cancelled("cancelled");
+    if (parts.some((bytes) => !bytes)) {
+      workers[count].terminate();
+      const single = runProgram(argv, files, ["out"], onProgress);
+      runs.push(single);
+      return single.result;
+    }
+    const partFiles = parts.map((bytes, k) => ({ path: `parts/${k + 1}.json`, bytes }));
+    const merge = runProgram([...argv, "--merge", partFiles.map((f) => f.path).join(",")],
+                             [...files, ...partFiles], ["out"], null, workers[count]);
+    runs.push(merge);
+    return merge.result;
+  })();
+  const cancel = () => {
+    cancelled = true;
+    for (const worker of workers) worker.terminate();
+    for (const run of runs) run.cancel();
+  };
+  return { result, cancel };
+}
+
+// A spectrum by the verified search is shared between workers; every other job is one run.
+function sharedJob(argv) {
+  if (argv[0] !== "spectrum" || SHARING < 2) return false;
+  const search = argv.indexOf("--search");
+  return search < 0 || argv[search + 1] === "verified";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Commands and options: the page offers each command's own options, read from `torvek COMMAND
 // --help-json`, with the program's defaults. Nothing here lists options: an option a command gains
@@ -60,7 +131,8 @@ function runProgram(argv, files, outputs, onProgress) {
 //     page into out/ under a name of its own and offered as a download: -o as a table (CSV, and
 //     JSON too when -o may be repeated, from the same run), the others as "also write" boxes;
 //   - -j, --format and --quiet are the page's own business (one thread per worker; the format by
-//     the file's extension; the messages are always shown);
+//     the file's extension; the messages are always shown), and so are --part, --part-file and
+//     --merge (the page shares a spectrum between its workers with them);
 //   - an option whose value names an input file (its "reads" in --help-json: --suite, --target,
 //     --periods @FILE) is a text field with a file button beside it: the file chosen is written
 //     into the program's file system with the records and the field names it (@NAME where the
@@ -72,7 +144,7 @@ function runProgram(argv, files, outputs, onProgress) {
 
 const COMMANDS = ["spectrum", "elastic", "ductility", "response", "measures", "process", "scale",
                   "collapse"];
-const PAGE_OPTIONS = new Set(["jobs", "format", "quiet"]);
+const PAGE_OPTIONS = new Set(["jobs", "format", "quiet", "part", "part-file", "merge"]);
 const INITIAL = { spectrum: { ductility: "1,2,4,8" } };  // a first job that runs as it stands
 
 function isOutput(option) {
@@ -459,21 +531,25 @@ async function compute() {
   const shell = (arg) => (/^[A-Za-z0-9_./:,=@+-]+$/.test(arg) ? arg : `'${arg.replace(/'/g, "'\\''")}'`);
   $("#command-line").textContent = ["torvek", ...argv].map(shell).join(" ");
   $("#command-line").dataset.argv = JSON.stringify(argv);
-  const run1 = runProgram(argv, files, ["out"],
-                          (done, total) => {
-                            progress.max = Math.max(total, 1);
-                            progress.value = done;
-                            $("#status").textContent = `Computing: ${done} of ${total}`;
-                          });
+  const started = performance.now();
+  const onProgress = (done, total) => {
+    progress.max = Math.max(total, 1);
+    progress.value = done;
+    $("#status").textContent = `Computing: ${done} of ${total}`;
+  };
+  const run1 = sharedJob(argv) ? runShared(argv, files, SHARING, onProgress)
+                               : runProgram(argv, files, ["out"], onProgress);
   running = { cancel: () => run1.cancel() };
   updateButtons();
 
   try {
     const run = await run1.result;
+    // From the click to the files, whatever the number of workers.
+    const milliseconds = performance.now() - started;
     showMessages(run.stderr);
     const written = Object.keys(run.outputs).sort();
     if (written.length) {
-      const seconds = (run.milliseconds / 1000).toFixed(2);
+      const seconds = (milliseconds / 1000).toFixed(2);
       for (const path of written) {
         const { kind, name } = describeOutput(path);
         offerDownload(kind, run.outputs[path], name, path);
@@ -485,7 +561,8 @@ async function compute() {
       $("#status").textContent = run.status === 0
         ? `Done in ${seconds} s.`
         : `Done in ${seconds} s; some records or results failed (see the messages), the files hold the rest.`;
-      $("#status").dataset.milliseconds = String(run.milliseconds);
+      $("#status").dataset.milliseconds = String(milliseconds);
+      $("#status").dataset.workers = String(sharedJob(argv) ? SHARING : 1);
     } else {
       progress.value = 0;
       $("#status").textContent = "Nothing computed (see the messages above).";
@@ -500,7 +577,7 @@ async function compute() {
   } finally {
     running = null;
     updateButtons();
-    prepareWorker();
+    prepareWorkers(SHARING > 1 ? SHARING + 1 : 1);
   }
 }
 
@@ -548,7 +625,7 @@ async function start() {
     for (const name of COMMANDS) menu.append(new Option(name, name));
     menu.value = command;
     buildFields();
-    prepareWorker();
+    prepareWorkers(SHARING > 1 ? SHARING + 1 : 1);
     $("#status").textContent = "Ready: choose one or more records.";
   } catch (error) {
     $("#status").textContent = `The program could not be started: ${error.message}`;

@@ -65,7 +65,7 @@ const inputs = {
   "target.txt": Buffer.from("0.1 0.8\n0.5 1.0\n1.0 0.6\n3.0 0.2\n"),
 };
 const COMMANDS = ["spectrum", "elastic", "ductility", "response", "measures", "process", "scale"];
-const PAGE_OPTIONS = new Set(["jobs", "format", "quiet", "output"]);
+const PAGE_OPTIONS = new Set(["jobs", "format", "quiet", "output", "part", "part-file", "merge"]);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "torvek-page-"));
 for (const [name, bytes] of Object.entries({ ...files, ...inputs })) fs.writeFileSync(path.join(work, name), bytes);
 
@@ -94,6 +94,7 @@ try {
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1366, height: 800 } });
   context.on("request", (request) => requests.push(request.url()));
   const page = await context.newPage();
+  const mainPage = page;
   page.on("request", (request) => requests.push(request.url()));
   const pageErrors = [];
   page.on("pageerror", (error) => pageErrors.push(String(error)));
@@ -178,7 +179,7 @@ try {
   // false for a box, or {file, path} for an input file chosen with the field's file button, which
   // the page writes at `path`), then Compute. Returns the command line the page ran, its
   // downloads by path, and the native program's run of that command line on the same files.
-  async function runOnPage(command, records, fields) {
+  async function runOnPage(command, records, fields, page = mainPage) {
     await page.selectOption("#command", command);
     await page.setInputFiles("#records", records.map((n) => path.join(work, n)));
     const inputFiles = {};
@@ -236,7 +237,10 @@ try {
     assert.equal(mainJob.native.status, 2);
     sameAsNative(mainJob, ["out/table.csv", "out/table.json", "out/plot.svg", "out/summary.csv"]);
     const milliseconds = Number(await page.$eval("#status", (s) => s.dataset.milliseconds));
-    console.log(`     main job with the bad file: ${(milliseconds / 1000).toFixed(2)} s in the browser, ` +
+    const sharing = Number(await page.$eval("#status", (s) => s.dataset.workers));
+    const cores = await page.evaluate(() => navigator.hardwareConcurrency);
+    assert.equal(sharing, Math.min(Math.max(cores, 1), 4), `one worker per core, at most 4 (${cores} cores)`);
+    console.log(`     main job with the bad file: ${(milliseconds / 1000).toFixed(2)} s in the browser on ${sharing} workers, ` +
                 `${(mainJob.native.milliseconds / 1000).toFixed(2)} s native (one thread, whole process)`);
   });
 
@@ -271,6 +275,43 @@ try {
     await page.screenshot({ path: screenshot, fullPage: true });
     console.log(`     screenshot: ${screenshot}`);
   }
+
+  // The same job on a page told to use one worker (?workers=1): one run of the program, the same
+  // files. Between them the two checks cover both ways the page computes a spectrum.
+  await check("the main job on one worker: the same downloads as the native program", async () => {
+    const single = await context.newPage();
+    single.on("pageerror", (error) => pageErrors.push(String(error)));
+    await single.goto(`${pageUrl}?workers=1`);
+    await single.waitForFunction(() => document.querySelector("#status").textContent.startsWith("Ready"), null,
+                                 { timeout: 60000 });
+    const job = await runOnPage("spectrum", [elcentroName, badName],
+                                { ductility: "1,2,4,8", damping: "0.05", nsub: "10", summary: true }, single);
+    assert.equal(Number(await single.$eval("#status", (s) => s.dataset.workers)), 1);
+    assert.deepEqual(job.argv, mainJob.argv, "the command line does not depend on the workers");
+    sameAsNative(job, ["out/table.csv", "out/table.json", "out/plot.svg", "out/summary.csv"], ["out/summary.csv"]);
+    const milliseconds = Number(await single.$eval("#status", (s) => s.dataset.milliseconds));
+    console.log(`     main job with the bad file: ${(milliseconds / 1000).toFixed(2)} s in the browser on 1 worker`);
+    await single.close();
+  });
+
+  // A job whose shares cannot be computed (no record can be read) is run once, so that the page
+  // says what the program says.
+  await check("a spectrum of an unreadable file alone: the program's messages, nothing to download", async () => {
+    await page.selectOption("#command", "spectrum");
+    await page.setInputFiles("#records", [path.join(work, badName)]);
+    await page.fill("#opt-ductility", "2");
+    await page.click("#compute");
+    await page.waitForFunction(() => !document.querySelector("#compute").disabled &&
+                                     !document.querySelector("#status").textContent.startsWith("Computing"),
+                               null, { timeout: 60000 });
+    const argv = JSON.parse(await page.$eval("#command-line", (c) => c.dataset.argv));
+    const native = runNativeInto(nativeCli, argv, { [badName]: files[badName] }, "out");
+    assert.equal(native.status, 3);
+    const shown = await page.$$eval("#errors li", (items) => items.map((i) => i.textContent));
+    assert.deepEqual(shown, native.stderr.map((l) => l.replace(/^torvek: /, "")).filter((l) => l.trim() !== "" && !l.startsWith("note: ")));
+    assert.equal(await page.$$eval("#downloads button", (b) => b.length), 0, "nothing to download");
+    assert.match(await page.textContent("#status"), /^Nothing computed/);
+  });
 
   // Every other command (and the spectrum's other search and spring laws), each a small job.
   const short = { periods: "log:0.2:3:8" };
@@ -339,7 +380,7 @@ try {
 
 
   await check("no request left the page", async () => {
-    const local = (url) => url === pageUrl || url.startsWith("blob:") || url.startsWith("data:");
+    const local = (url) => url.split("?")[0] === pageUrl || url.startsWith("blob:") || url.startsWith("data:");
     const outside = requests.filter((url) => !local(url));
     assert.deepEqual(outside, []);
     assert.deepEqual(pageErrors, [], "no script error on the page");
