@@ -15,6 +15,7 @@
 #include "strict_options.hpp"
 #include "torvek/collapse.hpp"
 #include "torvek/periods.hpp"
+#include "torvek/units_policy.hpp"
 
 namespace torvek::cli {
 namespace {
@@ -32,8 +33,9 @@ and the one before bracket the capacity, bisected geometrically in R until colla
 most --resolution. The scan stops at the first collapse (a weaker oscillator that stands again is not
 looked past).
 
-Table columns (CSV): record, damping, model, alpha, pdelta, period (s), elastic_strength (Fe, record's
-unit), unit, R (the highest standing R found), strength (Fe / R), cy (strength / g), collapsing_R (the
+Table columns (CSV): record, damping, model, alpha, pdelta, period (s), elastic_strength (Fe, m/s2),
+unit (m/s2), input_unit (the record's), R (the highest standing R found), strength (Fe / R, m/s2),
+cy (strength / g), collapsing_R (the
 lowest collapsing R found), ductility (peak |u| / dy at R), status (found; standing: no collapse up to
 --highest-R; collapses_when_elastic; no_motion), integrations.
 
@@ -70,7 +72,7 @@ int run_collapse(const CollapseOptions& o) {
     return kExitUsage;
   }
   std::string text =
-      "record,damping,model,alpha,pdelta,period,elastic_strength,unit,R,strength,cy,"
+      "record,damping,model,alpha,pdelta,period,elastic_strength,unit,input_unit,R,strength,cy,"
       "collapsing_R,ductility,status,integrations\n";
   int failures = 0, done = 0;
   for (const std::string& file : o.files) {
@@ -90,15 +92,19 @@ int run_collapse(const CollapseOptions& o) {
       continue;
     }
     try {
-      const CollapseSpectrum s = collapse_spectrum(rec.time, rec.accel, base);
-      const double g = records::standard_gravity(rec.unit);
+      // The one units policy: the search runs on the record in g, and strengths are written in
+      // m/s2 with cy beside them, whatever the record's unit (torvek/units_policy.hpp).
+      const std::vector<double> accel_in_g = records::accelerations_in_g(rec.accel, rec.unit);
+      const CollapseSpectrum s = collapse_spectrum(rec.time, accel_in_g, base);
       for (const CollapsePoint& c : s.points) {
-        text += fmt::format("{},{},{},{},{},{},{},{},{},{},{},{},{},{},{}\n", rec.name,
+        text += fmt::format("{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{}\n", rec.name,
                             cell(o.damping), base.spring.model, cell(o.alpha),
                             cell(base.spring.pdelta), format_period(c.period),
-                            cell(c.elastic_strength), records::unit_name(rec.unit), cell(c.R),
-                            cell(c.strength), cell(c.strength / g), cell(c.collapsing_R),
-                            cell(c.ductility), collapse_status_name(c.status), c.integrations);
+                            cell(records::strength_in_table_unit(c.elastic_strength)),
+                            records::kTableStrengthUnitName, records::unit_name(rec.unit), cell(c.R),
+                            cell(records::strength_in_table_unit(c.strength)), cell(c.strength),
+                            cell(c.collapsing_R), cell(c.ductility), collapse_status_name(c.status),
+                            c.integrations);
       }
       ++done;
     } catch (const std::exception& e) {

@@ -2222,8 +2222,8 @@ TEST(CliCollapse, WritesTheCapacityAndRefusesBadArguments) {
   std::string header, row;
   std::getline(table, header);
   EXPECT_EQ(header,
-            "record,damping,model,alpha,pdelta,period,elastic_strength,unit,R,strength,cy,"
-            "collapsing_R,ductility,status,integrations");
+            "record,damping,model,alpha,pdelta,period,elastic_strength,unit,input_unit,R,strength,"
+            "cy,collapsing_R,ductility,status,integrations");
   int rows = 0;
   while (std::getline(table, row)) {
     ++rows;

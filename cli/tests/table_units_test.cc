@@ -131,6 +131,10 @@ TEST_F(TableUnits, SameMotionInThreeUnitsGivesTheSameRowsInEveryTable) {
        "m/s2"},
       {{"spectrum", "-m", "2,4", "--nsub", "2", "--periods", "0.2,0.5,1"}, "unit", "m/s2"},
       {{"spectrum", "-m", "2,4", "--nsub", "2", "--search", "routine"}, "unit", "m/s2"},
+      {{"collapse", "--periods", "0.2,0.5,1", "--model", "imk", "--alpha", "0.05", "--law-param",
+        "cap_ductility=3", "--pdelta", "0.05", "--nsub", "2"},
+       "unit",
+       "m/s2"},
   };
   for (const Case& c : cases) {
     std::string what;

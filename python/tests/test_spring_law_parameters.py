@@ -73,8 +73,8 @@ def test_collapse_matches_the_command_line_and_brackets_the_capacity(record):
     assert np.all(c.collapsing_R > c.R) and np.all(c.collapsing_R / c.R - 1 <= 0.002 * (1 + 1e-12))
     assert np.allclose(c.strength, c.elastic_strength / c.R, rtol=1e-15, atol=0)
     for i, period in enumerate([0.5, 1.0]):
-        # collapse() gives its strengths in the record's unit, g here: ductility() takes them as cy.
-        standing = torvek.ductility(record, cy=[c.strength[i]], periods=[period], model="imk", alpha=0.05,
+        # The standing strength's coefficient, as ductility() takes it: the same oscillator.
+        standing = torvek.ductility(record, cy=[c.cy[i]], periods=[period], model="imk", alpha=0.05,
                                     law_params={"cap_ductility": 4}, pdelta=0.02)
         assert standing.ductility[0, 0] == c.ductility[i]
     stands = torvek.collapse(record, periods=[0.5], model="bilinear", alpha=0.05, highest_R=8)

@@ -62,6 +62,8 @@ ANALYSES = [
     ("extras", lambda r: torvek.extras(r, torvek.spectrum(r, ductility=4, nsub=2, periods=[0.2, 0.5, 1.0]))),
     ("response strength", lambda r: torvek.response(r, period=0.5, strength=2.0)),
     ("response cy", lambda r: torvek.response(r, period=0.3, cy=0.2, model="bilinear", alpha=0.05)),
+    ("collapse", lambda r: torvek.collapse(r, periods=[0.2, 0.5, 1.0], model="imk", alpha=0.05, nsub=2,
+                                           law_params={"cap_ductility": 3}, pdelta=0.05)),
 ]
 
 

@@ -313,8 +313,10 @@ class CollapseSpectrum:
     pdelta: float = 0.0
     law_params: dict = None
     damping: float = 0.05
-    unit: str = None
+    unit: str = None              # of elastic_strength and strength: m/s2 where the record's unit is known
     record: str = ""
+    input_unit: str = None        # the unit the record was read in, when known
+    cy: _np.ndarray = None        # strength / g, where the record's unit is known
 
 
 def collapse(record, accel=None, *, periods=None, damping=_core.default_damping, model="imk", alpha=0.0,
@@ -356,7 +358,12 @@ def collapse(record, accel=None, *, periods=None, damping=_core.default_damping,
         if any(b <= a for a, b in zip(grid, grid[1:])):
             raise ValueError("periods must be strictly increasing")
     _check.fits_memory(len(t), nsub, _check.max_memory(max_memory), name or "record")
-    out = _core.collapse(t, a, damping, nsub, model, alpha, grid, highest_R, resolution, jobs, **law)
+    out = _core.collapse(t, _units.in_g(a, unit), damping, nsub, model, alpha, grid, highest_R, resolution, jobs,
+                         **law)
     status = _np.array(out.pop("status"), dtype=object)
+    # Searched on the record in g: its strengths are the strength coefficients.
+    cy = _np.asarray(out["strength"]).copy() if unit else None
     return CollapseSpectrum(status=status, model=model, alpha=alpha, pdelta=law["pdelta"],
-                            law_params=dict(law["law_params"]), damping=damping, unit=unit, record=name, **out)
+                            law_params=dict(law["law_params"]), damping=damping,
+                            unit=unit and _units.STRENGTH_UNIT, input_unit=unit, record=name, cy=cy,
+                            **_units.table_units(out, unit))
