@@ -44,7 +44,7 @@ void list_columns(std::string& out, bool extras_only) {
 std::string spectrum_columns_help() {
   std::string out = "Table columns (CSV header, or the keys of JSON \"rows\"), in this order:\n";
   list_columns(out, false);
-  out += "With --extras also, from one integration at the row's strength (epp spring):\n";
+  out += "With --extras also, from one integration at the row's strength (the search's spring law):\n";
   list_columns(out, true);
   std::string statuses;
   for (const RowStatus s : kRowStatuses) {
