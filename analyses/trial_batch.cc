@@ -1,6 +1,7 @@
 #include "analyses/trial_batch.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "driver/fast/lane_passes.hpp"
@@ -100,6 +101,29 @@ std::unique_ptr<TrialBatch> make_trial_batch(const PreparedRecord& record,
 
 double trial_demand(const TrialRequest& request, const TrialAnswer& answer) {
   return ductility_demand(answer.peak, request.strength, request.stiffness);
+}
+
+std::vector<std::size_t> answer_elastic_requests(std::span<const TrialRequest> requests,
+                                                 std::span<TrialAnswer> answers,
+                                                 TrialBatch& elastic) {
+  std::vector<std::size_t> inelastic;
+  std::vector<TrialRequest> elastic_requests;
+  std::vector<std::size_t> elastic_index;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    if (std::isinf(requests[i].strength)) {
+      elastic_requests.push_back(requests[i]);
+      elastic_index.push_back(i);
+    } else {
+      inelastic.push_back(i);
+    }
+  }
+  if (!elastic_requests.empty()) {
+    std::vector<TrialAnswer> elastic_answers(elastic_requests.size());
+    elastic.run(elastic_requests, elastic_answers);
+    for (std::size_t n = 0; n < elastic_index.size(); ++n)
+      answers[elastic_index[n]] = elastic_answers[n];
+  }
+  return inelastic;
 }
 
 }  // namespace torvek

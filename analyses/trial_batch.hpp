@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "driver/prepare_record.hpp"
 #include "oscillator/step_coefficients.hpp"
@@ -61,5 +62,12 @@ std::unique_ptr<TrialBatch> make_trial_batch(const PreparedRecord& record,
 // Ductility demand of a complete answer: dy = strength / stiffness, then peak / dy, 0 unless
 // positive.
 double trial_demand(const TrialRequest& request, const TrialAnswer& answer);
+
+// A hysteretic batch's first step: the requests with an infinite strength (the elastic strength Fe,
+// the same whatever the spring law) are answered by the epp batch `elastic`; returns the indices of
+// the others, in order, for the batch's own law.
+std::vector<std::size_t> answer_elastic_requests(std::span<const TrialRequest> requests,
+                                                 std::span<TrialAnswer> answers,
+                                                 TrialBatch& elastic);
 
 }  // namespace torvek

@@ -30,23 +30,7 @@ class LaneSpringTrialBatch final : public TrialBatch {
   }
 
   void run(std::span<const TrialRequest> requests, std::span<TrialAnswer> answers) override {
-    std::vector<std::size_t> inelastic;
-    std::vector<TrialRequest> elastic_requests;
-    std::vector<std::size_t> elastic_index;
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-      if (std::isinf(requests[i].strength)) {
-        elastic_requests.push_back(requests[i]);
-        elastic_index.push_back(i);
-      } else {
-        inelastic.push_back(i);
-      }
-    }
-    if (!elastic_requests.empty()) {
-      std::vector<TrialAnswer> elastic_answers(elastic_requests.size());
-      elastic_.run(elastic_requests, elastic_answers);
-      for (std::size_t n = 0; n < elastic_index.size(); ++n)
-        answers[elastic_index[n]] = elastic_answers[n];
-    }
+    const std::vector<std::size_t> inelastic = answer_elastic_requests(requests, answers, elastic_);
 
     const std::size_t lanes = static_cast<std::size_t>(std::min(kernel_.width, kMostLanesPerPass));
     const std::size_t passes = (inelastic.size() + lanes - 1) / lanes;
