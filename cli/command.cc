@@ -126,6 +126,20 @@ std::vector<records::Record> read_records(const std::vector<std::string>& files,
   return out;
 }
 
+bool append_suite_records(const std::string& list, const RecordInputOptions& input, bool quiet,
+                          std::vector<records::Record>& recs, std::vector<UnreadFile>& unread) {
+  std::vector<std::string> paths, messages;
+  try {
+    for (records::Record& r : read_suite_records(list, input, quiet, paths, messages))
+      recs.push_back(std::move(r));
+  } catch (const records::ReadError& e) {
+    say("{}", read_error_message(list, e));
+    return false;
+  }
+  for (std::size_t i = 0; i < paths.size(); ++i) unread.push_back({paths[i], messages[i]});
+  return true;
+}
+
 bool CommandOutputs::open(const std::vector<std::string>& paths) {
   paths_ = paths;
   files_.clear();

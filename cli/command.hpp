@@ -98,6 +98,11 @@ std::vector<records::Record> read_records(const std::vector<std::string>& files,
                                           const RecordInputOptions& input, bool quiet,
                                           std::vector<UnreadFile>& unread);
 
+// Appends the records of the suite list `list` (read_suite_records) to `recs`, each row that cannot
+// be read listed in `unread`. False, having said why, for a list that cannot be read: a usage error.
+bool append_suite_records(const std::string& list, const RecordInputOptions& input, bool quiet,
+                          std::vector<records::Record>& recs, std::vector<UnreadFile>& unread);
+
 // The files a command writes, opened as temporary files before the work (so that a wrong directory
 // or a missing plotting library is reported at once, not after minutes of computing), written when
 // the work is done and moved into place together; and the table on standard output.

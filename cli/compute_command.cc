@@ -465,17 +465,8 @@ int run_spectrum(const SpectrumOptions& given) {
   } else {
     recs = read_records(o.files, o.input, o.quiet, unread);
   }
-  if (!o.suite.empty() && !o.pair) {
-    std::vector<std::string> paths, messages;
-    try {
-      for (records::Record& r : read_suite_records(o.suite, o.input, o.quiet, paths, messages))
-        recs.push_back(std::move(r));
-    } catch (const records::ReadError& e) {
-      say("{}", read_error_message(o.suite, e));
-      return kExitUsage;
-    }
-    for (std::size_t i = 0; i < paths.size(); ++i) unread.push_back({paths[i], messages[i]});
-  }
+  if (!o.suite.empty() && !o.pair && !append_suite_records(o.suite, o.input, o.quiet, recs, unread))
+    return kExitUsage;
   bool any_failed = !unread.empty();
   if (recs.empty()) {
     say("no record could be read; nothing written");

@@ -212,17 +212,8 @@ int run_elastic(const ElasticOptions& given) {
 
   ElasticTable table;
   std::vector<records::Record> recs = read_records(o.files, o.input, o.quiet, table.unread);
-  if (!o.suite.empty()) {
-    std::vector<std::string> paths, messages;
-    try {
-      for (records::Record& r : read_suite_records(o.suite, o.input, o.quiet, paths, messages))
-        recs.push_back(std::move(r));
-    } catch (const records::ReadError& e) {
-      say("{}", read_error_message(o.suite, e));
-      return kExitUsage;
-    }
-    for (std::size_t i = 0; i < paths.size(); ++i) table.unread.push_back({paths[i], messages[i]});
-  }
+  if (!o.suite.empty() && !append_suite_records(o.suite, o.input, o.quiet, recs, table.unread))
+    return kExitUsage;
   bool any_failed = !table.unread.empty();
   if (recs.empty()) {
     say("no record could be read; nothing written");
