@@ -213,12 +213,25 @@ void AtomicFile::open_temporary(const std::filesystem::path& dir) {
   remove_stale_temporaries(dir, prefix);
   int fd = -1;
   std::string pattern;
+  // The name goes into a signal handler's slot before the file exists: mkstemp fills in the slot's
+  // own copy of the template, so a signal at any moment (on any thread) finds the name it must
+  // remove. Without a slot (a name too long for one) the window stays, as it must.
   for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
     pattern = (dir / fmt::format("{}{}-XXXXXX", prefix, ::getpid())).string();
-    fd = ::mkstemp(pattern.data());
+    if (slot_ < 0) slot_ = claim_slot(pattern);
+    if (slot_ >= 0) {
+      std::memcpy(pending_paths[slot_], pattern.c_str(), pattern.size() + 1);
+      fd = ::mkstemp(pending_paths[slot_]);
+      pattern = pending_paths[slot_];
+    } else {
+      fd = ::mkstemp(pattern.data());
+    }
     if (fd < 0) {
+      const int error = errno;
+      release_slot(slot_);
+      slot_ = -1;
       throw OutputError(fmt::format("{}: cannot create a file in {}: {}", target_.string(),
-                                    dir.string(), std::strerror(errno)));
+                                    dir.string(), std::strerror(error)));
     }
     // Between mkstemp and flock another run may take the new file for a stale one and remove it;
     // then the name no longer leads to this file, and a fresh one is made.
@@ -233,11 +246,12 @@ void AtomicFile::open_temporary(const std::filesystem::path& dir) {
     }
   }
   if (fd < 0) {
+    release_slot(slot_);
+    slot_ = -1;
     throw OutputError(
         fmt::format("{}: cannot keep a temporary file in {}", target_.string(), dir.string()));
   }
   temporary_ = pattern;
-  slot_ = claim_slot(pattern);
   // The lock lives as long as any descriptor of the open file: this one keeps it after the stream
   // is closed in commit(), until the file has been moved into place.
   lock_fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
